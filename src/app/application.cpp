@@ -1,0 +1,92 @@
+#include "app/application.h"
+#include "app/tdbhouse.h"
+#include "app/tformmain.h"
+#include "app/tglobal.h"
+#include "common/paths.h"
+#include "common/realservices.h"
+#include "platform/serialsmsmodem.h"
+#include <QApplication>
+#include <QFile>
+#include <QFontDatabase>
+#include <memory>
+
+namespace lk {
+
+namespace {
+// The documented default database password of a new installation.
+const char kDefaultDatabaseKey[] = "qmt-lodgekeel-2026";
+}
+
+QByteArray databaseKey()
+{
+    const QString path = databaseKeyFile();
+    QFile f(path);
+    if (!f.exists()) {
+        if (!f.open(QIODevice::WriteOnly))
+            throw AppError(QStringLiteral("data error"));
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        f.write(kDefaultDatabaseKey);
+        f.write("\n");
+        f.close();
+    }
+    if (!f.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("data error"));
+    return f.readAll().trimmed();
+}
+
+void openDatabase(Tdbhouse& db, const TGlobal& settings)
+{
+    db.open(databaseFile(), databaseKey(), settings.initialOperatorPassword);
+}
+
+int runApplication(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const int h = args.indexOf(QStringLiteral("--home"));
+    if (h >= 0 && h + 1 < args.size())
+        setProgramFolder(args.at(h + 1));
+    else
+        setProgramFolder(QCoreApplication::applicationDirPath());
+
+    auto settings = std::make_unique<TGlobal>(settingsFile());
+    QApplication::setApplicationName(QStringLiteral("lodgekeel"));
+    QApplication::setApplicationDisplayName(QStringLiteral("栖木物业房屋出租管理系统软件"));
+    if (QFontDatabase::families().contains(QStringLiteral("Noto Sans CJK SC"))) {
+        QFont f(QStringLiteral("Noto Sans CJK SC"));
+        f.setPointSize(10);
+        QApplication::setFont(f);
+    }
+
+    SystemClock clock;
+    MessageBoxPrompter prompter;
+    QtFileDialogs files;
+    QtDesktopOpener desktop;
+    QtPrintService printer;
+    QtBeeper beeper;
+    SerialSmsModem sms(programFolder());
+    Tdbhouse db;
+
+    AppContext ctx;
+    ctx.db = &db;
+    ctx.settings = settings.get();
+    ctx.clock = &clock;
+    ctx.prompter = &prompter;
+    ctx.files = &files;
+    ctx.desktop = &desktop;
+    ctx.printer = &printer;
+    ctx.beeper = &beeper;
+    ctx.sms = &sms;
+
+    int rc = 0;
+    {
+        TFormmain main(ctx);
+        main.showMaximized();
+        rc = app.exec();
+    }
+    db.close();
+    settings.reset();  // writes the settings once more
+    return rc;
+}
+
+} // namespace lk

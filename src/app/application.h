@@ -1,0 +1,17 @@
+#pragma once
+class QByteArray;
+
+namespace lk {
+class Tdbhouse;
+class TGlobal;
+
+// Program entry: settings, main window, data module, event loop.
+int runApplication(int argc, char** argv);
+
+// The database password: lodgekeel.key in the program folder (0600), created
+// with the default value when missing. Never logged or shown.
+QByteArray databaseKey();
+// Opens (creating on first start) the program's database; throws on failure.
+void openDatabase(Tdbhouse& db, const TGlobal& settings);
+
+} // namespace lk

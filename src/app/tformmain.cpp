@@ -1,0 +1,447 @@
+#include "app/tformmain.h"
+#include "app/application.h"
+#include "app/exitbackup.h"
+#include "app/menutree.h"
+#include "app/rights.h"
+#include "app/schema.h"
+#include "app/tglobal.h"
+#include "app/tloginfm.h"
+#include "common/hooks.h"
+#include "common/paths.h"
+#include "common/text.h"
+#include "platform/smsmodem.h"
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace lk {
+
+namespace {
+
+struct NavRow {
+    const char* button;
+    const char* caption;
+    const char* command;    // "" : the button tests nothing
+    const char* className;  // window opened
+    bool visible = true;
+};
+
+const NavRow kNav[] = {
+    {"spSkinButton13", "房屋信息管理", "s_fjxxgl", "TFormfjxx"},
+    {"spSkinButton1", "出租续租管理", "s_czxzgl", "TFormftgl"},
+    {"spSkinButton5", "租户信息登记", "s_fkxxdj", "TFormfkcx"},
+    {"spSkinButton6", "收费名称设置", "s_sfmcsz", "TFormsfmcsz"},
+    {"spSkinButton11", "租金报警信息", "s_bjxx", ""},
+    {"spSkinButton12", "收费汇总查询", "s_sfhzcx", "TFormsfhzcx"},
+    {"spSkinButton14", "收费明细查询", "s_sfmxcx", "TFormsfmxcx"},
+    {"spSkinButton2", "房屋出租情况", "s_fjczqkcx", "TFormczqkcx"},
+    {"spSkinButton3", "房屋出租历史", "s_fjczlscx", "TFormczlscx"},
+    {"spSkinButton7", "水电费查询", "s_sdcx", "TFormsdcx", false},
+    {"spSkinButton4", "财务收支管理", "N17", "TFormcwgl"},
+    {"spSkinButton8", "合同到期信息", "", "TFormhtdqcx"},
+    {"spSkinButton9", "欠费明细查询", "", "TFormqfcx"},
+    {"spSkinButton10", "统一抄表管理", "N7", "TFormtycbgl"},
+};
+
+// Menu commands and the window each opens.
+const QHash<QString, QString>& commandWindows()
+{
+    static const QHash<QString, QString> map = {
+        {"s_fjxxgl", "TFormfjxx"},   {"s_czxzgl", "TFormftgl"},   {"s_fkxxdj", "TFormfkcx"},
+        {"s_sfmcsz", "TFormsfmcsz"}, {"s_sfhzcx", "TFormsfhzcx"}, {"s_sfmxcx", "TFormsfmxcx"},
+        {"s_fjczqkcx", "TFormczqkcx"}, {"s_fjczlscx", "TFormczlscx"}, {"s_sdcx", "TFormsdcx"},
+        {"N17", "TFormcwgl"},        {"N7", "TFormtycbgl"},       {"s_fjyd", "TFormfjyd"},
+        {"N16", "TFormyzcx"},        {"s_qtcssz", "TFormqtcs"},   {"s_dyxxsz", "TFormdysz"},
+        {"N3", "TFormkhqkcx"},       {"N5", "TFormqktj"},         {"N15", "TFormyjcx"},
+        {"s_xtcsh", "TFormxtcsh"},   {"s_czygl", "Tuserfm"},      {"s_sqgl", "Tyhsqglfm"},
+        {"s_sjbf", "TFormxtbf"},     {"N4", "TFormzxbz"},
+    };
+    return map;
+}
+
+} // namespace
+
+std::shared_ptr<const ResultSet> queryDueAlarm(Tdbhouse& db, const QDate& today, bool withState)
+{
+    Query q(db);
+    if (withState) {
+        q.add("select * from zf_fjb where yjrq<= :yjrq and fjzt= :fjzt order by fjbh ");
+        q.bind("fjzt", QStringLiteral("已租"));
+    } else {
+        q.add("select * from zf_fjb where yjrq<= :yjrq order by fjbh ");
+    }
+    q.bindDate("yjrq", today).open();
+    return q.result();
+}
+
+std::shared_ptr<const ResultSet> queryLeaseEnded(Tdbhouse& db, const QDate& today)
+{
+    Query q(db);
+    q.add("select * from zf_fjb where dqrq<= :dqrq order by fjbh ").bindDate("dqrq", today).open();
+    return q.result();
+}
+
+TFormmain::TFormmain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("Formmain"));
+    setWindowTitle(QStringLiteral("栖木物业房屋出租管理系统软件"));
+    m_mdi = new QMdiArea(this);
+    m_mdi->setObjectName(QStringLiteral("Image1"));
+    QLinearGradient g(0, 0, 0, 900);
+    g.setColorAt(0, QColor(0xe8, 0xf0, 0xf8));
+    g.setColorAt(1, QColor(0xc4, 0xd6, 0xe8));
+    m_mdi->setBackground(QBrush(g));
+    setCentralWidget(m_mdi);
+    buildMenu();
+    buildNavigation();
+    buildStatusBar();
+
+    m_timer1 = new QTimer(this);
+    m_timer1->setObjectName(QStringLiteral("Timer1"));
+    m_timer1->setInterval(1500);
+    m_timer1->setSingleShot(true);
+    connect(m_timer1, &QTimer::timeout, this, [this] { guarded(m_ctx.prompter, [this] { oneTimeDueCheck(); }); });
+    m_timer2 = new QTimer(this);
+    m_timer2->setObjectName(QStringLiteral("Timer2"));
+    m_timer2->setInterval(1000);
+    m_timer2->setSingleShot(true);
+    connect(m_timer2, &QTimer::timeout, this, [this] { loginTrigger(); });
+
+    quitProgram = [this] { close(); };
+}
+
+TFormmain::~TFormmain() = default;
+
+void TFormmain::buildMenu()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    const QHash<QString, QStringList> separatorsBefore = {
+        {"s_qtcssz", {"N12"}}, {"s_dyxxsz", {"N14"}}, {"N7", {"N2"}}, {"N3", {"N11"}},
+        {"s_fjczqkcx", {"N6"}}, {"s_sdcx", {"N8"}}, {"N15", {"N13"}}};
+    for (const MenuGroup& g : businessMenus()) {
+        QMenu* menu = bar->addMenu(QString::fromUtf8(g.caption));
+        menu->setObjectName(QString::fromUtf8(g.name));
+        m_menus.insert(menu->objectName(), menu);
+        for (const MenuCommand& c : g.commands) {
+            const QString name = QString::fromUtf8(c.name);
+            for (const QString& sep : separatorsBefore.value(name))
+                menu->addSeparator()->setObjectName(sep);
+            QAction* a = menu->addAction(QString::fromUtf8(c.caption));
+            a->setObjectName(name);
+            a->setEnabled(!c.disabledByDesign);
+            m_actions.insert(name, a);
+            connect(a, &QAction::triggered, this, [this, name] { runCommand(name); });
+        }
+    }
+    QMenu* help = bar->addMenu(QStringLiteral("帮助"));
+    help->setObjectName(QStringLiteral("About"));
+    m_menus.insert(help->objectName(), help);
+    QAction* n9 = help->addAction(QStringLiteral("帮助"));
+    n9->setObjectName(QStringLiteral("N9"));
+    n9->setShortcut(Qt::Key_F1);
+    QAction* n4 = help->addAction(QStringLiteral("在线帮助"));
+    n4->setObjectName(QStringLiteral("N4"));
+    help->addSeparator()->setObjectName(QStringLiteral("N1"));
+    QAction* quit = help->addAction(QStringLiteral("退出"));
+    quit->setObjectName(QStringLiteral("mExit"));
+    for (QAction* a : {n9, n4}) {
+        m_actions.insert(a->objectName(), a);
+        const QString name = a->objectName();
+        connect(a, &QAction::triggered, this, [this, name] { runCommand(name); });
+    }
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+}
+
+void TFormmain::buildNavigation()
+{
+    auto* dock = new QDockWidget(QStringLiteral("导航向导"), this);
+    dock->setObjectName(QStringLiteral("ExPanel1"));
+    dock->setFeatures(QDockWidget::DockWidgetClosable);
+    auto* panel = new QWidget(dock);
+    panel->setObjectName(QStringLiteral("Pcssz"));
+    auto* v = new QVBoxLayout(panel);
+    v->setSpacing(4);
+    for (const NavRow& row : kNav) {
+        auto* b = new QToolButton(panel);
+        b->setObjectName(QString::fromLatin1(row.button));
+        b->setText(QString::fromUtf8(row.caption));
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        b->setMinimumHeight(34);
+        b->setVisible(row.visible);
+        m_buttons.insert(b->objectName(), b);
+        const QString name = b->objectName();
+        connect(b, &QToolButton::clicked, this, [this, name] { navigate(name); });
+        v->addWidget(b);
+    }
+    v->addStretch();
+    panel->setStyleSheet(QStringLiteral(
+        "QToolButton{background:#f4f8fc;border:1px solid #9db4cc;border-radius:4px;font-size:11pt;padding:4px}"
+        "QToolButton:hover{background:#dbe8f5}"));
+    dock->setWidget(panel);
+    addDockWidget(Qt::LeftDockWidgetArea, dock);
+}
+
+void TFormmain::buildStatusBar()
+{
+    QStatusBar* sb = statusBar();
+    sb->setObjectName(QStringLiteral("sb1"));
+    const int widths[] = {160, 160, 160, 160, 190};
+    for (int i = 0; i < 5; ++i) {
+        auto* l = new QLabel(this);
+        l->setMinimumWidth(widths[i]);
+        l->setFrameShape(QFrame::Panel);
+        l->setFrameShadow(QFrame::Sunken);
+        if (i == 0 || i == 2)
+            l->setAlignment(Qt::AlignCenter);
+        sb->addWidget(l);
+        m_panels << l;
+    }
+    m_panels[0]->setText(QStringLiteral("当前操作员："));
+    m_panels[2]->setText(QStringLiteral("日期："));
+}
+
+void TFormmain::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    if (m_started)
+        return;
+    m_started = true;
+    QTimer::singleShot(0, this, [this] {
+        if (startUp())
+            m_timer2->start();
+    });
+}
+
+bool TFormmain::startUp()
+{
+    try {
+        openDatabase(*m_ctx.db, *m_ctx.settings);
+    } catch (const AppError&) {
+        m_ctx.prompter->message(QStringLiteral("data error"));
+        quitProgram();
+        return false;
+    }
+    m_dbOpened = true;
+    guarded(m_ctx.prompter, [this] {
+        schema::ensurePropertyFeeItem(*m_ctx.db);
+        if (m_ctx.settings->strautopath.isEmpty())
+            m_ctx.settings->strautopath = programFolder() + QStringLiteral("/backup");
+        m_ctx.settings->SaveSettings();
+    });
+    if (m_ctx.settings->strfdxr == QLatin1String("Y")) {
+        m_ctx.db->smsReady = false;
+        bool portOk = false;
+        const int port = m_ctx.settings->icom.trimmed().toInt(&portOk);
+        if (portOk && m_ctx.sms) {
+            try {
+                QString chip;
+                if (m_ctx.sms->Sms_Connection(port, 115200, &chip) != 0) {
+                    m_panels[4]->setText(QStringLiteral("短信设备连接成功,芯片为:") + chip + QStringLiteral("!"));
+                    m_ctx.db->smsReady = true;
+                } else {
+                    m_panels[4]->setText(QStringLiteral("短信设备连接失败!"));
+                }
+            } catch (...) {
+                m_ctx.db->smsReady = false;
+            }
+        }
+    }
+    return true;
+}
+
+void TFormmain::loginTrigger()
+{
+    m_timer2->stop();
+    if (loginRunner) {
+        loginRunner();
+    } else {
+        Tloginfm dlg(m_ctx, this);
+        dlg.onSuccess = [this] { ApplyRights(); };
+        dlg.reopenDatabase = [this] {
+            m_ctx.db->close();
+            openDatabase(*m_ctx.db, *m_ctx.settings);
+        };
+        dlg.endProgram = [this] { quitProgram(); };
+        dlg.exec();
+    }
+    if (!m_ctx.db->loginOk) {
+        quitProgram();
+        return;
+    }
+    afterLogin();
+}
+
+void TFormmain::afterLogin()
+{
+    QApplication::restoreOverrideCursor();
+    m_timer1->start();
+    m_panels[1]->setText(m_ctx.db->currentOperatorCode);
+    m_panels[3]->setText(fmtDate(m_ctx.clock->today()));
+}
+
+void TFormmain::ApplyRights()
+{
+    Query q(*m_ctx.db);
+    q.add("select * from yhqxb where loginuser=:tjq1").bind("tjq1", m_ctx.db->currentOperatorCode).open();
+    QStringList rights;
+    for (q.first(); !q.eof(); q.next())
+        rights << q.asString("funcename");
+
+    QVector<MenuState> menus;
+    for (const MenuGroup& g : businessMenus()) {
+        MenuState m{QString::fromUtf8(g.name), m_menus.value(QString::fromUtf8(g.name))->isEnabled(), {}};
+        for (const MenuCommand& c : g.commands)
+            m.commands.push_back({QString::fromUtf8(c.name), m_actions.value(QString::fromUtf8(c.name))->isEnabled()});
+        menus.push_back(m);
+    }
+    applyRightsTo(menus, rights);
+    for (const MenuState& m : menus) {
+        m_menus.value(m.name)->setEnabled(m.enabled);
+        m_menus.value(m.name)->menuAction()->setEnabled(m.enabled);
+        for (const MenuCommandState& c : m.commands)
+            m_actions.value(c.name)->setEnabled(c.enabled);
+    }
+}
+
+void TFormmain::CloseChildForms()
+{
+    for (QMdiSubWindow* w : m_mdi->subWindowList())
+        w->close();
+    for (auto it = m_open.begin(); it != m_open.end();) {
+        if (it.value())
+            it.value()->close();
+        it = m_open.erase(it);
+    }
+}
+
+QWidget* TFormmain::openChild(const QString& className, bool closeOthers)
+{
+    WindowFactory f = windowFactory(className);
+    if (!f)
+        return nullptr;
+    if (closeOthers)
+        CloseChildForms();
+    if (QWidget* w = m_open.value(className))
+        return w;
+    QWidget* w = f(m_ctx, nullptr);
+    if (!w)
+        return nullptr;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow* sub = m_mdi->addSubWindow(w);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(w->windowTitle());
+    sub->move(m_ctx.db->childFormLeft, m_ctx.db->childFormTop);
+    m_open.insert(className, w);
+    if (w->property("lkMaximized").toBool())
+        sub->showMaximized();
+    else
+        sub->show();
+    return w;
+}
+
+void TFormmain::navigate(const QString& buttonName)
+{
+    guarded(m_ctx.prompter, [&] {
+        for (const NavRow& row : kNav) {
+            if (buttonName != QLatin1String(row.button))
+                continue;
+            const QString cmd = QString::fromLatin1(row.command);
+            if (!cmd.isEmpty()) {
+                QAction* a = m_actions.value(cmd);
+                if (a && !a->isEnabled()) {
+                    m_ctx.prompter->message(QStringLiteral("您没有此操作权限"));
+                    return;
+                }
+            }
+            if (buttonName == QLatin1String("spSkinButton11")) {
+                dueAlarmButton();
+                return;
+            }
+            openChild(QString::fromLatin1(row.className), true);
+            return;
+        }
+    });
+}
+
+void TFormmain::runCommand(const QString& name)
+{
+    guarded(m_ctx.prompter, [&] {
+        if (name == QLatin1String("s_bjxx")) {
+            dueAlarmCommand();
+        } else if (name == QLatin1String("N9")) {
+            m_ctx.desktop->open(programPath(QStringLiteral("操作说明")));
+        } else {
+            const QString cls = commandWindows().value(name);
+            if (!cls.isEmpty())
+                openChild(cls, true);
+        }
+    });
+}
+
+void TFormmain::openDueAlarmList()
+{
+    if (!m_open.value(QStringLiteral("TFormfjbjxx")))
+        openChild(QStringLiteral("TFormfjbjxx"), false);
+}
+
+void TFormmain::oneTimeDueCheck()
+{
+    m_timer1->stop();
+    m_ctx.db->qyj2 = queryDueAlarm(*m_ctx.db, m_ctx.clock->today(), true);
+    if (m_ctx.db->qyj2->size() > 0)
+        openDueAlarmList();
+}
+
+void TFormmain::dueAlarmButton()
+{
+    m_timer1->stop();
+    m_ctx.db->qyj2 = queryDueAlarm(*m_ctx.db, m_ctx.clock->today(), true);
+    if (m_ctx.db->qyj2->size() > 0)
+        openDueAlarmList();
+    else
+        m_ctx.prompter->message(QStringLiteral("没有查到有报警或预警信息！"));
+}
+
+void TFormmain::dueAlarmCommand()
+{
+    m_timer1->stop();
+    m_ctx.db->qydq = queryLeaseEnded(*m_ctx.db, m_ctx.clock->today());
+    const bool ended = m_ctx.db->qydq->size() > 0;
+    m_ctx.db->qyj2 = queryDueAlarm(*m_ctx.db, m_ctx.clock->today(), false);
+    if (ended || m_ctx.db->qyj2->size() > 0)
+        openDueAlarmList();
+    else
+        m_ctx.prompter->message(QStringLiteral("没有查到有报警或预警信息！"));
+}
+
+void TFormmain::closeEvent(QCloseEvent* e)
+{
+    if (m_closing) {
+        e->accept();
+        return;
+    }
+    m_closing = true;
+    CloseChildForms();
+    try {
+        const bool hadDb = m_dbOpened;
+        const QString file = m_ctx.db->isOpen() ? m_ctx.db->path() : databaseFile();
+        m_ctx.db->close();
+        if (hadDb)
+            exitBackup(file, m_ctx.settings->strautopath, m_ctx.clock->now());
+    } catch (...) {
+    }
+    e->accept();
+    QApplication::quit();
+}
+
+} // namespace lk

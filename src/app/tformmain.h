@@ -1,0 +1,86 @@
+#pragma once
+#include "app/tdbhouse.h"
+#include "common/services.h"
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QTimer;
+class QToolButton;
+
+namespace lk {
+
+// Rooms due for the rent alarm: let rooms whose alarm date is today or
+// earlier (withState), or any room with such an alarm date.
+std::shared_ptr<const ResultSet> queryDueAlarm(Tdbhouse& db, const QDate& today, bool withState);
+// Rooms whose lease end is today or earlier, in any state.
+std::shared_ptr<const ResultSet> queryLeaseEnded(Tdbhouse& db, const QDate& today);
+
+class TFormmain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TFormmain(AppContext& ctx, QWidget* parent = nullptr);
+    ~TFormmain() override;
+
+    // The show handler's steps: database, "物业管理费", backup folder, SMS.
+    // Returns false (and ends the program) when the database cannot be opened.
+    bool startUp();
+    // Runs the login dialog; closes the main window when it failed.
+    void loginTrigger();
+    // After a successful login: status panels, rights, one-time due check armed.
+    void afterLogin();
+    void ApplyRights();
+
+    // Navigation: the button's rights test, then the window.
+    void navigate(const QString& buttonName);
+    void runCommand(const QString& commandName);
+    void CloseChildForms();
+    void dueAlarmButton();
+    void dueAlarmCommand();
+    void oneTimeDueCheck();
+
+    QAction* command(const QString& name) const { return m_actions.value(name); }
+    QMenu* menuNamed(const QString& name) const { return m_menus.value(name); }
+    QToolButton* navButton(const QString& name) const { return m_buttons.value(name); }
+    QLabel* panel(int i) const { return m_panels.value(i); }
+    QTimer* timer1() const { return m_timer1; }
+    QTimer* timer2() const { return m_timer2; }
+    QMdiArea* mdiArea() const { return m_mdi; }
+    QWidget* openWindow(const QString& className) const { return m_open.value(className); }
+
+    // Replaces the modal login dialog (tests).
+    std::function<void()> loginRunner;
+    // The program ends through here (tests replace it).
+    std::function<void()> quitProgram;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildMenu();
+    void buildNavigation();
+    void buildStatusBar();
+    QWidget* openChild(const QString& className, bool closeOthers);
+    void openDueAlarmList();
+
+    AppContext& m_ctx;
+    QMdiArea* m_mdi = nullptr;
+    QHash<QString, QAction*> m_actions;
+    QHash<QString, QMenu*> m_menus;
+    QHash<QString, QToolButton*> m_buttons;
+    QVector<QLabel*> m_panels;
+    QTimer* m_timer1 = nullptr;
+    QTimer* m_timer2 = nullptr;
+    QHash<QString, QPointer<QWidget>> m_open;
+    bool m_started = false;
+    bool m_dbOpened = false;
+    bool m_closing = false;
+};
+
+} // namespace lk

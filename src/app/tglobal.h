@@ -1,0 +1,35 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace lk {
+
+// The machine-local settings over the INI file beside the executable.
+// Read once at creation; every change is written at once with SaveSettings.
+class TGlobal {
+public:
+    explicit TGlobal(const QString& iniFileName);
+    ~TGlobal();  // saves once more; errors are swallowed here
+
+    void LoadSettings();
+    void SaveSettings();  // throws AppError when the file cannot be written
+
+    QString iniFileName;
+
+    QString strfd, server_name, strzdjf, strlab1, strlab2, strlab3, strlab4, strlab5,
+        strjfz, stryjezjf, str_server, strmj, strdysd, strfdxr, strdxgg, icom, strdxnr,
+        strautopath, strjczy, ss_zjts;
+
+    // Deployment setting kept outside the "Judge" table: the password the
+    // seeded operator starts with.
+    QString initialOperatorPassword;
+
+    // The twenty keys in the order they are written.
+    static const QStringList& keyOrder();
+
+private:
+    QString* field(const QString& key);
+    QStringList m_otherLines;  // sections other than Judge/Deploy, kept verbatim
+};
+
+} // namespace lk

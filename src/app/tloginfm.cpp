@@ -1,0 +1,200 @@
+#include "app/tloginfm.h"
+#include "app/passwords.h"
+#include "app/schema.h"
+#include "app/tdbhouse.h"
+#include "app/tglobal.h"
+#include "common/text.h"
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace lk {
+
+Tloginfm::Tloginfm(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("loginfm"));
+    setWindowTitle(QStringLiteral("用户登录"));
+    setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(true);
+
+    auto* title = new QLabel(QStringLiteral("栖木物业房屋出租管理系统软件"), this);
+    QFont tf = title->font();
+    tf.setPointSize(tf.pointSize() + 5);
+    tf.setBold(true);
+    title->setFont(tf);
+    title->setAlignment(Qt::AlignCenter);
+
+    Edit3 = new QLineEdit(QStringLiteral("127.0.0.1"), this);
+    Edit3->setObjectName(QStringLiteral("Edit3"));
+    auto* l3 = new QLabel(QStringLiteral("服务器名称或IP："), this);
+    Edit3->setVisible(false);
+    l3->setVisible(false);
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit2 = new QLineEdit(this);
+    Edit2->setObjectName(QStringLiteral("Edit2"));
+    Edit2->setEchoMode(QLineEdit::Password);
+    Edit2->setMaxLength(7);
+
+    lts = new QLabel(QStringLiteral("提示：超级操作员代码为 admin，其口令仍是初始口令，请登录后尽快修改。"), this);
+    lts->setObjectName(QStringLiteral("lts"));
+    lts->setWordWrap(true);
+    lts->setStyleSheet(QStringLiteral("color:#b00000"));
+    lts->setVisible(false);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(l3, 0, 0);
+    grid->addWidget(Edit3, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("用户代码："), this), 1, 0);
+    grid->addWidget(Edit1, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("口    令:"), this), 2, 0);
+    grid->addWidget(Edit2, 2, 1);
+
+    auto* ok = new QPushButton(QStringLiteral("登录"), this);
+    ok->setObjectName(QStringLiteral("spSkinButton3"));
+    auto* cancel = new QPushButton(QStringLiteral("退出"), this);
+    cancel->setObjectName(QStringLiteral("spSkinButton1"));
+    ok->setAutoDefault(false);
+    cancel->setAutoDefault(false);
+    connect(ok, &QPushButton::clicked, this, [this] { guarded(m_ctx.prompter, [this] { login(); }); });
+    connect(cancel, &QPushButton::clicked, this, &Tloginfm::quit);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+
+    auto* v = new QVBoxLayout(this);
+    v->addWidget(title);
+    v->addSpacing(8);
+    v->addLayout(grid);
+    v->addWidget(lts);
+    v->addLayout(buttons);
+    setMinimumWidth(380);
+
+    for (QLineEdit* e : {Edit1, Edit2, Edit3})
+        e->installEventFilter(this);
+
+    auto* timer = new QTimer(this);
+    timer->setObjectName(QStringLiteral("Timer1"));
+    timer->setSingleShot(true);
+    timer->setInterval(500);
+    connect(timer, &QTimer::timeout, this, [this] { Edit1->setFocus(); });
+    timer->start();
+}
+
+void Tloginfm::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    guarded(m_ctx.prompter, [this] {
+        Query q(*m_ctx.db);
+        q.add("select pd from userk where dm=:dm").bind("dm", "admin").open();
+        lts->setVisible(!q.isEmpty() && verifyPassword(q.asString("pd"), m_ctx.settings->initialOperatorPassword));
+    });
+    m_ctx.db->loginAttempted = false;
+    Edit3->setText(m_ctx.settings->str_server);
+    Edit1->setText(m_ctx.settings->strjczy);
+    Edit1->setFocus();
+}
+
+bool Tloginfm::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (o == Edit3 && !Edit3->text().isEmpty())
+                Edit1->setFocus();
+            else if (o == Edit1 && !Edit1->text().isEmpty())
+                Edit2->setFocus();
+            else if (o == Edit2 && !Edit2->text().isEmpty() && !Edit1->text().isEmpty())
+                guarded(m_ctx.prompter, [this] { login(); });
+            return true;
+        }
+    }
+    return QDialog::eventFilter(o, e);
+}
+
+void Tloginfm::login()
+{
+    Prompter& p = *m_ctx.prompter;
+    Tdbhouse& db = *m_ctx.db;
+    if (Edit3->text().isEmpty()) {
+        p.message(QStringLiteral("服务器名称或IP不能为空！"));
+        Edit3->setFocus();
+        return;
+    }
+    if (Edit2->text().isEmpty() || Edit1->text().isEmpty()) {
+        p.message(QStringLiteral("请输和用户名和密码"));
+        Edit1->setFocus();
+        return;
+    }
+    if (reopenDatabase) {
+        try {
+            reopenDatabase();
+        } catch (const AppError&) {
+            p.message(QStringLiteral("data error"));
+            if (endProgram)
+                endProgram();
+            return;
+        }
+    }
+    schema::ensurePropertyFeeItem(db);
+
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    if (!digits.match(Edit2->text()).hasMatch()) {
+        p.information(QStringLiteral("密码必须为数字值！"), QStringLiteral("提示"));
+        Edit2->setFocus();
+        return;
+    }
+    db.loginOk = false;
+    db.loginAttempted = true;
+
+    bool ok = false;
+    QString code, userId;
+    {
+        Query q(db);
+        q.add("select * from userk where dm=:tj1 ").bind("tj1", Edit1->text()).open();
+        if (q.isEmpty()) {
+            p.message(QStringLiteral("用户或密码输入不对！"));
+        } else {
+            m_ctx.settings->str_server = Edit3->text();
+            if (!verifyPassword(q.asString("pd"), Edit2->text())) {
+                p.message(QStringLiteral("口令错误!,请核对后重新输入！"));
+            } else {
+                ok = true;
+                code = q.asString("dm");
+                userId = q.asString("userid");
+            }
+        }
+    }
+    m_ctx.settings->strjczy = Edit1->text();
+    m_ctx.settings->SaveSettings();
+
+    if (!ok) {
+        ++loginFailures;
+        Edit2->clear();
+        if (loginFailures > 2)
+            reject();
+        return;
+    }
+    db.currentOperatorCode = code;
+    db.currentOperatorId = userId;
+    if (onSuccess)
+        onSuccess();
+    db.loginOk = true;
+    accept();
+}
+
+void Tloginfm::quit()
+{
+    m_ctx.db->loginOk = false;
+    reject();
+}
+
+} // namespace lk

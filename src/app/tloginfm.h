@@ -1,0 +1,43 @@
+#pragma once
+#include "common/services.h"
+#include <QDialog>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace lk {
+
+// "用户登录": operator code and numeric password, three counted failures.
+class Tloginfm : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tloginfm(AppContext& ctx, QWidget* parent = nullptr);
+
+    void login();  // "登录"
+    void quit();   // "退出"
+
+    int loginFailures = 0;
+    // Called on success before the dialog closes (the main window's rights).
+    std::function<void()> onSuccess;
+    // Reopens the database as at start-up; throws when it cannot.
+    std::function<void()> reopenDatabase;
+    // Ends the program after "data error".
+    std::function<void()> endProgram;
+
+    QLineEdit* Edit1 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QLineEdit* Edit3 = nullptr;
+    QLabel* lts = nullptr;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    AppContext& m_ctx;
+};
+
+} // namespace lk

@@ -1,0 +1,26 @@
+#pragma once
+#include <QString>
+#include <functional>
+#include <stdexcept>
+
+namespace lk {
+
+class Prompter;
+
+// The one error type of the program: database failures, refused saves,
+// unreadable files. Handlers let it reach their edge, where guarded() shows it.
+class AppError : public std::runtime_error {
+public:
+    explicit AppError(const QString& message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString& message() const { return m_message; }
+private:
+    QString m_message;
+};
+using DbError = AppError;
+
+// Runs a handler body; any error is shown in the standard error box and
+// swallowed, so no exception crosses the event loop. Returns false on error.
+bool guarded(Prompter* prompter, const std::function<void()>& body);
+
+} // namespace lk

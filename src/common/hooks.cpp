@@ -1,0 +1,28 @@
+#include "common/hooks.h"
+#include <QHash>
+
+namespace lk {
+
+static QHash<QString, WindowFactory>& factories()
+{
+    static QHash<QString, WindowFactory> f;
+    return f;
+}
+
+void registerWindow(const QString& className, WindowFactory factory)
+{
+    factories().insert(className, std::move(factory));
+}
+
+WindowFactory windowFactory(const QString& className)
+{
+    return factories().value(className);
+}
+
+DialogHooks& dialogHooks()
+{
+    static DialogHooks h;
+    return h;
+}
+
+} // namespace lk

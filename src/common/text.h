@@ -1,0 +1,29 @@
+#pragma once
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+namespace lk {
+
+// A number as the program shows it: up to 15 significant digits, no
+// exponent, no trailing zeros (8 -> "8", 0.1+0.2 -> "0.3").
+QString fmtNum(double v);
+// Money rounded to two decimals the way receipts round (half away from zero).
+double round2(double v);
+
+// Dates are shown and typed as "yyyy-MM-dd"; "yyyy-M-d" is accepted too.
+QString fmtDate(const QDate& d);
+std::optional<QDate> parseDate(const QString& text);
+// "yyyy-MM-dd HH:mm:ss", or the date alone when the time is midnight.
+QString fmtDateTime(const QDateTime& dt);
+QDateTime parseDateTime(const QString& text);
+
+// Number typed by the user: std::nullopt when it is not a number.
+std::optional<double> parseNumber(const QString& text);
+std::optional<qint64> parseInteger(const QString& text);
+
+// The super operator test: trimmed code, upper case, equal to "ADMIN".
+bool isSuperOperator(const QString& operatorCode);
+
+} // namespace lk

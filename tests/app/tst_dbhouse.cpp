@@ -1,0 +1,191 @@
+#include "app/schema.h"
+#include "app/tdbhouse.h"
+#include "common/text.h"
+#include "support/fakes.h"
+#include <QFile>
+#include <QtTest>
+
+using namespace lk;
+
+class TstDbhouse : public QObject {
+    Q_OBJECT
+private slots:
+    void typedBindingAndReads()
+    {
+        test::TestEnv env;
+        Query ins(env.db);
+        ins.add("insert into zf_fjb (fjbh, fjmj, bjts, ksrq, dqrq, yjrq, fjzt)")
+            .add("values (:fjbh, :fjmj, :bjts, :ksrq, :dqrq, :yjrq, :fjzt)")
+            .bind("fjbh", "A101")
+            .bindFloat("fjmj", 0.1 + 0.2)
+            .bindInt("bjts", 5)
+            .bindDate("ksrq", QDate(2024, 1, 31))
+            .bindDate("dqrq", QDate())  // cleared date
+            .bindDateTime("yjrq", QDateTime(QDate(2024, 5, 1), QTime(9, 30)))
+            .bind("fjzt", "已租");
+        QCOMPARE(ins.exec(), 1);
+        QVERIFY(ins.lastInsertId() > 0);
+
+        Query q(env.db, "select * from zf_fjb where fjbh=:fjbh");
+        q.bind("fjbh", "a101").open();  // room numbers compare without case
+        QCOMPARE(q.recordCount(), 1);
+        QCOMPARE(q.asString("FJMJ"), QString("0.3"));
+        QCOMPARE(q.asInt("bjts"), 5);
+        QCOMPARE(q.asString("ksrq"), QString("2024-01-31"));
+        QCOMPARE(q.asDate("ksrq"), QDate(2024, 1, 31));
+        QVERIFY(q.isNull("dqrq"));
+        QCOMPARE(q.asString("dqrq"), QString());
+        QCOMPARE(q.asFloat("rzjg"), 0.0);
+        QCOMPARE(q.asString("yjrq"), QString("2024-05-01 09:30:00"));
+        QCOMPARE(q.asDate("yjrq"), QDate(2024, 5, 1));
+        QVERIFY_THROWS_EXCEPTION(DbError, q.asString("nosuchfield"));
+    }
+
+    void datesWithAndWithoutTimeAgainstToday()
+    {
+        test::TestEnv env;
+        auto add = [&](const QString& no, const QString& stored) {
+            Query(env.db, "insert into zf_fjb (fjbh, yjrq) values (:a, :b)").bind("a", no).bind("b", stored).exec();
+        };
+        add("1", "2024-04-30");
+        add("2", "2024-05-01");
+        add("3", "2024-05-01 10:00:00");  // later on the same day: not yet
+        add("4", "2024-05-02");
+        Query q(env.db, "select fjbh from zf_fjb where yjrq<=:d order by fjbh");
+        q.bindDate("d", QDate(2024, 5, 1)).open();
+        QStringList got;
+        for (q.first(); !q.eof(); q.next())
+            got << q.asString("fjbh");
+        QCOMPARE(got, QStringList({"1", "2"}));
+    }
+
+    void aggregatesOverNoRowsReadAsZero()
+    {
+        test::TestEnv env;
+        Query q(env.db, "select sum(ysfje) as expr1001, max(zdlsh) as expr1000 from zf_fjsfmxb");
+        q.open();
+        QCOMPARE(q.asFloat("expr1001"), 0.0);
+        QCOMPARE(q.asString("expr1001"), QString());
+        QCOMPARE(q.asString("expr1000"), QString());
+    }
+
+    void parameterMistakesAreErrors()
+    {
+        test::TestEnv env;
+        Query q(env.db, "select * from zf_fjb where fjbh=:fjbh");
+        QVERIFY_THROWS_EXCEPTION(DbError, q.open());  // unbound
+        q.bind("fjbh", "1").bind("other", "x");
+        QVERIFY_THROWS_EXCEPTION(DbError, q.open());  // bound but unused
+        Query two(env.db, "delete from zf_fjb; delete from userk");
+        QVERIFY_THROWS_EXCEPTION(DbError, two.exec());
+        QCOMPARE(env.count("userk"), 1);
+    }
+
+    void transactionIsAllOrNothing()
+    {
+        test::TestEnv env;
+        try {
+            Transaction t(env.db);
+            Query(env.db, "insert into zf_fjb (fjbh) values ('T1')").exec();
+            {
+                Transaction inner(env.db);
+                Query(env.db, "insert into zf_fjb (fjbh) values ('T2')").exec();
+                inner.commit();
+            }
+            Query(env.db, "insert into zf_fjb (fjbh) values ('t1')").exec();  // duplicate: throws
+            t.commit();
+        } catch (const DbError&) {
+        }
+        QCOMPARE(env.count("zf_fjb"), 0);
+    }
+
+    void schemaConstraintsAndSeeds()
+    {
+        test::TestEnv env;
+        Query(env.db, "insert into zf_fjb (fjbh) values ('A101')").exec();
+        QVERIFY_THROWS_EXCEPTION(DbError, Query(env.db, "insert into zf_fjb (fjbh) values (' a101 ')").exec());
+        QVERIFY_THROWS_EXCEPTION(DbError,
+                                 Query(env.db, "insert into userk (dm, userid) values ('ADMIN', '002')").exec());
+        QVERIFY_THROWS_EXCEPTION(DbError,
+                                 Query(env.db, "insert into userk (dm, userid) values ('zhang', '001')").exec());
+
+        Query(env.db, "insert into zf_fjsfmxlsb (fjbh) values ('A101')").exec();
+        QCOMPARE(env.scalar("select sfsf from zf_fjsfmxlsb"), QString("否"));
+        QCOMPARE(env.scalar("select sfxz from zf_fjsfmxlsb"), QString("0"));
+        Query(env.db, "insert into x_khqkmxb (zddh) values ('QK1')").exec();
+        QCOMPARE(env.scalar("select yhkje + whkje from x_khqkmxb"), QString("0"));
+
+        QCOMPARE(env.scalar("PRAGMA user_version"), QString::number(schema::kVersion));
+        QCOMPARE(env.scalar("select userid from userk where dm='admin'"), QString("001"));
+        QVERIFY(env.scalar("select pd from userk").startsWith("$argon2"));
+        QCOMPARE(env.count("fcd"), 6);
+        QCOMPARE(env.count("scd"), 23);
+        QCOMPARE(env.count("yhqxb", "loginuser='admin'"), 29);
+        QCOMPARE(env.count("zf_dyszb"), 1);
+        QCOMPARE(env.count("zf_sdfdjb"), 1);
+        QCOMPARE(env.scalar("select dj from zf_sfxmb where sfmc='物业管理费'"), QString("8"));
+        QCOMPARE(env.count("zf_sdb") + env.count("zf_spjhb"), 0);
+    }
+
+    void databaseFileIsEncryptedAndKeyChecked()
+    {
+        test::TestEnv env;
+        const QString file = env.db.path();
+        env.db.close();
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(!f.read(16).startsWith("SQLite format 3"));
+        f.close();
+        const QByteArray before = [&] { QFile g(file); g.open(QIODevice::ReadOnly); return g.readAll(); }();
+        Tdbhouse other;
+        QVERIFY_THROWS_EXCEPTION(DbError, other.open(file, "wrong-key"));
+        QVERIFY(!other.isOpen());
+        QFile g(file);
+        g.open(QIODevice::ReadOnly);
+        QCOMPARE(g.readAll(), before);  // touched nothing
+        other.open(file, "test-key");
+        QVERIFY(other.isOpen());
+        QCOMPARE(Query(other, "pragma journal_mode").open().asString("journal_mode"), QString("delete"));
+    }
+
+    void modelKeepsRowsAcrossReconnect()
+    {
+        test::TestEnv env;
+        Query(env.db, "insert into zf_fjb (fjbh, fjmj) values ('B1', 12.5)").exec();
+        Query q(env.db, "select fjbh, fjmj from zf_fjb order by iid");
+        q.open();
+        ResultModel m;
+        m.setColumns({{"fjbh", "房间编号"}, {"fjmj", "面积"}});
+        m.setResult(q.result());
+        env.db.close();
+        env.db.open(env.path("dat/qmtdemo.db"), "test-key");
+        QCOMPARE(m.rowCount(), 1);
+        QCOMPARE(m.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QString("序号"));
+        QCOMPARE(m.headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), QString("面积"));
+        QCOMPARE(m.data(m.index(0, 0), Qt::DisplayRole).toInt(), 1);
+        QCOMPARE(m.data(m.index(0, 2), Qt::DisplayRole).toString(), QString("12.5"));
+    }
+
+    void numbersAsText_data()
+    {
+        QTest::addColumn<double>("v");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("int") << 8.0 << "8";
+        QTest::newRow("half") << 12.5 << "12.5";
+        QTest::newRow("float sum") << 0.1 + 0.2 << "0.3";
+        QTest::newRow("negative") << -35.0 << "-35";
+        QTest::newRow("large") << 123456789012.34 << "123456789012.34";
+        QTest::newRow("15 digits") << 1.0 / 3 << "0.333333333333333";
+        QTest::newRow("no exponent") << 1e16 << "10000000000000000";
+        QTest::newRow("zero") << -0.0 << "0";
+    }
+    void numbersAsText()
+    {
+        QFETCH(double, v);
+        QFETCH(QString, text);
+        QCOMPARE(fmtNum(v), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstDbhouse)
+#include "tst_dbhouse.moc"

@@ -1,0 +1,277 @@
+#include "app/exitbackup.h"
+#include "app/rights.h"
+#include "app/tformmain.h"
+#include "app/tloginfm.h"
+#include "common/hooks.h"
+#include "common/paths.h"
+#include "support/fakes.h"
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace lk;
+
+namespace {
+// A stand-in business window, to see windows open and close.
+class ProbeWindow : public QWidget {
+public:
+    ProbeWindow(AppContext&, QWidget* p) : QWidget(p) { setWindowTitle("probe"); }
+};
+}
+LK_REGISTER_WINDOW(ProbeWindow);
+
+class TstMainWindow : public QObject {
+    Q_OBJECT
+
+    void addRoom(test::TestEnv& env, const QString& no, const QString& state, const QString& yjrq,
+                 const QString& dqrq)
+    {
+        Query q(env.db, "insert into zf_fjb (fjbh, fjzt, yjrq, dqrq) values (:a, :b, :c, :d)");
+        q.bind("a", no).bind("b", state);
+        yjrq.isEmpty() ? q.bindNull("c") : q.bind("c", yjrq);
+        dqrq.isEmpty() ? q.bindNull("d") : q.bind("d", dqrq);
+        q.exec();
+    }
+    QStringList rooms(const std::shared_ptr<const ResultSet>& rs)
+    {
+        QStringList out;
+        for (const auto& r : rs->rows)
+            out << r[rs->column("fjbh")].toString();
+        return out;
+    }
+
+private slots:
+    void dueQueries()
+    {
+        test::TestEnv env;
+        env.clock.day = QDate(2024, 5, 1);
+        addRoom(env, "A1", "已租", "2024-05-01", "2024-05-31");  // let, due today
+        addRoom(env, "A2", "空闲", "2024-01-01", "");            // vacant with an old alarm date
+        addRoom(env, "A3", "已租", "", "2024-04-01");            // lease ended, no alarm date
+        addRoom(env, "A4", "已租", "2024-05-02", "2024-06-01");  // not yet
+        QCOMPARE(rooms(queryDueAlarm(env.db, env.clock.day, true)), QStringList({"A1"}));
+        QCOMPARE(rooms(queryDueAlarm(env.db, env.clock.day, false)), QStringList({"A1", "A2"}));
+        QCOMPARE(rooms(queryLeaseEnded(env.db, env.clock.day)), QStringList({"A3"}));
+    }
+
+    void dueCommandsAndMessages()
+    {
+        test::TestEnv env;
+        TFormmain w(env.ctx);
+        w.timer1()->start();
+        w.dueAlarmButton();
+        QVERIFY(!w.timer1()->isActive());  // any due command cancels the one-time check
+        QCOMPARE(env.prompter.last(), QString("message:没有查到有报警或预警信息！"));
+        env.prompter.clear();
+        w.oneTimeDueCheck();
+        QVERIFY(env.prompter.log.isEmpty());  // the one-time check says nothing
+        addRoom(env, "A3", "已租", "", "2024-04-01");
+        env.prompter.clear();
+        w.dueAlarmCommand();  // lease ended: the list would open, no message
+        QVERIFY(env.prompter.log.isEmpty());
+        QCOMPARE(env.db.qydq->size(), 1);
+        QCOMPARE(env.db.qyj2->size(), 0);
+        w.dueAlarmButton();  // the button needs a let room with an alarm date
+        QCOMPARE(env.prompter.last(), QString("message:没有查到有报警或预警信息！"));
+    }
+
+    void rightsTable()
+    {
+        auto designed = [] {
+            QVector<MenuState> m;
+            m.push_back({"m_a", true, {{"s_a1", false}, {"N1x", true}}});
+            m.push_back({"m_b", true, {{"s_b1", false}}});
+            return m;
+        };
+        auto none = designed();
+        applyRightsTo(none, {});
+        QCOMPARE(none[0].commands[1].enabled, true);
+        QCOMPARE(none[0].commands[0].enabled, false);
+
+        auto one = designed();
+        applyRightsTo(one, {"s_b1"});
+        QCOMPARE(one[0].commands[0].enabled, false);
+        QCOMPARE(one[0].commands[1].enabled, false);  // designed-enabled, now off
+        QCOMPARE(one[1].commands[0].enabled, true);
+        QVERIFY(one[0].enabled && one[1].enabled);
+    }
+
+    void menuFollowsRightsAndButtonsTestThem()
+    {
+        test::TestEnv env;
+        TFormmain w(env.ctx);
+        QVERIFY(!w.command("s_fjxxgl")->isEnabled());  // designed disabled
+        QVERIFY(w.command("N16")->isEnabled());
+
+        // admin holds every right in a new database
+        w.ApplyRights();
+        QVERIFY(w.command("s_fjxxgl")->isEnabled());
+
+        // an operator with one right
+        Query(env.db, "insert into userk (dm, pd, userid) values ('zhang', '1', '002')").exec();
+        Query(env.db, "insert into yhqxb (loginuser, funcename, funccname) values ('zhang', 's_sfmcsz', 'x')").exec();
+        env.db.currentOperatorCode = "zhang";
+        TFormmain z(env.ctx);
+        z.ApplyRights();
+        QVERIFY(z.command("s_sfmcsz")->isEnabled());
+        QVERIFY(!z.command("N16")->isEnabled());
+        QVERIFY(z.command("N9")->isEnabled());  // help is never touched
+        QVERIFY(z.menuNamed("m_xtwh")->isEnabled());
+        z.navigate("spSkinButton13");
+        QCOMPARE(env.prompter.last(), QString("message:您没有此操作权限"));
+        env.prompter.clear();
+        z.navigate("spSkinButton8");  // 合同到期信息: never refused
+        z.navigate("spSkinButton9");  // 欠费明细查询: never refused
+        QVERIFY(!env.prompter.saw("您没有此操作权限"));
+    }
+
+    void openingAWindowClosesTheOthers()
+    {
+        test::TestEnv env;
+        registerWindow("TFormfjxx", windowFactory("ProbeWindow"));
+        registerWindow("TFormyzcx", windowFactory("ProbeWindow"));
+        TFormmain w(env.ctx);
+        w.runCommand("s_fjxxgl");
+        QPointer<QWidget> first = w.openWindow("TFormfjxx");
+        QVERIFY(first);
+        w.runCommand("N16");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!first);
+        QVERIFY(w.openWindow("TFormyzcx"));
+        QCOMPARE(w.mdiArea()->subWindowList().size(), 1);
+        QPointer<QWidget> second = w.openWindow("TFormyzcx");
+        w.runCommand("N16");  // the same window again: a fresh instance
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!second);
+        QVERIFY(w.openWindow("TFormyzcx"));
+    }
+
+    void startUpDefaultsBackupFolderAndFeeItem()
+    {
+        test::TestEnv env;
+        Query(env.db, "delete from zf_sfxmb").exec();
+        env.db.close();
+        QFile::remove(programPath("lodgekeel.key"));
+        // the program's own key file decides; give it the test key
+        QFile k(programPath("lodgekeel.key"));
+        k.open(QIODevice::WriteOnly);
+        k.write("test-key\n");
+        k.close();
+        TFormmain w(env.ctx);
+        bool quit = false;
+        w.quitProgram = [&] { quit = true; };
+        QVERIFY(w.startUp());
+        QVERIFY(!quit);
+        QCOMPARE(env.settings->strautopath, programFolder() + "/backup");
+        QCOMPARE(env.scalar("select dj from zf_sfxmb where sfmc='物业管理费'"), QString("8"));
+        QVERIFY(w.panel(4)->text().isEmpty());  // SMS off
+    }
+
+    void wrongDatabaseKeyIsDataError()
+    {
+        test::TestEnv env;
+        env.db.close();
+        QFile k(programPath("lodgekeel.key"));
+        k.open(QIODevice::WriteOnly);
+        k.write("not-the-key\n");
+        k.close();
+        TFormmain w(env.ctx);
+        bool quit = false;
+        w.quitProgram = [&] { quit = true; };
+        QVERIFY(!w.startUp());
+        QVERIFY(quit);
+        QCOMPARE(env.prompter.last(), QString("message:data error"));
+    }
+
+    void loginSequences_data()
+    {
+        QTest::addColumn<QStringList>("passwords");
+        QTest::addColumn<bool>("loggedIn");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("two wrong then right") << QStringList{"1", "2", "888888"} << true << true;
+        QTest::newRow("three wrong") << QStringList{"1", "2", "3"} << false << true;
+        QTest::newRow("non-numeric never counts") << QStringList{"a", "b", "c", "1", "2"} << false << false;
+    }
+    void loginSequences()
+    {
+        QFETCH(QStringList, passwords);
+        QFETCH(bool, loggedIn);
+        QFETCH(bool, closed);
+        test::TestEnv env;
+        Tloginfm dlg(env.ctx);
+        bool rights = false;
+        dlg.onSuccess = [&] { rights = true; };
+        dlg.show();
+        QVERIFY(dlg.lts->isVisible());  // initial password still in use
+        QCOMPARE(dlg.Edit1->text(), QString("admin"));
+        for (const QString& p : passwords) {
+            dlg.Edit2->setText(p);
+            dlg.login();
+        }
+        QCOMPARE(env.db.loginOk, loggedIn);
+        QCOMPARE(rights, loggedIn);
+        QCOMPARE(!dlg.isVisible(), closed);
+        if (loggedIn)
+            QCOMPARE(env.db.currentOperatorId, QString("001"));
+        // the code of the last checked attempt is kept for the next start
+        QCOMPARE(env.settings->strjczy, QString("admin"));
+        if (!passwords.contains("a"))
+            return;
+        QVERIFY(env.prompter.log.contains("info:提示:密码必须为数字值！"));
+    }
+
+    void loginMessages()
+    {
+        test::TestEnv env;
+        Tloginfm dlg(env.ctx);
+        dlg.show();
+        dlg.Edit1->setText("nobody");
+        dlg.Edit2->setText("1");
+        dlg.login();
+        QCOMPARE(env.prompter.last(), QString("message:用户或密码输入不对！"));
+        QCOMPARE(env.settings->strjczy, QString("nobody"));
+        dlg.Edit1->setText("admin");
+        dlg.Edit2->setText("2");
+        dlg.login();
+        QCOMPARE(env.prompter.last(), QString("message:口令错误!,请核对后重新输入！"));
+        dlg.Edit2->clear();
+        dlg.login();
+        QCOMPARE(env.prompter.last(), QString("message:请输和用户名和密码"));
+        QCOMPARE(dlg.loginFailures, 2);
+    }
+
+    void exitBackupOnePerHour()
+    {
+        QTemporaryDir d;
+        const QString db = d.path() + "/qmtdemo.db";
+        QFile f(db);
+        f.open(QIODevice::WriteOnly);
+        f.write("first");
+        f.close();
+        const QString folder = d.path() + "/backup";
+        QCOMPARE(exitBackup(db, folder, QDateTime(QDate(2024, 5, 1), QTime(17, 45))),
+                 folder + "/2024050117qmtdemo.db");
+        f.open(QIODevice::WriteOnly);
+        f.write("second");
+        f.close();
+        exitBackup(db, folder, QDateTime(QDate(2024, 5, 1), QTime(17, 59)));
+        exitBackup(db, folder, QDateTime(QDate(2024, 5, 1), QTime(18, 1)));
+        QCOMPARE(QDir(folder).entryList(QDir::Files),
+                 QStringList({"2024050117qmtdemo.db", "2024050118qmtdemo.db"}));
+        QFile b(folder + "/2024050117qmtdemo.db");
+        b.open(QIODevice::ReadOnly);
+        QCOMPARE(b.readAll(), QByteArray("second"));
+        // a copy that cannot be made leaves the hour's good copy alone
+        QCOMPARE(exitBackup(d.path() + "/missing.db", folder, QDateTime(QDate(2024, 5, 1), QTime(17, 0))), QString());
+        QCOMPARE(exitBackup(db, d.path() + "/no/such/deep", QDateTime::currentDateTime()), QString());
+    }
+};
+
+QTEST_MAIN(TstMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,80 @@
+#include "app/tglobal.h"
+#include "common/errors.h"
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using lk::TGlobal;
+
+class TstSettings : public QObject {
+    Q_OBJECT
+    QString write(const QTemporaryDir& d, const QByteArray& text)
+    {
+        const QString p = d.path() + "/lodgekeel.ini";
+        QFile f(p);
+        f.open(QIODevice::WriteOnly);
+        f.write(text);
+        return p;
+    }
+private slots:
+    void missingFileGivesDefaults()
+    {
+        QTemporaryDir d;
+        TGlobal g(d.path() + "/lodgekeel.ini");
+        QCOMPARE(g.strjczy, QString("admin"));
+        QCOMPARE(g.strfdxr, QString("N"));
+        QCOMPARE(g.strdysd, QString("0"));
+        QCOMPARE(g.strmj, QString("是"));
+        QCOMPARE(g.icom, QString("1"));
+        QCOMPARE(g.ss_zjts, QString("30"));
+        QCOMPARE(g.str_server, QString("127.0.0.1"));
+        QCOMPARE(g.strfd, QString("01"));
+        QVERIFY(g.strautopath.isEmpty());
+        QCOMPARE(g.initialOperatorPassword, QString("888888"));
+    }
+
+    void lowerCaseSectionAndKeysWithoutCase()
+    {
+        QTemporaryDir d;
+        const QString p = write(d, "[judge]\r\nSTRJCZY=zhang\r\nstrautopath=\r\nstrMJ=否\r\n[Other]\r\nx=1\r\n");
+        {
+            TGlobal g(p);
+            QCOMPARE(g.strjczy, QString("zhang"));
+            QCOMPARE(g.strmj, QString("否"));
+            QVERIFY(g.strautopath.isEmpty());   // present but empty: empty, not the default
+            QCOMPARE(g.ss_zjts, QString("30")); // missing: default
+            g.SaveSettings();
+        }
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        QVERIFY(text.startsWith("[Judge]\n"));
+        QVERIFY(!text.contains("[judge]"));
+        QVERIFY(text.contains("[Other]\nx=1"));
+        // All twenty keys, in order, the never-set ones empty.
+        QStringList keys;
+        for (const QString& line : text.section("\n\n", 0, 0).split('\n').mid(1))
+            if (!line.isEmpty())
+                keys << line.section('=', 0, 0);
+        QCOMPARE(keys, TGlobal::keyOrder());
+        QCOMPARE(keys.size(), 20);
+        QVERIFY(text.contains("\nserver_name=\n"));
+        QVERIFY(text.contains("\nstrjczy=zhang\n"));
+    }
+
+    void readOnlyFileRefusesSave()
+    {
+        QTemporaryDir d;
+        const QString p = write(d, "[Judge]\nstrjczy=a\n");
+        QFile::setPermissions(p, QFileDevice::ReadOwner);
+        TGlobal g(p);
+        g.strjczy = "b";
+        QVERIFY_THROWS_EXCEPTION(lk::AppError, g.SaveSettings());
+        QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        TGlobal again(p);
+        QCOMPARE(again.strjczy, QString("a"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSettings)
+#include "tst_settings.moc"

@@ -1,0 +1,130 @@
+#include "support/fakes.h"
+#include "common/paths.h"
+#include <QDir>
+#include <QFile>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace lk::test {
+
+QStringList FakePrompter::texts() const
+{
+    QStringList out;
+    for (const QString& l : log) {
+        QString t = l.section(QLatin1Char(':'), 1);
+        if (l.startsWith(QLatin1String("info:")))
+            t = t.section(QLatin1Char(':'), 1);
+        out << t;
+    }
+    return out;
+}
+
+void PdfPrintService::toPdf(const QPageLayout& l, const QString& t, const Renderer& r)
+{
+    QDir().mkpath(m_folder);
+    const QString file = QStringLiteral("%1/print%2.pdf").arg(m_folder).arg(files.size() + 1);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(file);
+    printer.setPageLayout(l);
+    printer.setDocName(t);
+    r(printer);
+    files << file;
+}
+
+void PdfPrintService::preview(QWidget*, const QPageLayout& l, const QString& t, const Renderer& r)
+{
+    calls << "preview:" + t;
+    toPdf(l, t, r);
+}
+
+bool PdfPrintService::printWithDialog(QWidget*, const QPageLayout& l, const QString& t, const Renderer& r)
+{
+    calls << "dialog:" + t;
+    if (!dialogAccepts)
+        return false;
+    toPdf(l, t, r);
+    return true;
+}
+
+bool PdfPrintService::printDirect(const QPageLayout& l, const QString& t, const Renderer& r)
+{
+    calls << "direct:" + t;
+    toPdf(l, t, r);
+    return true;
+}
+
+QString PdfPrintService::lastPdfText() const
+{
+    return files.isEmpty() ? QString() : pdfText(files.last());
+}
+
+QString pdfText(const QString& pdfPath)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdfPath, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+namespace {
+// One seeded database per test process; every TestEnv starts from a copy,
+// so the slow password hash runs once.
+QString templateDatabase()
+{
+    static QTemporaryDir tdir;
+    static QString file;
+    if (file.isEmpty()) {
+        file = tdir.path() + QStringLiteral("/template.db");
+        Tdbhouse db;
+        db.open(file, "test-key", QStringLiteral("888888"));
+        db.close();
+    }
+    return file;
+}
+}
+
+TestEnv::TestEnv()
+{
+    setProgramFolder(dir.path());
+    QDir(dir.path()).mkpath(QStringLiteral("dat"));
+    settings = std::make_unique<TGlobal>(dir.path() + QStringLiteral("/lodgekeel.ini"));
+    QFile::copy(templateDatabase(), databaseFile());
+    QFile::setPermissions(databaseFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    db.open(databaseFile(), "test-key");
+    printer = std::make_unique<PdfPrintService>(dir.path() + QStringLiteral("/prints"));
+    ctx.db = &db;
+    ctx.settings = settings.get();
+    ctx.clock = &clock;
+    ctx.prompter = &prompter;
+    ctx.datePicker = &datePicker;
+    ctx.files = &files;
+    ctx.desktop = &desktop;
+    ctx.printer = printer.get();
+    ctx.beeper = &beeper;
+}
+
+TestEnv::~TestEnv()
+{
+    db.close();
+}
+
+QString TestEnv::scalar(const QString& sql)
+{
+    Query q(db, sql);
+    q.open();
+    if (q.isEmpty())
+        return QString();
+    return valueToString(q.current().resultSet()->rows[0][0]);
+}
+
+qint64 TestEnv::count(const QString& table, const QString& where)
+{
+    return scalar(QStringLiteral("select count(*) from ") + table
+                  + (where.isEmpty() ? QString() : QStringLiteral(" where ") + where))
+        .toLongLong();
+}
+
+} // namespace lk::test

@@ -1,0 +1,144 @@
+#pragma once
+// Test doubles of the injectable services and a fresh program folder with
+// its own database.
+#include "app/tdbhouse.h"
+#include "app/tglobal.h"
+#include "common/services.h"
+#include <QStringList>
+#include <QTemporaryDir>
+#include <deque>
+#include <memory>
+
+namespace lk::test {
+
+class FakeClock : public Clock {
+public:
+    QDate day = QDate(2024, 5, 1);
+    QTime time = QTime(10, 0, 0);
+    QDate today() const override { return day; }
+    QDateTime now() const override { return QDateTime(day, time); }
+};
+
+// Records every prompt as "kind:text" (kinds: message, info, ask, error) and
+// answers questions from a script (then with defaultAnswer).
+class FakePrompter : public Prompter {
+public:
+    QStringList log;
+    std::deque<bool> answers;
+    bool defaultAnswer = true;
+
+    void message(const QString& text) override { log << "message:" + text; }
+    void information(const QString& text, const QString& title) override { log << "info:" + title + ":" + text; }
+    bool ask(const QString& text) override
+    {
+        log << "ask:" + text;
+        if (answers.empty())
+            return defaultAnswer;
+        const bool a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    void error(const QString& text) override { log << "error:" + text; }
+
+    QString last() const { return log.isEmpty() ? QString() : log.last(); }
+    // Texts only, without the kind prefix.
+    QStringList texts() const;
+    bool saw(const QString& text) const { return texts().contains(text); }
+    void clear() { log.clear(); }
+};
+
+class FakeDatePicker : public DatePicker {
+public:
+    std::deque<std::optional<QDate>> results;
+    int calls = 0;
+    std::optional<QDate> pick(QWidget*, const QDate&) override
+    {
+        ++calls;
+        if (results.empty())
+            return std::nullopt;
+        auto r = results.front();
+        results.pop_front();
+        return r;
+    }
+};
+
+class FakeFileDialogs : public FileDialogs {
+public:
+    std::deque<std::optional<QString>> results;
+    QStringList captions;
+    std::optional<QString> next(const QString& caption)
+    {
+        captions << caption;
+        if (results.empty())
+            return std::nullopt;
+        auto r = results.front();
+        results.pop_front();
+        return r;
+    }
+    std::optional<QString> saveFile(QWidget*, const QString& c, const QString&, const QString&) override { return next(c); }
+    std::optional<QString> openFile(QWidget*, const QString& c, const QString&, const QString&) override { return next(c); }
+    std::optional<QString> chooseFolder(QWidget*, const QString& c, const QString&) override { return next(c); }
+};
+
+class FakeDesktop : public DesktopOpener {
+public:
+    QStringList opened;
+    bool open(const QString& p) override
+    {
+        opened << p;
+        return true;
+    }
+};
+
+// Prints to numbered PDF files in a folder and records the calls.
+class PdfPrintService : public PrintService {
+public:
+    explicit PdfPrintService(QString folder) : m_folder(std::move(folder)) {}
+    QStringList calls;   // "preview:title", "dialog:title", "direct:title"
+    QStringList files;   // PDF written per call
+    bool dialogAccepts = true;
+    void preview(QWidget*, const QPageLayout& l, const QString& t, const Renderer& r) override;
+    bool printWithDialog(QWidget*, const QPageLayout& l, const QString& t, const Renderer& r) override;
+    bool printDirect(const QPageLayout& l, const QString& t, const Renderer& r) override;
+    QString lastPdfText() const;  // pdftotext of the last file
+
+private:
+    void toPdf(const QPageLayout& l, const QString& t, const Renderer& r);
+    QString m_folder;
+};
+
+class FakeBeeper : public Beeper {
+public:
+    int beeps = 0;
+    void beep() override { ++beeps; }
+};
+
+// A throw-away program folder with settings, a fresh database (schema and
+// seed rows) and every service faked. ctx is ready for windows.
+class TestEnv {
+public:
+    TestEnv();
+    ~TestEnv();
+
+    QTemporaryDir dir;
+    std::unique_ptr<TGlobal> settings;
+    Tdbhouse db;
+    FakeClock clock;
+    FakePrompter prompter;
+    FakeDatePicker datePicker;
+    FakeFileDialogs files;
+    FakeDesktop desktop;
+    std::unique_ptr<PdfPrintService> printer;
+    FakeBeeper beeper;
+    AppContext ctx;
+
+    QString path(const QString& rel) const { return dir.path() + "/" + rel; }
+    // Runs a statement and returns the first column of the first row as text.
+    QString scalar(const QString& sql);
+    qint64 count(const QString& table, const QString& where = QString());
+};
+
+// Text of a PDF file, through pdftotext.
+QString pdfText(const QString& pdfPath);
+
+} // namespace lk::test
