@@ -1,0 +1,7 @@
+#include "platform/smsmodem.h"
+
+namespace lk {
+
+SmsModem::~SmsModem() = default;
+
+} // namespace lk
