@@ -104,6 +104,8 @@ TestEnv::TestEnv()
     ctx.desktop = &desktop;
     ctx.printer = printer.get();
     ctx.beeper = &beeper;
+    ctx.roomPicker = &roomPicker;
+    ctx.tenantPicker = &tenantPicker;
 }
 
 TestEnv::~TestEnv()

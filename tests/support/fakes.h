@@ -4,9 +4,11 @@
 #include "app/tdbhouse.h"
 #include "app/tglobal.h"
 #include "common/services.h"
+#include "register/pickers.h"
 #include <QStringList>
 #include <QTemporaryDir>
 #include <deque>
+#include <functional>
 #include <memory>
 
 namespace lk::test {
@@ -113,6 +115,37 @@ public:
     void beep() override { ++beeps; }
 };
 
+// Pickers that choose by a rule the test sets (default: no choice).
+template <class Base>
+class FakePicker : public Base {
+public:
+    int calls = 0;
+    std::shared_ptr<const ResultSet> shown;
+    // Returns the row index to choose, or -1 for no choice.
+    std::function<int(const ResultSet&)> choose;
+    std::optional<Record> pick(QWidget*, std::shared_ptr<const ResultSet> rows) override
+    {
+        ++calls;
+        shown = rows;
+        const int i = choose ? choose(*rows) : -1;
+        if (i < 0 || i >= rows->size())
+            return std::nullopt;
+        return Record(rows, i);
+    }
+    // Chooses the first row whose field equals value.
+    void chooseWhere(const QString& field, const QString& value)
+    {
+        choose = [field, value](const ResultSet& rs) {
+            for (int i = 0; i < rs.size(); ++i)
+                if (valueToString(rs.rows[i][rs.column(field)]) == value)
+                    return i;
+            return -1;
+        };
+    }
+};
+using FakeRoomPicker = FakePicker<RoomPicker>;
+using FakeTenantPicker = FakePicker<TenantPicker>;
+
 // A throw-away program folder with settings, a fresh database (schema and
 // seed rows) and every service faked. ctx is ready for windows.
 class TestEnv {
@@ -130,6 +163,8 @@ public:
     FakeDesktop desktop;
     std::unique_ptr<PdfPrintService> printer;
     FakeBeeper beeper;
+    FakeRoomPicker roomPicker;
+    FakeTenantPicker tenantPicker;
     AppContext ctx;
 
     QString path(const QString& rel) const { return dir.path() + "/" + rel; }
