@@ -1,0 +1,87 @@
+#include "common/capitals.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace lk;
+using namespace Qt::StringLiterals;
+
+class TestCapitals : public QObject {
+    Q_OBJECT
+private slots:
+    void wording_data();
+    void wording();
+};
+
+void TestCapitals::wording_data()
+{
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("unsignedText");
+    QTest::addColumn<QString>("signedText");
+
+    const auto row = [](const char* name, double amount, const QString& text) {
+        QTest::newRow(name) << amount << text << text;
+    };
+    row("1", 1, u"壹元整"_s);
+    row("15", 15, u"壹拾伍元整"_s);
+    row("95", 95, u"玖拾伍元整"_s);
+    row("105", 105, u"壹佰零伍元整"_s);
+    row("1000", 1000, u"壹仟元整"_s);
+    row("1005", 1005, u"壹仟零伍元整"_s);
+    row("1200", 1200, u"壹仟贰佰元整"_s);
+    row("10005", 10005, u"壹万零伍元整"_s);
+    row("10010", 10010, u"壹万零壹拾元整"_s);
+    row("100000", 100000, u"壹拾万元整"_s);
+    row("120000", 120000, u"壹拾贰万元整"_s);
+    row("1000001", 1000001, u"壹佰万零壹元整"_s);
+    row("12345678", 12345678, u"壹仟贰佰叁拾肆万伍仟陆佰柒拾捌元整"_s);
+    row("100000000", 100000000, u"壹亿元整"_s);
+    row("100000001", 100000001, u"壹亿零壹元整"_s);
+    row("100010000", 100010000, u"壹亿零壹万元整"_s);
+    row("100005000", 100005000, u"壹亿零伍仟元整"_s);
+    row("1000000000", 1000000000, u"壹拾亿元整"_s);
+    row("1234567890.12", 1234567890.12, u"壹拾贰亿叁仟肆佰伍拾陆万柒仟捌佰玖拾元壹角贰分"_s);
+    row("1000000000000", 1e12, u"壹万亿元整"_s);
+    row("1000100000000", 1000100000000.0, u"壹万零壹亿元整"_s);
+    row("9999999999999.99", 9999999999999.99, u"玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分"_s);
+    row("10.5", 10.5, u"壹拾元伍角整"_s);
+    row("1200.50", 1200.50, u"壹仟贰佰元伍角整"_s);
+    row("10.05", 10.05, u"壹拾元零伍分"_s);
+    row("101.1", 101.1, u"壹佰零壹元壹角整"_s);
+    row("2.34", 2.34, u"贰元叁角肆分"_s);
+    row("2.04", 2.04, u"贰元零肆分"_s);
+    row("0", 0, u"零元整"_s);
+    row("0.5", 0.5, u"伍角整"_s);
+    row("0.05", 0.05, u"伍分"_s);
+    row("0.55", 0.55, u"伍角伍分"_s);
+    row("0.1+0.2", 0.1 + 0.2, u"叁角整"_s);
+    row("0.005 rounds up", 0.005, u"壹分"_s);
+    row("0.004 rounds down", 0.004, u"零元整"_s);
+    row("1.005 as shown", 1.005, u"壹元零壹分"_s);
+    row("2.675 as shown", 2.675, u"贰元陆角捌分"_s);
+    row("9.995 carries", 9.995, u"壹拾元整"_s);
+
+    QTest::newRow("-35") << -35.0 << u"叁拾伍元整"_s << u"负叁拾伍元整"_s;
+    QTest::newRow("-50") << -50.0 << u"伍拾元整"_s << u"负伍拾元整"_s;
+    QTest::newRow("-0.05") << -0.05 << u"伍分"_s << u"负伍分"_s;
+    QTest::newRow("-0.001 is zero") << -0.001 << u"零元整"_s << u"零元整"_s;
+    QTest::newRow("-0.0") << -0.0 << u"零元整"_s << u"零元整"_s;
+
+    QTest::newRow("too large") << 1e16 << QString() << QString();
+    QTest::newRow("NaN") << std::nan("") << QString() << QString();
+    QTest::newRow("infinity") << -std::numeric_limits<double>::infinity() << QString() << QString();
+}
+
+void TestCapitals::wording()
+{
+    QFETCH(double, amount);
+    QFETCH(QString, unsignedText);
+    QFETCH(QString, signedText);
+    QCOMPARE(AmountInChineseCapitals(amount), unsignedText);
+    QCOMPARE(SignedAmountInChineseCapitals(amount), signedText);
+}
+
+QTEST_MAIN(TestCapitals)
+#include "tst_capitals.moc"
