@@ -5,6 +5,7 @@
 #include "common/hooks.h"
 #include "common/paths.h"
 #include "support/fakes.h"
+#include "support/fakesmsmodem.h"
 #include <QAction>
 #include <QDir>
 #include <QLabel>
@@ -171,6 +172,46 @@ private slots:
         QCOMPARE(env.settings->strautopath, programFolder() + "/backup");
         QCOMPARE(env.scalar("select dj from zf_sfxmb where sfmc='物业管理费'"), QString("8"));
         QVERIFY(w.panel(4)->text().isEmpty());  // SMS off
+    }
+
+    void smsModemAtStartUp_data()
+    {
+        QTest::addColumn<QString>("icom");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("panel");
+        QTest::addColumn<bool>("ready");
+        QTest::newRow("connected") << "3" << 1 << "短信设备连接成功,芯片为:FAKE-GSM!" << true;
+        QTest::newRow("refused") << "3" << 0 << "短信设备连接失败!" << false;
+        QTest::newRow("port not a number") << "COM3" << 1 << "" << false;
+    }
+    void smsModemAtStartUp()
+    {
+        QFETCH(QString, icom);
+        QFETCH(int, result);
+        QFETCH(QString, panel);
+        QFETCH(bool, ready);
+        test::TestEnv env;
+        env.db.close();
+        QFile k(programPath("lodgekeel.key"));
+        k.open(QIODevice::WriteOnly);
+        k.write("test-key");
+        k.close();
+        test::FakeSmsModem sms;
+        sms.connectResult = result;
+        env.ctx.sms = &sms;
+        env.settings->strfdxr = "Y";
+        env.settings->icom = icom;
+        TFormmain w(env.ctx);
+        QVERIFY(w.startUp());
+        QCOMPARE(w.panel(4)->text(), panel);
+        QCOMPARE(env.db.smsReady, ready);
+        if (icom == "3") {
+            QCOMPARE(sms.connections.size(), 1);
+            QCOMPARE(sms.connections[0].port, 3);
+            QCOMPARE(sms.connections[0].baud, 115200);
+        } else {
+            QVERIFY(sms.connections.isEmpty());
+        }
     }
 
     void wrongDatabaseKeyIsDataError()
