@@ -33,8 +33,10 @@ QString fmtNum(double v)
 double round2(double v)
 {
     // Go through the shortest decimal text first so 1.005 rounds to 1.01.
-    const double shortest = QString::number(v, 'g', 15).toDouble();
-    return std::round(shortest * 100.0) / 100.0;
+    const double scaled = QString::number(v, 'g', 15).toDouble() * 100.0;
+    // 1.005 is stored as 1.00499999...; nudge by far less than a cent.
+    const double nudge = std::copysign(std::fabs(scaled) * 1e-12 + 1e-9, scaled);
+    return std::round(scaled + nudge) / 100.0;
 }
 
 QString fmtDate(const QDate& d)

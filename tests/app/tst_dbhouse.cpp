@@ -185,6 +185,15 @@ private slots:
         QFETCH(QString, text);
         QCOMPARE(fmtNum(v), text);
     }
+
+    void roundingMoney()
+    {
+        QCOMPARE(round2(1.005), 1.01);
+        QCOMPARE(round2(2.675), 2.68);
+        QCOMPARE(round2(-1.005), -1.01);
+        QCOMPARE(round2(0.004), 0.0);
+        QCOMPARE(round2(12345678.125), 12345678.13);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstDbhouse)
