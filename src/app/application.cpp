@@ -4,6 +4,7 @@
 #include "app/tglobal.h"
 #include "common/paths.h"
 #include "common/realservices.h"
+#include "common/tbrdateform.h"
 #include "platform/serialsmsmodem.h"
 #include <QApplication>
 #include <QFile>
@@ -77,6 +78,7 @@ int runApplication(int argc, char** argv)
     ctx.printer = &printer;
     ctx.beeper = &beeper;
     ctx.sms = &sms;
+    CalendarDatePicker datePicker(&clock); ctx.datePicker = &datePicker;
 
     int rc = 0;
     {

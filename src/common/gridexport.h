@@ -1,0 +1,29 @@
+#pragma once
+// "导出Excel": writes a grid's visible columns and every row to an .xlsx
+// file, each cell as text, then opens it with the desktop's program.
+#include <QString>
+
+class QWidget;
+class QTableView;
+
+namespace lk {
+
+struct AppContext;
+
+// From the second column on (the "序号" column is left out). Returns false
+// when nothing was written (empty grid, refused overwrite, failed write);
+// a cancelled save dialog returns true, as the list windows expect.
+bool ExportGridToExcel(AppContext& ctx, QWidget* parent, QTableView* grid,
+                       const QString& defaultName = QString());
+// The same from the first column on (the row-number column too when visible).
+bool ExportAllGridColumnsToExcel(AppContext& ctx, QWidget* parent, QTableView* grid,
+                                 const QString& defaultName = QString());
+
+namespace detail {
+// Rows of data a sheet holds below its header row.
+constexpr int kXlsxMaxDataRows = 1048575;
+bool exportGrid(AppContext& ctx, QWidget* parent, QTableView* grid, bool fromFirstColumn,
+                const QString& defaultName, int maxDataRows);
+} // namespace detail
+
+} // namespace lk
