@@ -6,6 +6,7 @@
 #include "common/realservices.h"
 #include "common/tbrdateform.h"
 #include "platform/serialsmsmodem.h"
+#include "register/pickerdialogs.h"
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
@@ -79,6 +80,8 @@ int runApplication(int argc, char** argv)
     ctx.beeper = &beeper;
     ctx.sms = &sms;
     CalendarDatePicker datePicker(&clock); ctx.datePicker = &datePicker;
+    DialogRoomPicker roomPicker(ctx); ctx.roomPicker = &roomPicker;
+    DialogTenantPicker tenantPicker(ctx); ctx.tenantPicker = &tenantPicker;
 
     int rc = 0;
     {

@@ -1,0 +1,235 @@
+#include "register/rooms.h"
+#include "common/text.h"
+
+namespace lk::rooms {
+
+namespace {
+
+const QString kLet = QStringLiteral("已租");
+const QString kVacant = QStringLiteral("空闲");
+
+// Parsed numbers of a room.
+struct RoomNumbers {
+    double fjmj = 0, rzjg = 0, yzjg = 0, nzjg = 0, mpfwyf = 0, dbds = 0, sbds = 0;
+    qint64 bjts = 0;
+};
+
+void zeroIfEmpty(QString& s)
+{
+    if (s.isEmpty())
+        s = QStringLiteral("0");
+}
+
+double number(const QString& text, const QString& label)
+{
+    const auto v = parseNumber(text);
+    if (!v)
+        throw AppError(QStringLiteral("“%1”不是有效的数字：%2").arg(label, text));
+    return *v;
+}
+
+// Empty numbers become "0" (the dialog shows them so), number and name are
+// trimmed; then every number must parse, before anything is written.
+RoomNumbers normalise(RoomInput& in, const QString& leadDaysLabel)
+{
+    for (QString* s : {&in.mpfwyf, &in.fjmj, &in.nzjg, &in.bjts, &in.rzjg, &in.yzjg, &in.dbds, &in.sbds})
+        zeroIfEmpty(*s);
+    in.fjbh = in.fjbh.trimmed();
+    in.fjmc = in.fjmc.trimmed();
+
+    RoomNumbers n;
+    n.fjmj = number(in.fjmj, QStringLiteral("房屋面积"));
+    const auto days = parseInteger(in.bjts);
+    if (!days)
+        throw AppError(QStringLiteral("“%1”必须是整数：%2").arg(leadDaysLabel, in.bjts));
+    n.bjts = *days;
+    n.rzjg = number(in.rzjg, QStringLiteral("日租价格"));
+    n.yzjg = number(in.yzjg, QStringLiteral("月租价格"));
+    n.nzjg = number(in.nzjg, QStringLiteral("年租价格"));
+    n.mpfwyf = number(in.mpfwyf, QStringLiteral("每平方物业费"));
+    n.dbds = number(in.dbds, QStringLiteral("电表度数"));
+    n.sbds = number(in.sbds, QStringLiteral("水表度数"));
+    return n;
+}
+
+// Required fields shared by both dialogs, in the order they are checked.
+std::optional<Refusal> missingCommon(const RoomInput& in)
+{
+    if (in.fjbh.trimmed().isEmpty())
+        return Refusal{QStringLiteral("房间编号不能为空！"), QStringLiteral("Edit1")};
+    if (in.fjmc.trimmed().isEmpty())
+        return Refusal{QStringLiteral("房间名称不能为空！"), QStringLiteral("ComboBox7")};
+    if (in.fjlx.isEmpty())
+        return Refusal{QStringLiteral("房间类型不能为空！"), QStringLiteral("ComboBox1")};
+    if (in.czlx.isEmpty())
+        return Refusal{QStringLiteral("是否按月出租不能为空！"), QStringLiteral("ComboBox4")};
+    return std::nullopt;
+}
+
+void addEditLookups(Tdbhouse& db, const RoomInput& in)
+{
+    addLookup(db, kKindType, in.fjlx);
+    addLookup(db, kKindDecoration, in.fjzxqk);
+    addLookup(db, kKindFacilities, in.fjsb);
+    addLookup(db, kKindUse, in.fjyt);
+    addLookup(db, kKindNote, in.bzsm);
+    addLookup(db, kKindName, in.fjmc);
+}
+
+QStringList distinctColumn(Tdbhouse& db, const QString& column)
+{
+    Query q(db);
+    q.add(QStringLiteral("select distinct coalesce(%1, '') as v from zf_fjb order by 1").arg(column));
+    q.open();
+    QStringList out;
+    for (q.first(); !q.eof(); q.next())
+        out << q.asString("v");
+    return out;
+}
+
+} // namespace
+
+QStringList lookupList(Tdbhouse& db, const QString& kind)
+{
+    Query q(db);
+    q.add("select fznr from zf_fjfzszb where fzbz = :fzbz order by iid").bind("fzbz", kind).open();
+    QStringList out;
+    for (q.first(); !q.eof(); q.next())
+        out << q.asString("fznr");
+    return out;
+}
+
+void addLookup(Tdbhouse& db, const QString& kind, const QString& value)
+{
+    Query q(db);
+    q.add("select count(*) as expr1000 from zf_fjfzszb where fzbz = :fzbz and fznr = :fznr")
+        .bind("fzbz", kind)
+        .bind("fznr", value)
+        .open();
+    if (q.asInt("expr1000") > 0)
+        return;
+    Query(db, "insert into zf_fjfzszb (fzbz, fznr) values (:fzbz, :fznr)")
+        .bind("fzbz", kind)
+        .bind("fznr", value)
+        .exec();
+}
+
+QStringList buildings(Tdbhouse& db)
+{
+    return distinctColumn(db, QStringLiteral("zmc"));
+}
+
+QStringList units(Tdbhouse& db)
+{
+    return distinctColumn(db, QStringLiteral("dymc"));
+}
+
+void buildRoomQuery(Query& q, const std::optional<RoomFilter>& filter)
+{
+    q.clear();
+    if (!filter) {
+        q.add("select * from zf_fjb order by fjbh");
+        return;
+    }
+    q.add("select * from zf_fjb where (fjbh like :p or fjmc like :p)");
+    q.bind("p", filter->text + QLatin1Char('%'));
+    if (!filter->area.isEmpty()) {
+        q.add("and ssqy = :ssqy");
+        q.bind("ssqy", filter->area);
+    }
+    if (filter->building != kAll) {
+        q.add("and coalesce(zmc, '') = :zmc");
+        q.bind("zmc", filter->building);
+    }
+    q.add(filter->byEntry ? "order by iid" : "order by ssqy, zmc, dymc, fjbh");
+}
+
+bool roomNumberExists(Tdbhouse& db, const QString& fjbh)
+{
+    Query q(db);
+    q.add("select count(*) as expr1000 from zf_fjb where trim(fjbh) = :fjbh collate nocase")
+        .bind("fjbh", fjbh.trimmed())
+        .open();
+    return q.asInt("expr1000") > 0;
+}
+
+QDate alarmDate(const QDate& leaseEnd, qint64 leadDays)
+{
+    if (!leaseEnd.isValid())
+        return {};
+    return leaseEnd.addDays(-leadDays);
+}
+
+Record lastRoom(Tdbhouse& db)
+{
+    Query q(db);
+    q.add("select * from zf_fjb order by iid desc limit 1").open();
+    return q.current();
+}
+
+std::optional<Refusal> saveNewRoom(Tdbhouse& db, RoomInput& in)
+{
+    if (auto r = missingCommon(in))
+        return r;
+    if (in.ssqy.isEmpty())
+        return Refusal{QStringLiteral("所属区域不能为空！"), QStringLiteral("ComboBox8")};
+    const RoomNumbers n = normalise(in, QStringLiteral("租赁到期提前报警天数"));
+    if (roomNumberExists(db, in.fjbh))
+        return Refusal{QStringLiteral("系统已存在相同的房间编号，不能保存！"), QString()};
+
+    Transaction t(db);
+    Query q(db);
+    q.add("insert into zf_fjb (fjbh, fjmc, fjlx, fjmj, fjzxqk, fjsb, fjyt, bjts, rzjg, yzjg, dbds, sbds,");
+    q.add("  czlx, fjzt, bzsm, ksrq, dqrq, yfsl, sffj, zqts, fjydzt, ssqy, htdqrq, mpfwyf, nzjg, zmc, dymc)");
+    q.add("values (:fjbh, :fjmc, :fjlx, :fjmj, :fjzxqk, :fjsb, :fjyt, :bjts, :rzjg, :yzjg, :dbds, :sbds,");
+    q.add("  :czlx, :fjzt, :bzsm, null, null, 0, :sffj, 0, :fjydzt, :ssqy, null, :mpfwyf, :nzjg, :zmc, :dymc)");
+    q.bind("fjbh", in.fjbh).bind("fjmc", in.fjmc).bind("fjlx", in.fjlx).bindFloat("fjmj", n.fjmj);
+    q.bind("fjzxqk", in.fjzxqk).bind("fjsb", in.fjsb).bind("fjyt", in.fjyt).bindInt("bjts", n.bjts);
+    q.bindFloat("rzjg", n.rzjg).bindFloat("yzjg", n.yzjg).bindFloat("dbds", n.dbds).bindFloat("sbds", n.sbds);
+    q.bind("czlx", in.czlx).bind("fjzt", kVacant).bind("bzsm", in.bzsm).bind("sffj", QStringLiteral("是"));
+    q.bind("fjydzt", kVacant).bind("ssqy", in.ssqy).bindFloat("mpfwyf", n.mpfwyf).bindFloat("nzjg", n.nzjg);
+    q.bind("zmc", in.zmc).bind("dymc", in.dymc);
+    q.exec();
+
+    addEditLookups(db, in);
+    addLookup(db, kKindArea, in.ssqy);
+    t.commit();
+    return std::nullopt;
+}
+
+std::optional<Refusal> saveEditedRoom(Tdbhouse& db, RoomInput& in)
+{
+    if (auto r = missingCommon(in))
+        return r;
+    const RoomNumbers n = normalise(in, QStringLiteral("租期到提前报警天数"));
+
+    Query cur(db);
+    cur.add("select fjzt, dqrq from zf_fjb where trim(fjbh) = :fjbh collate nocase")
+        .bind("fjbh", in.fjbh)
+        .open();
+    if (cur.isEmpty())
+        throw AppError(QStringLiteral("房间“%1”已不存在，不能保存！").arg(in.fjbh));
+    const bool let = cur.asString("fjzt") == kLet;
+
+    Transaction t(db);
+    Query q(db);
+    q.add("update zf_fjb set fjmc = :fjmc, fjlx = :fjlx, fjmj = :fjmj, fjzxqk = :fjzxqk, fjsb = :fjsb,");
+    q.add("  fjyt = :fjyt, bjts = :bjts, rzjg = :rzjg, yzjg = :yzjg, dbds = :dbds, sbds = :sbds,");
+    q.add("  czlx = :czlx, bzsm = :bzsm, ssqy = :ssqy, mpfwyf = :mpfwyf, nzjg = :nzjg, zmc = :zmc,");
+    q.add(let ? "  dymc = :dymc, yjrq = :yjrq" : "  dymc = :dymc");
+    q.add("where trim(fjbh) = :fjbh collate nocase");
+    q.bind("fjmc", in.fjmc).bind("fjlx", in.fjlx).bindFloat("fjmj", n.fjmj).bind("fjzxqk", in.fjzxqk);
+    q.bind("fjsb", in.fjsb).bind("fjyt", in.fjyt).bindInt("bjts", n.bjts).bindFloat("rzjg", n.rzjg);
+    q.bindFloat("yzjg", n.yzjg).bindFloat("dbds", n.dbds).bindFloat("sbds", n.sbds).bind("czlx", in.czlx);
+    q.bind("bzsm", in.bzsm).bind("ssqy", in.ssqy).bindFloat("mpfwyf", n.mpfwyf).bindFloat("nzjg", n.nzjg);
+    q.bind("zmc", in.zmc).bind("dymc", in.dymc).bind("fjbh", in.fjbh);
+    if (let)
+        q.bindDate("yjrq", alarmDate(cur.asDate("dqrq"), n.bjts));
+    q.exec();
+
+    addEditLookups(db, in);
+    t.commit();
+    return std::nullopt;
+}
+
+} // namespace lk::rooms

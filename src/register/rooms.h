@@ -1,0 +1,75 @@
+#pragma once
+// Rooms of the register: the list query, the lookup lists the room dialogs
+// offer, and saving a new or edited room.
+#include "app/tdbhouse.h"
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace lk::rooms {
+
+// The lookup kinds (zf_fjfzszb.fzbz) the room dialogs use.
+inline const QString kKindType = QStringLiteral("房间类型");
+inline const QString kKindDecoration = QStringLiteral("装修状况");
+inline const QString kKindFacilities = QStringLiteral("房间设施");
+inline const QString kKindUse = QStringLiteral("房间用途");
+inline const QString kKindNote = QStringLiteral("房间备注");
+inline const QString kKindName = QStringLiteral("房间名称");
+inline const QString kKindArea = QStringLiteral("所属区域");
+
+inline const QString kAll = QStringLiteral("所有");
+
+// Values of one lookup kind in the order they were entered.
+QStringList lookupList(Tdbhouse& db, const QString& kind);
+// Adds the value to the kind's list unless it is there already.
+void addLookup(Tdbhouse& db, const QString& kind, const QString& value);
+// Distinct buildings / units of the register, sorted.
+QStringList buildings(Tdbhouse& db);
+QStringList units(Tdbhouse& db);
+
+// Filters of the room list. Without a filter the list shows every room by number.
+struct RoomFilter {
+    QString text;             // start of the number or the name
+    QString area;             // empty: every area
+    QString building = kAll;  // "所有": every building
+    bool byEntry = false;     // order of entry instead of area/building/unit/number
+};
+void buildRoomQuery(Query& q, const std::optional<RoomFilter>& filter);
+
+// The room dialogs' fields as typed (numbers as text).
+struct RoomInput {
+    QString fjbh, fjmc, fjlx, fjmj, fjzxqk, fjsb, fjyt, bjts, rzjg, yzjg, dbds, sbds, czlx, bzsm,
+        ssqy, mpfwyf, nzjg, zmc, dymc;
+};
+
+// Why a save was refused: the message and the objectName of the field to focus
+// (empty: the focus stays).
+struct Refusal {
+    QString message;
+    QString focus;
+};
+
+// Saves a new room with its lookup values, in one transaction. The input is
+// normalised first (empty numbers "0", number and name trimmed) so the dialog
+// can show what was saved. Returns the refusal of a missing field or an
+// existing number (nothing written); throws AppError for a number field that
+// is not a number.
+std::optional<Refusal> saveNewRoom(Tdbhouse& db, RoomInput& in);
+
+// Saves the register fields of an existing room (identified by its number),
+// keeps the alarm date of a let room in step with its lead days, and extends
+// the lookup lists (not the area list). Same refusals and errors as above.
+std::optional<Refusal> saveEditedRoom(Tdbhouse& db, RoomInput& in);
+
+// The alarm date of a let room: lease end minus lead days; invalid (null)
+// without a lease end.
+QDate alarmDate(const QDate& leaseEnd, qint64 leadDays);
+
+// The room entered last (highest iid), or an invalid record for an empty register.
+Record lastRoom(Tdbhouse& db);
+
+// True when another room already has this number (case and blanks ignored).
+bool roomNumberExists(Tdbhouse& db, const QString& fjbh);
+
+} // namespace lk::rooms
