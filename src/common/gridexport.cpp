@@ -129,7 +129,7 @@ int writeWorkbook(const QString& path, QTableView* grid, const QVector<int>& col
     lxw_format* textFmt = workbook_add_format(wb);
     if (!ws || !textFmt)
         throw AppError(QStringLiteral("无法创建Excel工作表。"));
-    format_set_num_format(textFmt, "@");
+    format_set_num_format_index(textFmt, 49);  // built-in "@" (text)
 
     const int charPx = qMax(1, grid->fontMetrics().averageCharWidth());
     for (int i = 0; i < columns.size(); ++i) {
