@@ -1,0 +1,365 @@
+// The template designer driven offscreen: mouse moves and resizes, the
+// property panel, the field list, page setup, preview, save and close.
+#include "charging/report/templatedesigner.h"
+#include "charging/report/templatedesigneritems.h"
+#include "charging/tst_reportdata.h"
+#include "support/fakes.h"
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QInputMethodEvent>
+#include <QGraphicsView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace lk;
+using namespace lk::test;
+
+namespace {
+
+int indexOf(const ReportTemplate& t, ReportBandType band, const QString& name)
+{
+    const auto& items = t.band(band).items;
+    for (int i = 0; i < items.size(); ++i)
+        if (items[i].name == name)
+            return i;
+    return -1;
+}
+
+struct Fixture {
+    QTemporaryDir dir;
+    FakePrompter prompter;
+    std::unique_ptr<PdfPrintService> printer;
+    AppContext ctx;
+    QString path;
+    ReportTemplate original;
+
+    Fixture()
+    {
+        printer = std::make_unique<PdfPrintService>(dir.filePath("prints"));
+        ctx.prompter = &prompter;
+        ctx.printer = printer.get();
+        QDir().mkpath(dir.filePath("report"));
+        path = dir.filePath("report/sdg.rmf");
+        QFile::copy(shippedTemplate(kReceiptTemplateFile), path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        original = ReportTemplate::load(path);
+    }
+};
+
+// Mouse drag on the canvas from one scene point to another (millimetres).
+void drag(QGraphicsView* view, const QPointF& fromMm, const QPointF& toMm)
+{
+    QWidget* vp = view->viewport();
+    const QPoint from = view->mapFromScene(fromMm);
+    const QPoint to = view->mapFromScene(toMm);
+    QTest::mousePress(vp, Qt::LeftButton, Qt::NoModifier, from);
+    const QPoint mid = (from + to) / 2;
+    for (const QPoint& p : {mid, to}) {
+        QMouseEvent move(QEvent::MouseMove, p, vp->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &move);
+    }
+    QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, to);
+}
+
+template <typename T>
+T* child(QWidget* w, const char* name)
+{
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    Q_ASSERT(c);
+    return c;
+}
+
+} // namespace
+
+class TestReportDesigner : public QObject {
+    Q_OBJECT
+private slots:
+    void openAndSaveKeepsLayout();
+    void dragMovesItem();
+    void handleResizesItem();
+    void panelChangesOnlyWhatIsEdited();
+    void fieldListAddsFieldsAndDeleteRemoves();
+    void bandsAndPageSetup();
+    void previewGoesThroughPrintService();
+    void missingFileStartsEmptyInvalidFileRefused();
+    void closeAsksToSave();
+};
+
+void TestReportDesigner::openAndSaveKeepsLayout()
+{
+    Fixture f;
+    TemplateDesigner d(f.ctx, f.path, {});
+    QVERIFY(d.loadError().isEmpty());
+    QVERIFY(!d.isModified());
+    QCOMPARE(d.currentTemplate(), f.original);
+    QVERIFY(d.save());
+    QCOMPARE(ReportTemplate::load(f.path), f.original);
+    QVERIFY(f.prompter.log.isEmpty());
+}
+
+void TestReportDesigner::dragMovesItem()
+{
+    Fixture f;
+    TemplateDesigner d(f.ctx, f.path, {});
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+
+    const int idx = indexOf(f.original, ReportBandType::Header, "title");
+    auto* title = d.elementAt(ReportBandType::Header, idx);
+    QVERIFY(title);
+    const ReportItem before = f.original.band(ReportBandType::Header).items[idx];
+    d.canvas()->ensureVisible(title);
+    const QPointF grab = title->mapToScene(QPointF(before.width / 2, before.height / 2));
+    drag(d.canvas(), grab, grab + QPointF(10, 4));
+    QVERIFY(d.isModified());
+    QVERIFY(d.windowTitle().endsWith("*"));
+
+    QTest::mouseClick(child<QPushButton>(&d, "btnSave"), Qt::LeftButton);
+    QVERIFY(!d.isModified());
+    ReportTemplate expected = f.original;
+    expected.band(ReportBandType::Header).items[idx].x = before.x + 10;
+    expected.band(ReportBandType::Header).items[idx].y = before.y + 4;
+    QCOMPARE(ReportTemplate::load(f.path), expected);
+
+    // An item is never dragged out past the band's left edge.
+    drag(d.canvas(), grab + QPointF(10, 4), grab + QPointF(-200, 4));
+    QCOMPARE(d.currentTemplate().band(ReportBandType::Header).items[idx].x, 0.0);
+}
+
+void TestReportDesigner::handleResizesItem()
+{
+    Fixture f;
+    TemplateDesigner d(f.ctx, f.path, {});
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    const int idx = indexOf(f.original, ReportBandType::Footer, "remark");
+    d.selectItem(ReportBandType::Footer, idx);
+    auto* e = d.elementAt(ReportBandType::Footer, idx);
+    d.canvas()->ensureVisible(e);
+    const QPointF corner = e->mapToScene(e->handlePos());
+    drag(d.canvas(), corner, corner + QPointF(-20, 3));
+
+    const ReportItem before = f.original.band(ReportBandType::Footer).items[idx];
+    const ReportItem after = d.currentTemplate().band(ReportBandType::Footer).items[idx];
+    QCOMPARE(after.width, before.width - 20);
+    QCOMPARE(after.height, before.height + 3);
+    QCOMPARE(QPointF(after.x, after.y), QPointF(before.x, before.y));
+}
+
+void TestReportDesigner::panelChangesOnlyWhatIsEdited()
+{
+    Fixture f;
+    TemplateDesigner d(f.ctx, f.path, {});
+    d.show();
+    const int idx = indexOf(f.original, ReportBandType::Detail, "line_meter_e");
+    d.selectItem(ReportBandType::Detail, idx);
+    QCOMPARE(child<QLineEdit>(&d, "propText")->text(), "[tb_mxb.scdbsl]-[tb_mxb.Bcdbsl]");
+
+    // The item sits at x 43.2: a two-decimal spin box shows it exactly, but
+    // the font size (8.5) and everything else must come through untouched.
+    child<QCheckBox>(&d, "propBold")->setChecked(true);
+    auto* text = child<QLineEdit>(&d, "propText");
+    text->setFocus();
+    text->selectAll();
+    QInputMethodEvent typed;  // how typed Chinese arrives
+    typed.setCommitString("电:[tb_mxb.Bcdbsl]");
+    QApplication::sendEvent(text, &typed);
+    child<QDoubleSpinBox>(&d, "propY")->setValue(0.5);
+
+    ReportItem expected = f.original.band(ReportBandType::Detail).items[idx];
+    expected.font.bold = true;
+    expected.text = "电:[tb_mxb.Bcdbsl]";
+    expected.y = 0.5;
+    QCOMPARE(d.currentTemplate().band(ReportBandType::Detail).items[idx], expected);
+    QVERIFY(d.isModified());
+
+    // Choosing a field turns a text into that field.
+    auto* field = child<QComboBox>(&d, "propField");
+    field->setCurrentIndex(field->findData("tb_mxb.sl"));
+    emit field->activated(field->currentIndex());
+    const ReportItem asField = d.currentTemplate().band(ReportBandType::Detail).items[idx];
+    QCOMPARE(asField.field, "tb_mxb.sl");
+    QVERIFY(asField.text.isEmpty());
+    QVERIFY(!text->isEnabled());
+}
+
+void TestReportDesigner::fieldListAddsFieldsAndDeleteRemoves()
+{
+    Fixture f;
+    TemplateDesigner d(f.ctx, f.path, {});
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    auto* tree = child<QTreeWidget>(&d, "fieldList");
+    const auto hits = tree->findItems("tb_mxb.sl", Qt::MatchExactly | Qt::MatchRecursive);
+    QCOMPARE(hits.size(), 1);
+    tree->scrollToItem(hits[0]);
+    const QPoint at = tree->visualItemRect(hits[0]).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+
+    // A line field goes to the detail band, a header field to the header.
+    const int detailCount = f.original.band(ReportBandType::Detail).items.size();
+    ReportTemplate t = d.currentTemplate();
+    QCOMPARE(t.band(ReportBandType::Detail).items.size(), detailCount + 1);
+    QCOMPARE(t.band(ReportBandType::Detail).items.last().field, "tb_mxb.sl");
+    d.clearSelection();
+    d.addField("tb_khb.gsdz");
+    QCOMPARE(d.currentTemplate().band(ReportBandType::Header).items.last().field, "tb_khb.gsdz");
+
+    // Text, line and frame go to the band of the selection.
+    d.selectBand(ReportBandType::Footer);
+    QTest::mouseClick(child<QPushButton>(&d, "btnAddFrame"), Qt::LeftButton);
+    QCOMPARE(d.currentTemplate().band(ReportBandType::Footer).items.last().type, ReportItemType::Frame);
+    QTest::mouseClick(child<QPushButton>(&d, "btnAddLine"), Qt::LeftButton);
+    QCOMPARE(d.currentTemplate().band(ReportBandType::Footer).items.last().type, ReportItemType::Line);
+    QTest::mouseClick(child<QPushButton>(&d, "btnAddText"), Qt::LeftButton);
+    QCOMPARE(d.currentTemplate().band(ReportBandType::Footer).items.last().text, "文本");
+
+    // Delete on the canvas removes the selection.
+    const int footerCount = d.currentTemplate().band(ReportBandType::Footer).items.size();
+    d.canvas()->setFocus();
+    QTest::keyClick(d.canvas(), Qt::Key_Delete);
+    QCOMPARE(d.currentTemplate().band(ReportBandType::Footer).items.size(), footerCount - 1);
+
+    QVERIFY(d.save());
+    QCOMPARE(ReportTemplate::load(f.path), d.currentTemplate());
+}
+
+void TestReportDesigner::bandsAndPageSetup()
+{
+    Fixture f;
+    TemplateDesigner d(f.ctx, f.path, {});
+    d.show();
+    d.selectBand(ReportBandType::Detail);
+    child<QDoubleSpinBox>(&d, "propBandHeight")->setValue(8);
+    child<QSpinBox>(&d, "propFillRows")->setValue(5);
+    d.selectBand(ReportBandType::Footer);
+    child<QCheckBox>(&d, "propAtBottom")->setChecked(true);
+
+    ReportPageSetup page;
+    page.paper = "A4";
+    page.orientation = QPageLayout::Portrait;
+    page.margins = QMarginsF(15, 12, 15, 12);
+    d.setPageSetup(page);
+
+    QVERIFY(d.save());
+    const ReportTemplate saved = ReportTemplate::load(f.path);
+    QCOMPARE(saved.band(ReportBandType::Detail).height, 8.0);
+    QCOMPARE(saved.band(ReportBandType::Detail).fillRows, 5);
+    QVERIFY(saved.band(ReportBandType::Footer).atPageBottom);
+    QCOMPARE(saved.page.pageWidth(), 210.0);
+    QCOMPARE(saved.page.pageHeight(), 297.0);
+    QCOMPARE(saved.page.margins, QMarginsF(15, 12, 15, 12));
+    QCOMPARE(saved, d.currentTemplate());
+
+    // The page setup dialog hands back what it shows.
+    ReportPageSetupDialog dlg(saved.page);
+    QCOMPARE(dlg.pageSetup().pageWidth(), 210.0);
+    QCOMPARE(dlg.pageSetup().margins, saved.page.margins);
+}
+
+void TestReportDesigner::previewGoesThroughPrintService()
+{
+    Fixture f;
+    TemplateDesigner d(f.ctx, f.path, receiptData(7));
+    QTest::mouseClick(child<QPushButton>(&d, "btnPreview"), Qt::LeftButton);
+    QCOMPARE(f.printer->calls, QStringList{"preview:预览 - sdg.rmf"});
+    const QString text = pdfText(f.printer->files.last());
+    QVERIFY(text.contains("A101"));
+    QVERIFY(text.contains("7") && text.contains("40.00"));
+    QCOMPARE(text.count('\f'), 2);
+
+    // Nothing printed yet: one empty page shows the layout.
+    TemplateDesigner empty(f.ctx, f.path, {});
+    empty.preview();
+    QCOMPARE(f.printer->calls.size(), 2);
+
+    // A layout that cannot be printed is refused before the preview.
+    d.selectBand(ReportBandType::Detail);
+    child<QDoubleSpinBox>(&d, "propBandHeight")->setValue(120);
+    d.preview();
+    QCOMPARE(f.printer->calls.size(), 2);
+    QVERIFY(f.prompter.last().startsWith("error:报表模板格式错误"));
+    QVERIFY(!d.save());
+    QCOMPARE(ReportTemplate::load(f.path), f.original);
+}
+
+void TestReportDesigner::missingFileStartsEmptyInvalidFileRefused()
+{
+    Fixture f;
+    const QString fresh = f.dir.filePath("report/sdgtz.rmf");
+    {
+        TemplateDesigner d(f.ctx, fresh, {});
+        QVERIFY(d.loadError().isEmpty());
+        QVERIFY(d.currentTemplate().band(ReportBandType::Detail).height > 0);
+        d.addField("tb_mxb.Fymc");
+        QVERIFY(d.save());
+        QCOMPARE(ReportTemplate::load(fresh).band(ReportBandType::Detail).items.size(), 1);
+    }
+
+    QFile bad(f.path);
+    QVERIFY(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const QByteArray junk("RMF\x01 not ours");
+    bad.write(junk);
+    bad.close();
+    TemplateDesigner::edit(f.ctx, nullptr, f.path, {});  // returns at once: refused
+    QCOMPARE(f.prompter.log.size(), 1);
+    QVERIFY(f.prompter.last().startsWith("error:报表模板格式错误"));
+    QFile again(f.path);
+    QVERIFY(again.open(QIODevice::ReadOnly));
+    QCOMPARE(again.readAll(), junk);
+}
+
+void TestReportDesigner::closeAsksToSave()
+{
+    Fixture f;
+    {
+        TemplateDesigner d(f.ctx, f.path, {});
+        d.show();
+        d.addText();
+        f.prompter.answers = {false};
+        QTest::mouseClick(child<QPushButton>(&d, "btnClose"), Qt::LeftButton);
+        QVERIFY(!d.isVisible());
+        QCOMPARE(f.prompter.log, QStringList{"ask:报表模板已修改，是否保存？"});
+        QCOMPARE(ReportTemplate::load(f.path), f.original);
+    }
+    {
+        TemplateDesigner d(f.ctx, f.path, {});
+        d.show();
+        d.addText();
+        f.prompter.answers = {true};
+        d.reject();
+        QVERIFY(!d.isVisible());
+        QCOMPARE(ReportTemplate::load(f.path), d.currentTemplate());
+    }
+    {
+        // Saving fails (the folder is a file): the error shows and the
+        // designer stays open with the changes.
+        QFile blocker(f.dir.filePath("blocked"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        TemplateDesigner d(f.ctx, f.dir.filePath("blocked/sdg.rmf"), {});
+        d.show();
+        d.addText();
+        f.prompter.clear();
+        f.prompter.answers = {true};
+        d.reject();
+        QVERIFY(d.isVisible());
+        QVERIFY(d.isModified());
+        QCOMPARE(f.prompter.log.size(), 2);
+        QVERIFY(f.prompter.log[1].startsWith("error:无法保存报表模板"));
+        f.prompter.answers = {false};
+        d.reject();
+        QVERIFY(!d.isVisible());
+    }
+}
+
+QTEST_MAIN(TestReportDesigner)
+#include "tst_reportdesigner.moc"
