@@ -1,0 +1,32 @@
+#pragma once
+// Charge items and their unit prices.
+#include "app/tdbhouse.h"
+#include <QString>
+#include <optional>
+
+namespace lk::chargeitems {
+
+// Items the program relies on, which cannot be deleted: the property fee,
+// the rent, and every water or electricity item ("电费1", "水费3", ...).
+bool isBuiltIn(const QString& name);
+
+void buildListQuery(Query& q);  // every item in order of entry
+
+struct Refusal {
+    QString message;
+    QString focus;  // objectName of the field to focus
+};
+
+// Sets the price of every item of that name, or adds the item. Refuses an
+// empty name or price; throws AppError when the price is not a number.
+std::optional<Refusal> saveItem(Tdbhouse& db, const QString& name, const QString& price);
+
+// Deletes every item of that name; the refusal for a built-in item.
+std::optional<QString> deleteRefusal(const QString& name);
+void deleteItem(Tdbhouse& db, const QString& name);
+
+// Sets the price of one item; an empty text is 0. Throws AppError when the
+// text is not a number.
+void setPrice(Tdbhouse& db, qint64 iid, const QString& price);
+
+} // namespace lk::chargeitems

@@ -1,0 +1,51 @@
+#include "register/owners.h"
+
+namespace lk::owners {
+
+void buildListQuery(Query& q)
+{
+    q.clear();
+    q.add("select * from zf_yzb order by iid");
+}
+
+bool saveOwner(Tdbhouse& db, const OwnerInput& in)
+{
+    Transaction t(db);
+    Query q(db);
+    q.add("select count(*) as expr1000 from zf_yzb where yzxm = :yzxm").bind("yzxm", in.yzxm).open();
+    const bool add = q.asInt("expr1000") == 0;
+    if (add)
+        Query(db, "insert into zf_yzb (yzxm, dh, dz, bzsm) values (:yzxm, :dh, :dz, :bzsm)")
+            .bind("yzxm", in.yzxm)
+            .bind("dh", in.dh)
+            .bind("dz", in.dz.left(kMaxText))
+            .bind("bzsm", in.bzsm.left(kMaxText))
+            .exec();
+    else
+        Query(db, "update zf_yzb set dh = :dh, dz = :dz, bzsm = :bzsm where yzxm = :yzxm")
+            .bind("dh", in.dh)
+            .bind("dz", in.dz.left(kMaxText))
+            .bind("bzsm", in.bzsm.left(kMaxText))
+            .bind("yzxm", in.yzxm)
+            .exec();
+    t.commit();
+    return add;
+}
+
+void updateOwner(Tdbhouse& db, qint64 iid, const OwnerInput& in)
+{
+    Query(db, "update zf_yzb set yzxm = :yzxm, dh = :dh, dz = :dz, bzsm = :bzsm where iid = :iid")
+        .bind("yzxm", in.yzxm)
+        .bind("dh", in.dh)
+        .bind("dz", in.dz.left(kMaxText))
+        .bind("bzsm", in.bzsm.left(kMaxText))
+        .bindInt("iid", iid)
+        .exec();
+}
+
+void deleteOwner(Tdbhouse& db, qint64 iid)
+{
+    Query(db, "delete from zf_yzb where iid = :iid").bindInt("iid", iid).exec();
+}
+
+} // namespace lk::owners

@@ -1,0 +1,24 @@
+#pragma once
+// Owners of the let property.
+#include "app/tdbhouse.h"
+#include <QString>
+
+namespace lk::owners {
+
+struct OwnerInput {
+    QString yzxm, dh, dz, bzsm;
+};
+
+// Address and note hold at most this many characters.
+constexpr int kMaxText = 252;
+
+void buildListQuery(Query& q);  // every owner in order of entry
+
+// Updates telephone, address and note of every owner of that name, or adds
+// the owner when there is none. Returns true when an owner was added.
+bool saveOwner(Tdbhouse& db, const OwnerInput& in);
+// Changes all four fields of one owner.
+void updateOwner(Tdbhouse& db, qint64 iid, const OwnerInput& in);
+void deleteOwner(Tdbhouse& db, qint64 iid);
+
+} // namespace lk::owners
