@@ -110,6 +110,7 @@ private slots:
     void shippedTemplatesRoundTrip();
     void receiptPdfCarriesChineseText();
     void noticePdfCarriesChineseText();
+    void printerAndPdfPlaceTextAlike();
 };
 
 void TestReportEngine::formatValue_data()
@@ -431,6 +432,46 @@ void TestReportEngine::noticePdfCarriesChineseText()
     for (const char* s : {"尊敬的张三", "费用2", "应交金额合计", "玖拾伍元整", "通知日期：2024-05-01"})
         QVERIFY2(text.contains(QString::fromUtf8(s)), s);
     QVERIFY(text.contains(QRegularExpression("交\\s*费\\s*通\\s*知\\s*单")));
+}
+
+namespace {
+
+// Top-left corner (points) of the first word starting with `start`.
+QPointF wordAt(const QString& pdf, const QString& start)
+{
+    QProcess p;
+    p.start("pdftotext", {"-bbox", pdf, "-"});
+    p.waitForFinished(30000);
+    const QString xml = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression re("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"[^>]*>([^<]*)</word>");
+    for (auto it = re.globalMatch(xml); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(3).startsWith(start))
+            return {m.captured(1).toDouble(), m.captured(2).toDouble()};
+    }
+    return {-1, -1};
+}
+
+} // namespace
+
+void TestReportEngine::printerAndPdfPlaceTextAlike()
+{
+    // The printer (and its preview) and the PDF writer draw the same page:
+    // positions count from the paper's corner, margins included once.
+    QTemporaryDir dir;
+    const ReportTemplate t = ReportTemplate::load(shippedTemplate(kReceiptTemplateFile));
+    const QString pdf = dir.filePath("direct.pdf");
+    renderToPdf(t, receiptData(3), pdf);
+    PdfPrintService printer(dir.filePath("prints"));
+    QVERIFY(printReportDirect(printer, shippedTemplate(kReceiptTemplateFile), receiptData(3), "收费收据"));
+
+    const QPointF a = wordAt(pdf, "地址");
+    const QPointF b = wordAt(printer.files.last(), "地址");
+    const double mmToPt = 72 / 25.4;
+    // The address item sits at the left margin (10 mm), 20.5 mm below the top one (8 mm).
+    QVERIFY2(a.x() >= 10 * mmToPt - 0.5 && a.x() <= 10 * mmToPt + 2, qPrintable(QString::number(a.x())));
+    QVERIFY2(a.y() >= 28.5 * mmToPt && a.y() <= 34.5 * mmToPt, qPrintable(QString::number(a.y())));
+    QVERIFY(std::abs(a.x() - b.x()) < 0.5 && std::abs(a.y() - b.y()) < 0.5);
 }
 
 QTEST_MAIN(TestReportEngine)

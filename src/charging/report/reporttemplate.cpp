@@ -253,7 +253,7 @@ QPageLayout ReportPageSetup::pageLayout() const
 
 ReportTemplate ReportTemplate::load(const QString& path)
 {
-    if (!QFileInfo::exists(path))
+    if (!QFileInfo(path).isFile())
         throw AppError(QStringLiteral("找不到报表模板文件：%1").arg(path));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))

@@ -731,6 +731,8 @@ bool TemplateDesigner::save()
 void TemplateDesigner::preview()
 {
     const ReportTemplate tpl = currentTemplate();
+    if (!m_ctx.printer)
+        return;
     try {
         tpl.validate();
         ReportData data = m_previewData;
