@@ -21,7 +21,6 @@ DateField::DateField(AppContext& ctx, QWidget* parent)
     lay->addWidget(m_button);
 
     m_edit->setPlaceholderText(QStringLiteral("yyyy-MM-dd"));
-    m_edit->setMaxLength(10);
     m_button->setText(QStringLiteral(">>>"));
     // The button never takes the focus, so clicking it keeps the field's.
     m_button->setFocusPolicy(Qt::NoFocus);
