@@ -1,0 +1,433 @@
+#include "common/gridview.h"
+#include "register/modalhelper.h"
+#include "register/roomdialogs.h"
+#include "register/rooms.h"
+#include "register/tformfjxx.h"
+#include "support/fakes.h"
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+using namespace lk;
+using namespace lk::rooms;
+
+namespace {
+
+RoomInput room(const QString& no, const QString& name, const QString& area, const QString& building = {},
+               const QString& unit = {})
+{
+    RoomInput in;
+    in.fjbh = no;
+    in.fjmc = name;
+    in.fjlx = QStringLiteral("住宅");
+    in.czlx = QStringLiteral("月");
+    in.ssqy = area;
+    in.zmc = building;
+    in.dymc = unit;
+    return in;
+}
+
+void addRoom(test::TestEnv& env, RoomInput in)
+{
+    const auto refusal = saveNewRoom(env.db, in);
+    QVERIFY2(!refusal, qPrintable(refusal ? refusal->message : QString()));
+}
+
+QStringList numbers(const std::shared_ptr<const ResultSet>& rs)
+{
+    QStringList out;
+    for (int i = 0; rs && i < rs->size(); ++i)
+        out << Record(rs, i).asString("fjbh");
+    return out;
+}
+
+// Five rooms: "0012" contains 12 without starting with it, "112" is found by its name.
+void addQueryFixture(test::TestEnv& env)
+{
+    addRoom(env, room("12", QStringLiteral("一楼十二"), QStringLiteral("A区"), QStringLiteral("1幢"), QStringLiteral("1单元")));
+    addRoom(env, room("112", QStringLiteral("12号房"), QStringLiteral("A区"), QStringLiteral("1幢"), QStringLiteral("1单元")));
+    addRoom(env, room("120", QStringLiteral("楼上"), QStringLiteral("B区"), QStringLiteral("2幢")));
+    addRoom(env, room("x1", QStringLiteral("五"), QStringLiteral("B区")));
+    addRoom(env, room("0012", QStringLiteral("三"), QStringLiteral("A区"), QStringLiteral("2幢")));
+}
+
+template <class T>
+T* child(QWidget* w, const char* name)
+{
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("no child %s", name);
+    return c;
+}
+
+} // namespace
+
+class TstRooms : public QObject {
+    Q_OBJECT
+
+private slots:
+    void roomQuery_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<QString>("building");
+        QTest::addColumn<bool>("byEntry");
+        QTest::addColumn<QStringList>("expected");
+        const QString all = kAll;
+        QTest::newRow("everything, by area/building/unit/number")
+            << "" << "" << all << false << QStringList{"112", "12", "0012", "x1", "120"};
+        QTest::newRow("prefix on number or name") << "12" << "" << all << false << QStringList{"112", "12", "120"};
+        QTest::newRow("prefix and area: the area holds for both columns")
+            << "12" << QStringLiteral("A区") << all << false << QStringList{"112", "12"};
+        QTest::newRow("building") << "" << "" << QStringLiteral("2幢") << false << QStringList{"0012", "120"};
+        QTest::newRow("empty building text") << "" << QStringLiteral("B区") << "" << false << QStringList{"x1"};
+        QTest::newRow("order of entry") << "" << "" << all << true << QStringList{"12", "112", "120", "x1", "0012"};
+        QTest::newRow("prefix, order of entry") << "12" << "" << all << true << QStringList{"12", "112", "120"};
+        QTest::newRow("unknown area") << "" << QStringLiteral("C区") << all << false << QStringList{};
+        QTest::newRow("wildcard-free text matches no middle") << "01" << "" << all << false << QStringList{};
+    }
+    void roomQuery()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, area);
+        QFETCH(QString, building);
+        QFETCH(bool, byEntry);
+        QFETCH(QStringList, expected);
+        test::TestEnv env;
+        addQueryFixture(env);
+        Query q(env.db);
+        buildRoomQuery(q, RoomFilter{text, area, building, byEntry});
+        q.open();
+        QCOMPARE(numbers(q.result()), expected);
+    }
+
+    void openingListIsEveryRoomByNumber()
+    {
+        test::TestEnv env;
+        addQueryFixture(env);
+        Query q(env.db);
+        buildRoomQuery(q, std::nullopt);
+        q.open();
+        QCOMPARE(numbers(q.result()), (QStringList{"0012", "112", "12", "120", "x1"}));
+        QCOMPARE(buildings(env.db), (QStringList{"", QStringLiteral("1幢"), QStringLiteral("2幢")}));
+    }
+
+    void requiredFields_data()
+    {
+        QTest::addColumn<QString>("blank");  // fields emptied, comma separated
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("number") << "fjbh" << false << QStringLiteral("房间编号不能为空！") << "Edit1";
+        QTest::newRow("number of blanks") << "fjbh=  " << false << QStringLiteral("房间编号不能为空！") << "Edit1";
+        QTest::newRow("number before all others") << "fjbh,fjmc,fjlx,czlx,ssqy" << false
+                                                  << QStringLiteral("房间编号不能为空！") << "Edit1";
+        QTest::newRow("name before type") << "fjmc,fjlx" << false << QStringLiteral("房间名称不能为空！") << "ComboBox7";
+        QTest::newRow("type before rent basis") << "fjlx,czlx" << false << QStringLiteral("房间类型不能为空！") << "ComboBox1";
+        QTest::newRow("rent basis before area") << "czlx,ssqy" << false << QStringLiteral("是否按月出租不能为空！")
+                                                << "ComboBox4";
+        QTest::newRow("area") << "ssqy" << false << QStringLiteral("所属区域不能为空！") << "ComboBox8";
+        QTest::newRow("edit: name") << "fjmc" << true << QStringLiteral("房间名称不能为空！") << "ComboBox7";
+        QTest::newRow("edit: rent basis") << "czlx" << true << QStringLiteral("是否按月出租不能为空！") << "ComboBox4";
+    }
+    void requiredFields()
+    {
+        QFETCH(QString, blank);
+        QFETCH(bool, editing);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        test::TestEnv env;
+        addRoom(env, room("A1", QStringLiteral("一号"), QStringLiteral("A区")));
+        const qint64 rooms = env.count("zf_fjb"), lookups = env.count("zf_fjfzszb");
+
+        RoomInput in = room(editing ? "A1" : "B1", QStringLiteral("新名"), QStringLiteral("新区"));
+        in.fjlx = QStringLiteral("新类型");
+        for (const QString& f : blank.split(',')) {
+            const QString name = f.section('=', 0, 0), value = f.section('=', 1);
+            QString* field = name == "fjbh" ? &in.fjbh : name == "fjmc" ? &in.fjmc : name == "fjlx" ? &in.fjlx
+                           : name == "czlx" ? &in.czlx : &in.ssqy;
+            *field = value;
+        }
+        const auto refusal = editing ? saveEditedRoom(env.db, in) : saveNewRoom(env.db, in);
+        QVERIFY(refusal);
+        QCOMPARE(refusal->message, message);
+        QCOMPARE(refusal->focus, focus);
+        QCOMPARE(env.count("zf_fjb"), rooms);
+        QCOMPARE(env.count("zf_fjfzszb"), lookups);
+        QCOMPARE(env.scalar("select fjmc from zf_fjb where fjbh = 'A1'"), QStringLiteral("一号"));
+    }
+
+    void editAllowsEmptyArea()
+    {
+        test::TestEnv env;
+        addRoom(env, room("A1", QStringLiteral("一号"), QStringLiteral("A区")));
+        RoomInput in = room("A1", QStringLiteral("改名"), QString());
+        in.ssqy = QString();
+        QVERIFY(!saveEditedRoom(env.db, in));
+        QCOMPARE(env.scalar("select ssqy from zf_fjb where fjbh = 'A1'"), QString());
+        QCOMPARE(lookupList(env.db, kKindName), (QStringList{QStringLiteral("一号"), QStringLiteral("改名")}));
+        QCOMPARE(lookupList(env.db, kKindArea), QStringList{QStringLiteral("A区")});  // edit adds no area
+    }
+
+    void duplicateNumbers_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("same") << "A101" << true;
+        QTest::newRow("blanks around") << "  A101 " << true;
+        QTest::newRow("other case") << "a101" << true;
+        QTest::newRow("other case and blanks") << " a101" << true;
+        QTest::newRow("longer") << "A1011" << false;
+    }
+    void duplicateNumbers()
+    {
+        QFETCH(QString, number);
+        QFETCH(bool, refused);
+        test::TestEnv env;
+        addRoom(env, room("A101", QStringLiteral("一号"), QStringLiteral("A区")));
+        const qint64 lookups = env.count("zf_fjfzszb");
+        RoomInput in = room(number, QStringLiteral("新名"), QStringLiteral("新区"));
+        const auto refusal = saveNewRoom(env.db, in);
+        if (!refused) {
+            QVERIFY(!refusal);
+            QCOMPARE(env.count("zf_fjb"), 2);
+            return;
+        }
+        QVERIFY(refusal);
+        QCOMPARE(refusal->message, QStringLiteral("系统已存在相同的房间编号，不能保存！"));
+        QCOMPARE(env.count("zf_fjb"), 1);
+        QCOMPARE(env.count("zf_fjfzszb"), lookups);
+        QCOMPARE(in.fjbh, number.trimmed());  // the dialog shows the trimmed number
+    }
+
+    void newRoomDefaults()
+    {
+        test::TestEnv env;
+        RoomInput in = room("  B7 ", QStringLiteral(" 七号 "), QStringLiteral("A区"));
+        in.bjts = "5";
+        QVERIFY(!saveNewRoom(env.db, in));
+        QCOMPARE(in.fjbh, QString("B7"));
+        QCOMPARE(in.fjmc, QStringLiteral("七号"));
+        QCOMPARE(in.fjmj, QString("0"));
+        Query q(env.db, "select * from zf_fjb");
+        q.open();
+        QCOMPARE(q.recordCount(), 1);
+        QCOMPARE(q.asString("fjbh"), QString("B7"));
+        QCOMPARE(q.asString("fjmc"), QStringLiteral("七号"));
+        QCOMPARE(q.asString("fjzt"), QStringLiteral("空闲"));
+        QCOMPARE(q.asString("fjydzt"), QStringLiteral("空闲"));
+        QCOMPARE(q.asString("sffj"), QStringLiteral("是"));
+        for (const char* f : {"ksrq", "dqrq", "htdqrq", "yjrq", "fkxm"})
+            QVERIFY2(q.isNull(f), f);
+        for (const char* f : {"fjmj", "rzjg", "yzjg", "nzjg", "mpfwyf", "dbds", "sbds", "yfsl", "zqts"}) {
+            QVERIFY2(!q.isNull(f), f);
+            QCOMPARE(q.asFloat(f), 0.0);
+        }
+        QCOMPARE(q.asInt("bjts"), 5);
+    }
+
+    void lookupListsGrowOnce()
+    {
+        test::TestEnv env;
+        RoomInput a = room("1", QStringLiteral("甲"), QStringLiteral("东区"));
+        a.fjzxqk = QStringLiteral("精装");
+        addRoom(env, a);
+        RoomInput b = room("2", QStringLiteral("甲"), QStringLiteral("东区"));
+        b.fjzxqk = QStringLiteral("精装");
+        addRoom(env, b);
+        QCOMPARE(lookupList(env.db, kKindDecoration), QStringList{QStringLiteral("精装")});
+        QCOMPARE(lookupList(env.db, kKindArea), QStringList{QStringLiteral("东区")});
+        QCOMPARE(lookupList(env.db, kKindName), QStringList{QStringLiteral("甲")});
+        QCOMPARE(lookupList(env.db, kKindType), QStringList{QStringLiteral("住宅")});
+        // Empty optional fields enter their lists once.
+        QCOMPARE(lookupList(env.db, kKindUse), QStringList{QString()});
+    }
+
+    void badNumbersWriteNothing_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("two points") << "fjmj" << "1.2.3";
+        QTest::newRow("lone minus") << "yzjg" << "-";
+        QTest::newRow("pasted letters") << "mpfwyf" << "abc";
+        QTest::newRow("fractional lead days") << "bjts" << "1.5";
+    }
+    void badNumbersWriteNothing()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        test::TestEnv env;
+        RoomInput in = room("C1", QStringLiteral("丙"), QStringLiteral("A区"));
+        (field == "fjmj" ? in.fjmj : field == "yzjg" ? in.yzjg : field == "mpfwyf" ? in.mpfwyf : in.bjts) = value;
+        QVERIFY_THROWS_EXCEPTION(AppError, saveNewRoom(env.db, in));
+        QCOMPARE(env.count("zf_fjb"), 0);
+        QCOMPARE(env.count("zf_fjfzszb"), 0);
+    }
+
+    void alarmDateOnEdit_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("leaseEnd");
+        QTest::addColumn<QString>("leadDays");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("let room with an end date") << QStringLiteral("已租") << "2024-06-30" << "10" << "2024-06-20";
+        QTest::newRow("let room, lead days 0") << QStringLiteral("已租") << "2024-06-30" << "" << "2024-06-30";
+        QTest::newRow("let room across a month") << QStringLiteral("已租") << "2024-03-05" << "10" << "2024-02-24";
+        QTest::newRow("let room without an end date") << QStringLiteral("已租") << "" << "10" << "";
+        QTest::newRow("vacant room keeps its date") << QStringLiteral("空闲") << "2024-06-30" << "10" << "2024-01-01";
+        QTest::newRow("reserved room keeps its date") << QStringLiteral("预订") << "" << "3" << "2024-01-01";
+    }
+    void alarmDateOnEdit()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, leaseEnd);
+        QFETCH(QString, leadDays);
+        QFETCH(QString, expected);
+        test::TestEnv env;
+        addRoom(env, room("D1", QStringLiteral("丁"), QStringLiteral("A区")));
+        Query u(env.db, "update zf_fjb set fjzt = :s, dqrq = :d, yjrq = '2024-01-01'");
+        u.bind("s", state).bindDate("d", leaseEnd.isEmpty() ? QDate() : QDate::fromString(leaseEnd, Qt::ISODate));
+        u.exec();
+        RoomInput in = room("D1", QStringLiteral("丁"), QStringLiteral("A区"));
+        in.bjts = leadDays;
+        QVERIFY(!saveEditedRoom(env.db, in));
+        QCOMPARE(env.scalar("select yjrq from zf_fjb"), expected);
+        QCOMPARE(env.scalar("select bjts from zf_fjb"), leadDays.isEmpty() ? QString("0") : leadDays);
+    }
+
+    // The list window: three rooms in two areas, filters, count, export.
+    void listWindowFiltersAndExport()
+    {
+        test::TestEnv env;
+        addRoom(env, room("101", QStringLiteral("一零一"), QStringLiteral("东区"), QStringLiteral("1幢")));
+        addRoom(env, room("102", QStringLiteral("一零二"), QStringLiteral("东区"), QStringLiteral("1幢")));
+        addRoom(env, room("201", QStringLiteral("二零一"), QStringLiteral("西区"), QStringLiteral("2幢")));
+        TFormfjxx w(env.ctx, nullptr);
+        w.show();
+        QCOMPARE(w.grid()->rowCount(), 3);
+        QCOMPARE(w.countText(), QString());  // no query yet
+        auto* area = child<QComboBox>(&w, "ComboBox2");
+        auto* building = child<QComboBox>(&w, "ComboBox3");
+        QCOMPARE(area->currentText(), QString());
+        QCOMPARE(area->count(), 2);  // no "所有" among the areas
+        QCOMPARE(building->currentText(), kAll);
+        QCOMPARE(building->count(), 3);
+
+        area->setEditText(QStringLiteral("东区"));
+        child<QPushButton>(&w, "spSkinButton3")->click();
+        QCOMPARE(w.countText(), QString("2"));
+        QCOMPARE(numbers(w.grid()->result()), (QStringList{"101", "102"}));
+
+        area->setEditText(QString());
+        building->setCurrentText(QStringLiteral("2幢"));
+        child<QPushButton>(&w, "spSkinButton3")->click();
+        QCOMPARE(numbers(w.grid()->result()), QStringList{"201"});
+        QCOMPARE(w.countText(), QString("1"));
+
+        const QString file = env.path("rooms.xlsx");
+        env.files.results.push_back(file);
+        child<QPushButton>(&w, "spSkinButton5")->click();
+        QVERIFY(QFile::exists(file));
+
+        // An empty result exports nothing and asks for no file.
+        child<QLineEdit>(&w, "Edit1")->setText("nothing");
+        child<QPushButton>(&w, "spSkinButton3")->click();
+        QCOMPARE(w.countText(), QString("0"));
+        const int asked = env.files.captions.size();
+        child<QPushButton>(&w, "spSkinButton5")->click();
+        QCOMPARE(env.files.captions.size(), asked);
+        QVERIFY(env.prompter.log.isEmpty());
+    }
+
+    void editFromListReturnsToTheRoom()
+    {
+        test::TestEnv env;
+        for (const char* no : {"301", "302", "303"})
+            addRoom(env, room(no, QStringLiteral("房") + no, QStringLiteral("南区")));
+        Query u(env.db, "update zf_fjb set fjzt = '已租', dqrq = '2024-06-30' where fjbh = '302'");
+        u.exec();
+        TFormfjxx w(env.ctx, nullptr);
+        w.show();
+        child<QRadioButton>(&w, "rb2")->setChecked(true);
+        child<QPushButton>(&w, "spSkinButton3")->click();
+        w.grid()->setCurrentRow(1);
+        QString shownNumber;
+        test::onModal([&](QDialog* d) {
+            auto* dlg = qobject_cast<TFormxgfjxx*>(d);
+            QVERIFY(dlg);
+            shownNumber = dlg->Edit1->text();
+            QVERIFY(dlg->Edit1->isReadOnly());
+            dlg->ComboBox7->setEditText(QStringLiteral("改过的名"));
+            dlg->Edit5->setText("10");
+            child<QPushButton>(dlg, "spSkinButton1")->click();
+        });
+        child<QPushButton>(&w, "spSkinButton2")->click();
+        QCOMPARE(shownNumber, QString("302"));
+        QCOMPARE(w.grid()->currentRecord().asString("fjbh"), QString("302"));
+        QCOMPARE(w.grid()->currentRecord().asString("fjmc"), QStringLiteral("改过的名"));
+        QCOMPARE(w.grid()->currentRecord().asString("yjrq"), QString("2024-06-20"));
+        QVERIFY(w.filter() && w.filter()->byEntry);  // the list keeps its statement
+        QVERIFY(env.prompter.log.isEmpty());
+    }
+
+    void newRoomDialogEntersRoomsInARow()
+    {
+        test::TestEnv env;
+        addRoom(env, room("501", QStringLiteral("五零一"), QStringLiteral("北区"), QStringLiteral("5幢"), QStringLiteral("1单元")));
+        TFormfjxx w(env.ctx, nullptr);
+        w.show();
+        QStringList messages;
+        test::onModal([&](QDialog* d) {
+            auto* dlg = qobject_cast<TFormxzfjxx*>(d);
+            QVERIFY(dlg);
+            dlg->copyLast();
+            QCOMPARE(dlg->Edit1->text(), QString("501"));
+            QCOMPARE(dlg->ComboBox9->currentText(), QStringLiteral("5幢"));
+            QCOMPARE(dlg->ComboBox8->currentText(), QString());  // the area is not copied
+            dlg->ComboBox8->setEditText(QStringLiteral("新区"));
+            dlg->Edit2->setText("2.5");
+            QVERIFY(!dlg->save());  // same number as the room copied
+            messages = env.prompter.texts();
+            dlg->Edit1->setText("502");
+            dlg->ComboBox7->setEditText(QStringLiteral("五零二"));
+            QVERIFY(dlg->save());
+            // Ready for the next room: only rent basis and fee per square metre stay.
+            QCOMPARE(dlg->Edit1->text(), QString());
+            QCOMPARE(dlg->ComboBox8->currentText(), QString());
+            QCOMPARE(dlg->ComboBox4->currentText(), QStringLiteral("月"));
+            QCOMPARE(dlg->Edit2->text(), QString("2.5"));
+            QVERIFY(dlg->ComboBox8->findText(QStringLiteral("新区")) >= 0);
+            QCOMPARE(w.grid()->currentRecord().asString("fjbh"), QString("502"));
+            dlg->clearAll();
+            QCOMPARE(dlg->ComboBox4->currentText(), QString());
+            QCOMPARE(dlg->Edit2->text(), QString());
+            child<QPushButton>(dlg, "spSkinButton8")->click();
+        });
+        child<QPushButton>(&w, "spSkinButton1")->click();
+        QCOMPARE(messages, QStringList{QStringLiteral("系统已存在相同的房间编号，不能保存！")});
+        QCOMPARE(env.count("zf_fjb"), 2);
+        QCOMPARE(env.scalar("select ssqy from zf_fjb where fjbh = '502'"), QStringLiteral("新区"));
+        QCOMPARE(env.scalar("select mpfwyf from zf_fjb where fjbh = '502'"), QString("2.5"));
+    }
+
+    void badNumberInDialogShowsErrorBox()
+    {
+        test::TestEnv env;
+        TFormxzfjxx dlg(env.ctx, nullptr);
+        dlg.show();
+        RoomInput in = room("E1", QStringLiteral("戊"), QStringLiteral("A区"));
+        in.fjmj = "1..2";
+        dlg.setInput(in);
+        child<QPushButton>(&dlg, "spSkinButton1")->click();
+        QCOMPARE(env.prompter.log.size(), 1);
+        QVERIFY(env.prompter.log[0].startsWith("error:"));
+        QCOMPARE(env.count("zf_fjb"), 0);
+        QCOMPARE(dlg.Edit1->text(), QString("E1"));  // the entered values stay
+    }
+};
+
+QTEST_MAIN(TstRooms)
+#include "tst_rooms.moc"
