@@ -1,0 +1,246 @@
+#include "leasing/rentout.h"
+#include "common/docnumbers.h"
+#include "common/errors.h"
+#include "common/text.h"
+#include "leasing/roomboard.h"
+
+namespace lk::leasing {
+
+namespace {
+
+std::optional<SaveRefusal> refuse(const QString& message, const QString& focus = {})
+{
+    return SaveRefusal{message, focus, false};
+}
+
+bool isNumber(const QString& s) { return parseNumber(s).has_value(); }
+bool isInteger(const QString& s) { return parseInteger(s).has_value(); }
+
+} // namespace
+
+std::optional<SaveRefusal> checkRentOut(Tdbhouse& db, RentOutInput& in)
+{
+    if (in.fjbh.isEmpty())
+        return SaveRefusal{QStringLiteral("房间编号不能为空！"), {}, true};
+    if (in.rs.isEmpty())
+        in.rs = QStringLiteral("1");
+    if (in.fkxm.isEmpty())
+        return refuse(QStringLiteral("房客姓名不能为空！"), QStringLiteral("Edit3"));
+    if (in.price.isEmpty())
+        in.price = QStringLiteral("0");
+    if (in.count.isEmpty())
+        return refuse(QStringLiteral("月份数量不能为空！"), QStringLiteral("ComboBox1"));
+    if (in.start.isEmpty())
+        return refuse(QStringLiteral("合同起始日期不能为空！"), QStringLiteral("Edit6"));
+    if (in.end.isEmpty())
+        return refuse(QStringLiteral("租赁结束日期不能为空！"), QStringLiteral("Edit7"));
+    if (in.dbds.isEmpty())
+        return refuse(QStringLiteral("开租时电表度数不能为空！您也可以填写0"));
+    if (in.sbds.isEmpty())
+        return refuse(QStringLiteral("开租时水表度数不能为空！您也可以填写0"));
+    if (in.rentDue.isEmpty())
+        return refuse(QStringLiteral("应收金额不能为空！"));
+    if (in.discount.isEmpty())
+        in.discount = QStringLiteral("0");
+    if (in.received.isEmpty())
+        return refuse(QStringLiteral("实收金额不能为空！"));
+    if (in.contractEnd.isEmpty())
+        return refuse(QStringLiteral("合同到期日不能为空！"));
+    if (in.days.isEmpty())
+        in.days = QStringLiteral("0");
+
+    // Everything is read before the first write, so a bad field writes nothing.
+    const auto fkiid = parseInteger(in.fkiid);
+    if (!fkiid || *fkiid <= 0)
+        return refuse(QStringLiteral("请用“选择”按钮选择房客！"), QStringLiteral("Edit3"));
+    if (!isInteger(in.rs) || *parseInteger(in.rs) < 0)
+        return refuse(QStringLiteral("房客人数必须是整数！"), QStringLiteral("Edit16"));
+    if (!isInteger(in.count))
+        return refuse(QStringLiteral("数据格式不对！"), QStringLiteral("ComboBox1"));
+    const auto start = parseDate(in.start);
+    if (!start)
+        return refuse(QStringLiteral("合同起始日期格式不对！"), QStringLiteral("Edit6"));
+    const auto end = parseDate(in.end);
+    if (!end)
+        return refuse(QStringLiteral("租赁结束日期格式不对！"), QStringLiteral("Edit7"));
+    if (*end < *start)
+        return refuse(QStringLiteral("租赁结束日期不能早于起始日期！"), QStringLiteral("Edit7"));
+    if (!parseDate(in.contractEnd))
+        return refuse(QStringLiteral("合同到期日格式不对！"), QStringLiteral("Edit20"));
+    if (!isInteger(in.days))
+        return refuse(QStringLiteral("租期天数必须是整数！"), QStringLiteral("Edit14"));
+    if (!isNumber(in.dbds))
+        return refuse(QStringLiteral("开租时电表度数必须是数字！"), QStringLiteral("Edit8"));
+    if (!isNumber(in.sbds))
+        return refuse(QStringLiteral("开租时水表度数必须是数字！"), QStringLiteral("Edit9"));
+    if (!isNumber(in.rentDue))
+        return refuse(QStringLiteral("应收金额必须是数字！"), QStringLiteral("Edit11"));
+    if (!isNumber(in.discount))
+        return refuse(QStringLiteral("折扣金额必须是数字！"), QStringLiteral("Edit12"));
+    if (!isNumber(in.received))
+        return refuse(QStringLiteral("实收金额必须是数字！"), QStringLiteral("Edit13"));
+
+    Query tenant(db);
+    tenant.add(QStringLiteral("select count(*) as expr1001 from zf_fkxxb where iid = :iid"));
+    tenant.bindInt(QStringLiteral("iid"), *fkiid);
+    tenant.open();
+    if (tenant.asInt(QStringLiteral("expr1001")) == 0)
+        return refuse(QStringLiteral("所选房客已不存在，请重新选择房客！"), QStringLiteral("Edit3"));
+
+    Query room(db);
+    room.add(QStringLiteral("select fjzt from zf_fjb where fjbh = :fjbh"));
+    room.bind(QStringLiteral("fjbh"), in.fjbh);
+    room.open();
+    if (room.isEmpty())
+        return refuse(QStringLiteral("没有找到此房间，请刷新房间！"));
+    // The board may be stale: never let a room twice.
+    if (room.asString(QStringLiteral("fjzt")) == kStateLet)
+        return refuse(QStringLiteral("此房间已租,请进行续租操作！"));
+    return std::nullopt;
+}
+
+QString saveRentOut(Tdbhouse& db, const QDate& today, const RentOutInput& in,
+                    const std::function<void()>& alsoInside)
+{
+    auto num = [](const QString& s) { return parseNumber(s).value_or(0.0); };
+    auto whole = [](const QString& s) { return parseInteger(s).value_or(0); };
+    const QDate start = parseDate(in.start).value_or(QDate());
+    const QDate end = parseDate(in.end).value_or(QDate());
+    const QDate contractEnd = parseDate(in.contractEnd).value_or(QDate());
+    if (!start.isValid() || !end.isValid() || !contractEnd.isValid())
+        throw AppError(QStringLiteral("日期格式不对！"));
+    const qint64 fkiid = whole(in.fkiid);
+    const qint64 count = whole(in.count);
+    const qint64 days = whole(in.days);
+
+    Transaction t(db);
+    const QString contractNo = NextContractNo(db, today);
+
+    Query room(db);
+    room.add(QStringLiteral("select bjts, rzjg, yzjg, nzjg from zf_fjb where fjbh = :fjbh"));
+    room.bind(QStringLiteral("fjbh"), in.fjbh);
+    room.open();
+    if (room.isEmpty())
+        throw AppError(QStringLiteral("没有找到此房间，请刷新房间！"));
+    const qint64 leadDays = room.asInt(QStringLiteral("bjts"));
+    const Prices prices{room.asFloat(QStringLiteral("rzjg")), room.asFloat(QStringLiteral("yzjg")),
+                        room.asFloat(QStringLiteral("nzjg"))};
+
+    Query up(db);
+    up.add(QStringLiteral("update zf_fjb set fkxm = :fkxm, ksrq = :ksrq, dqrq = :dqrq, yjrq = :yjrq,"
+                          " dbds = :dbds, sbds = :sbds, bzsm = :bzsm, yfsl = :yfsl, zqts = :zqts, fjzt = :fjzt,"
+                          " rs = :rs, fkiid = :fkiid, htdqrq = :htdqrq, wysfrq = :wysfrq, htbhz = :htbhz"));
+    up.add(QStringLiteral("where fjbh = :fjbh"));
+    up.bind(QStringLiteral("fkxm"), in.fkxm)
+        .bindDate(QStringLiteral("ksrq"), start)
+        .bindDate(QStringLiteral("dqrq"), end)
+        .bindDate(QStringLiteral("yjrq"), end.addDays(-leadDays))
+        .bindFloat(QStringLiteral("dbds"), num(in.dbds))
+        .bindFloat(QStringLiteral("sbds"), num(in.sbds))
+        .bind(QStringLiteral("bzsm"), in.note)
+        .bindInt(QStringLiteral("yfsl"), count)
+        .bindInt(QStringLiteral("zqts"), days)
+        .bind(QStringLiteral("fjzt"), kStateLet)
+        .bindInt(QStringLiteral("rs"), whole(in.rs))
+        .bindInt(QStringLiteral("fkiid"), fkiid)
+        .bindDate(QStringLiteral("htdqrq"), contractEnd)
+        .bindDate(QStringLiteral("wysfrq"), start)
+        .bind(QStringLiteral("htbhz"), contractNo)
+        .bind(QStringLiteral("fjbh"), in.fjbh);
+    up.exec();
+
+    // The tenant's mobile by id, so a namesake's number is never used.
+    Query phone(db);
+    phone.add(QStringLiteral("select sjhm from zf_fkxxb where iid = :iid"));
+    phone.bindInt(QStringLiteral("iid"), fkiid);
+    phone.open();
+    const QString sjhm = phone.isEmpty() ? QString() : phone.asString(QStringLiteral("sjhm"));
+
+    const QString serial = in.serial.isEmpty() ? NextBillNoSF(db, today) : in.serial;
+    Query line(db);
+    line.add(QStringLiteral("insert into zf_fjsfmxlsb (zdlsh, sgdh, fjbh, fjmc, fjlx, sflx, fymc, scdbsl, bcdbsl,"
+                            " scsbsl, bcsbsl, dj, ysfje, zkje, ssje, czy, jzrq, sl, fkxm, fkiid, ssqy, sjhm, zmc,"
+                            " dymc, bzsm)"));
+    line.add(QStringLiteral("values (:zdlsh, :sgdh, :fjbh, :fjmc, :fjlx, :kind, :kind, 0, 0, 0, 0, :dj, :ysfje,"
+                            " :zkje, :ssje, :czy, :jzrq, :sl, :fkxm, :fkiid, :ssqy, :sjhm, :zmc, :dymc, :bzsm)"));
+    line.bind(QStringLiteral("zdlsh"), serial)
+        .bind(QStringLiteral("sgdh"), in.sgdh)
+        .bind(QStringLiteral("fjbh"), in.fjbh)
+        .bind(QStringLiteral("fjmc"), in.fjmc)
+        .bind(QStringLiteral("fjlx"), in.fjlx)
+        .bind(QStringLiteral("kind"), QStringLiteral("房租租金"))
+        .bindFloat(QStringLiteral("dj"), priceFor(in.mode, prices))
+        .bindFloat(QStringLiteral("ysfje"), num(in.rentDue))
+        .bindFloat(QStringLiteral("zkje"), num(in.discount))
+        .bindFloat(QStringLiteral("ssje"), num(in.received))
+        .bind(QStringLiteral("czy"), db.currentOperatorCode)
+        .bindDate(QStringLiteral("jzrq"), today)
+        .bindFloat(QStringLiteral("sl"), double(in.mode == PeriodMode::Day ? days : count))
+        .bind(QStringLiteral("fkxm"), in.fkxm)
+        .bindInt(QStringLiteral("fkiid"), fkiid)
+        .bind(QStringLiteral("ssqy"), in.ssqy)
+        .bind(QStringLiteral("sjhm"), sjhm)
+        .bind(QStringLiteral("zmc"), in.zmc)
+        .bind(QStringLiteral("dymc"), in.dymc)
+        .bind(QStringLiteral("bzsm"), fmtDate(start) + QStringLiteral(" 到") + fmtDate(end));
+    line.exec();
+
+    Query hist(db);
+    hist.add(QStringLiteral("insert into zf_fjczbakb (fjbh, fjmc, fjlx, ksrq, dqrq, dbds, sbds, fkxm, fkiid, rs,"
+                            " ssqy, htbhz, bzsm)"));
+    hist.add(QStringLiteral("values (:fjbh, :fjmc, :fjlx, :ksrq, :dqrq, :dbds, :sbds, :fkxm, :fkiid, :rs, :ssqy,"
+                            " :htbhz, :bzsm)"));
+    hist.bind(QStringLiteral("fjbh"), in.fjbh)
+        .bind(QStringLiteral("fjmc"), in.fjmc)
+        .bind(QStringLiteral("fjlx"), in.fjlx)
+        .bindDate(QStringLiteral("ksrq"), start)
+        .bindDate(QStringLiteral("dqrq"), end)
+        .bindFloat(QStringLiteral("dbds"), num(in.dbds))
+        .bindFloat(QStringLiteral("sbds"), num(in.sbds))
+        .bind(QStringLiteral("fkxm"), in.fkxm)
+        .bindInt(QStringLiteral("fkiid"), fkiid)
+        .bindInt(QStringLiteral("rs"), whole(in.rs))
+        .bind(QStringLiteral("ssqy"), in.ssqy)
+        .bind(QStringLiteral("htbhz"), contractNo)
+        .bind(QStringLiteral("bzsm"), in.note);
+    hist.exec();
+
+    Query flag(db);
+    flag.add(QStringLiteral("update zf_fkxxb set sfrz = :yes where iid = :iid"));
+    flag.bind(QStringLiteral("yes"), QStringLiteral("是")).bindInt(QStringLiteral("iid"), fkiid);
+    flag.exec();
+
+    if (alsoInside)
+        alsoInside();
+    t.commit();
+    return contractNo;
+}
+
+qint64 pendingLineCount(Tdbhouse& db, const QString& fjbh)
+{
+    Query q(db);
+    q.add(QStringLiteral("select count(*) as expr1001 from zf_fjsfmxlsb where fjbh = :fjbh and sfsf = :no"));
+    q.bind(QStringLiteral("fjbh"), fjbh).bind(QStringLiteral("no"), QStringLiteral("否"));
+    q.open();
+    return q.asInt(QStringLiteral("expr1001"));
+}
+
+QString openingReading(Tdbhouse& db, const QString& fjbh, bool electricity, int year)
+{
+    const QString kind = electricity ? QStringLiteral("电费") : QStringLiteral("水费");
+    const QString column = electricity ? QStringLiteral("bcdbsl") : QStringLiteral("bcsbsl");
+    Query any(db);
+    any.add(QStringLiteral("select count(*) as expr1001 from zf_fjsfmxb where fjbh = :fjbh and sflx = :kind"));
+    any.bind(QStringLiteral("fjbh"), fjbh).bind(QStringLiteral("kind"), kind);
+    any.open();
+    if (any.asInt(QStringLiteral("expr1001")) == 0)
+        return QStringLiteral("0");
+    Query q(db);
+    q.add(QStringLiteral("select %1 as reading from zf_fjsfmxb where fjbh = :fjbh and sflx = :kind and nf <= :nf"
+                         " order by iid desc limit 1").arg(column));
+    q.bind(QStringLiteral("fjbh"), fjbh).bind(QStringLiteral("kind"), kind).bindInt(QStringLiteral("nf"), year);
+    q.open();
+    return q.isEmpty() ? QString() : q.asString(QStringLiteral("reading"));
+}
+
+} // namespace lk::leasing

@@ -1,0 +1,57 @@
+#pragma once
+// Saving a rent-out: the checks of the dialog's fields and the rows it
+// writes (tenancy in the room row, pending rent line, rental history row,
+// the tenant's moved-in flag), all in one transaction.
+#include "app/tdbhouse.h"
+#include "leasing/periods.h"
+#include <QDate>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace lk::leasing {
+
+// The dialog's fields as typed.
+struct RentOutInput {
+    QString fjbh, fjmc, fjlx, ssqy, zmc, dymc;  // Edit1, Edit2, Edit15, Edit19, Edit21, Edit22
+    QString sgdh;                               // Edit5
+    QString fkxm, fkiid;                        // Edit3, editfkiid
+    QString rs;                                 // Edit16
+    PeriodMode mode = PeriodMode::Month;
+    QString count;                              // ComboBox1
+    QString start, end, days;                   // Edit6, Edit7, Edit14
+    QString contractEnd;                        // Edit20
+    QString rentDue, discount, received;        // Edit11, Edit12, Edit13
+    QString dbds, sbds;                         // Edit8, Edit9
+    QString note;                               // Edit10
+    QString serial;                             // Edit4
+    QString price;                              // Edit18
+};
+
+struct SaveRefusal {
+    QString message;
+    QString focus;             // objectName of the field to focus, or empty
+    bool closeDialog = false;  // the empty room number closes the dialog
+};
+
+// Fills the defaults (occupants 1, price and discount "0", day count "0")
+// and runs the checks in the dialog's order, then checks that every field
+// reads as what it stands for, that the period does not end before it
+// starts, that the tenant and the room exist and that the room is not let.
+std::optional<SaveRefusal> checkRentOut(Tdbhouse& db, RentOutInput& in);
+
+// Writes the rent-out of checked input in one transaction; `alsoInside` runs
+// inside that transaction after the rent-out's rows (the reservation
+// conversion). Returns the new contract number.
+QString saveRentOut(Tdbhouse& db, const QDate& today, const RentOutInput& in,
+                    const std::function<void()>& alsoInside = {});
+
+// Pending (unpaid) charge lines of the room, of any tenant.
+qint64 pendingLineCount(Tdbhouse& db, const QString& fjbh);
+
+// The last current meter reading of the room's paid "电费" (or "水费") lines
+// up to the given year: "0" when the room has no such line at all, empty
+// when all of them lie in later years.
+QString openingReading(Tdbhouse& db, const QString& fjbh, bool electricity, int year);
+
+} // namespace lk::leasing

@@ -1,0 +1,62 @@
+#pragma once
+// What the room board shows: one cell per room with a picture for its state,
+// the lists of its filters, and the details note of a selected room.
+#include "app/tdbhouse.h"
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace lk::leasing {
+
+inline const QString kStateVacant = QStringLiteral("空闲");
+inline const QString kStateLet = QStringLiteral("已租");
+inline const QString kStateReserved = QStringLiteral("预订");
+inline const QString kAllItems = QStringLiteral("所有");
+inline const QString kAreaKind = QStringLiteral("所属区域");
+
+enum class RoomPicture { Vacant, Reserved, Let, Due };
+
+// Vacant and reserved by the state word; a let room (or one with any other
+// word) shows "due" when its alarm date is on or before today and it is let.
+RoomPicture pictureFor(const QString& fjzt, const QDate& yjrq, const QDate& today);
+// "pic/wr.bmp", "pic/yd.bmp", "pic/yr.bmp", "pic/bj.bmp".
+QString pictureFile(RoomPicture p);
+// Room number and use, each trimmed, joined by one blank.
+QString cellCaption(const QString& fjbh, const QString& fjyt);
+
+struct BoardCell {
+    QString fjbh;     // as stored; actions look the room up by it
+    QString caption;
+    RoomPicture picture = RoomPicture::Let;
+};
+
+enum class BoardOrder { Entry, Location };  // by iid; by area, building, unit, number
+
+struct BoardFilter {
+    enum Kind { All, Area, Building, Room } kind = All;
+    QString value;
+};
+
+// One query; the due test is part of it.
+std::vector<BoardCell> loadBoard(Tdbhouse& db, const QDate& today, const BoardFilter& filter,
+                                 BoardOrder order);
+
+QStringList areaList(Tdbhouse& db);        // "所有" then the areas, in entry order
+QStringList roomNumbers(Tdbhouse& db);     // every room number, in entry order
+QStringList buildingList(Tdbhouse& db);    // "所有" then the distinct buildings
+
+// The details note of a selected room.
+struct PopupNote {
+    QString title;
+    int width = 0;
+    int height = 0;
+    QString text;  // lines separated by "\r\n"
+};
+PopupNote popupFor(const Record& room, double paidTotal, const QDateTime& now);
+// Reads the room row and its tenant's paid total; invalid note (empty title)
+// when the room is gone.
+PopupNote popupForRoom(Tdbhouse& db, const QString& fjbh, const QDateTime& now);
+
+} // namespace lk::leasing
