@@ -2,6 +2,7 @@
 #include "common/errors.h"
 #include "common/gridview.h"
 #include "common/services.h"
+#include "register/regwidgets.h"
 #include "register/rooms.h"
 #include "register/tenantdialogs.h"
 #include "register/tenants.h"
@@ -17,15 +18,6 @@
 namespace lk {
 
 namespace {
-
-QPushButton* button(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-}
 
 const QString kAllAreas = QStringLiteral("管理所有区域");
 
@@ -52,7 +44,7 @@ TFormdcfjxx::TFormdcfjxx(AppContext& ctx, QWidget* parent, std::shared_ptr<const
     m_building->setCurrentIndex(0);
     m_number = new QLineEdit(this);
     m_number->setObjectName(QStringLiteral("Edit1"));
-    auto* find = button(this, "BitBtn3", QStringLiteral("查询"));
+    auto* find = reg::button(this, "BitBtn3", QStringLiteral("查询"));
 
     auto* group = new QGroupBox(QStringLiteral("查询条件"), this);
     auto* gl = new QHBoxLayout(group);
@@ -77,8 +69,8 @@ TFormdcfjxx::TFormdcfjxx(AppContext& ctx, QWidget* parent, std::shared_ptr<const
                         {"fjyt", QStringLiteral("房间用途")}});
     m_grid->setResult(std::move(rows));
 
-    auto* ok = button(this, "BitBtn1", QStringLiteral("确定"));
-    auto* back = button(this, "BitBtn2", QStringLiteral("返回"));
+    auto* ok = reg::button(this, "BitBtn1", QStringLiteral("确定"));
+    auto* back = reg::button(this, "BitBtn2", QStringLiteral("返回"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);
@@ -142,10 +134,10 @@ TFormdcfkxx::TFormdcfkxx(AppContext& ctx, QWidget* parent, std::shared_ptr<const
 
     m_text = new QLineEdit(this);
     m_text->setObjectName(QStringLiteral("Edit1"));
-    auto* find = button(this, "spSkinButton1", QStringLiteral("查询"));
-    auto* add = button(this, "spSkinButton2", QStringLiteral("新增房客"));
-    auto* ok = button(this, "BitBtn1", QStringLiteral("确定"));
-    auto* back = button(this, "BitBtn2", QStringLiteral("返回"));
+    auto* find = reg::button(this, "spSkinButton1", QStringLiteral("查询"));
+    auto* add = reg::button(this, "spSkinButton2", QStringLiteral("新增房客"));
+    auto* ok = reg::button(this, "BitBtn1", QStringLiteral("确定"));
+    auto* back = reg::button(this, "BitBtn2", QStringLiteral("返回"));
 
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGrid1"));

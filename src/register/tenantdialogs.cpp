@@ -4,6 +4,7 @@
 #include "common/paths.h"
 #include "common/services.h"
 #include "platform/idcardreader.h"
+#include "register/regwidgets.h"
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -39,15 +40,6 @@ QComboBox* combo(QWidget* parent, const char* name, const QStringList& items, bo
     c->setCurrentIndex(-1);
     c->setEditText(QString());
     return c;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
 }
 
 QLabel* pictureFrame(QWidget* parent)
@@ -194,9 +186,9 @@ TFormfkxx::TFormfkxx(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(
     hint->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
     hint->setWordWrap(true);
 
-    auto* read = button(this, "spSkinButton2", QStringLiteral("读卡"));
-    auto* save = button(this, "spSkinButton1", QStringLiteral("保存"));
-    auto* back = button(this, "spSkinButton4", QStringLiteral("返回"));
+    auto* read = reg::button(this, "spSkinButton2", QStringLiteral("读卡"));
+    auto* save = reg::button(this, "spSkinButton1", QStringLiteral("保存"));
+    auto* back = reg::button(this, "spSkinButton4", QStringLiteral("返回"));
     connect(read, &QPushButton::clicked, this, [this] { guarded(m_ctx.prompter, [this] { readCard(); }); });
     connect(save, &QPushButton::clicked, this, [this] { guarded(m_ctx.prompter, [this] { this->save(); }); });
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
@@ -301,8 +293,8 @@ Tformxgfk::Tformxgfk(AppContext& ctx, QWidget* parent, const Record& tenant) : Q
     m_fields->grid->addWidget(m_movedIn, row - 1, 3);
     setTabOrder(m_fields->Edit8, m_movedIn);
 
-    auto* save = button(this, "spSkinButton1", QStringLiteral("修改保存"));
-    auto* back = button(this, "spSkinButton4", QStringLiteral("返回"));
+    auto* save = reg::button(this, "spSkinButton1", QStringLiteral("修改保存"));
+    auto* back = reg::button(this, "spSkinButton4", QStringLiteral("返回"));
     connect(save, &QPushButton::clicked, this, [this] { guarded(m_ctx.prompter, [this] { this->save(); }); });
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;

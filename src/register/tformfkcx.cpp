@@ -30,6 +30,7 @@ TFormfkcx::TFormfkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     m_movedIn->setObjectName(QStringLiteral("ComboBox1"));
     m_movedIn->addItems({QString(), tenants::kMovedIn, tenants::kNotMovedIn});
     m_movedIn->setCurrentIndex(0);
+    m_movedIn->setMinimumWidth(70);
 
     auto* find = reg::button(this, "spSkinButton6", QStringLiteral("查询"));
     auto* add = reg::button(this, "spSkinButton1", QStringLiteral("新增租户"));
