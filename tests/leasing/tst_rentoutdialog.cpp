@@ -1,0 +1,277 @@
+#include "common/datefield.h"
+#include "common/hooks.h"
+#include "leasing/leasingfixture.h"
+#include "leasing/tformczxzgl.h"
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace lk;
+using namespace lk::test;
+
+namespace {
+
+struct DialogFixture {
+    TestEnv env;
+    qint64 tenant = 0;
+    std::unique_ptr<TFormczxzgl> dlg;
+
+    explicit DialogFixture(const QString& basis = "月")
+    {
+        tenant = addTenant(env, "张三", "13800000001");
+        addRoom(env, "101", {{"czlx", basis}});
+        dlg = std::make_unique<TFormczxzgl>(env.ctx);
+        Query q(env.db, "select * from zf_fjb where fjbh = '101'");
+        q.open();
+        dlg->fillFromRoom(q.current());
+        dlg->show();
+        dlg->activateWindow();
+        // focus events need the active window
+        if (!QTest::qWaitForWindowActive(dlg.get()))
+            qWarning("dialog not active");
+        dlg->modeChoice();
+    }
+    QLineEdit* edit(const char* name) { return dlg->findChild<QLineEdit*>(name); }
+    QString text(const char* name) { return edit(name)->text(); }
+    QComboBox* count() { return dlg->findChild<QComboBox*>("ComboBox1"); }
+    void pickTenant()
+    {
+        env.tenantPicker.chooseWhere("fkxm", "张三");
+        dlg->chooseTenant();
+    }
+    // Entering the contract end fills it from the period end.
+    void visitContractEnd()
+    {
+        edit("Edit20")->setFocus();
+        edit("Edit10")->setFocus();
+    }
+};
+
+} // namespace
+
+class TestRentOutDialog : public QObject {
+    Q_OBJECT
+    DialogHooks m_saved;
+    QList<ChargeHandover> m_charged;
+
+private slots:
+    void init()
+    {
+        m_saved = dialogHooks();
+        m_charged.clear();
+        dialogHooks().chargeWindow = [this](AppContext&, QWidget*, const ChargeHandover& h) { m_charged << h; };
+    }
+    void cleanup() { dialogHooks() = m_saved; }
+
+    void opening()
+    {
+        DialogFixture f;
+        QCOMPARE(f.dlg->windowTitle(), QString("房间出租管理"));
+        QCOMPARE(f.text("Edit4"), QString("SF24050100100001"));
+        QCOMPARE(f.text("Edit6"), QString("2024-05-01"));
+        QCOMPARE(f.text("Edit12"), QString("0"));
+        QCOMPARE(f.text("Edit8"), QString("0"));  // no paid meter line yet
+        QCOMPARE(f.text("Edit9"), QString("0"));
+        QCOMPARE(f.text("Edit19"), QString("A区"));
+        QVERIFY(!f.dlg->findChild<QLabel*>("Label17")->isVisibleTo(f.dlg.get()));
+        // the month price caption chose the month mode
+        QVERIFY(f.dlg->findChild<QRadioButton*>("rb1")->isChecked());
+        QCOMPARE(f.dlg->findChild<QLabel*>("ldj")->text(), QString("月租金"));
+        QCOMPARE(f.count()->count(), 24);
+        QCOMPARE(f.count()->currentText(), QString("1"));
+        QCOMPARE(f.text("Edit7"), QString("2024-05-31"));
+        QCOMPARE(f.text("Edit14"), QString("31"));
+        QCOMPARE(f.text("Edit11"), QString("1200"));
+        QCOMPARE(f.text("Edit13"), QString("1200"));
+        QCOMPARE(f.text("Edit18"), QString("1200"));
+    }
+
+    void modeChoiceByCaption_data()
+    {
+        QTest::addColumn<QString>("basis");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("countText");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("rent");
+        QTest::newRow("day") << "日" << "rb2" << "30" << "2024-05-30" << "1500";
+        QTest::newRow("year") << "年" << "rb3" << "1" << "2025-04-30" << "12000";
+        QTest::newRow("unknown basis") << "周" << "rb2" << "30" << "2024-05-30" << "1500";
+    }
+    void modeChoiceByCaption()
+    {
+        QFETCH(QString, basis);
+        QFETCH(QString, button);
+        QFETCH(QString, countText);
+        QFETCH(QString, end);
+        QFETCH(QString, rent);
+        DialogFixture f(basis);
+        QVERIFY(f.dlg->findChild<QRadioButton*>(button)->isChecked());
+        QCOMPARE(f.count()->currentText(), countText);
+        QCOMPARE(f.text("Edit7"), end);
+        QCOMPARE(f.text("Edit11"), rent);
+    }
+
+    void countAndDates()
+    {
+        DialogFixture f;
+        f.count()->setEditText("3");
+        QCOMPARE(f.text("Edit7"), QString("2024-07-31"));
+        QCOMPARE(f.text("Edit14"), QString("92"));
+        QCOMPARE(f.text("Edit11"), QString("3600"));
+
+        f.count()->setEditText("0");
+        QCOMPARE(f.text("Edit7"), QString("2024-04-30"));
+        QCOMPARE(f.text("Edit14"), QString("0"));
+        QCOMPARE(f.text("Edit11"), QString("0"));
+
+        f.count()->setEditText("1a");
+        QCOMPARE(f.env.prompter.last(), QString("message:数据格式不对！"));
+        QCOMPARE(f.text("Edit7"), QString("2024-04-30"));
+
+        // By day the rent follows the day count, also of an edited end date.
+        f.dlg->findChild<QRadioButton*>("rb2")->click();
+        QCOMPARE(f.count()->currentText(), QString("30"));
+        QCOMPARE(f.text("Edit7"), QString("2024-05-30"));
+        QCOMPARE(f.text("Edit11"), QString("1500"));
+        f.edit("Edit7")->setFocus();
+        f.edit("Edit7")->setText("2024-06-09");
+        f.edit("Edit10")->setFocus();
+        QCOMPARE(f.text("Edit14"), QString("40"));
+        QCOMPARE(f.text("Edit11"), QString("2000"));
+        QCOMPARE(f.text("Edit20"), QString("2024-06-09"));  // leaving the end fills the contract end
+
+        // The ">>>" of the end date: the picked date, then the amounts.
+        f.env.datePicker.results.push_back(QDate(2024, 5, 10));
+        f.edit("Edit7")->setFocus();
+        f.dlg->findChild<QToolButton*>("BitBtn3")->click();
+        QCOMPARE(f.text("Edit7"), QString("2024-05-10"));
+        QCOMPARE(f.text("Edit14"), QString("10"));
+        QCOMPARE(f.dlg->focusWidget(), f.edit("Edit11"));
+
+        f.edit("Edit12")->setText("120");
+        QCOMPARE(f.text("Edit13"), QString("380"));
+    }
+
+    void keys()
+    {
+        DialogFixture f;
+        QLineEdit* due = f.edit("Edit11");
+        due->clear();
+        QTest::keyClicks(due, "a1-.5x");
+        QCOMPARE(due->text(), QString("1.5"));
+        QLineEdit* reading = f.edit("Edit8");
+        reading->clear();
+        QTest::keyClicks(reading, "-2.5e");
+        QCOMPARE(reading->text(), QString("-2.5"));
+        QLineEdit* people = f.edit("Edit16");
+        QTest::keyClicks(people, "3.-x");
+        QCOMPARE(people->text(), QString("3"));
+
+        f.edit("Edit5")->setFocus();
+        QTest::keyClick(f.edit("Edit5"), Qt::Key_Return);
+        QCOMPARE(f.dlg->focusWidget(), f.edit("Edit3"));
+        QVERIFY(f.dlg->findChild<QToolButton*>("BitBtn1")->isVisible());  // "选择" shows with the focus
+        f.edit("Edit9")->setFocus();
+        QTest::keyClick(f.edit("Edit9"), Qt::Key_Return);
+        QCOMPARE(f.dlg->focusWidget(), f.edit("Edit10"));
+        QVERIFY(f.dlg->isVisible());  // Enter never reached a button
+    }
+
+    void tenantPicker()
+    {
+        DialogFixture f;
+        addTenant(f.env, "李四", "1");
+        f.dlg->chooseTenant();  // no choice: nothing changes
+        QCOMPARE(f.text("Edit3"), QString());
+        f.pickTenant();
+        QCOMPARE(f.text("Edit3"), QString("张三"));
+        QCOMPARE(f.text("editfkiid"), QString::number(f.tenant));
+        QCOMPARE(f.env.tenantPicker.shown->size(), 2);
+        QCOMPARE(f.dlg->focusWidget(), f.edit("Edit16"));
+    }
+
+    void saveAndSettle()
+    {
+        DialogFixture f;
+        f.pickTenant();
+        f.visitContractEnd();
+        QCOMPARE(f.text("Edit20"), QString("2024-05-31"));
+        f.env.prompter.answers = {true};
+        f.dlg->save();
+        QVERIFY(f.dlg->saved());
+        QVERIFY(f.env.db.rentOutSaved);
+        QCOMPARE(f.dlg->result(), int(QDialog::Accepted));
+        QVERIFY(f.env.prompter.saw("数据录入成功,,您确定要结算和打印单据吗？"));
+        QCOMPARE(f.env.scalar("select fjzt || '/' || rs || '/' || htbhz from zf_fjb where fjbh = '101'"),
+                 QString("已租/1/HT24050100100001"));
+        QCOMPARE(f.env.count("zf_fjsfmxlsb", "fjbh = '101' and ssje = 1200"), qint64(1));
+        QCOMPARE(f.env.count("zf_fjczbakb"), qint64(1));
+        QCOMPARE(m_charged.size(), 1);
+        QCOMPARE(m_charged[0].fjbh, QString("101"));
+        QCOMPARE(m_charged[0].fkiid, f.tenant);
+        QCOMPARE(f.text("Edit1"), QString());  // the settle step clears the room
+    }
+
+    void saveAnsweredNo()
+    {
+        DialogFixture f;
+        f.pickTenant();
+        f.visitContractEnd();
+        f.env.prompter.answers = {false};
+        f.dlg->save();
+        QVERIFY(f.dlg->saved());
+        QVERIFY(m_charged.isEmpty());
+        QCOMPARE(f.dlg->result(), int(QDialog::Accepted));
+    }
+
+    void refusedSaveWritesNothing()
+    {
+        DialogFixture f;
+        f.pickTenant();
+        f.visitContractEnd();
+        f.count()->setEditText("0");  // ends the day before it starts
+        f.dlg->save();
+        QCOMPARE(f.env.prompter.last(), QString("message:租赁结束日期不能早于起始日期！"));
+        QVERIFY(!f.dlg->saved());
+        QVERIFY(!f.env.db.rentOutSaved);
+        QVERIFY(f.dlg->isVisible());
+        QCOMPARE(f.env.count("zf_fjsfmxlsb"), qint64(0));
+        QCOMPARE(f.env.scalar("select fjzt from zf_fjb"), QString("空闲"));
+
+        f.edit("Edit3")->clear();
+        f.dlg->save();
+        QCOMPARE(f.env.prompter.last(), QString("message:房客姓名不能为空！"));
+        QCOMPARE(f.dlg->focusWidget(), f.edit("Edit3"));
+    }
+
+    void escapeAndReturn()
+    {
+        DialogFixture f;
+        f.env.db.rentOutSaved = true;
+        f.dlg->returnClicked();
+        QVERIFY(!f.env.db.rentOutSaved);
+        QCOMPARE(f.dlg->result(), int(QDialog::Rejected));
+
+        DialogFixture g;
+        g.dlg->activateWindow();
+        QTest::keyClick(g.dlg.get(), Qt::Key_Escape);
+        QVERIFY(!g.dlg->isVisible());
+        QVERIFY(!g.dlg->saved());
+        QVERIFY(!g.env.db.rentOutSaved);
+        QCOMPARE(g.env.count("zf_fjsfmxlsb"), qint64(0));
+    }
+
+    void settleWithoutPendingLines()
+    {
+        DialogFixture f;
+        f.dlg->settleStep();
+        QCOMPARE(f.env.prompter.last(), QString("message:没有收费记录要结算！"));
+        QVERIFY(m_charged.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestRentOutDialog)
+#include "tst_rentoutdialog.moc"
