@@ -1,0 +1,182 @@
+#include "charging/settlement.h"
+#include "common/docnumbers.h"
+#include "common/text.h"
+
+namespace lk::charging {
+
+namespace {
+
+double tickedTotal(Tdbhouse& db, const QString& fjbh)
+{
+    Query q(db);
+    q.add("select sum(ssje) as expr1001 from zf_fjsfmxlsb where fjbh=:fjbh and sfsf=:sfsf and sfxz<>0");
+    q.bind("fjbh", fjbh).bind("sfsf", kPending).open();
+    return q.asFloat("expr1001");
+}
+
+int tickedCount(Tdbhouse& db, const QString& fjbh)
+{
+    Query q(db);
+    q.add("select count(*) as expr1000 from zf_fjsfmxlsb where fjbh=:fjbh and sfsf=:sfsf and sfxz<>0");
+    q.bind("fjbh", fjbh).bind("sfsf", kPending).open();
+    return int(q.asInt("expr1000"));
+}
+
+} // namespace
+
+QDateTime chargeDateTime(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (const auto d = parseDate(t))
+        return QDateTime(*d, QTime(0, 0));
+    return QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+SettlementStart prepareSettlement(Tdbhouse& db, const QString& fjbh, const QDate& today)
+{
+    SettlementStart s;
+    if (tickedCount(db, fjbh) == 0) {
+        s.nothingTicked = true;
+        return s;
+    }
+    Transaction t(db);
+    const auto lines = pendingLines(db, fjbh);
+    if (lines->size() > 0) {
+        const QString serial = Record(lines, 0).asString("zdlsh");
+        Query(db, "update zf_fjsfmxlsb set zdlsh=:zdlsh where fjbh=:fjbh and sfsf=:sfsf")
+            .bind("zdlsh", serial).bind("fjbh", fjbh).bind("sfsf", kPending).exec();
+    }
+    Query(db, "update zf_fjsfmxlsb set nf=:nf, yf=:yf where fjbh=:fjbh and sfsf=:sfsf and sflx=:sflx")
+        .bindInt("nf", today.year()).bindInt("yf", today.month())
+        .bind("fjbh", fjbh).bind("sfsf", kPending).bind("sflx", kRent).exec();
+    Query co(db);
+    co.add("select count(*) as expr1000 from zf_fjsfmxlsb where fjbh=:fjbh and sfsf=:sfsf and tzbz='1'");
+    co.bind("fjbh", fjbh).bind("sfsf", kPending).open();
+    if (co.asInt("expr1000") > 0) {
+        // A check-out settles everything the room still owes.
+        s.checkout = true;
+        setAllTicks(db, fjbh, true);
+    }
+    t.commit();
+    s.due = tickedTotal(db, fjbh);
+    return s;
+}
+
+std::optional<Refusal> validateSettlement(SettlementInput& in, SettlementValues& out)
+{
+    if (in.due.isEmpty())
+        return Refusal{QStringLiteral("应收金额不能为空！"), QStringLiteral("Edit1")};
+    if (in.discount.isEmpty())
+        in.discount = QStringLiteral("0");
+    if (in.received.isEmpty())
+        return Refusal{QStringLiteral("实收金额不能为空！"), QStringLiteral("Edit3")};
+    const auto due = parseNumber(in.due);
+    if (!due)
+        return Refusal{QStringLiteral("应收金额必须是数字！"), QStringLiteral("Edit1")};
+    const auto discount = parseNumber(in.discount);
+    if (!discount)
+        return Refusal{QStringLiteral("折扣金额必须是数字！"), QStringLiteral("Edit2")};
+    const auto received = parseNumber(in.received);
+    if (!received)
+        return Refusal{QStringLiteral("实收金额必须是数字！"), QStringLiteral("Edit3")};
+    if (in.chargeDate.trimmed().isEmpty())
+        return Refusal{QStringLiteral("收费日期不能为空！"), QStringLiteral("Edit7")};
+    const QDateTime date = chargeDateTime(in.chargeDate);
+    if (!date.isValid())
+        return Refusal{QStringLiteral("收费日期格式不对！"), QStringLiteral("Edit7")};
+    out.due = *due;
+    out.discount = *discount;
+    out.received = *received;
+    out.dueText = in.due;
+    out.discountText = in.discount;
+    out.receivedText = in.received;
+    out.chargeDate = date;
+    out.remark = in.remark;
+    return std::nullopt;
+}
+
+SettlementResult settle(Tdbhouse& db, const QString& fjbh, const SettlementValues& v, const QDate& today)
+{
+    SettlementResult res;
+    Transaction t(db);
+    const auto lines = pendingLines(db, fjbh);
+    if (lines->size() == 0)
+        throw AppError(QStringLiteral("没有收费记录要结算！"));
+    res.zdlsh = NextBillNoSF(db, today);
+
+    for (int i = 0; i < lines->size(); ++i) {
+        const Record l(lines, i);
+        if (!l.asBool("sfxz"))
+            continue;
+        res.lineIids << l.asInt("iid");
+        if (l.asString("tzbz") == QStringLiteral("1"))
+            res.checkout = true;
+        Query d(db);
+        d.add("insert into zf_fjsfmxb (zdlsh, sgdh, fjbh, fjmc, fjlx, sflx, fymc, scdbsl, bcdbsl,");
+        d.add("scsbsl, bcsbsl, sl, dj, ysfje, zkje, ssje, czy, jzrq, sfrq, nf, yf, fkiid, fkxm, ssqy,");
+        d.add("its, zmc, dymc, bzsm, sjhm) values (:zdlsh, :sgdh, :fjbh, :fjmc, :fjlx, :sflx, :fymc,");
+        d.add(":scdbsl, :bcdbsl, :scsbsl, :bcsbsl, :sl, :dj, :ysfje, :zkje, :ssje, :czy, :jzrq, :sfrq,");
+        d.add(":nf, :yf, :fkiid, :fkxm, :ssqy, :its, :zmc, :dymc, :bzsm, :sjhm)");
+        d.bind("zdlsh", res.zdlsh);
+        for (const char* f : {"sgdh", "fjbh", "fjmc", "fjlx", "sflx", "fymc", "fkxm", "ssqy", "its", "zmc",
+                              "dymc", "bzsm"})
+            d.bind(QString::fromLatin1(f), l.asString(QString::fromLatin1(f)));
+        for (const char* f : {"scdbsl", "bcdbsl", "scsbsl", "bcsbsl", "sl", "dj", "ysfje", "zkje", "ssje"})
+            d.bindFloat(QString::fromLatin1(f), l.asFloat(QString::fromLatin1(f)));
+        for (const char* f : {"nf", "yf", "fkiid"})
+            d.bindInt(QString::fromLatin1(f), l.asInt(QString::fromLatin1(f)));
+        d.bind("czy", db.currentOperatorCode);
+        d.bindDateTime("jzrq", v.chargeDate).bindDateTime("sfrq", v.chargeDate);
+        d.bind("sjhm", tenantMobile(db, l.asInt("fkiid"), l.asString("fkxm")));
+        d.exec();
+
+        const QString item = l.asString("fymc");
+        if (item == kDeposit || item == kGuarantee)
+            Query(db, "update zf_fjb set yjje=:yjje where fjbh=:fjbh")
+                .bindFloat("yjje", l.asFloat("ssje")).bind("fjbh", l.asString("fjbh")).exec();
+    }
+    if (res.lineIids.isEmpty())
+        throw AppError(QStringLiteral("请至少钩选一条记录！"));
+
+    // The summary and the book entry take the room data of the last listed line.
+    const Record last(lines, lines->size() - 1);
+    Query s(db);
+    s.add("insert into zf_fjsfhzb (zdlsh, sgdh, fjbh, fjmc, fjlx, ysfje, zkje, ssje, czy, jzrq, nf, yf,");
+    s.add("fkxm, fkiid, ssqy, sjhm, zmc, dymc) values (:zdlsh, :sgdh, :fjbh, :fjmc, :fjlx, :ysfje,");
+    s.add(":zkje, :ssje, :czy, :jzrq, :nf, :yf, :fkxm, :fkiid, :ssqy, :sjhm, :zmc, :dymc)");
+    s.bind("zdlsh", res.zdlsh);
+    for (const char* f : {"sgdh", "fjbh", "fjmc", "fjlx", "fkxm", "ssqy", "zmc", "dymc"})
+        s.bind(QString::fromLatin1(f), last.asString(QString::fromLatin1(f)));
+    for (const char* f : {"nf", "yf", "fkiid"})
+        s.bindInt(QString::fromLatin1(f), last.asInt(QString::fromLatin1(f)));
+    s.bindFloat("ysfje", v.due).bindFloat("zkje", v.discount).bindFloat("ssje", v.received);
+    s.bind("czy", db.currentOperatorCode).bindDateTime("jzrq", v.chargeDate);
+    s.bind("sjhm", tenantMobile(db, last.asInt("fkiid"), last.asString("fkxm")));
+    s.exec();
+
+    Query c(db);
+    c.add("insert into zf_cwb (bz, sm, rq, je, czy, zdlsh, fjbh, fjmc, bzsm)");
+    c.add("values (:bz, :sm, :rq, :je, :czy, :zdlsh, :fjbh, :fjmc, :bzsm)");
+    c.bind("bz", QStringLiteral("收入")).bind("sm", QStringLiteral("房屋收费记录"));
+    c.bindDate("rq", today).bindFloat("je", v.received).bind("czy", db.currentOperatorCode);
+    c.bind("zdlsh", res.zdlsh).bind("fjbh", last.asString("fjbh")).bind("fjmc", last.asString("fjmc"));
+    c.bind("bzsm", v.remark);
+    c.exec();
+
+    // Paid in the same transaction, so a stored receipt never leaves its
+    // lines open to a second charge.
+    for (const qint64 iid : std::as_const(res.lineIids))
+        Query(db, "update zf_fjsfmxlsb set sfsf=:sfsf where iid=:iid").bind("sfsf", kPaid).bindInt("iid", iid).exec();
+
+    if (res.checkout) {
+        Query r(db);
+        r.add("update zf_fjb set fkxm='', dbds=0, sbds=0, bzsm='', yfsl=0, zqts=0, rs=0, fkiid=0,");
+        r.add("fjzt=:fjzt, ksrq=null, dqrq=null, htdqrq=null, yjje=0, fjydzt=:fjydzt where fjbh=:fjbh");
+        r.bind("fjzt", QStringLiteral("空闲")).bind("fjydzt", QStringLiteral("空闲")).bind("fjbh", fjbh).exec();
+    }
+    setAllTicks(db, fjbh, false);  // the lines still pending
+    t.commit();
+    return res;
+}
+
+} // namespace lk::charging
