@@ -1,43 +1,22 @@
 #include "leasing/boardpopup.h"
-#include <QEvent>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QScreen>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace lk {
+
+namespace {
+constexpr int kMargin = 2;
+constexpr int kIcon = 8;
+}
 
 BoardPopup::BoardPopup(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
 {
     setObjectName(QStringLiteral("MSNPopUp"));
     setAttribute(Qt::WA_ShowWithoutActivating);
-    m_title = new QLabel(this);
-    m_title->setObjectName(QStringLiteral("popupTitle"));
-    QFont tf = m_title->font();
-    tf.setPixelSize(13);
-    tf.setBold(true);
-    m_title->setFont(tf);
-    m_text = new QLabel(this);
-    m_text->setObjectName(QStringLiteral("popupText"));
-    QFont f = m_text->font();
-    f.setPixelSize(12);
-    m_text->setFont(f);
-    m_text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_text->setWordWrap(true);
-    m_text->setAttribute(Qt::WA_Hover);
-    m_text->installEventFilter(this);
-    m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_text->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    auto* lay = new QVBoxLayout(this);
-    lay->setContentsMargins(8, 6, 8, 6);
-    lay->setSpacing(6);
-    lay->addWidget(m_title);
-    lay->addWidget(m_text, 1);
-
     m_timeout = new QTimer(this);
     m_timeout->setSingleShot(true);
     connect(m_timeout, &QTimer::timeout, this, &QWidget::hide);
@@ -45,10 +24,9 @@ BoardPopup::BoardPopup(QWidget* parent)
 
 void BoardPopup::showNote(const QString& title, const QString& text, const QSize& size, int timeoutMs)
 {
-    m_title->setText(title);
-    // The note's lines end in CR LF; a label breaks on LF alone.
-    m_text->setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    resize(size);
+    m_title = title;
+    m_text = text;
+    setFixedSize(size);
     const QWidget* owner = parentWidget();
     QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
     if (screen) {
@@ -56,13 +34,9 @@ void BoardPopup::showNote(const QString& title, const QString& text, const QSize
         move(avail.right() - size.width() - 2, avail.bottom() - size.height() - 2);
     }
     show();
-    raise();
+    update();
     m_timeout->start(timeoutMs);
 }
-
-QString BoardPopup::title() const { return m_title->text(); }
-
-QString BoardPopup::text() const { return m_text->text(); }
 
 void BoardPopup::paintEvent(QPaintEvent*)
 {
@@ -73,6 +47,34 @@ void BoardPopup::paintEvent(QPaintEvent*)
     p.fillRect(rect(), g);
     p.setPen(QColor(90, 140, 200));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
+
+    QFont tf = font();
+    tf.setPixelSize(13);
+    tf.setBold(true);
+    p.setFont(tf);
+    p.setPen(Qt::black);
+    const int left = kMargin + kIcon;
+    const int width = this->width() - left - kMargin - 4;
+    p.drawText(QRect(left, kMargin + 4, width, 18), Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetrics(tf).elidedText(m_title, Qt::ElideRight, width));
+
+    // Fixed line pitch, so the let room's eighteen lines fit the note.
+    QFont f = font();
+    f.setPixelSize(12);
+    f.setUnderline(m_hover);
+    p.setFont(f);
+    p.setPen(m_hover ? QColor(Qt::blue) : QColor(Qt::black));
+    const QFontMetrics fm(f);
+    const QStringList lines = m_text.split(QStringLiteral("\r\n"));
+    const int pitch = 15;
+    int y = kMargin + 26;
+    for (const QString& line : lines) {
+        if (y + pitch > height() - kMargin)
+            break;
+        p.drawText(QRect(left, y, width, pitch), Qt::AlignLeft | Qt::AlignVCenter,
+                   fm.elidedText(line, Qt::ElideRight, width));
+        y += pitch;
+    }
 }
 
 void BoardPopup::mousePressEvent(QMouseEvent*)
@@ -81,20 +83,16 @@ void BoardPopup::mousePressEvent(QMouseEvent*)
     hide();
 }
 
-bool BoardPopup::eventFilter(QObject* o, QEvent* e)
+void BoardPopup::enterEvent(QEnterEvent*)
 {
-    if (o == m_text) {
-        if (e->type() == QEvent::HoverEnter)
-            m_text->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
-        else if (e->type() == QEvent::HoverLeave)
-            m_text->setStyleSheet(QString());
-        else if (e->type() == QEvent::MouseButtonPress) {
-            m_timeout->stop();
-            hide();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(o, e);
+    m_hover = true;
+    update();
+}
+
+void BoardPopup::leaveEvent(QEvent*)
+{
+    m_hover = false;
+    update();
 }
 
 } // namespace lk

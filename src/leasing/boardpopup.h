@@ -3,7 +3,6 @@
 // screen that closes itself after a while or when clicked.
 #include <QWidget>
 
-class QLabel;
 class QTimer;
 
 namespace lk {
@@ -13,20 +12,22 @@ class BoardPopup : public QWidget {
 public:
     explicit BoardPopup(QWidget* parent = nullptr);
 
-    // Shows the note with the given size; it closes after timeoutMs.
+    // Shows the note with exactly this size; it closes after timeoutMs.
     void showNote(const QString& title, const QString& text, const QSize& size, int timeoutMs = 9000);
-    QString title() const;
-    QString text() const;
+    QString title() const { return m_title; }
+    QString text() const { return m_text; }
     QTimer* timeout() const { return m_timeout; }
 
 protected:
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
-    bool eventFilter(QObject* o, QEvent* e) override;
+    void enterEvent(QEnterEvent* e) override;
+    void leaveEvent(QEvent* e) override;
 
 private:
-    QLabel* m_title;
-    QLabel* m_text;
+    QString m_title;
+    QString m_text;
+    bool m_hover = false;
     QTimer* m_timeout;
 };
 

@@ -114,7 +114,7 @@ LeaseDialogBase::LeaseDialogBase(AppContext& ctx, QWidget* parent, const QString
     // Layout: three label/field pairs a row.
     m_grid = new QGridLayout;
     m_grid->setHorizontalSpacing(8);
-    m_grid->setVerticalSpacing(10);
+    m_grid->setVerticalSpacing(18);
     auto put = [this](int row, int pair, const QString& label, QWidget* w) {
         m_grid->addWidget(addLabel(label, w), row, pair * 2, Qt::AlignRight);
         m_grid->addWidget(w, row, pair * 2 + 1);
@@ -163,6 +163,7 @@ LeaseDialogBase::LeaseDialogBase(AppContext& ctx, QWidget* parent, const QString
     m_grid->addWidget(Edit10, 7, 1, 1, 5);
     for (int c : {1, 3, 5})
         m_grid->setColumnStretch(c, 1);
+    m_grid->setRowStretch(8, 1);  // spare height goes below the fields
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

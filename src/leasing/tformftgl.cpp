@@ -39,7 +39,7 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& captio
     b->setIconSize(QSize(24, 24));
     b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     b->setAutoRaise(true);
-    b->setMinimumWidth(74);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return b;
 }
 
@@ -85,16 +85,16 @@ TFormftgl::TFormftgl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     ComboBox1->setEditable(true);
     ComboBox1->setInsertPolicy(QComboBox::NoInsert);
     ComboBox1->setMaxVisibleItems(37);
-    ComboBox1->setMinimumWidth(110);
+    ComboBox1->setMinimumWidth(80);
     cb1 = new QComboBox(panel);
     cb1->setObjectName(QStringLiteral("cb1"));
     cb1->setMaxVisibleItems(40);
-    cb1->setMinimumWidth(110);
+    cb1->setMinimumWidth(80);
     ComboBox2 = new QComboBox(panel);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
     ComboBox2->setEditable(true);
     ComboBox2->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox2->setMinimumWidth(110);
+    ComboBox2->setMinimumWidth(80);
     auto* quickBtn = smallButton(panel, "spSkinButton5", QStringLiteral("快速查询"));
     auto* areaBtn = smallButton(panel, "spSkinButton1", QStringLiteral("分类查询"));
     auto* buildingBtn = smallButton(panel, "spSkinButton6", QStringLiteral("按幢查询"));
@@ -110,10 +110,10 @@ TFormftgl::TFormftgl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     auto* filters = new QGridLayout;
     filters->setHorizontalSpacing(4);
     filters->setVerticalSpacing(2);
-    filters->addWidget(new QLabel(QStringLiteral("输入房间号"), panel), 0, 0);
+    filters->addWidget(new QLabel(QStringLiteral("输入房\n间号"), panel), 0, 0);
     filters->addWidget(ComboBox1, 0, 1);
     filters->addWidget(quickBtn, 0, 2);
-    filters->addWidget(new QLabel(QStringLiteral("按房屋区域分类"), panel), 0, 3);
+    filters->addWidget(new QLabel(QStringLiteral("按房屋\n区域分类"), panel), 0, 3);
     filters->addWidget(cb1, 0, 4);
     filters->addWidget(areaBtn, 0, 5);
     filters->addWidget(ccbb1, 0, 6);
