@@ -32,6 +32,8 @@ QFont formFont(double points, bool bold = false)
                    QStringLiteral("Noto Sans CJK SC")});
     f.setPointSizeF(points);
     f.setBold(bold);
+    // Shaped digits of the CJK fonts lose their characters in a PDF.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 

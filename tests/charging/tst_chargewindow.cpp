@@ -1,0 +1,369 @@
+// The charge window offscreen: opening, the item panels and live amounts,
+// saving, the tick column, select all, deleting, the other tabs and the hook.
+#include "charging/tformfjsf.h"
+#include "charging/tst_chargefixture.h"
+#include "common/gridview.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QtTest>
+
+using namespace lk;
+using namespace lk::charging;
+using namespace lk::test;
+
+namespace {
+
+struct Window {
+    ChargeFixture& f;
+    TFormfjsf w;
+    explicit Window(ChargeFixture& fx) : f(fx), w(fx.env.ctx, fx.ho)
+    {
+        w.show();
+        QApplication::setActiveWindow(&w);
+    }
+    QLineEdit* e(const char* name) { return w.findChild<QLineEdit*>(name); }
+    QComboBox* item() { return w.findChild<QComboBox*>("ComboBox1"); }
+    void choose(const QString& name)
+    {
+        QComboBox* c = item();
+        c->setCurrentIndex(c->findText(name));
+        emit c->activated(c->currentIndex());
+    }
+    bool plainShown() { return !w.findChild<QWidget*>("pqt")->isHidden(); }
+    bool meterShown() { return !w.findChild<QWidget*>("psdf")->isHidden(); }
+    QString sfxz(qint64 iid) { return f.str(QString("select sfxz from zf_fjsfmxlsb where iid=%1").arg(iid)); }
+};
+
+} // namespace
+
+class TestChargeWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void hookOpensTheWindow();
+    void opening();
+    void propertyFee_data();
+    void propertyFee();
+    void plainItemKeepsTypedValues();
+    void meterLineEntry();
+    void meterItemNeedsAYear();
+    void saveRefusalFocusesField();
+    void tickColumnWritesAtOnce();
+    void selectAllAndTabReturn();
+    void deleteAsks();
+    void otherTabs();
+    void noticeButton();
+};
+
+void TestChargeWindow::hookOpensTheWindow()
+{
+    ChargeFixture f;
+    QVERIFY(dialogHooks().chargeWindow);
+    bool seen = false;
+    onModal([&](QDialog* d) {
+        auto* w = qobject_cast<TFormfjsf*>(d);
+        seen = w != nullptr;
+        if (w) {
+            QCOMPARE(w->windowTitle(), QString("出租收费管理"));
+            QCOMPARE(w->findChild<QLineEdit*>("editfjbh")->text(), QString("A101"));
+            QCOMPARE(w->findChild<QLineEdit*>("editfkiid")->text(), QString::number(f.tenantId));
+            QCOMPARE(w->findChild<QLineEdit*>("Edit18")->text(), QString("东区"));
+            w->findChild<QPushButton*>("spSkinButton2")->click();  // "返回"
+        } else {
+            d->reject();
+        }
+    });
+    dialogHooks().chargeWindow(f.env.ctx, nullptr, f.ho);
+    QVERIFY(seen);
+}
+
+void TestChargeWindow::opening()
+{
+    ChargeFixture f;
+    const qint64 a = f.addLine("网络费", 50, {{"sfxz", 1}});
+    const qint64 b = f.addLine("水费", 20.5, {{"sfxz", 1}});
+    const qint64 paid = f.addLine("电费", 30, {{"sfxz", 1}, {"sfsf", "是"}});
+    Window win(f);
+    // Ticks of earlier showings are cleared in the table; paid lines keep theirs.
+    QCOMPARE(win.sfxz(a), QString("0"));
+    QCOMPARE(win.sfxz(b), QString("0"));
+    QCOMPARE(win.sfxz(paid), QString("1"));
+    QCOMPARE(win.w.lineGrid()->rowCount(), 2);
+    QCOMPARE(win.w.lineGrid()->model()->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), QString("选择"));
+    QCOMPARE(win.w.totalText(), QString("70.5"));
+    QCOMPARE(win.item()->currentText(), QString("押金"));
+    QCOMPARE(win.e("Edit1")->text(), QString("500"));
+    QCOMPARE(win.e("Edit2")->text(), QString("1"));
+    QCOMPARE(win.e("Edit3")->text(), QString("500"));
+    QVERIFY(win.plainShown());
+    QVERIFY(!win.meterShown());
+    QVERIFY(win.e("ets")->isHidden());
+    QCOMPARE(win.e("editnf")->text(), QString("2024"));
+    QCOMPARE(win.e("edityf")->text(), QString("05"));
+    QCOMPARE(win.e("editnf2")->text(), QString("2024"));
+    QCOMPARE(win.e("edityf2")->text(), QString("05"));
+    QCOMPARE(win.w.findChild<QGroupBox*>("spSkinGroupBox2")->title(), QString("收费明细表(双击可删除一条记录)"));
+
+    // A room without lines shows "0"; delete, select all and settle do nothing.
+    ChargeFixture empty;
+    Window ew(empty);
+    QCOMPARE(ew.w.totalText(), QString("0"));
+    ew.w.deleteCurrentLine();
+    ew.w.findChild<QCheckBox*>("cbxz")->setChecked(true);
+    ew.w.settle();
+    QVERIFY(empty.env.prompter.log.isEmpty());
+}
+
+void TestChargeWindow::propertyFee_data()
+{
+    QTest::addColumn<QString>("strmj");
+    QTest::addColumn<QString>("price");
+    QTest::addColumn<QString>("quantity");
+    QTest::addColumn<QString>("amount");
+    QTest::addColumn<QString>("amountFor3Months");
+    QTest::newRow("by area") << "是" << "2" << "50.5" << "101" << "303";
+    QTest::newRow("by price") << "否" << "8" << "1" << "8" << "24";
+}
+
+void TestChargeWindow::propertyFee()
+{
+    QFETCH(QString, strmj);
+    QFETCH(QString, price);
+    QFETCH(QString, quantity);
+    QFETCH(QString, amount);
+    QFETCH(QString, amountFor3Months);
+    ChargeFixture f;
+    f.env.settings->strmj = strmj;
+    Window win(f);
+    win.choose(kPropertyFee);
+    QVERIFY(!win.e("ets")->isHidden());
+    QCOMPARE(win.e("ets")->text(), QString("1"));
+    QCOMPARE(win.e("Edit1")->text(), price);
+    QCOMPARE(win.e("Edit2")->text(), quantity);
+    QCOMPARE(win.e("Edit3")->text(), amount);
+    win.e("ets")->setText("3");
+    QCOMPARE(win.e("Edit3")->text(), amountFor3Months);
+    // Months that are not a number count as one.
+    win.e("ets")->setText("x");
+    QCOMPARE(win.e("ets")->text(), QString("1"));
+    QCOMPARE(win.e("Edit3")->text(), amount);
+    win.e("ets")->setText("3");
+    win.w.saveLine();
+    QCOMPARE(f.str("select ssje||'/'||its from zf_fjsfmxlsb"), amountFor3Months + ".0/3");
+    // After a save the amounts are emptied; item, months and year stay.
+    QCOMPARE(win.e("Edit1")->text(), QString());
+    QCOMPARE(win.e("Edit3")->text(), QString());
+    QCOMPARE(win.e("ets")->text(), QString("3"));
+    QCOMPARE(win.item()->currentText(), kPropertyFee);
+    QCOMPARE(win.w.totalText(), amountFor3Months);
+    QCOMPARE(win.w.lineGrid()->rowCount(), 1);
+}
+
+void TestChargeWindow::plainItemKeepsTypedValues()
+{
+    ChargeFixture f;
+    Window win(f);
+    win.e("Edit1")->setText("12");
+    win.e("Edit2")->setText("3");
+    QCOMPARE(win.e("Edit3")->text(), QString("36"));
+    win.e("Edit3")->setText("35");  // typed over
+    win.choose("网络费");
+    QCOMPARE(win.e("Edit1")->text(), QString("12"));
+    QCOMPARE(win.e("Edit2")->text(), QString("3"));
+    QCOMPARE(win.e("Edit3")->text(), QString("35"));
+    QVERIFY(win.e("ets")->isHidden());
+    // A half-typed number leaves the amount alone, without a message.
+    win.e("Edit1")->setText("-");
+    QCOMPARE(win.e("Edit3")->text(), QString("35"));
+    QVERIFY(f.env.prompter.log.isEmpty());
+    win.e("Edit1")->setText("12");
+    win.e("Edit2")->clear();
+    win.e("editnf2")->clear();
+    win.e("edityf2")->clear();
+    win.w.saveLine();
+    QCOMPARE(f.str("select sl||'/'||nf||'/'||yf||'/'||ssje from zf_fjsfmxlsb"), QString("1.0/0/0/36.0"));
+    QCOMPARE(win.e("editnf2")->text(), QString("0"));
+    QCOMPARE(win.e("edityf2")->text(), QString("0"));
+}
+
+void TestChargeWindow::meterLineEntry()
+{
+    ChargeFixture f;
+    f.addPaid("水费", 2024, 0, 230, 3.2);
+    Window win(f);
+    win.choose("电费");
+    QVERIFY(win.meterShown());
+    QVERIFY(!win.plainShown());
+    QCOMPARE(win.e("Edit4")->text(), QString("1000"));  // the reading at rent-out
+    QCOMPARE(win.e("Edit7")->text(), QString());       // price kept (empty)
+    win.e("Edit5")->setText("1120.5");
+    QCOMPARE(win.e("Edit6")->text(), QString("120.5"));
+    win.e("Edit7")->setText("0.8");
+    QCOMPARE(win.e("Edit8")->text(), QString("96.4"));
+    win.e("Edit10")->setText("M-5");
+    win.w.saveLine();
+    QVERIFY(f.env.prompter.log.isEmpty());
+    QCOMPARE(f.str("select scdbsl||'/'||bcdbsl||'/'||sl||'/'||ssje||'/'||sgdh||'/'||sflx from zf_fjsfmxlsb"),
+             QString("1000.0/1120.5/120.5/96.4/M-5/电费"));
+    for (const char* n : {"Edit4", "Edit5", "Edit6", "Edit7", "Edit8"})
+        QCOMPARE(win.e(n)->text(), QString());
+    QCOMPARE(win.e("Edit10")->text(), QString("M-5"));
+
+    // Water takes its previous reading and price from the paid history.
+    win.choose("水费");
+    QCOMPARE(win.e("Edit4")->text(), QString("230"));
+    QCOMPARE(win.e("Edit7")->text(), QString("3.2"));
+    // "上月度数" does the same look-up again, and wants a year and month.
+    win.e("Edit4")->clear();
+    win.e("edityf")->clear();
+    win.w.lastReading();
+    QCOMPARE(f.env.prompter.last(), QString("message:月份不能为空！"));
+    QCOMPARE(win.e("Edit4")->text(), QString());
+    win.e("edityf")->setText("05");
+    win.w.lastReading();
+    QCOMPARE(win.e("Edit4")->text(), QString("230"));
+}
+
+void TestChargeWindow::meterItemNeedsAYear()
+{
+    ChargeFixture f;
+    Window win(f);
+    win.e("editnf")->clear();
+    win.choose("电费");  // through the handler's guard, as a user would
+    QVERIFY(win.meterShown());
+    QCOMPARE(f.env.prompter.log.size(), 1);
+    QVERIFY(f.env.prompter.log.first().startsWith("error:"));
+    QCOMPARE(win.e("Edit4")->text(), QString());
+}
+
+void TestChargeWindow::saveRefusalFocusesField()
+{
+    ChargeFixture f;
+    Window win(f);
+    QVERIFY(QTest::qWaitForWindowActive(&win.w));
+    win.e("Edit1")->clear();
+    win.e("Edit9")->setFocus();
+    win.w.saveLine();
+    QCOMPARE(f.env.prompter.log, QStringList{"message:单价不能为空！"});
+    QVERIFY(win.e("Edit1")->hasFocus());
+    QCOMPARE(f.env.count("zf_fjsfmxlsb"), 0);
+
+    // A second pending deposit is refused.
+    win.e("Edit1")->setText("500");
+    win.w.saveLine();
+    win.e("Edit1")->setText("500");
+    win.e("Edit3")->setText("500");
+    win.w.saveLine();
+    QCOMPARE(f.env.prompter.last(), QString("message:已经存在押金记录了，不能再保存！"));
+    QCOMPARE(f.env.count("zf_fjsfmxlsb"), 1);
+}
+
+void TestChargeWindow::tickColumnWritesAtOnce()
+{
+    ChargeFixture f;
+    const qint64 a = f.addLine("网络费", 50);
+    const qint64 b = f.addLine("水费", 20);
+    Window win(f);
+    DataGrid* g = win.w.lineGrid();
+    QVERIFY(QTest::qWaitForWindowExposed(&win.w));
+    const QRect cell = g->visualRect(g->model()->index(1, 1));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(win.sfxz(a), QString("0"));
+    QCOMPARE(win.sfxz(b), QString("1"));
+    QCOMPARE(g->currentRow(), 1);
+    QCOMPARE(g->model()->record(1).asString("sfxz"), QString("1"));
+    // Space on the current row toggles it back.
+    QTest::keyClick(g, Qt::Key_Space);
+    QCOMPARE(win.sfxz(b), QString("0"));
+    // A click elsewhere in the row does not tick.
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(0, 7)).center());
+    QCOMPARE(win.sfxz(a), QString("0"));
+    QVERIFY(f.env.prompter.log.isEmpty());
+}
+
+void TestChargeWindow::selectAllAndTabReturn()
+{
+    ChargeFixture f;
+    f.addLine("网络费", 50);
+    f.addLine("水费", 20);
+    f.addLine("电费", 20, {{"fjbh", "B202"}});
+    Window win(f);
+    auto* all = win.w.findChild<QCheckBox*>("cbxz");
+    all->setChecked(true);
+    QCOMPARE(f.env.count("zf_fjsfmxlsb", "sfxz=1"), 2);
+    QCOMPARE(win.w.lineGrid()->model()->record(0).asString("sfxz"), QString("1"));
+    all->setChecked(false);
+    QCOMPARE(f.env.count("zf_fjsfmxlsb", "sfxz=1"), 0);
+    all->setChecked(true);
+    // Coming back to the first tab clears the ticks and the box.
+    auto* pages = win.w.findChild<QTabWidget*>("pg1");
+    pages->setCurrentIndex(1);
+    pages->setCurrentIndex(0);
+    QVERIFY(!all->isChecked());
+    QCOMPARE(f.env.count("zf_fjsfmxlsb", "sfxz=1"), 0);
+}
+
+void TestChargeWindow::deleteAsks()
+{
+    ChargeFixture f;
+    f.addLine("网络费", 50);
+    Window win(f);
+    f.env.prompter.answers = {false, true};
+    win.w.deleteCurrentLine();
+    QCOMPARE(f.env.prompter.log, QStringList{"ask:您确定要删除收费名称为：网络费记录吗？"});
+    QCOMPARE(f.env.count("zf_fjsfmxlsb"), 1);
+    win.w.deleteCurrentLine();
+    QCOMPARE(f.env.count("zf_fjsfmxlsb"), 0);
+    QCOMPARE(win.w.lineGrid()->rowCount(), 0);
+    QCOMPARE(win.w.totalText(), QString());
+}
+
+void TestChargeWindow::otherTabs()
+{
+    ChargeFixture f;
+    f.addLine("电费", 80, {{"sflx", "电费"}, {"scdbsl", 1000.0}, {"bcdbsl", 1100.0}});
+    f.addLine("水费", 30, {{"sflx", "水费"}, {"scsbsl", 200.0}, {"bcsbsl", 210.0}});
+    f.addLine("电费", 90, {{"sflx", "电费"}, {"sfsf", "是"}});
+    Window win(f);
+    auto* pages = win.w.findChild<QTabWidget*>("pg1");
+    pages->setCurrentIndex(1);
+    DataGrid* m = win.w.meterGrid();
+    QCOMPARE(m->rowCount(), 1);
+    QCOMPARE(m->model()->record(0).asString("bcdbsl"), QString("1100"));
+    QCOMPARE(m->model()->fieldAt(8), QString("scdbsl"));
+    win.w.findChild<QRadioButton*>("rb2")->click();
+    QCOMPARE(m->rowCount(), 1);
+    QCOMPARE(m->model()->record(0).asString("fymc"), QString("水费"));
+    QCOMPARE(m->model()->fieldAt(9), QString("bcsbsl"));
+
+    pages->setCurrentIndex(2);
+    auto t5 = [&](const char* c) { return win.w.findChild<QLineEdit*>(QString("t5_") + c)->text(); };
+    QCOMPARE(t5("fjbh"), QString("A101"));
+    QCOMPARE(t5("fkxm"), QString("张三"));
+    QCOMPARE(t5("ksrq"), QString("2024-05-01"));
+    QCOMPARE(t5("dbds"), QString("1000"));
+    QCOMPARE(t5("zj"), QString("1200"));
+    QVERIFY(win.w.findChild<QCheckBox*>("cb1")->isChecked());
+}
+
+void TestChargeWindow::noticeButton()
+{
+    ChargeFixture f;
+    f.installTemplates();
+    f.addLine("网络费", 50);
+    Window win(f);
+    win.w.findChild<QPushButton*>("spSkinButton10")->click();
+    QCOMPARE(f.env.prompter.log, QStringList{"message:请至少钩选一条记录！"});
+    win.w.toggleTick(0);
+    win.w.findChild<QPushButton*>("spSkinButton10")->click();
+    QCOMPARE(f.env.printer->calls, QStringList{"preview:交费通知单"});
+    QCOMPARE(f.env.count("zf_fjsfmxlsb2"), 0);
+    QCOMPARE(win.w.lineGrid()->rowCount(), 1);
+}
+
+QTEST_MAIN(TestChargeWindow)
+#include "tst_chargewindow.moc"

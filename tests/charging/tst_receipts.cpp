@@ -1,0 +1,452 @@
+// Receipts and payment notices: page keys and print tables, the amount in
+// capitals, the fixed receipt form and the templates printed to PDF, the
+// reprint, the notice, the scratch table and the designer.
+#include "charging/receipts.h"
+#include "charging/report/reporttemplate.h"
+#include "charging/report/templatedesigner.h"
+#include "charging/report/templatedesigneritems.h"
+#include "charging/settlement.h"
+#include "charging/tformfjsf.h"
+#include "charging/tst_chargefixture.h"
+#include "common/text.h"
+#include <QPushButton>
+#include <QtTest>
+
+using namespace lk;
+using namespace lk::charging;
+using namespace lk::test;
+
+namespace {
+
+// Settles the ticked lines of A101 and returns the print job "确定" would print.
+ReceiptJob settleTicked(ChargeFixture& f, double discount, const QString& remark = "现金")
+{
+    const SettlementStart s = prepareSettlement(f.env.db, "A101", f.env.clock.day);
+    SettlementInput in{fmtNum(s.due), fmtNum(discount), fmtNum(s.due - discount), remark, "2024-05-19"};
+    SettlementValues v;
+    if (validateSettlement(in, v))
+        qFatal("refused");
+    const Record room = roomRow(f.env.db, "A101");
+    const SettlementResult r = settle(f.env.db, "A101", v, f.env.clock.day);
+    ReceiptJob job;
+    job.fjbh = "A101";
+    job.dueText = v.dueText;
+    job.discountText = v.discountText;
+    job.receivedText = v.receivedText;
+    job.received = v.received;
+    job.remark = v.remark;
+    job.chargeDate = v.chargeDate;
+    job.zdlsh = r.zdlsh;
+    job.lineIids = r.lineIids;
+    job.room = room;
+    return job;
+}
+
+// Collapses the blanks pdftotext puts between laid-out words; CJK glyphs may
+// come out as their compatibility forms (radicals).
+QString flat(const QString& text)
+{
+    QString t = text.normalized(QString::NormalizationForm_KC);
+    t.remove(QRegularExpression("\\s+"));
+    return t;
+}
+
+// LK_KEEP_PDF=<folder> keeps the printed receipts for a look.
+void keepPdf(ChargeFixture& f)
+{
+    const QString dir = qEnvironmentVariable("LK_KEEP_PDF");
+    if (dir.isEmpty() || f.env.printer->files.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    const QString to = dir + "/" + QTest::currentTestFunction() + ".pdf";
+    QFile::remove(to);
+    QFile::copy(f.env.printer->files.last(), to);
+}
+
+} // namespace
+
+class TestReceipts : public QObject {
+    Q_OBJECT
+private slots:
+    void pageKeys_data();
+    void pageKeys();
+    void printTablesForThirteenLines();
+    void headerRowsInNumericKeyOrder();
+    void capitals_data();
+    void capitals();
+    void fixedReceiptPrintsOnlyItsLines();
+    void fixedFormLayout();
+    void templateReceiptToPdf();
+    void previewBeforeConfirming();
+    void missingTemplatePrintsNothing();
+    void reprintShowsSummaryAmounts_data();
+    void reprintShowsSummaryAmounts();
+    void reprintEmptiesScratchOnError();
+    void noticeNeedsATick();
+    void noticeOfTickedLines();
+    void designerChangeShowsInNextPrint();
+};
+
+void TestReceipts::pageKeys_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("1") << 1 << "1_1";
+    QTest::newRow("6") << 6 << "1_1";
+    QTest::newRow("7") << 7 << "2_2";
+    QTest::newRow("12") << 12 << "2_2";
+    QTest::newRow("13") << 13 << "3_3";
+    QTest::newRow("61") << 61 << "11_11";
+}
+
+void TestReceipts::pageKeys()
+{
+    QFETCH(int, line);
+    QFETCH(QString, key);
+    QCOMPARE(pageKey(line), key);
+}
+
+void TestReceipts::printTablesForThirteenLines()
+{
+    ChargeFixture f;
+    f.env.settings->strdysd = "1";
+    f.installTemplates();
+    // An earlier receipt's line keeps its key and adds no page.
+    f.addLine("旧费用", 9, {{"sfsf", "是"}, {"sfxz", 1}, {"zdjh", "9_9"}});
+    QVector<qint64> lines;
+    for (int i = 1; i <= 13; ++i)
+        lines << f.addLine(QString("费用%1").arg(i), i, {{"sfxz", 1}});
+    f.addLine("未选", 100);  // unticked: not printed
+    const ReceiptJob job = settleTicked(f, 1);
+    QCOMPARE(job.lineIids, lines);
+    printReceipt(f.env.ctx, nullptr, job, PrintMode::Preview);
+
+    QCOMPARE(f.env.count("tb_mxb"), 13);
+    QCOMPARE(f.env.count("tb_khb"), 3);
+    QCOMPARE(f.str("select group_concat(zdjh, ',') from (select zdjh from tb_khb order by iid)"),
+             QString("1_1,2_2,3_3"));
+    QCOMPARE(f.env.count("tb_mxb", "zdjh='1_1'"), 6);
+    QCOMPARE(f.env.count("tb_mxb", "zdjh='2_2'"), 6);
+    QCOMPARE(f.str("select fymc from tb_mxb where zdjh='3_3'"), QString("费用13"));
+    QCOMPARE(f.env.count("zf_fjsfmxlsb", "zdjh='3_3'"), 1);
+    QCOMPARE(f.str("select zdjh from zf_fjsfmxlsb where fymc='旧费用'"), QString("9_9"));
+    QVERIFY(f.str("select zdjh from zf_fjsfmxlsb where fymc='未选'").isEmpty());
+    // Every line and header carries the receipt's own serial.
+    QCOMPARE(f.env.count("tb_mxb", QString("zdlsh='%1'").arg(job.zdlsh)), 13);
+    QCOMPARE(f.env.count("tb_khb", QString("zdlsh='%1'").arg(job.zdlsh)), 3);
+
+    Query h(f.env.db);
+    h.add("select * from tb_khb order by iid").open();
+    QCOMPARE(h.asString("fjbh"), QString("A101"));
+    QCOMPARE(h.asString("fjmc"), QString("阳光公寓101"));
+    QCOMPARE(h.asString("fkxm"), QString("张三"));
+    QCOMPARE(h.asString("lxdh"), QString("13800138000"));
+    QCOMPARE(h.asString("ysje"), QString("91"));
+    QCOMPARE(h.asString("zkje"), QString("1"));
+    QCOMPARE(h.asString("ssje"), QString("90"));
+    QCOMPARE(h.asString("jedx"), QString("玖拾元整"));
+    QCOMPARE(h.asString("dysj"), QString("2024-05-19"));
+    QCOMPARE(h.asString("gsmc"), QString("栖木物业管理有限公司"));
+    QCOMPARE(h.asString("gsdz"), QString("东湖路8号"));
+    QCOMPARE(h.asString("bz1"), QString("0571-88886666"));
+    QCOMPARE(h.asString("bz2"), QString("谢谢惠顾"));
+    QCOMPARE(h.asString("bz3"), QString());
+    QCOMPARE(h.asString("ksrq"), QString("2024-05-01"));
+    QCOMPARE(h.asString("dqrq"), QString("2024-10-31"));
+    QCOMPARE(h.asString("bzsm"), QString("现金"));
+    QCOMPARE(h.asString("czy"), QString("admin"));
+
+    // Three pages in the PDF, in key order.
+    const QString text = f.env.printer->lastPdfText().normalized(QString::NormalizationForm_KC);
+    QCOMPARE(text.count(QChar('\f')) + (text.endsWith('\f') ? 0 : 1), 3);
+    QVERIFY(text.indexOf("费用6") < text.indexOf("费用7"));
+    QVERIFY(text.indexOf("费用12") < text.indexOf("费用13"));
+}
+
+void TestReceipts::headerRowsInNumericKeyOrder()
+{
+    ChargeFixture f;
+    QVector<qint64> iids;
+    for (int i = 1; i <= 61; ++i)
+        iids << f.addLine(QString("L%1").arg(i), 1);
+    writePageKeys(f.env.db, "zf_fjsfmxlsb", iids);
+    Query q(f.env.db);
+    q.add("select * from zf_fjsfmxlsb order by iid").open();
+    fillPrintTables(f.env.db, PrintHeader{}, q.result());
+    QCOMPARE(f.str("select group_concat(zdjh, ',') from (select zdjh from tb_khb order by iid)"),
+             QString("1_1,2_2,3_3,4_4,5_5,6_6,7_7,8_8,9_9,10_10,11_11"));
+    const ReportData d = readPrintTables(f.env.db);
+    QCOMPARE(d.headers.size(), 11);
+    QCOMPARE(d.headers[9].value("zdjh").toString(), QString("10_10"));
+    QCOMPARE(d.details.size(), 61);
+    QVERIFY_THROWS_EXCEPTION(AppError, writePageKeys(f.env.db, "zf_fjb", iids));
+}
+
+void TestReceipts::capitals_data()
+{
+    QTest::addColumn<double>("amount");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("95") << 95.0 << "玖拾伍元整";
+    QTest::newRow("-50") << -50.0 << "负伍拾元整";
+    QTest::newRow("0") << 0.0 << "零元整";
+    QTest::newRow("cents") << 1200.5 << "壹仟贰佰元伍角整";
+    QTest::newRow("rounded to the cent") << 10.049999999 << "壹拾元零伍分";
+}
+
+void TestReceipts::capitals()
+{
+    QFETCH(double, amount);
+    QFETCH(QString, text);
+    QCOMPARE(amountCapitals(amount), text);
+}
+
+void TestReceipts::fixedReceiptPrintsOnlyItsLines()
+{
+    ChargeFixture f;
+    f.env.settings->strdysd = "0";
+    f.tick(f.addLine("押金", 500, {{"sgdh", "NO-8"}}));
+    f.tick(f.addLine("水费", 40, {{"sl", 11.5}, {"dj", 3.5}}));
+    f.addLine("网络费", 60);  // pending, not ticked
+    const ReceiptJob job = settleTicked(f, 5, "月初收费");
+    printReceipt(f.env.ctx, nullptr, job, PrintMode::Direct);
+    QCOMPARE(f.env.printer->calls, QStringList{"direct:收费凭证表"});
+    const QString t = flat(f.env.printer->lastPdfText());
+    keepPdf(f);
+    for (const char* s : {"栖木物业管理有限公司", "收费凭证表", "房间编号:A101", "房间名称:阳光公寓101",
+                          "房客姓名:张三", "押金", "500.00", "水费", "3.5", "11.5", "40.00", "应收金额:540",
+                          "折扣金额:5", "实收金额:535", "手工单号:NO-8", "操作员:admin", "租赁日期从：2024-05-01",
+                          "到2024-10-31", "打印时间:2024-05-19", "月初收费", "0571-88886666", "东湖路8号", "谢谢惠顾"})
+        QVERIFY2(t.contains(flat(QString::fromUtf8(s))), s);
+    QVERIFY2(!t.contains("网络费"), "an unticked line is not on the receipt");
+    // No template is needed for the fixed form.
+    QVERIFY(!QFile::exists(f.env.path("report/sdg.rmf")));
+}
+
+void TestReceipts::fixedFormLayout()
+{
+    TFormdjdy form;
+    QCOMPARE(form.caption("qrsfsj"), QString("...."));
+    QCOMPARE(TFormdjdy::amountText(5), QString("05.00"));
+    QCOMPARE(TFormdjdy::amountText(123.4), QString("123.40"));
+    form.setLeftMargin(96);  // one inch
+    const QPageLayout l = form.pageLayout();
+    QCOMPARE(l.pageSize().id(), QPageSize::B5);
+    QCOMPARE(l.orientation(), QPageLayout::Portrait);
+    QVERIFY(qAbs(l.margins(QPageLayout::Millimeter).left() - 25.4) < 0.01);
+    form.setLeftMargin(-20);
+    QCOMPARE(form.pageLayout().margins(QPageLayout::Millimeter).left(), 0.0);
+    // Many lines run onto more pages, each with the page header.
+    QVector<TFormdjdy::Line> lines;
+    for (int i = 0; i < 80; ++i)
+        lines.push_back({QString("项目%1").arg(i), 1, 1, 1});
+    form.setLines(lines);
+    QVERIFY(form.pageCount() >= 3);
+    ChargeFixture f;
+    form.print(*f.env.printer);
+    const QString text = f.env.printer->lastPdfText().normalized(QString::NormalizationForm_KC);
+    QCOMPARE(text.count("收费凭证表"), form.pageCount());
+    QVERIFY(text.contains("项目79"));
+}
+
+void TestReceipts::templateReceiptToPdf()
+{
+    ChargeFixture f;
+    f.env.settings->strdysd = "1";
+    f.installTemplates();
+    f.tick(f.addLine("押金", 500));
+    f.tick(f.addLine("水费", 40, {{"scsbsl", 200.0}, {"bcsbsl", 211.5}, {"sl", 11.5}, {"dj", 3.5}}));
+    f.addLine("网络费", 60);
+    const ReceiptJob job = settleTicked(f, 5);
+    f.env.printer->dialogAccepts = true;
+    printReceipt(f.env.ctx, nullptr, job, PrintMode::Dialog);
+    QCOMPARE(f.env.printer->calls, QStringList{"dialog:收费单据"});
+    keepPdf(f);
+    const QString t = flat(f.env.printer->lastPdfText());
+    for (const char* s : {"A101", "阳光公寓101", "张三", "押金", "水费", "211.5", "540", "535",
+                          "伍佰叁拾伍元整"})
+        QVERIFY2(t.contains(flat(QString::fromUtf8(s))), s);
+    QVERIFY(t.contains(job.zdlsh));
+    QVERIFY(!t.contains("网络费"));
+}
+
+void TestReceipts::previewBeforeConfirming()
+{
+    ChargeFixture f;
+    f.env.settings->strdysd = "0";
+    const qint64 a = f.addLine("押金", 500);
+    f.tick(a);
+    f.addLine("网络费", 60);
+    ReceiptJob job;
+    job.fjbh = "A101";
+    job.dueText = "500";
+    job.discountText = "0";
+    job.receivedText = "500";
+    job.received = 500;
+    job.chargeDate = QDateTime(QDate(2024, 5, 20), QTime(0, 0));
+    job.lineIids = tickedLines(f.env.db, "A101");
+    printReceipt(f.env.ctx, nullptr, job, PrintMode::Preview);
+    QCOMPARE(f.env.printer->calls, QStringList{"preview:收费凭证表"});
+    QCOMPARE(f.str(QString("select zdjh from zf_fjsfmxlsb where iid=%1").arg(a)), QString("1_1"));
+    QVERIFY(!flat(f.env.printer->lastPdfText()).contains("网络费"));
+    // A preview writes no receipt.
+    QCOMPARE(f.env.count("zf_fjsfhzb"), 0);
+    QCOMPARE(pendingCount(f.env.db, "A101"), 2);
+}
+
+void TestReceipts::missingTemplatePrintsNothing()
+{
+    ChargeFixture f;
+    f.env.settings->strdysd = "1";
+    f.tick(f.addLine("押金", 500));
+    const ReceiptJob job = settleTicked(f, 0);
+    // Missing, then unreadable.
+    QVERIFY_THROWS_EXCEPTION(AppError, printReceipt(f.env.ctx, nullptr, job, PrintMode::Dialog));
+    QDir().mkpath(f.env.path("report"));
+    QFile bad(f.env.path("report/sdg.rmf"));
+    QVERIFY(bad.open(QIODevice::WriteOnly));
+    bad.write("not a template");
+    bad.close();
+    QVERIFY_THROWS_EXCEPTION(AppError, printReceipt(f.env.ctx, nullptr, job, PrintMode::Preview));
+    QVERIFY(f.env.printer->calls.isEmpty());
+    QVERIFY(f.env.printer->files.isEmpty());
+}
+
+void TestReceipts::reprintShowsSummaryAmounts_data()
+{
+    QTest::addColumn<QString>("strdysd");
+    QTest::newRow("fixed form") << "0";
+    QTest::newRow("template") << "1";
+}
+
+void TestReceipts::reprintShowsSummaryAmounts()
+{
+    QFETCH(QString, strdysd);
+    ChargeFixture f;
+    f.env.settings->strdysd = strdysd;
+    f.installTemplates();
+    f.tick(f.addLine("押金", 500));
+    f.tick(f.addLine("水费", 40));
+    const ReceiptJob job = settleTicked(f, 5);
+    // Another receipt of another room under its own serial.
+    insertInto(f.env.db, "zf_fjsfmxb", {{"zdlsh", job.zdlsh}, {"fjbh", "B202"}, {"fymc", "别的房间"}, {"ssje", 7.0}});
+    f.env.clock.day = QDate(2024, 6, 2);
+    reprintReceipt(f.env.ctx, nullptr, job.zdlsh, "A101");
+    QCOMPARE(f.env.count("zf_fjsfmxlsb2"), 0);
+    QCOMPARE(f.env.printer->calls.size(), 1);
+    QVERIFY(f.env.printer->calls.first().startsWith("preview:"));
+    const QString t = flat(f.env.printer->lastPdfText());
+    QVERIFY2(t.contains("押金") && t.contains("水费"), qPrintable(t));
+    QVERIFY(!t.contains("别的房间"));
+    if (strdysd == "0") {
+        for (const char* s : {"应收金额:540", "折扣金额:5", "实收金额:535", "打印时间:...."})
+            QVERIFY2(t.contains(flat(QString::fromUtf8(s))), s);
+    } else {
+        QCOMPARE(f.str("select ysje||'/'||zkje||'/'||ssje from tb_khb"), QString("540/5/535"));
+        QCOMPARE(f.str("select jedx from tb_khb"), QString("伍佰叁拾伍元整"));
+        QCOMPARE(f.str("select dysj from tb_khb"), QString("2024-06-02"));
+        QVERIFY(t.contains("伍佰叁拾伍元整"));
+    }
+}
+
+void TestReceipts::reprintEmptiesScratchOnError()
+{
+    ChargeFixture f;
+    f.env.settings->strdysd = "1";  // no template installed
+    f.tick(f.addLine("押金", 500));
+    const ReceiptJob job = settleTicked(f, 0);
+    QVERIFY_THROWS_EXCEPTION(AppError, reprintReceipt(f.env.ctx, nullptr, job.zdlsh, "A101"));
+    QCOMPARE(f.env.count("zf_fjsfmxlsb2"), 0);
+    QVERIFY(f.env.printer->files.isEmpty());
+}
+
+void TestReceipts::noticeNeedsATick()
+{
+    ChargeFixture f;
+    f.installTemplates();
+    // No pending lines: nothing at all.
+    QVERIFY(!printNotice(f.env.ctx, nullptr, "A101"));
+    const qint64 rent = f.addLine("房租租金", 1200, {{"sflx", "房租租金"}, {"yf", 1}, {"zdlsh", "X1"}});
+    const auto r = printNotice(f.env.ctx, nullptr, "A101");
+    QVERIFY(r);
+    QCOMPARE(r->message, QString("请至少钩选一条记录！"));
+    QCOMPARE(f.str(QString("select zdlsh||yf from zf_fjsfmxlsb where iid=%1").arg(rent)), QString("X11"));
+    QVERIFY(f.env.printer->calls.isEmpty());
+}
+
+void TestReceipts::noticeOfTickedLines()
+{
+    ChargeFixture f;
+    f.env.settings->strdysd = "0";  // notices always use their template
+    f.installTemplates();
+    const qint64 a = f.addLine("网络费", 60, {{"zdlsh", "SF1"}});
+    const qint64 rent = f.addLine("房租租金", 1200, {{"sflx", "房租租金"}, {"yf", 1}, {"zdlsh", "SF2"}});
+    const qint64 water = f.addLine("水费", 40, {{"zdlsh", "SF3"}});
+    f.tick(rent);
+    f.tick(water);
+    QVERIFY(!printNotice(f.env.ctx, nullptr, "A101"));
+    QCOMPARE(f.env.printer->calls, QStringList{"preview:交费通知单"});
+    // Serial of the first ticked line on every pending line; rent dated this month.
+    QCOMPARE(f.env.count("zf_fjsfmxlsb", "zdlsh='SF2'"), 3);
+    QCOMPARE(f.str(QString("select nf||'-'||yf from zf_fjsfmxlsb where iid=%1").arg(rent)), QString("2024-5"));
+    QCOMPARE(f.env.count("zf_fjsfmxlsb2"), 0);
+    QCOMPARE(f.str("select ysje||'/'||zkje||'/'||ssje||'/'||jedx from tb_khb"), QString("1240//1240/壹仟贰佰肆拾元整"));
+    QCOMPARE(f.env.count("tb_mxb"), 2);
+    const QString t = flat(f.env.printer->lastPdfText());
+    QVERIFY(t.contains("房租租金") && t.contains("水费"));
+    QVERIFY(!t.contains("网络费"));
+    // Nothing is paid by a notice.
+    QCOMPARE(pendingCount(f.env.db, "A101"), 3);
+    Q_UNUSED(a);
+}
+
+void TestReceipts::designerChangeShowsInNextPrint()
+{
+    ChargeFixture f;
+    f.env.settings->strdysd = "1";
+    f.installTemplates();
+    f.tick(f.addLine("押金", 500));
+    const ReceiptJob job = settleTicked(f, 0);
+    printReceipt(f.env.ctx, nullptr, job, PrintMode::Preview);
+    const ReportTemplate before = ReportTemplate::load(reportTemplatePath(kReceiptTemplateFile));
+    const auto& items = before.band(ReportBandType::Header).items;
+    int title = -1;
+    for (int i = 0; i < items.size(); ++i)
+        if (items[i].name == "title")
+            title = i;
+    QVERIFY(title >= 0);
+
+    // "收费单设计" from the charge window: move the title 20 mm down and save.
+    TFormfjsf w(f.env.ctx, f.ho);
+    w.show();
+    bool opened = false;
+    onModal([&](QDialog* d) {
+        auto* designer = qobject_cast<TemplateDesigner*>(d);
+        opened = designer != nullptr;
+        if (!designer)
+            return d->reject();
+        QCOMPARE(designer->templatePath(), reportTemplatePath(kReceiptTemplateFile));
+        auto* e = designer->elementAt(ReportBandType::Header, title);
+        e->setPos(e->pos() + QPointF(0, 20));
+        if (e->onChanged)
+            e->onChanged(e);
+        QVERIFY(designer->save());
+        designer->reject();
+    });
+    w.openDesigner(false);
+    QVERIFY(opened);
+
+    const ReportTemplate after = ReportTemplate::load(reportTemplatePath(kReceiptTemplateFile));
+    QCOMPARE(after.band(ReportBandType::Header).items[title].y, items[title].y + 20);
+    // The next print lays the title out where it was moved to.
+    const ReportData data = readPrintTables(f.env.db);
+    const auto find = [](const QList<ReportPage>& pages) {
+        const ReportTextBox* b = pages.first().findItem("title");
+        return b ? b->rect.top() : -1;
+    };
+    QCOMPARE(find(layoutReport(after, data)), find(layoutReport(before, data)) + 20);
+    printReceipt(f.env.ctx, nullptr, job, PrintMode::Preview);
+    QCOMPARE(f.env.printer->files.size(), 2);
+}
+
+QTEST_MAIN(TestReceipts)
+#include "tst_receipts.moc"
