@@ -230,7 +230,6 @@ void TFormfjsf::buildUi()
     addRow(pg, r, QStringLiteral("费用所属年份"), makeEdit(m_plain, "editnf2"), optionalMark(m_plain));
     addRow(pg, r, QStringLiteral("费用所属月份"), makeEdit(m_plain, "edityf2"), optionalMark(m_plain));
     addRow(pg, r, QStringLiteral("备注"), makeEdit(m_plain, "Edit27"));
-    pg->setRowStretch(r, 1);
     leftLayout->addWidget(m_plain);
 
     m_meter = new QWidget(left);
@@ -248,7 +247,6 @@ void TFormfjsf::buildUi()
     addRow(mg, r, QStringLiteral("单价"), makeEdit(m_meter, "Edit7"));
     addRow(mg, r, QStringLiteral("金额"), makeEdit(m_meter, "Edit8"));
     addRow(mg, r, QStringLiteral("备注"), makeEdit(m_meter, "Edit32"));
-    mg->setRowStretch(r, 1);
     leftLayout->addWidget(m_meter);
     m_meter->hide();
 
@@ -259,6 +257,7 @@ void TFormfjsf::buildUi()
     leftButtons->addWidget(backBtn);
     leftLayout->addLayout(leftButtons);
     leftLayout->addStretch();
+    left->setFixedWidth(330);  // the two panels take turns in the same place
 
     // Right: the pages.
     m_listBox = new QGroupBox(QStringLiteral("收费明细表(双击可删除一条记录)"), this);
