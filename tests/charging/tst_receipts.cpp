@@ -9,6 +9,7 @@
 #include "charging/tformfjsf.h"
 #include "charging/tst_chargefixture.h"
 #include "common/text.h"
+#include <QAction>
 #include <QPushButton>
 #include <QtTest>
 
@@ -446,6 +447,19 @@ void TestReceipts::designerChangeShowsInNextPrint()
     QCOMPARE(find(layoutReport(after, data)), find(layoutReport(before, data)) + 20);
     printReceipt(f.env.ctx, nullptr, job, PrintMode::Preview);
     QCOMPARE(f.env.printer->files.size(), 2);
+
+    // The menu's "通知单设计" opens the notice template.
+    QString noticePath;
+    onModal([&](QDialog* d) {
+        if (auto* designer = qobject_cast<TemplateDesigner*>(d))
+            noticePath = designer->templatePath();
+        d->reject();
+    });
+    auto* n1 = w.findChild<QAction*>("N1");
+    QVERIFY(n1);
+    QCOMPARE(n1->text(), QString("通知单设计"));
+    n1->trigger();
+    QCOMPARE(noticePath, reportTemplatePath(kNoticeTemplateFile));
 }
 
 QTEST_MAIN(TestReceipts)
