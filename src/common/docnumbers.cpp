@@ -10,19 +10,6 @@ namespace {
 constexpr int kSequenceDigits = 5;
 constexpr int kMaxSequence = 99999;
 
-// "like" treats % and _ as wildcards; an operator id is matched literally.
-QString likeLiteral(const QString& s)
-{
-    QString out;
-    out.reserve(s.size());
-    for (const QChar c : s) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
-            out += QLatin1Char('\\');
-        out += c;
-    }
-    return out;
-}
-
 // Table and column names come from this file only, never from input; checked
 // anyway since they are the one part of the statement that is not bound.
 bool isIdentifier(const QString& s)
@@ -49,9 +36,11 @@ QString NextDocumentNo(Tdbhouse& db, const QString& prefix, const QDate& day,
         const QString& table = parts[0];
         const QString& col = parts[1];
         Query q(db);
-        q.add(QStringLiteral("select max(%1) as expr1000 from %2 where %1 like :stem escape '\\'")
+        // A range on the stem, not "like", so the column's index is used.
+        q.add(QStringLiteral("select max(%1) as expr1000 from %2 where %1 >= :lo and %1 < :hi")
                   .arg(col, table));
-        q.bind(QStringLiteral("stem"), likeLiteral(stem) + QLatin1Char('%'));
+        q.bind(QStringLiteral("lo"), stem);
+        q.bind(QStringLiteral("hi"), stem + QChar(0xFFFF));
         q.open();
         const QString v = q.asString(QStringLiteral("expr1000"));
         // like is case-insensitive; compare the way the stored text sorts
