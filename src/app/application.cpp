@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QScreen>
 #include <memory>
 
 namespace lk {
@@ -86,6 +87,9 @@ int runApplication(int argc, char** argv)
     int rc = 0;
     {
         TFormmain main(ctx);
+        // Fill the screen even where no window manager maximises for us.
+        if (QScreen* screen = QGuiApplication::primaryScreen())
+            main.setGeometry(screen->availableGeometry());
         main.showMaximized();
         rc = app.exec();
     }
