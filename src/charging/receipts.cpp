@@ -281,6 +281,7 @@ void printReceipt(AppContext& ctx, QWidget* parent, const ReceiptJob& job, Print
         f.setCaption(QStringLiteral("qysje"), job.dueText);
         f.setCaption(QStringLiteral("qzkje"), job.discountText);
         f.setCaption(QStringLiteral("qssje"), job.receivedText);
+        f.setCaption(QStringLiteral("qjedx"), amountCapitals(job.received));
         f.setCaption(QStringLiteral("qrbz"), job.remark);
         f.setCaption(QStringLiteral("qrsfsj"), fmtDateTime(job.chargeDate));
         if (mode == PrintMode::Preview)
@@ -337,6 +338,7 @@ void reprintReceipt(AppContext& ctx, QWidget* parent, const QString& zdlsh, cons
         f.setCaption(QStringLiteral("qysje"), due);
         f.setCaption(QStringLiteral("qzkje"), discount);
         f.setCaption(QStringLiteral("qssje"), received);
+        f.setCaption(QStringLiteral("qjedx"), amountCapitals(receivedValue));
         f.setCaption(QStringLiteral("qrbz"), QString());
         f.preview(*ctx.printer, parent);
         return;

@@ -18,7 +18,7 @@ namespace {
 constexpr double kStripWidth = 190 * 25.4 / 96;  // 190 screen pixels
 constexpr double kRow = 5.0;
 constexpr double kHeaderHeight = 44.0;
-constexpr double kSummaryRows = 13;
+constexpr double kSummaryRows = 14;
 constexpr double kSummaryHeight = kSummaryRows * kRow + 3;
 constexpr double kTopMargin = 10, kBottomMargin = 10, kRightMargin = 10;
 // Column positions of name, price, quantity and amount.
@@ -55,9 +55,10 @@ TFormdjdy::TFormdjdy()
 QStringList TFormdjdy::labelNames()
 {
     return {QStringLiteral("QRLabel18"), QStringLiteral("qfjbh"), QStringLiteral("qfjmc"), QStringLiteral("qfkxm"),
-            QStringLiteral("qysje"),     QStringLiteral("qzkje"), QStringLiteral("qssje"), QStringLiteral("qsgdh"),
-            QStringLiteral("jz"),        QStringLiteral("qzlrq"), QStringLiteral("qzlrq2"), QStringLiteral("qrsfsj"),
-            QStringLiteral("qrbz"),      QStringLiteral("qlab1"), QStringLiteral("qlab2"), QStringLiteral("qlab3")};
+            QStringLiteral("qysje"),     QStringLiteral("qzkje"), QStringLiteral("qssje"), QStringLiteral("qjedx"),
+            QStringLiteral("qsgdh"),     QStringLiteral("jz"),    QStringLiteral("qzlrq"), QStringLiteral("qzlrq2"),
+            QStringLiteral("qrsfsj"),    QStringLiteral("qrbz"),  QStringLiteral("qlab1"), QStringLiteral("qlab2"),
+            QStringLiteral("qlab3")};
 }
 
 void TFormdjdy::setCaption(const QString& label, const QString& text)
@@ -179,7 +180,8 @@ void TFormdjdy::paintPage(QPainter& p, double dpmm, int, int, int first, int cou
     y += 3;
     const QString items[] = {
         QStringLiteral("应收金额:") + c("qysje"), QStringLiteral("折扣金额:") + c("qzkje"),
-        QStringLiteral("实收金额:") + c("qssje"), QStringLiteral("手工单号:") + c("qsgdh"),
+        QStringLiteral("实收金额:") + c("qssje"), QStringLiteral("大写:") + c("qjedx"),
+        QStringLiteral("手工单号:") + c("qsgdh"),
         QStringLiteral("操作员:") + c("jz"),      c("qzlrq"),
         c("qzlrq2"),                              QStringLiteral("打印时间:") + c("qrsfsj"),
         c("qrbz"),                                c("qlab1"),

@@ -27,8 +27,9 @@ public:
     TFormdjdy();
 
     // The captions of the form's labels by their names (QRLabel18, qfjbh,
-    // qfjmc, qfkxm, qysje, qzkje, qssje, qsgdh, jz, qzlrq, qzlrq2, qrsfsj,
-    // qrbz, qlab1, qlab2, qlab3). qrsfsj reads "...." until it is set.
+    // qfjmc, qfkxm, qysje, qzkje, qssje, qjedx (the received amount in
+    // capitals), qsgdh, jz, qzlrq, qzlrq2, qrsfsj, qrbz, qlab1, qlab2, qlab3).
+    // qrsfsj reads "...." until it is set.
     void setCaption(const QString& label, const QString& text);
     QString caption(const QString& label) const;
     static QStringList labelNames();

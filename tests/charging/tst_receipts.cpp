@@ -215,7 +215,7 @@ void TestReceipts::fixedReceiptPrintsOnlyItsLines()
     keepPdf(f);
     for (const char* s : {"栖木物业管理有限公司", "收费凭证表", "房间编号:A101", "房间名称:阳光公寓101",
                           "房客姓名:张三", "押金", "500.00", "水费", "3.5", "11.5", "40.00", "应收金额:540",
-                          "折扣金额:5", "实收金额:535", "手工单号:NO-8", "操作员:admin", "租赁日期从：2024-05-01",
+                          "折扣金额:5", "实收金额:535", "大写:伍佰叁拾伍元整", "手工单号:NO-8", "操作员:admin", "租赁日期从：2024-05-01",
                           "到2024-10-31", "打印时间:2024-05-19", "月初收费", "0571-88886666", "东湖路8号", "谢谢惠顾"})
         QVERIFY2(t.contains(flat(QString::fromUtf8(s))), s);
     QVERIFY2(!t.contains("网络费"), "an unticked line is not on the receipt");
@@ -339,7 +339,7 @@ void TestReceipts::reprintShowsSummaryAmounts()
     QVERIFY2(t.contains("押金") && t.contains("水费"), qPrintable(t));
     QVERIFY(!t.contains("别的房间"));
     if (strdysd == "0") {
-        for (const char* s : {"应收金额:540", "折扣金额:5", "实收金额:535", "打印时间:...."})
+        for (const char* s : {"应收金额:540", "折扣金额:5", "实收金额:535", "大写:伍佰叁拾伍元整", "打印时间:...."})
             QVERIFY2(t.contains(flat(QString::fromUtf8(s))), s);
     } else {
         QCOMPARE(f.str("select ysje||'/'||zkje||'/'||ssje from tb_khb"), QString("540/5/535"));
