@@ -819,6 +819,8 @@ bool TFormfjsf::eventFilter(QObject* o, QEvent* e)
 static HookSetter s_chargeWindowHook([](DialogHooks& h) {
     h.chargeWindow = [](AppContext& ctx, QWidget* parent, const ChargeHandover& ho) {
         TFormfjsf w(ctx, ho, parent);
+        if (!ho.listCaption.isEmpty())
+            w.setListCaption(ho.listCaption);
         w.exec();
     };
 });

@@ -36,6 +36,7 @@ struct ChargeHandover {
     QString fjlx;   // room type
     qint64 fkiid = 0;  // tenant id
     double fjmj = 0;   // floor area
+    QString listCaption;  // caption of the line list; empty keeps the window's own
 };
 
 struct DialogHooks {

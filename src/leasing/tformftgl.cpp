@@ -378,8 +378,11 @@ void TFormftgl::charge(const QString& fjbh, BoardAction how)
         m_ctx.prompter->message(d.message);
     if (d.route != Route::Charge)
         return;
-    if (auto& open = dialogHooks().chargeWindow)
-        open(m_ctx, this, chargeHandoverFor(*m_ctx.db, fjbh));
+    if (auto& open = dialogHooks().chargeWindow) {
+        ChargeHandover h = chargeHandoverFor(*m_ctx.db, fjbh);
+        h.listCaption = QStringLiteral("房间号为") + h.fjbh + QLatin1Char(' ') + h.fjmc + QStringLiteral("的收费明细表");
+        open(m_ctx, this, h);
+    }
 }
 
 void TFormftgl::rentOut(const QString& fjbh, bool reserved)

@@ -66,6 +66,7 @@ class TestRoomBoardWindow : public QObject {
     Q_OBJECT
     DialogHooks m_saved;
     QStringList m_opened;
+    QStringList m_captions;
 
 private slots:
     void init()
@@ -73,9 +74,11 @@ private slots:
         // Other areas' windows are replaced by recorders.
         m_saved = dialogHooks();
         m_opened.clear();
+        m_captions.clear();
         auto& h = dialogHooks();
         h.chargeWindow = [this](AppContext&, QWidget*, const ChargeHandover& c) {
             m_opened << "charge:" + c.fjbh + ":" + QString::number(c.fkiid);
+            m_captions << c.listCaption;
         };
         h.renewal = [this](AppContext&, QWidget*, const QString& r) { m_opened << "renewal:" + r; };
         h.checkout = [this](AppContext&, QWidget*, const QString& r) { m_opened << "checkout:" + r; };
@@ -303,6 +306,8 @@ private slots:
         f.board->runAction(BoardAction::CheckOut);
         QVERIFY(f.env.prompter.log.isEmpty());
         QCOMPARE(m_opened, QStringList({"charge:103:" + QString::number(f.tenant), "charge:103:" + QString::number(f.tenant)}));
+        QVERIFY(m_captions.last().startsWith("房间号为103 "));
+        QVERIFY(m_captions.last().endsWith("的收费明细表"));
 
         // A selection beyond the cells shown counts as none.
         f.child<QComboBox>("ComboBox1")->setEditText("101");
