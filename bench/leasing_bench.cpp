@@ -3,6 +3,7 @@
 // paint and the rent-out save.
 //
 //   lkbench_leasing [--rooms N] [--areas N] [--tenants N] [--years N] [--runs N] [--keep DIR]
+#include "common/pinyin.h"
 #include "app/tdbhouse.h"
 #include "common/docnumbers.h"
 #include "common/paths.h"
@@ -100,14 +101,15 @@ Fill fillOffice(Tdbhouse& db, const Options& o, const QDate& today)
     for (int a = 0; a < o.areas; ++a)
         area.text(1, QStringLiteral("%1区").arg(QChar(u'A' + a))).run();
 
-    Bulk tenant(h, "insert into zf_fkxxb (fkxm, sjhm, zjhm, sfrz, djrq) values (?1, ?2, ?3, '否', ?4)");
+    Bulk tenant(h, "insert into zf_fkxxb (fkxm, sjhm, zjhm, sfrz, djrq, pyzjh) values (?1, ?2, ?3, '否', ?4, ?5)");
     const QString family = QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗");
     const QString given = QStringLiteral("伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂");
     for (int i = 0; i < o.tenants; ++i) {
         const QString name = QString(family[i % family.size()]) + given[(i / 7) % given.size()]
             + given[(i / 3) % given.size()];
         tenant.text(1, name).text(2, QStringLiteral("138%1").arg(10000000 + i))
-            .text(3, QStringLiteral("1101011990%1").arg(10000000 + i)).text(4, d(today.addDays(-i % 1800))).run();
+            .text(3, QStringLiteral("1101011990%1").arg(10000000 + i)).text(4, d(today.addDays(-i % 1800)))
+            .text(5, PinyinInitials(name)).run();
     }
 
     Bulk room(h, "insert into zf_fjb (fjbh, fjmc, fjlx, fjmj, fjsb, fjyt, bjts, rzjg, yzjg, nzjg, czlx, fjzt, "

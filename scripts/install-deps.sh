@@ -4,7 +4,7 @@ set -euo pipefail
 pkgs=(cmake g++ make pkg-config
       qt6-base-dev qt6-base-dev-tools libqt6serialport6-dev libgl1-mesa-dev
       libsqlcipher-dev libsodium-dev libxlsxwriter-dev libicu-dev
-      fonts-noto-cjk poppler-utils xvfb xauth)
+      fonts-noto-cjk qt6-translations-l10n poppler-utils xvfb xauth)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -10,7 +10,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
+#include <QLibraryInfo>
 #include <QScreen>
+#include <QTranslator>
 #include <memory>
 
 namespace lk {
@@ -51,6 +53,11 @@ int runApplication(int argc, char** argv)
         setProgramFolder(args.at(h + 1));
     else
         setProgramFolder(QCoreApplication::applicationDirPath());
+
+    // Qt's own dialog texts (Yes/No, file and print dialogs) in Chinese.
+    QTranslator qtText;
+    if (qtText.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtText);
 
     auto settings = std::make_unique<TGlobal>(settingsFile());
     QApplication::setApplicationName(QStringLiteral("lodgekeel"));
