@@ -12,47 +12,10 @@
 #include <QVariantMap>
 #include <functional>
 
+#include "support/modal.h"
+
 namespace lk::test {
 
-inline qint64 insertInto(Tdbhouse& db, const QString& table, const QVariantMap& values)
-{
-    QStringList cols, params;
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        cols << it.key();
-        params << ":" + it.key();
-    }
-    Query q(db);
-    q.add("insert into " + table + " (" + cols.join(", ") + ") values (" + params.join(", ") + ")");
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        const QVariant& v = it.value();
-        if (v.isNull())
-            q.bindNull(it.key());
-        else if (v.typeId() == QMetaType::Double)
-            q.bindFloat(it.key(), v.toDouble());
-        else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Bool)
-            q.bindInt(it.key(), v.toLongLong());
-        else if (v.typeId() == QMetaType::QDate)
-            q.bindDate(it.key(), v.toDate());
-        else
-            q.bind(it.key(), v.toString());
-    }
-    q.exec();
-    return q.lastInsertId();
-}
-
-// Acts on the next modal dialog once it is shown (the opener waits in exec()).
-inline void onModal(std::function<void(QDialog*)> act, int triesLeft = 300)
-{
-    QTimer::singleShot(10, [act, triesLeft] {
-        auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (d && d->isVisible()) {
-            act(d);
-            return;
-        }
-        if (triesLeft > 0)
-            onModal(act, triesLeft - 1);
-    });
-}
 
 struct ChargeFixture {
     TestEnv env;
@@ -65,12 +28,12 @@ struct ChargeFixture {
         env.db.currentOperatorCode = "admin";
         env.db.currentOperatorId = "001";
         // A namesake entered first, with another mobile: look-ups must go by id.
-        insertInto(env.db, "zf_fkxxb", {{"fkxm", "张三"}, {"sjhm", "13900000000"}, {"sfrz", "否"}});
-        tenantId = insertInto(env.db, "zf_fkxxb", {{"fkxm", "张三"}, {"sjhm", "13800138000"}, {"sfrz", "是"}});
+        insertRow(env.db, "zf_fkxxb", {{"fkxm", "张三"}, {"sjhm", "13900000000"}, {"sfrz", "否"}});
+        tenantId = insertRow(env.db, "zf_fkxxb", {{"fkxm", "张三"}, {"sjhm", "13800138000"}, {"sfrz", "是"}});
         // An earlier room row that still carries the tenant id under another name.
-        insertInto(env.db, "zf_fjb", {{"fjbh", "B202"}, {"fjmc", "旧楼202"}, {"fkxm", "张三(旧)"}, {"fkiid", tenantId},
+        insertRow(env.db, "zf_fjb", {{"fjbh", "B202"}, {"fjmc", "旧楼202"}, {"fkxm", "张三(旧)"}, {"fkiid", tenantId},
                                       {"fjzt", "空闲"}, {"dbds", 7.0}, {"sbds", 8.0}});
-        insertInto(env.db, "zf_fjb",
+        insertRow(env.db, "zf_fjb",
                    {{"fjbh", "A101"}, {"fjmc", "阳光公寓101"}, {"fjlx", "单间"}, {"fjmj", 50.5}, {"mpfwyf", 2.0},
                     {"dbds", 1000.0}, {"sbds", 200.0}, {"zmc", "1幢"}, {"dymc", "1单元"}, {"ssqy", "东区"},
                     {"fkxm", "张三"}, {"fkiid", tenantId}, {"fjzt", "出租"}, {"fjydzt", "出租"}, {"czlx", "月"},
@@ -81,7 +44,7 @@ struct ChargeFixture {
         for (const auto& [name, kind, price] : std::initializer_list<std::tuple<const char*, const char*, double>>{
                  {"押金", "押金", 500}, {"保证金", "保证金", 200}, {"水费", "水费", 3.5}, {"电费", "电费", 0.8},
                  {"电费1", "电费", 0.9}, {"房租租金", "房租租金", 1200}, {"网络费", "其他", 50}})
-            insertInto(env.db, "zf_sfxmb", {{"sfmc", name}, {"sflx", kind}, {"dj", price}});
+            insertRow(env.db, "zf_sfxmb", {{"sfmc", name}, {"sflx", kind}, {"dj", price}});
         ho.fjbh = "A101";
         ho.fjmc = "阳光公寓101";
         ho.fjlx = "单间";
@@ -107,7 +70,7 @@ struct ChargeFixture {
                       {"zmc", "1幢"}, {"dymc", "1单元"}, {"sjhm", "13800138000"}, {"bzsm", ""}, {"its", ""}};
         for (auto it = overrides.begin(); it != overrides.end(); ++it)
             v[it.key()] = it.value();
-        return insertInto(env.db, "zf_fjsfmxlsb", v);
+        return insertRow(env.db, "zf_fjsfmxlsb", v);
     }
 
     void tick(qint64 iid, bool on = true) { charging::setTick(env.db, iid, on); }
@@ -115,7 +78,7 @@ struct ChargeFixture {
     // A paid detail of the room (meter history).
     qint64 addPaid(const QString& fymc, int nf, double bcdbsl, double bcsbsl, double dj)
     {
-        return insertInto(env.db, "zf_fjsfmxb",
+        return insertRow(env.db, "zf_fjsfmxb",
                           {{"zdlsh", "SF23010100100001"}, {"fjbh", "A101"}, {"fymc", fymc},
                            {"sflx", charging::meterKind(fymc)}, {"nf", nf}, {"yf", 1}, {"bcdbsl", bcdbsl},
                            {"bcsbsl", bcsbsl}, {"dj", dj}, {"ssje", 1.0}, {"fkiid", tenantId}});

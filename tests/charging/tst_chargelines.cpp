@@ -111,7 +111,7 @@ void TestChargeLines::previousReading()
         f.addPaid(p[0], p[1].toInt(), p[2].toDouble(), p[3].toDouble(), p[4].toDouble());
     }
     // Another room's history never counts.
-    insertInto(f.env.db, "zf_fjsfmxb", {{"fjbh", "B202"}, {"fymc", item}, {"nf", year}, {"bcdbsl", 9.0},
+    insertRow(f.env.db, "zf_fjsfmxb", {{"fjbh", "B202"}, {"fymc", item}, {"nf", year}, {"bcdbsl", 9.0},
                                         {"bcsbsl", 9.0}, {"dj", 9.0}});
     const PreviousReading r = charging::previousReading(f.env.db, "A101", item, year);
     QCOMPARE(r.reading.value_or("<keep>"), reading);

@@ -329,7 +329,7 @@ void TestReceipts::reprintShowsSummaryAmounts()
     f.tick(f.addLine("水费", 40));
     const ReceiptJob job = settleTicked(f, 5);
     // Another receipt of another room under its own serial.
-    insertInto(f.env.db, "zf_fjsfmxb", {{"zdlsh", job.zdlsh}, {"fjbh", "B202"}, {"fymc", "别的房间"}, {"ssje", 7.0}});
+    insertRow(f.env.db, "zf_fjsfmxb", {{"zdlsh", job.zdlsh}, {"fjbh", "B202"}, {"fymc", "别的房间"}, {"ssje", 7.0}});
     f.env.clock.day = QDate(2024, 6, 2);
     reprintReceipt(f.env.ctx, nullptr, job.zdlsh, "A101");
     QCOMPARE(f.env.count("zf_fjsfmxlsb2"), 0);

@@ -33,12 +33,12 @@ void TestSettleRentOut::rentOutDepositWaterAndReceipt()
             QFile::copy(qEnvironmentVariable("LK_SOURCE_DIR") + "/resources/report/" + f,
                         env.path(QString("report/") + f));
     }
-    const qint64 tenant = insertInto(env.db, "zf_fkxxb", {{"fkxm", "李四"}, {"sjhm", "13700000000"}});
-    insertInto(env.db, "zf_fjb", {{"fjbh", "301"}, {"fjmc", "南苑301"}, {"fjlx", "一室一厅"}, {"fjmj", 60.0},
+    const qint64 tenant = insertRow(env.db, "zf_fkxxb", {{"fkxm", "李四"}, {"sjhm", "13700000000"}});
+    insertRow(env.db, "zf_fjb", {{"fjbh", "301"}, {"fjmc", "南苑301"}, {"fjlx", "一室一厅"}, {"fjmj", 60.0},
                                   {"fjzt", "空闲"}, {"fjydzt", "空闲"}, {"czlx", "月"}, {"yzjg", 1500.0},
                                   {"sbds", 88.0}, {"dbds", 400.0}, {"ssqy", "南区"}, {"zmc", "3幢"}, {"dymc", "2单元"}});
-    insertInto(env.db, "zf_sfxmb", {{"sfmc", "押金"}, {"sflx", "押金"}, {"dj", 1000.0}});
-    insertInto(env.db, "zf_sfxmb", {{"sfmc", "水费"}, {"sflx", "水费"}, {"dj", 4.0}});
+    insertRow(env.db, "zf_sfxmb", {{"sfmc", "押金"}, {"sflx", "押金"}, {"dj", 1000.0}});
+    insertRow(env.db, "zf_sfxmb", {{"sfmc", "水费"}, {"sflx", "水费"}, {"dj", 4.0}});
 
     leasing::RentOutInput in;
     in.fjbh = "301";

@@ -5,31 +5,6 @@
 
 namespace lk::test {
 
-inline qint64 insertRow(Tdbhouse& db, const QString& table, const QVariantMap& values)
-{
-    QStringList cols, params;
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        cols << it.key();
-        params << ":" + it.key();
-    }
-    Query q(db);
-    q.add("insert into " + table + " (" + cols.join(", ") + ") values (" + params.join(", ") + ")");
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        const QVariant& v = it.value();
-        if (v.isNull())
-            q.bindNull(it.key());
-        else if (v.typeId() == QMetaType::Double)
-            q.bindFloat(it.key(), v.toDouble());
-        else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
-            q.bindInt(it.key(), v.toLongLong());
-        else if (v.typeId() == QMetaType::QDate)
-            q.bindDate(it.key(), v.toDate());
-        else
-            q.bind(it.key(), v.toString());
-    }
-    q.exec();
-    return q.lastInsertId();
-}
 
 // A vacant room priced 50 a day, 1200 a month, 12000 a year, 5 lead days.
 inline qint64 addRoom(TestEnv& env, const QString& fjbh, const QVariantMap& overrides = {})

@@ -1,6 +1,6 @@
 #include "common/gridview.h"
 #include "register/chargeitems.h"
-#include "register/modalhelper.h"
+#include "support/modal.h"
 #include "register/owners.h"
 #include "register/tformsfmcsz.h"
 #include "register/tformyzcx.h"

@@ -1,5 +1,5 @@
 #include "common/gridview.h"
-#include "register/modalhelper.h"
+#include "support/modal.h"
 #include "register/roomdialogs.h"
 #include "register/rooms.h"
 #include "register/tformfjxx.h"

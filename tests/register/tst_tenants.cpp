@@ -1,6 +1,6 @@
 #include "common/gridview.h"
 #include "platform/idcardreader.h"
-#include "register/modalhelper.h"
+#include "support/modal.h"
 #include "register/tenantdialogs.h"
 #include "register/tenants.h"
 #include "register/tformfkcx.h"

@@ -61,6 +61,33 @@ QString PdfPrintService::lastPdfText() const
     return files.isEmpty() ? QString() : pdfText(files.last());
 }
 
+qint64 insertRow(Tdbhouse& db, const QString& table, const QVariantMap& values)
+{
+    QStringList cols, params;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        cols << it.key();
+        params << ":" + it.key();
+    }
+    Query q(db);
+    q.add("insert into " + table + " (" + cols.join(", ") + ") values (" + params.join(", ") + ")");
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        const QVariant& v = it.value();
+        const int t = v.typeId();
+        if (v.isNull())
+            q.bindNull(it.key());
+        else if (t == QMetaType::Double)
+            q.bindFloat(it.key(), v.toDouble());
+        else if (t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::Bool)
+            q.bindInt(it.key(), v.toLongLong());
+        else if (t == QMetaType::QDate)
+            q.bindDate(it.key(), v.toDate());
+        else
+            q.bind(it.key(), v.toString());
+    }
+    q.exec();
+    return q.lastInsertId();
+}
+
 QString pdfText(const QString& pdfPath)
 {
     QProcess p;

@@ -7,6 +7,7 @@
 #include "register/pickers.h"
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVariantMap>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -172,6 +173,9 @@ public:
     QString scalar(const QString& sql);
     qint64 count(const QString& table, const QString& where = QString());
 };
+
+// Inserts one row of test data; values are bound by their type.
+qint64 insertRow(Tdbhouse& db, const QString& table, const QVariantMap& values);
 
 // Text of a PDF file, through pdftotext.
 QString pdfText(const QString& pdfPath);

@@ -8,7 +8,7 @@
 
 namespace lk::test {
 
-inline void onModal(std::function<void(QDialog*)> act, int triesLeft = 200)
+inline void onModal(std::function<void(QDialog*)> act, int triesLeft = 300)
 {
     QTimer::singleShot(10, [act, triesLeft] {
         auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
