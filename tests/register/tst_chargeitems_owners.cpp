@@ -13,15 +13,6 @@ using namespace lk;
 
 namespace {
 
-template <class T>
-T* child(QWidget* w, const char* name)
-{
-    T* c = w->findChild<T*>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("no child %s", name);
-    return c;
-}
-
 int rowOf(DataGrid* grid, const QString& field, const QString& value)
 {
     const auto rs = grid->result();
@@ -32,6 +23,8 @@ int rowOf(DataGrid* grid, const QString& field, const QString& value)
 }
 
 } // namespace
+
+using lk::test::child;
 
 class TstChargeItemsOwners : public QObject {
     Q_OBJECT

@@ -42,16 +42,9 @@ QStringList column(const std::shared_ptr<const ResultSet>& rs, const QString& fi
     return out;
 }
 
-template <class T>
-T* child(QWidget* w, const char* name)
-{
-    T* c = w->findChild<T*>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("no child %s", name);
-    return c;
-}
-
 } // namespace
+
+using lk::test::child;
 
 class TstPickers : public QObject {
     Q_OBJECT

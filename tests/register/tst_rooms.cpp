@@ -54,16 +54,9 @@ void addQueryFixture(test::TestEnv& env)
     addRoom(env, room("0012", QStringLiteral("三"), QStringLiteral("A区"), QStringLiteral("2幢")));
 }
 
-template <class T>
-T* child(QWidget* w, const char* name)
-{
-    T* c = w->findChild<T*>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("no child %s", name);
-    return c;
-}
-
 } // namespace
+
+using lk::test::child;
 
 class TstRooms : public QObject {
     Q_OBJECT

@@ -48,15 +48,6 @@ QStringList names(const std::shared_ptr<const ResultSet>& rs)
     return out;
 }
 
-template <class T>
-T* child(QWidget* w, const char* name)
-{
-    T* c = w->findChild<T*>(QString::fromLatin1(name));
-    if (!c)
-        qFatal("no child %s", name);
-    return c;
-}
-
 // A reader that fails where the test says, or reads the given card.
 class ScriptedReader : public IdCardReader {
 public:
@@ -79,6 +70,8 @@ public:
 };
 
 } // namespace
+
+using lk::test::child;
 
 class TstTenants : public QObject {
     Q_OBJECT

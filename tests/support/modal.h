@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
+#include <QWidget>
 #include <functional>
 
 namespace lk::test {
@@ -19,6 +20,16 @@ inline void onModal(std::function<void(QDialog*)> act, int triesLeft = 300)
         if (triesLeft > 0)
             onModal(act, triesLeft - 1);
     });
+}
+
+// A named child widget the test cannot do without.
+template <class T>
+T* child(QWidget* w, const char* name)
+{
+    T* c = w->findChild<T*>(QString::fromLatin1(name));
+    if (!c)
+        qFatal("no child %s", name);
+    return c;
 }
 
 } // namespace lk::test
