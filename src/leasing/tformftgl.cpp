@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
+#include <QResizeEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -65,9 +66,13 @@ TFormftgl::TFormftgl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     auto* panel = new QFrame(this);
     panel->setObjectName(QStringLiteral("Panel1"));
     panel->setFrameShape(QFrame::StyledPanel);
-    auto* pl = new QHBoxLayout(panel);
-    pl->setContentsMargins(4, 2, 4, 2);
+    // Buttons and filters share one row on a wide screen and stack on a narrow one.
+    m_panelLayout = new QBoxLayout(QBoxLayout::LeftToRight, panel);
+    m_panelLayout->setContentsMargins(4, 2, 4, 2);
+    m_panelLayout->setSpacing(2);
+    auto* pl = new QHBoxLayout;
     pl->setSpacing(2);
+    m_panelLayout->addLayout(pl);
     auto* rentOutBtn = toolButton(panel, "ToolButton1", QStringLiteral("房间出租"), QStyle::SP_FileDialogNewFolder);
     auto* renewBtn = toolButton(panel, "spSkinButton3", QStringLiteral("房间续租(费)"), QStyle::SP_BrowserReload);
     auto* checkoutBtn = toolButton(panel, "spSkinButton4", QStringLiteral("退租管理"), QStyle::SP_DialogCloseButton);
@@ -79,6 +84,7 @@ TFormftgl::TFormftgl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     for (QToolButton* b : {rentOutBtn, renewBtn, checkoutBtn, chargeBtn, refreshBtn, attachBtn, cancelBtn, backBtn})
         pl->addWidget(b);
     pl->addSpacing(8);
+    pl->addStretch();
 
     ComboBox1 = new QComboBox(panel);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
@@ -122,8 +128,10 @@ TFormftgl::TFormftgl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     filters->addWidget(buildingBtn, 1, 2);
     filters->addWidget(rb1, 1, 3, 1, 2);
     filters->addWidget(rb2, 1, 5, 1, 2);
-    pl->addLayout(filters);
-    pl->addStretch();
+    m_panelLayout->addLayout(filters);
+    m_panelLayout->addStretch();
+    m_buttonsLayout = pl;
+    m_filtersLayout = filters;
 
     m_model = new RoomBoardModel(this);
     m_view = new RoomBoardView(this);
@@ -414,6 +422,20 @@ void TFormftgl::closeWindow()
         sub->close();
     else
         close();
+}
+
+void TFormftgl::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    arrangeToolbar();
+}
+
+void TFormftgl::arrangeToolbar()
+{
+    const int needed = m_buttonsLayout->sizeHint().width() + m_filtersLayout->sizeHint().width() + 24;
+    const auto dir = width() >= needed ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (m_panelLayout->direction() != dir)
+        m_panelLayout->setDirection(dir);
 }
 
 void TFormftgl::closeEvent(QCloseEvent* e)

@@ -7,7 +7,10 @@
 #include <QWidget>
 #include <functional>
 
+class QBoxLayout;
 class QCheckBox;
+class QGridLayout;
+class QHBoxLayout;
 class QComboBox;
 class QDialog;
 class QRadioButton;
@@ -49,8 +52,13 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
+    void arrangeToolbar();
+    QBoxLayout* m_panelLayout = nullptr;
+    QHBoxLayout* m_buttonsLayout = nullptr;
+    QGridLayout* m_filtersLayout = nullptr;
     void opening();
     void fillCells(const leasing::BoardFilter& filter);
     void reselect();
