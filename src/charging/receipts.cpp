@@ -263,6 +263,19 @@ QVector<qint64> tickedLines(Tdbhouse& db, const QString& fjbh)
     return out;
 }
 
+ReceiptJob receiptJobFor(const QString& fjbh, const SettlementValues& v)
+{
+    ReceiptJob job;
+    job.fjbh = fjbh;
+    job.dueText = v.dueText;
+    job.discountText = v.discountText;
+    job.receivedText = v.receivedText;
+    job.received = v.received;
+    job.remark = v.remark;
+    job.chargeDate = v.chargeDate;
+    return job;
+}
+
 void printReceipt(AppContext& ctx, QWidget* parent, const ReceiptJob& job, PrintMode mode)
 {
     Tdbhouse& db = *ctx.db;

@@ -4,6 +4,7 @@
 #include "app/tdbhouse.h"
 #include "charging/chargelines.h"
 #include "charging/report/reportengine.h"
+#include "charging/settlement.h"
 #include "charging/tformdjdy.h"
 #include <QDateTime>
 #include <QString>
@@ -63,6 +64,10 @@ struct ReceiptJob {
     QVector<qint64> lineIids;  // in entry order
     Record room;               // the room row as it was at settlement (read now when invalid)
 };
+// The job for a settlement's amounts as typed; the caller adds the serial,
+// the lines and the room.
+ReceiptJob receiptJobFor(const QString& fjbh, const SettlementValues& v);
+
 // Gives the lines their page keys and prints them on the fixed form (strdysd
 // "0") or through the receipt template. Throws AppError (nothing printed) for
 // a missing or unreadable template or a failed print.

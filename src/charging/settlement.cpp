@@ -24,14 +24,6 @@ int tickedCount(Tdbhouse& db, const QString& fjbh)
 
 } // namespace
 
-QDateTime chargeDateTime(const QString& text)
-{
-    const QString t = text.trimmed();
-    if (const auto d = parseDate(t))
-        return QDateTime(*d, QTime(0, 0));
-    return QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-}
-
 SettlementStart prepareSettlement(Tdbhouse& db, const QString& fjbh, const QDate& today)
 {
     SettlementStart s;
@@ -81,7 +73,7 @@ std::optional<Refusal> validateSettlement(SettlementInput& in, SettlementValues&
         return Refusal{QStringLiteral("实收金额必须是数字！"), QStringLiteral("Edit3")};
     if (in.chargeDate.trimmed().isEmpty())
         return Refusal{QStringLiteral("收费日期不能为空！"), QStringLiteral("Edit7")};
-    const QDateTime date = chargeDateTime(in.chargeDate);
+    const QDateTime date = parseDateTime(in.chargeDate);
     if (!date.isValid())
         return Refusal{QStringLiteral("收费日期格式不对！"), QStringLiteral("Edit7")};
     out.due = *due;

@@ -32,8 +32,6 @@ struct SettlementValues {
     QDateTime chargeDate;
     QString remark;
 };
-// "yyyy-MM-dd" (or "yyyy-M-d") or "yyyy-MM-dd HH:mm:ss"; invalid otherwise.
-QDateTime chargeDateTime(const QString& text);
 
 // Checks every field before anything is written. An empty discount becomes
 // "0" (written back into `in`).

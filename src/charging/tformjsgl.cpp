@@ -156,14 +156,7 @@ bool TFormjsgl::confirm()
     m_ctx.db->settlementConfirmed = true;
 
     if (m_ctx.prompter->ask(QStringLiteral("您确定要打印单据吗？"))) {
-        ReceiptJob job;
-        job.fjbh = m_fjbh;
-        job.dueText = v.dueText;
-        job.discountText = v.discountText;
-        job.receivedText = v.receivedText;
-        job.received = v.received;
-        job.remark = v.remark;
-        job.chargeDate = v.chargeDate;
+        ReceiptJob job = receiptJobFor(m_fjbh, v);
         job.zdlsh = m_result->zdlsh;
         job.lineIids = m_result->lineIids;
         job.room = room;
@@ -192,14 +185,7 @@ void TFormjsgl::previewReceipt()
         showRefusal(*refusal);
         return;
     }
-    ReceiptJob job;
-    job.fjbh = m_fjbh;
-    job.dueText = v.dueText;
-    job.discountText = v.discountText;
-    job.receivedText = v.receivedText;
-    job.received = v.received;
-    job.remark = v.remark;
-    job.chargeDate = v.chargeDate;
+    ReceiptJob job = receiptJobFor(m_fjbh, v);
     job.lineIids = tickedLines(*m_ctx.db, m_fjbh);
     printReceipt(m_ctx, this, job, PrintMode::Preview);
 }

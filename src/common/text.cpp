@@ -70,12 +70,9 @@ QDateTime parseDateTime(const QString& text)
     const QString t = text.trimmed();
     if (t.isEmpty())
         return {};
-    QDateTime dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    if (dt.isValid())
-        return dt;
-    if (auto d = parseDate(t.left(10)))
+    if (auto d = parseDate(t))
         return QDateTime(*d, QTime(0, 0));
-    return {};
+    return QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 std::optional<double> parseNumber(const QString& text)

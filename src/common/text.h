@@ -17,6 +17,7 @@ QString fmtDate(const QDate& d);
 std::optional<QDate> parseDate(const QString& text);
 // "yyyy-MM-dd HH:mm:ss", or the date alone when the time is midnight.
 QString fmtDateTime(const QDateTime& dt);
+// A date alone, or "yyyy-MM-dd HH:mm:ss"; invalid otherwise.
 QDateTime parseDateTime(const QString& text);
 
 // Number typed by the user: std::nullopt when it is not a number.

@@ -216,15 +216,6 @@ QString saveRentOut(Tdbhouse& db, const QDate& today, const RentOutInput& in,
     return contractNo;
 }
 
-qint64 pendingLineCount(Tdbhouse& db, const QString& fjbh)
-{
-    Query q(db);
-    q.add(QStringLiteral("select count(*) as expr1001 from zf_fjsfmxlsb where fjbh = :fjbh and sfsf = :no"));
-    q.bind(QStringLiteral("fjbh"), fjbh).bind(QStringLiteral("no"), QStringLiteral("否"));
-    q.open();
-    return q.asInt(QStringLiteral("expr1001"));
-}
-
 QString openingReading(Tdbhouse& db, const QString& fjbh, bool electricity, int year)
 {
     const QString kind = electricity ? QStringLiteral("电费") : QStringLiteral("水费");

@@ -46,8 +46,6 @@ std::optional<SaveRefusal> checkRentOut(Tdbhouse& db, RentOutInput& in);
 QString saveRentOut(Tdbhouse& db, const QDate& today, const RentOutInput& in,
                     const std::function<void()>& alsoInside = {});
 
-// Pending (unpaid) charge lines of the room, of any tenant.
-qint64 pendingLineCount(Tdbhouse& db, const QString& fjbh);
 
 // The last current meter reading of the room's paid "电费" (or "水费") lines
 // up to the given year: "0" when the room has no such line at all, empty

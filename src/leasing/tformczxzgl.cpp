@@ -1,4 +1,5 @@
 #include "leasing/tformczxzgl.h"
+#include "charging/chargelines.h"
 #include "common/datefield.h"
 #include "common/docnumbers.h"
 #include "common/errors.h"
@@ -201,7 +202,7 @@ void TFormczxzgl::save()
 
 void TFormczxzgl::settleStep()
 {
-    if (pendingLineCount(*m_ctx.db, Edit1->text()) == 0) {
+    if (charging::pendingCount(*m_ctx.db, Edit1->text()) == 0) {
         m_ctx.prompter->message(QStringLiteral("没有收费记录要结算！"));
         return;
     }

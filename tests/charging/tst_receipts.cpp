@@ -29,14 +29,7 @@ ReceiptJob settleTicked(ChargeFixture& f, double discount, const QString& remark
         qFatal("refused");
     const Record room = roomRow(f.env.db, "A101");
     const SettlementResult r = settle(f.env.db, "A101", v, f.env.clock.day);
-    ReceiptJob job;
-    job.fjbh = "A101";
-    job.dueText = v.dueText;
-    job.discountText = v.discountText;
-    job.receivedText = v.receivedText;
-    job.received = v.received;
-    job.remark = v.remark;
-    job.chargeDate = v.chargeDate;
+    ReceiptJob job = receiptJobFor("A101", v);
     job.zdlsh = r.zdlsh;
     job.lineIids = r.lineIids;
     job.room = room;
