@@ -3,15 +3,15 @@
 // paint and the rent-out save.
 //
 //   lkbench_leasing [--rooms N] [--areas N] [--tenants N] [--years N] [--runs N] [--keep DIR]
-#include "common/pinyin.h"
-#include "app/tdbhouse.h"
+#include "base/pinyin.h"
+#include "db/tdbhouse.h"
 #include "common/docnumbers.h"
-#include "common/paths.h"
-#include "common/realservices.h"
+#include "base/paths.h"
+#include "common/ui/realservices.h"
 #include "leasing/rentout.h"
 #include "leasing/roomboard.h"
-#include "leasing/roomboardview.h"
-#include "leasing/tformftgl.h"
+#include "leasing/ui/roomboardview.h"
+#include "leasing/ui/tformftgl.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>

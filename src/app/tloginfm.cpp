@@ -1,9 +1,9 @@
 #include "app/tloginfm.h"
-#include "app/passwords.h"
-#include "app/schema.h"
-#include "app/tdbhouse.h"
-#include "app/tglobal.h"
-#include "common/text.h"
+#include "base/passwords.h"
+#include "db/schema.h"
+#include "db/tdbhouse.h"
+#include "base/tglobal.h"
+#include "base/text.h"
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>

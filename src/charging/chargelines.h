@@ -2,7 +2,7 @@
 // Pending charge lines of a let room (zf_fjsfmxlsb with sfsf "否"): the item
 // list, the property fee, the previous meter reading, saving, ticking and
 // deleting a line. The charge window calls these; tests call them directly.
-#include "app/tdbhouse.h"
+#include "db/tdbhouse.h"
 #include "common/hooks.h"
 #include <QDate>
 #include <QString>

@@ -1,10 +1,9 @@
 #include "charging/receipts.h"
-#include "app/tglobal.h"
+#include "base/tglobal.h"
 #include "charging/report/reporttemplate.h"
-#include "charging/report/templatedesigner.h"
-#include "common/capitals.h"
-#include "common/services.h"
-#include "common/text.h"
+#include "base/capitals.h"
+#include "base/services.h"
+#include "base/text.h"
 #include <QSet>
 #include <algorithm>
 
@@ -410,10 +409,9 @@ std::optional<Refusal> printNotice(AppContext& ctx, QWidget* parent, const QStri
     return std::nullopt;
 }
 
-void openTemplateDesigner(AppContext& ctx, QWidget* parent, bool notice)
+QString templateFilePath(bool notice)
 {
-    const QString file = QString::fromLatin1(notice ? kNoticeTemplateFile : kReceiptTemplateFile);
-    TemplateDesigner::edit(ctx, parent, reportTemplatePath(file), readPrintTables(*ctx.db));
+    return reportTemplatePath(QString::fromLatin1(notice ? kNoticeTemplateFile : kReceiptTemplateFile));
 }
 
 } // namespace lk::charging

@@ -1,7 +1,7 @@
 #pragma once
 // Receipts and payment notices: page keys, the print tables tb_khb/tb_mxb,
 // the scratch table zf_fjsfmxlsb2, the fixed receipt form and the templates.
-#include "app/tdbhouse.h"
+#include "db/tdbhouse.h"
 #include "charging/chargelines.h"
 #include "charging/report/reportengine.h"
 #include "charging/settlement.h"
@@ -85,8 +85,7 @@ void reprintReceipt(AppContext& ctx, QWidget* parent, const QString& zdlsh, cons
 // does nothing. The scratch table is empty again afterwards, also on error.
 std::optional<Refusal> printNotice(AppContext& ctx, QWidget* parent, const QString& fjbh);
 
-// "收费单设计" / "通知单设计": the designer on the template, previewing the
-// current print tables.
-void openTemplateDesigner(AppContext& ctx, QWidget* parent, bool notice);
+// The receipt or notice template file in the program folder.
+QString templateFilePath(bool notice);
 
 } // namespace lk::charging

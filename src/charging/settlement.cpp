@@ -1,6 +1,6 @@
 #include "charging/settlement.h"
 #include "common/docnumbers.h"
-#include "common/text.h"
+#include "base/text.h"
 
 namespace lk::charging {
 

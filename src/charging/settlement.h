@@ -2,7 +2,7 @@
 // Settlement of a room's ticked pending lines into a receipt: the paid
 // details (zf_fjsfmxb), the receipt summary (zf_fjsfhzb), the income entry
 // (zf_cwb), the deposit held and the check-out reset, all in one transaction.
-#include "app/tdbhouse.h"
+#include "db/tdbhouse.h"
 #include "charging/chargelines.h"
 #include <QDate>
 #include <QDateTime>

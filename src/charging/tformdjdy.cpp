@@ -1,12 +1,11 @@
 #include "charging/tformdjdy.h"
 #include "charging/report/reportengine.h"
-#include "common/errors.h"
-#include "common/services.h"
+#include "base/errors.h"
+#include "base/services.h"
 #include <QFont>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPrinter>
 #include <algorithm>
 #include <cmath>
 
@@ -196,7 +195,7 @@ void TFormdjdy::paintPage(QPainter& p, double dpmm, int, int, int first, int cou
 void TFormdjdy::preview(PrintService& printer, QWidget* parent) const
 {
     std::optional<AppError> failed;
-    printer.preview(parent, pageLayout(), title(), [&](QPrinter& pr) {
+    printer.preview(parent, pageLayout(), title(), [&](QPagedPaintDevice& pr) {
         try {
             render(pr);
         } catch (const AppError& e) {
@@ -210,7 +209,7 @@ void TFormdjdy::preview(PrintService& printer, QWidget* parent) const
 void TFormdjdy::print(PrintService& printer) const
 {
     std::optional<AppError> failed;
-    const bool done = printer.printDirect(pageLayout(), title(), [&](QPrinter& pr) {
+    const bool done = printer.printDirect(pageLayout(), title(), [&](QPagedPaintDevice& pr) {
         try {
             render(pr);
         } catch (const AppError& e) {

@@ -1,6 +1,6 @@
 #include "common/docnumbers.h"
-#include "app/tdbhouse.h"
-#include "common/errors.h"
+#include "db/tdbhouse.h"
+#include "base/errors.h"
 #include <QRegularExpression>
 
 namespace lk {

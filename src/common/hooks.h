@@ -2,7 +2,7 @@
 // Windows of one area open windows of another through these: business
 // windows register themselves by class name, follow-up dialogs set a hook.
 // An unset hook or an unregistered window means "not available yet".
-#include "common/services.h"
+#include "base/services.h"
 #include <QString>
 #include <functional>
 

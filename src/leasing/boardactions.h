@@ -2,7 +2,7 @@
 // The room board's actions: which window each one opens for a room in a
 // given state (or which message refuses it), and the board's own writes:
 // converting a reservation at rent-out and cancelling a rent-out.
-#include "app/tdbhouse.h"
+#include "db/tdbhouse.h"
 #include "common/hooks.h"
 #include <QDate>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "leasing/rentout.h"
 #include "common/docnumbers.h"
-#include "common/errors.h"
-#include "common/text.h"
+#include "base/errors.h"
+#include "base/text.h"
 #include "leasing/roomboard.h"
 
 namespace lk::leasing {

@@ -2,7 +2,7 @@
 // Saving a rent-out: the checks of the dialog's fields and the rows it
 // writes (tenancy in the room row, pending rent line, rental history row,
 // the tenant's moved-in flag), all in one transaction.
-#include "app/tdbhouse.h"
+#include "db/tdbhouse.h"
 #include "leasing/periods.h"
 #include <QDate>
 #include <QString>

@@ -1,5 +1,5 @@
 #include "leasing/roomboard.h"
-#include "common/text.h"
+#include "base/text.h"
 
 namespace lk::leasing {
 

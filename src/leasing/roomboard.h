@@ -1,7 +1,7 @@
 #pragma once
 // What the room board shows: one cell per room with a picture for its state,
 // the lists of its filters, and the details note of a selected room.
-#include "app/tdbhouse.h"
+#include "db/tdbhouse.h"
 #include <QDate>
 #include <QDateTime>
 #include <QString>

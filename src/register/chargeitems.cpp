@@ -1,5 +1,5 @@
 #include "register/chargeitems.h"
-#include "common/text.h"
+#include "base/text.h"
 
 namespace lk::chargeitems {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Charge items and their unit prices.
-#include "app/tdbhouse.h"
+#include "db/tdbhouse.h"
 #include <QString>
 #include <optional>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Owners of the let property.
-#include "app/tdbhouse.h"
+#include "db/tdbhouse.h"
 #include <QString>
 
 namespace lk::owners {

@@ -3,8 +3,8 @@
 // (and may replace them with a search of its own) and returns the chosen row,
 // or nothing when it was left without a choice ("返回", Escape, close box,
 // or "确定" on an empty grid).
-#include "app/tdbhouse.h"
-#include "common/services.h"
+#include "db/tdbhouse.h"
+#include "base/services.h"
 #include <optional>
 
 class QWidget;

@@ -1,5 +1,5 @@
 #include "register/rooms.h"
-#include "common/text.h"
+#include "base/text.h"
 
 namespace lk::rooms {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Rooms of the register: the list query, the lookup lists the room dialogs
 // offer, and saving a new or edited room.
-#include "app/tdbhouse.h"
+#include "db/tdbhouse.h"
 #include <QDate>
 #include <QString>
 #include <QStringList>

@@ -1,5 +1,5 @@
 #include "register/tenants.h"
-#include "common/pinyin.h"
+#include "base/pinyin.h"
 #include <QFileInfo>
 
 namespace lk::tenants {

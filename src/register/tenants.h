@@ -1,6 +1,6 @@
 #pragma once
 // Tenants of the register: list and search statements, saving, deletion.
-#include "app/tdbhouse.h"
+#include "db/tdbhouse.h"
 #include <QDate>
 #include <QString>
 #include <QStringList>

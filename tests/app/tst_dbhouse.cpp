@@ -1,6 +1,6 @@
-#include "app/schema.h"
-#include "app/tdbhouse.h"
-#include "common/text.h"
+#include "db/schema.h"
+#include "db/tdbhouse.h"
+#include "base/text.h"
 #include "support/fakes.h"
 #include <QFile>
 #include <QtTest>

@@ -1,9 +1,9 @@
-#include "app/exitbackup.h"
-#include "app/rights.h"
+#include "db/exitbackup.h"
+#include "base/rights.h"
 #include "app/tformmain.h"
 #include "app/tloginfm.h"
 #include "common/hooks.h"
-#include "common/paths.h"
+#include "base/paths.h"
 #include "support/fakes.h"
 #include "support/fakesmsmodem.h"
 #include <QAction>

@@ -1,5 +1,5 @@
-#include "app/tglobal.h"
-#include "common/errors.h"
+#include "base/tglobal.h"
+#include "base/errors.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>

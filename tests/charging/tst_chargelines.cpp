@@ -2,7 +2,7 @@
 // saving plain and meter lines with their refusals, ticks and deletion.
 #include "charging/chargelines.h"
 #include "charging/tst_chargefixture.h"
-#include "common/text.h"
+#include "base/text.h"
 #include <QtTest>
 
 using namespace lk;

@@ -1,8 +1,8 @@
 // The charge window offscreen: opening, the item panels and live amounts,
 // saving, the tick column, select all, deleting, the other tabs and the hook.
-#include "charging/tformfjsf.h"
+#include "charging/ui/tformfjsf.h"
 #include "charging/tst_chargefixture.h"
-#include "common/gridview.h"
+#include "common/ui/gridview.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>

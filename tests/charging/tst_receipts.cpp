@@ -3,12 +3,12 @@
 // reprint, the notice, the scratch table and the designer.
 #include "charging/receipts.h"
 #include "charging/report/reporttemplate.h"
-#include "charging/report/templatedesigner.h"
-#include "charging/report/templatedesigneritems.h"
+#include "charging/ui/templatedesigner.h"
+#include "charging/ui/templatedesigneritems.h"
 #include "charging/settlement.h"
-#include "charging/tformfjsf.h"
+#include "charging/ui/tformfjsf.h"
 #include "charging/tst_chargefixture.h"
-#include "common/text.h"
+#include "base/text.h"
 #include <QAction>
 #include <QPushButton>
 #include <QtTest>

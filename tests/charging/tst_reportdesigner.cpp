@@ -1,7 +1,7 @@
 // The template designer driven offscreen: mouse moves and resizes, the
 // property panel, the field list, page setup, preview, save and close.
-#include "charging/report/templatedesigner.h"
-#include "charging/report/templatedesigneritems.h"
+#include "charging/ui/templatedesigner.h"
+#include "charging/ui/templatedesigneritems.h"
 #include "charging/tst_reportdata.h"
 #include "support/fakes.h"
 #include <QApplication>

@@ -2,7 +2,7 @@
 // tables, value formats, and the drawn PDF.
 #include "charging/report/reportengine.h"
 #include "charging/tst_reportdata.h"
-#include "common/errors.h"
+#include "base/errors.h"
 #include "support/fakes.h"
 #include <QFile>
 #include <QProcess>

@@ -2,11 +2,11 @@
 // rows written in one transaction, the deposit, the check-out reset, and the
 // settlement dialog driven from the charge window.
 #include "charging/settlement.h"
-#include "charging/tformfjsf.h"
-#include "charging/tformjsgl.h"
+#include "charging/ui/tformfjsf.h"
+#include "charging/ui/tformjsgl.h"
 #include "charging/tst_chargefixture.h"
-#include "common/gridview.h"
-#include "common/text.h"
+#include "common/ui/gridview.h"
+#include "base/text.h"
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>

@@ -1,10 +1,10 @@
 // A rent-out carried on in the charge window, the way an operator does it:
 // a deposit and a water line are added, two of the three lines are settled
 // with a discount and the receipt is printed through its template.
-#include "charging/tformfjsf.h"
-#include "charging/tformjsgl.h"
+#include "charging/ui/tformfjsf.h"
+#include "charging/ui/tformjsgl.h"
 #include "charging/tst_chargefixture.h"
-#include "common/gridview.h"
+#include "common/ui/gridview.h"
 #include "leasing/boardactions.h"
 #include "leasing/rentout.h"
 #include <QComboBox>

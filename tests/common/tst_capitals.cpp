@@ -1,4 +1,4 @@
-#include "common/capitals.h"
+#include "base/capitals.h"
 
 #include <QtTest>
 

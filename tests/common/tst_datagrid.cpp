@@ -1,4 +1,4 @@
-#include "common/gridview.h"
+#include "common/ui/gridview.h"
 #include <QSignalSpy>
 #include <QWheelEvent>
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include "common/datefield.h"
-#include "common/tbrdateform.h"
+#include "common/ui/datefield.h"
+#include "common/ui/tbrdateform.h"
 #include "support/fakes.h"
 #include <QAbstractItemView>
 #include <QCalendarWidget>

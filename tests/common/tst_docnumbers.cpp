@@ -1,4 +1,4 @@
-#include "app/tdbhouse.h"
+#include "db/tdbhouse.h"
 #include "common/docnumbers.h"
 #include "support/fakes.h"
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include "common/gridexport.h"
-#include "common/gridview.h"
+#include "common/ui/gridexport.h"
+#include "common/ui/gridview.h"
 #include "support/fakes.h"
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "common/keyfilters.h"
+#include "common/ui/keyfilters.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>

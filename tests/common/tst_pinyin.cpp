@@ -1,5 +1,5 @@
-#include "common/pinyin.h"
-#include "common/pinyin_table.h"
+#include "base/pinyin.h"
+#include "base/pinyin_table.h"
 
 #include <QtTest>
 

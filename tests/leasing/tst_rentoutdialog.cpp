@@ -1,7 +1,7 @@
-#include "common/datefield.h"
+#include "common/ui/datefield.h"
 #include "common/hooks.h"
 #include "leasing/leasingfixture.h"
-#include "leasing/tformczxzgl.h"
+#include "leasing/ui/tformczxzgl.h"
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>

@@ -1,10 +1,10 @@
-#include "common/datefield.h"
+#include "common/ui/datefield.h"
 #include "common/hooks.h"
-#include "leasing/boardpopup.h"
+#include "leasing/ui/boardpopup.h"
 #include "leasing/leasingfixture.h"
-#include "leasing/roomboardview.h"
-#include "leasing/tformczxzgl.h"
-#include "leasing/tformftgl.h"
+#include "leasing/ui/roomboardview.h"
+#include "leasing/ui/tformczxzgl.h"
+#include "leasing/ui/tformftgl.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "common/gridview.h"
+#include "common/ui/gridview.h"
 #include "register/chargeitems.h"
 #include "support/modal.h"
 #include "register/owners.h"
-#include "register/tformsfmcsz.h"
-#include "register/tformyzcx.h"
+#include "register/ui/tformsfmcsz.h"
+#include "register/ui/tformyzcx.h"
 #include "support/fakes.h"
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,9 +1,9 @@
-#include "common/gridview.h"
+#include "common/ui/gridview.h"
 #include "support/modal.h"
-#include "register/pickerdialogs.h"
+#include "register/ui/pickerdialogs.h"
 #include "register/pickers.h"
 #include "register/rooms.h"
-#include "register/tenantdialogs.h"
+#include "register/ui/tenantdialogs.h"
 #include "register/tenants.h"
 #include "support/fakes.h"
 #include <QComboBox>

@@ -1,8 +1,8 @@
-#include "common/gridview.h"
+#include "common/ui/gridview.h"
 #include "support/modal.h"
-#include "register/roomdialogs.h"
+#include "register/ui/roomdialogs.h"
 #include "register/rooms.h"
-#include "register/tformfjxx.h"
+#include "register/ui/tformfjxx.h"
 #include "support/fakes.h"
 #include <QComboBox>
 #include <QFile>

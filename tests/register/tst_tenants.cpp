@@ -1,9 +1,9 @@
-#include "common/gridview.h"
+#include "common/ui/gridview.h"
 #include "platform/idcardreader.h"
 #include "support/modal.h"
-#include "register/tenantdialogs.h"
+#include "register/ui/tenantdialogs.h"
 #include "register/tenants.h"
-#include "register/tformfkcx.h"
+#include "register/ui/tformfkcx.h"
 #include "support/fakes.h"
 #include <QComboBox>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "support/fakes.h"
-#include "common/paths.h"
+#include "base/paths.h"
 #include <QDir>
 #include <QFile>
 #include <QPageLayout>

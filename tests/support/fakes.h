@@ -1,9 +1,9 @@
 #pragma once
 // Test doubles of the injectable services and a fresh program folder with
 // its own database.
-#include "app/tdbhouse.h"
-#include "app/tglobal.h"
-#include "common/services.h"
+#include "db/tdbhouse.h"
+#include "base/tglobal.h"
+#include "base/services.h"
 #include "register/pickers.h"
 #include <QStringList>
 #include <QTemporaryDir>

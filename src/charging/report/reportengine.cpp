@@ -1,15 +1,14 @@
 #include "charging/report/reportengine.h"
 #include "charging/report/reportfields.h"
-#include "common/errors.h"
-#include "common/services.h"
-#include "common/text.h"
+#include "base/errors.h"
+#include "base/services.h"
+#include "base/text.h"
 #include <QFileInfo>
 #include <QHash>
 #include <QPageSize>
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 #include <algorithm>
 #include <memory>
 #include <cmath>
@@ -587,8 +586,7 @@ void paintReportPage(QPainter& painter, const ReportPage& page)
     // positions count from the paper's corner.
     QPointF origin(0, 0);
     if (auto* paged = dynamic_cast<QPagedPaintDevice*>(dev)) {
-        auto* printer = dynamic_cast<QPrinter*>(dev);
-        if (!printer || !printer->fullPage())
+        if (paged->pageLayout().mode() != QPageLayout::FullPageMode)
             origin = paged->pageLayout().paintRect(QPageLayout::Millimeter).topLeft();
     }
     auto px = [&](double xmm, double ymm) { return QPointF((xmm - origin.x()) * sx, (ymm - origin.y()) * sy); };
@@ -675,7 +673,7 @@ namespace {
 struct SafeRenderer {
     QList<ReportPage> pages;
     std::shared_ptr<QString> error = std::make_shared<QString>();
-    void operator()(QPrinter& p) const
+    void operator()(QPagedPaintDevice& p) const
     {
         try {
             paintReport(p, pages);

@@ -1,7 +1,7 @@
 #include "charging/report/reporttemplate.h"
 #include "charging/report/reportfields.h"
-#include "common/errors.h"
-#include "common/paths.h"
+#include "base/errors.h"
+#include "base/paths.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>

@@ -1,0 +1,101 @@
+#include "base/text.h"
+#include <QLocale>
+#include <QRegularExpression>
+#include <cmath>
+
+namespace lk {
+
+QString fmtNum(double v)
+{
+    if (!std::isfinite(v))
+        return QStringLiteral("0");
+    if (v == 0)
+        return QStringLiteral("0");
+    const double a = std::fabs(v);
+    int intDigits = a >= 1 ? int(std::floor(std::log10(a))) + 1 : 1;
+    int decimals = 15 - intDigits;
+    if (a < 1)
+        decimals = 15 - (int(std::floor(std::log10(a))) + 1);
+    decimals = std::clamp(decimals, 0, 20);
+    QString s = QLocale::c().toString(v, 'f', decimals);
+    s.remove(QLatin1Char(','));
+    if (s.contains(QLatin1Char('.'))) {
+        while (s.endsWith(QLatin1Char('0')))
+            s.chop(1);
+        if (s.endsWith(QLatin1Char('.')))
+            s.chop(1);
+    }
+    if (s == QLatin1String("-0"))
+        s = QStringLiteral("0");
+    return s;
+}
+
+double round2(double v)
+{
+    // Go through the shortest decimal text first so 1.005 rounds to 1.01.
+    const double scaled = QString::number(v, 'g', 15).toDouble() * 100.0;
+    // 1.005 is stored as 1.00499999...; nudge by far less than a cent.
+    const double nudge = std::copysign(std::fabs(scaled) * 1e-12 + 1e-9, scaled);
+    return std::round(scaled + nudge) / 100.0;
+}
+
+QString fmtDate(const QDate& d)
+{
+    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+}
+
+std::optional<QDate> parseDate(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})\\s*$"));
+    const auto m = re.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    QDate d(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
+}
+
+QString fmtDateTime(const QDateTime& dt)
+{
+    if (!dt.isValid())
+        return QString();
+    if (dt.time() == QTime(0, 0))
+        return fmtDate(dt.date());
+    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+QDateTime parseDateTime(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    if (auto d = parseDate(t))
+        return QDateTime(*d, QTime(0, 0));
+    return QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+std::optional<double> parseNumber(const QString& text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<qint64> parseInteger(const QString& text)
+{
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+bool isSuperOperator(const QString& operatorCode)
+{
+    return operatorCode.trimmed().toUpper() == QLatin1String("ADMIN");
+}
+
+} // namespace lk

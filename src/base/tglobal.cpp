@@ -1,0 +1,122 @@
+#include "base/tglobal.h"
+#include "base/errors.h"
+#include <QFile>
+#include <QHash>
+#include <QSaveFile>
+
+namespace lk {
+
+namespace {
+const QString kDeploySection = QStringLiteral("deploy");
+const QString kInitPwdKey = QStringLiteral("InitialOperatorPassword");
+}
+
+const QStringList& TGlobal::keyOrder()
+{
+    static const QStringList keys = {
+        "server_name", "strfd", "strzdjf", "strlab1", "strlab2", "strlab3", "strlab4", "strlab5",
+        "strjfz", "stryjezjf", "str_server", "strmj", "strdysd", "strfdxr", "strdxgg", "icom",
+        "strdxnr", "strautopath", "strjczy", "ss_zjts"};
+    return keys;
+}
+
+TGlobal::TGlobal(const QString& ini) : iniFileName(ini)
+{
+    LoadSettings();
+}
+
+TGlobal::~TGlobal()
+{
+    try {
+        SaveSettings();
+    } catch (...) {
+    }
+}
+
+QString* TGlobal::field(const QString& key)
+{
+    const QString k = key.toLower();
+    static const QHash<QString, QString TGlobal::*> map = {
+        {"server_name", &TGlobal::server_name}, {"strfd", &TGlobal::strfd},
+        {"strzdjf", &TGlobal::strzdjf},         {"strlab1", &TGlobal::strlab1},
+        {"strlab2", &TGlobal::strlab2},         {"strlab3", &TGlobal::strlab3},
+        {"strlab4", &TGlobal::strlab4},         {"strlab5", &TGlobal::strlab5},
+        {"strjfz", &TGlobal::strjfz},           {"stryjezjf", &TGlobal::stryjezjf},
+        {"str_server", &TGlobal::str_server},   {"strmj", &TGlobal::strmj},
+        {"strdysd", &TGlobal::strdysd},         {"strfdxr", &TGlobal::strfdxr},
+        {"strdxgg", &TGlobal::strdxgg},         {"icom", &TGlobal::icom},
+        {"strdxnr", &TGlobal::strdxnr},         {"strautopath", &TGlobal::strautopath},
+        {"strjczy", &TGlobal::strjczy},         {"ss_zjts", &TGlobal::ss_zjts}};
+    auto it = map.find(k);
+    return it == map.end() ? nullptr : &(this->*(it.value()));
+}
+
+void TGlobal::LoadSettings()
+{
+    QHash<QString, QString> judge, deploy;  // lower-case key -> value
+    m_otherLines.clear();
+    QFile f(iniFileName);
+    if (f.open(QIODevice::ReadOnly)) {
+        const QString text = QString::fromUtf8(f.readAll());
+        QString section;
+        for (QString line : text.split(QLatin1Char('\n'))) {
+            if (line.endsWith(QLatin1Char('\r')))
+                line.chop(1);
+            const QString t = line.trimmed();
+            if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
+                section = t.mid(1, t.size() - 2).trimmed().toLower();
+                if (section != QLatin1String("judge") && section != kDeploySection)
+                    m_otherLines << line;
+                continue;
+            }
+            if (section == QLatin1String("judge") || section == kDeploySection) {
+                const int eq = line.indexOf(QLatin1Char('='));
+                if (eq <= 0 || t.startsWith(QLatin1Char(';')))
+                    continue;
+                const QString key = line.left(eq).trimmed().toLower();
+                const QString value = line.mid(eq + 1).trimmed();
+                auto& target = section == kDeploySection ? deploy : judge;
+                if (!target.contains(key))
+                    target.insert(key, value);
+            } else if (!section.isEmpty() && !t.isEmpty()) {
+                m_otherLines << line;
+            }
+        }
+    }
+    auto read = [&](const char* key, const QString& def) {
+        auto it = judge.constFind(QString::fromLatin1(key));
+        return it == judge.constEnd() ? def : it.value();
+    };
+    strfd = read("strfd", "01");
+    str_server = read("str_server", "127.0.0.1");
+    strmj = read("strmj", QStringLiteral("是"));
+    strdysd = read("strdysd", "0");
+    strfdxr = read("strfdxr", "N");
+    strdxgg = read("strdxgg", QString());
+    icom = read("icom", "1");
+    strdxnr = read("strdxnr", QString());
+    strautopath = read("strautopath", QString());
+    strjczy = read("strjczy", "admin");
+    ss_zjts = read("ss_zjts", "30");
+    auto pit = deploy.constFind(kInitPwdKey.toLower());
+    initialOperatorPassword = pit == deploy.constEnd() || pit->isEmpty() ? QStringLiteral("888888") : *pit;
+}
+
+void TGlobal::SaveSettings()
+{
+    QString out = QStringLiteral("[Judge]\n");
+    for (const QString& key : keyOrder())
+        out += key + QLatin1Char('=') + *field(key) + QLatin1Char('\n');
+    out += QStringLiteral("\n[Deploy]\n") + kInitPwdKey + QLatin1Char('=') + initialOperatorPassword + QLatin1Char('\n');
+    if (!m_otherLines.isEmpty())
+        out += QLatin1Char('\n') + m_otherLines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+
+    // A file the office marked read-only stays untouched, even for root.
+    if (QFile::exists(iniFileName) && !(QFile::permissions(iniFileName) & QFileDevice::WriteOwner))
+        throw AppError(QStringLiteral("无法保存设置文件“%1”：文件是只读的").arg(iniFileName));
+    QSaveFile f(iniFileName);
+    if (!f.open(QIODevice::WriteOnly) || f.write(out.toUtf8()) < 0 || !f.commit())
+        throw AppError(QStringLiteral("无法保存设置文件“%1”：%2").arg(iniFileName, f.errorString()));
+}
+
+} // namespace lk

@@ -1,0 +1,31 @@
+#include "db/exitbackup.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+
+namespace lk {
+
+QString exitBackup(const QString& databaseFile, const QString& backupFolder, const QDateTime& now)
+{
+    if (backupFolder.trimmed().isEmpty() || !QFileInfo::exists(databaseFile))
+        return QString();
+    QDir dir(backupFolder);
+    if (!dir.exists() && !QDir().mkdir(backupFolder))  // one level, as the folder setting names it
+        return QString();
+    const QString target = dir.filePath(now.toString(QStringLiteral("yyyyMMddHH")) + QFileInfo(databaseFile).fileName());
+    const QString temp = target + QStringLiteral(".part");
+    QFile::remove(temp);
+    if (!QFile::copy(databaseFile, temp)) {
+        QFile::remove(temp);
+        return QString();
+    }
+    if (QFileInfo(temp).size() != QFileInfo(databaseFile).size()
+        || std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(temp);
+        return QString();
+    }
+    return target;
+}
+
+} // namespace lk

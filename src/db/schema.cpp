@@ -1,0 +1,192 @@
+#include "db/schema.h"
+#include "base/menutree.h"
+#include "base/passwords.h"
+#include "db/tdbhouse.h"
+
+namespace lk::schema {
+
+namespace {
+
+// Codes and names compared with "=" are case-insensitive, as the office expects.
+const char* const kTables[] = {
+    R"(create table zf_fjb (
+  iid integer primary key autoincrement,
+  fjbh text collate nocase not null, fjmc text, fjlx text, fjmj real, fjzxqk text, fjsb text,
+  fjyt text, bjts integer, rzjg real, yzjg real, nzjg real, dbds real, sbds real, czlx text,
+  fjzt text, bzsm text, ksrq text, dqrq text, yfsl integer, sffj text, zqts integer,
+  fjydzt text, ssqy text, htdqrq text, mpfwyf real, zmc text, dymc text, yjrq text,
+  fkxm text, fkiid integer, rs integer, yjje real, htbhz text collate nocase, wysfrq text,
+  cxhtdqrq text))",
+    "create unique index ux_zf_fjb_fjbh on zf_fjb(trim(fjbh) collate nocase)",
+    "create index ix_zf_fjb_yjrq on zf_fjb(yjrq)",
+    "create index ix_zf_fjb_ssqy on zf_fjb(ssqy)",
+
+    R"(create table zf_fkxxb (
+  iid integer primary key autoincrement,
+  fkxm text collate nocase, mz text, zjlx text, zjhm text, xb text, fkhj text, dhhm text,
+  sjhm text, zy text, zzdw text, bzsm text, djrq text, pyzjh text, sfrz text default '否',
+  picpath text))",
+    "create index ix_zf_fkxxb_fkxm on zf_fkxxb(fkxm)",
+    "create index ix_zf_fkxxb_pyzjh on zf_fkxxb(pyzjh)",
+
+    "create table zf_yzb (iid integer primary key autoincrement, yzxm text collate nocase, dh text, dz text, bzsm text)",
+    "create table zf_sfxmb (iid integer primary key autoincrement, sfmc text collate nocase, sflx text, dj real)",
+    "create index ix_zf_sfxmb_sfmc on zf_sfxmb(sfmc)",
+    "create table zf_fjfzszb (iid integer primary key autoincrement, fzbz text, fznr text)",
+    "create index ix_zf_fjfzszb_fzbz on zf_fjfzszb(fzbz)",
+    R"(create table zf_ydb (iid integer primary key autoincrement, fjbh text collate nocase, fjmc text,
+  ksrq text, jsrq text, yj real, djrq text, czy text, tell text, bz text, ssqy text))",
+    "create index ix_zf_ydb_fjbh on zf_ydb(fjbh)",
+    R"(create table dd_ckwjb (iid integer primary key autoincrement, htbhz text collate nocase, wjmc text,
+  wjpath text, bzsm text, czy text, drq text, wj blob, kzm text, fjbh text collate nocase, fjmc text))",
+    "create index ix_dd_ckwjb_htbhz on dd_ckwjb(htbhz)",
+
+    R"(create table zf_fjczbakb (iid integer primary key autoincrement, fjbh text collate nocase, fjmc text,
+  fjlx text, ksrq text, dqrq text, dbds real, sbds real, fkxm text, fkiid integer, rs integer,
+  ssqy text, htbhz text collate nocase, bzsm text))",
+    "create index ix_zf_fjczbakb_fjbh on zf_fjczbakb(fjbh)",
+    "create index ix_zf_fjczbakb_htbhz on zf_fjczbakb(htbhz)",
+    "create index ix_zf_fjczbakb_fkiid on zf_fjczbakb(fkiid)",
+
+    R"(create table zf_fjsfmxlsb (iid integer primary key autoincrement, zdlsh text collate nocase,
+  sgdh text, fjbh text collate nocase, fjmc text, fjlx text, sflx text, fymc text,
+  scdbsl real, bcdbsl real, scsbsl real, bcsbsl real, sl real, dj real, ysfje real, zkje real,
+  ssje real, czy text, jzrq text, nf integer, yf integer, fkiid integer, fkxm text, ssqy text,
+  zmc text, dymc text, its text, sjhm text, bzsm text, tzbz text, sfsf text not null default '否',
+  sfxz integer not null default 0, zdjh text))",
+    "create index ix_zf_fjsfmxlsb_fjbh on zf_fjsfmxlsb(fjbh, sfsf)",
+    "create index ix_zf_fjsfmxlsb_zdlsh on zf_fjsfmxlsb(zdlsh)",
+    "create index ix_zf_fjsfmxlsb_fkiid on zf_fjsfmxlsb(fkiid)",
+
+    R"(create table zf_fjsfmxb (iid integer primary key autoincrement, zdlsh text collate nocase,
+  sgdh text, fjbh text collate nocase, fjmc text, fjlx text, sflx text, fymc text,
+  scdbsl real, bcdbsl real, scsbsl real, bcsbsl real, sl real, dj real, ysfje real, zkje real,
+  ssje real, czy text, jzrq text, nf integer, yf integer, fkiid integer, fkxm text, ssqy text,
+  zmc text, dymc text, its text, sjhm text, bzsm text, sfrq text))",
+    "create index ix_zf_fjsfmxb_fjbh on zf_fjsfmxb(fjbh)",
+    "create index ix_zf_fjsfmxb_zdlsh on zf_fjsfmxb(zdlsh)",
+    "create index ix_zf_fjsfmxb_sfrq on zf_fjsfmxb(sfrq)",
+    "create index ix_zf_fjsfmxb_fkiid on zf_fjsfmxb(fkiid)",
+
+    R"(create table zf_fjsfhzb (iid integer primary key autoincrement, zdlsh text collate nocase,
+  sgdh text, fjbh text collate nocase, fjmc text, fjlx text, ysfje real, zkje real, ssje real,
+  czy text, jzrq text, nf integer, yf integer, fkxm text, fkiid integer, ssqy text, sjhm text,
+  zmc text, dymc text))",
+    "create index ix_zf_fjsfhzb_zdlsh on zf_fjsfhzb(zdlsh)",
+    "create index ix_zf_fjsfhzb_fjbh on zf_fjsfhzb(fjbh)",
+    "create index ix_zf_fjsfhzb_jzrq on zf_fjsfhzb(jzrq)",
+
+    R"(create table zf_fjsfmxlsb2 (iid integer primary key autoincrement, zdlsh text, sgdh text,
+  fjbh text, fjmc text, fjlx text, sflx text, fymc text, scdbsl real, bcdbsl real, scsbsl real,
+  bcsbsl real, sl real, dj real, ysfje real, zkje real, ssje real, czy text, jzrq text,
+  nf integer, yf integer, fkiid integer, fkxm text, ssqy text, sjhm text, bzsm text, zdjh text))",
+    R"(create table tb_khb (iid integer primary key autoincrement, fjbh text, fjmc text, fkxm text,
+  lxdh text, ysje text, zkje text, ssje text, sgdh text, gsdz text, czy text, zdlsh text,
+  dysj text, jedx text, bz1 text, bz2 text, bz3 text, bz4 text, bz5 text, gsmc text, ksrq text,
+  dqrq text, bzsm text, zdjh text))",
+    R"(create table tb_mxb (iid integer primary key autoincrement, zdlsh text, fymc text, dj real,
+  ssje real, scdbsl real, bcdbsl real, scsbsl real, bcsbsl real, sl real, zdjh text, bzsm text))",
+    "create index ix_tb_mxb_zdjh on tb_mxb(zdjh)",
+
+    R"(create table zf_cwb (iid integer primary key autoincrement, bz text, sm text, rq text, je real,
+  czy text, zdlsh text collate nocase, fjbh text collate nocase, fjmc text, bzsm text,
+  yzxm text collate nocase, yzdh text))",
+    "create index ix_zf_cwb_rq on zf_cwb(rq)",
+    "create index ix_zf_cwb_zdlsh on zf_cwb(zdlsh)",
+    "create table zf_cwsmb (iid integer primary key autoincrement, bz text, sm text)",
+
+    R"(create table x_khqkmxb (iid integer primary key autoincrement, zddh text collate nocase,
+  sddh text, khmc text, zy text, qkje real, yghrq text, djrq text, czy text, lxdh text,
+  sfzh text, fjbh text collate nocase, fjmc text, whkje real not null default 0,
+  yhkje real not null default 0))",
+    "create index ix_x_khqkmxb_zddh on x_khqkmxb(zddh)",
+    R"(create table x_hkb (iid integer primary key autoincrement, zddh text collate nocase, sddh text,
+  qkdh text collate nocase, zy text, hkje real, djrq text, czy text, lxdh text, khmc text,
+  sfzh text))",
+    "create index ix_x_hkb_qkdh on x_hkb(qkdh)",
+    "create index ix_x_hkb_zddh on x_hkb(zddh)",
+    R"(create table x_khqkb (iid integer primary key autoincrement, khmc text, lxdh text,
+  yqkje real, sfzh text))",
+    "create table x_zyb (iid integer primary key autoincrement, zymc text)",
+
+    R"(create table userk (iid integer primary key autoincrement, dm text collate nocase not null,
+  loginuser text, pd text, grant1 text, userid text collate nocase not null, yfjejx real))",
+    "create unique index ux_userk_dm on userk(trim(dm) collate nocase)",
+    "create unique index ux_userk_userid on userk(userid)",
+    R"(create table yhqxb (iid integer primary key autoincrement, loginuser text collate nocase,
+  funcename text, funccname text))",
+    "create index ix_yhqxb_loginuser on yhqxb(loginuser)",
+    "create table fcd (iid integer primary key autoincrement, ownerename text, ownercname text)",
+    "create table scd (iid integer primary key autoincrement, ownerename text, funcename text, funccname text)",
+    "create index ix_scd_ownerename on scd(ownerename)",
+    R"(create table zf_dyszb (iid integer primary key autoincrement, gsmc text, gsdh text, gsdz text,
+  gsqt text, zleft integer))",
+    "create table zf_sdfdjb (iid integer primary key autoincrement, dfdj real, sfdj real)",
+    "create table zf_sdb (iid integer primary key autoincrement, fjbh text, bzsm text)",
+    "create table zf_spjhb (iid integer primary key autoincrement, fjbh text, bzsm text)",
+};
+
+void seed(Tdbhouse& db, const QString& initialOperatorPassword)
+{
+    Query q(db);
+    q.add("insert into userk (dm, loginuser, pd, userid) values (:dm, :loginuser, :pd, :userid)")
+        .bind("dm", "admin")
+        .bind("loginuser", QStringLiteral("系统管理员"))
+        .bind("pd", hashPassword(initialOperatorPassword))
+        .bind("userid", "001")
+        .exec();
+
+    for (const MenuGroup& g : businessMenus()) {
+        const QString menu = QString::fromUtf8(g.name), caption = QString::fromUtf8(g.caption);
+        Query(db, "insert into fcd (ownerename, ownercname) values (:e, :c)").bind("e", menu).bind("c", caption).exec();
+        Query(db, "insert into yhqxb (loginuser, funcename, funccname) values ('admin', :e, :c)")
+            .bind("e", menu).bind("c", caption).exec();
+        for (const MenuCommand& c : g.commands) {
+            const QString name = QString::fromUtf8(c.name), cap = QString::fromUtf8(c.caption);
+            Query(db, "insert into scd (ownerename, funcename, funccname) values (:o, :e, :c)")
+                .bind("o", menu).bind("e", name).bind("c", cap).exec();
+            Query(db, "insert into yhqxb (loginuser, funcename, funccname) values ('admin', :e, :c)")
+                .bind("e", name).bind("c", cap).exec();
+        }
+    }
+    Query(db, "insert into zf_dyszb (gsmc, gsdh, gsdz, gsqt, zleft) values (:gsmc, '', '', '', 0)")
+        .bind("gsmc", QStringLiteral("栖木物业"))
+        .exec();
+    Query(db, "insert into zf_sdfdjb (dfdj, sfdj) values (0, 0)").exec();
+    ensurePropertyFeeItem(db);
+}
+
+} // namespace
+
+void create(Tdbhouse& db, const QString& initialOperatorPassword)
+{
+    Transaction t(db);
+    for (const char* ddl : kTables)
+        db.execRaw(QString::fromUtf8(ddl));
+    seed(db, initialOperatorPassword);
+    db.execRaw(QStringLiteral("PRAGMA user_version=%1").arg(kVersion));
+    t.commit();
+}
+
+void upgrade(Tdbhouse& db)
+{
+    Query q(db, "PRAGMA user_version");
+    q.open();
+    const int v = int(q.asInt("user_version"));
+    if (v > kVersion)
+        throw DbError(QStringLiteral("数据库版本（%1）比本程序新，请升级程序").arg(v));
+}
+
+void ensurePropertyFeeItem(Tdbhouse& db)
+{
+    Query q(db);
+    q.add("select count(*) as expr1001 from zf_sfxmb where sfmc=:sfmc").bind("sfmc", QStringLiteral("物业管理费")).open();
+    if (q.asInt("expr1001") == 0)
+        Query(db, "insert into zf_sfxmb (sfmc, sflx, dj) values (:sfmc, :sflx, :dj)")
+            .bind("sfmc", QStringLiteral("物业管理费"))
+            .bind("sflx", QStringLiteral("物业管理费"))
+            .bindFloat("dj", 8)
+            .exec();
+}
+
+} // namespace lk::schema

@@ -1,0 +1,223 @@
+#pragma once
+// The data module: the one database connection, statements with named
+// parameters, materialised results, transactions and the shared run-time
+// state of the program.
+#include "base/errors.h"
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+
+struct sqlite3;
+
+namespace lk {
+
+// Rows of one SELECT, held in memory: grids and hand-overs keep them after
+// the statement is gone and across a reconnect.
+struct ResultSet {
+    QStringList columns;
+    QHash<QString, int> index;  // lower-case column name -> position
+    QVector<QVector<QVariant>> rows;
+
+    int column(const QString& name) const;  // -1 when absent
+    int size() const { return rows.size(); }
+};
+
+// Field conversions of the program: null -> "" / 0, numbers with up to 15
+// significant digits, dates as stored ("yyyy-MM-dd").
+QString valueToString(const QVariant& v);
+double valueToFloat(const QVariant& v);
+qint64 valueToInt(const QVariant& v);
+QDate valueToDate(const QVariant& v);
+QDateTime valueToDateTime(const QVariant& v);
+bool valueToBool(const QVariant& v);
+
+// One row of a result, read by field name without regard to case.
+class Record {
+public:
+    Record() = default;
+    Record(std::shared_ptr<const ResultSet> rs, int row) : m_rs(std::move(rs)), m_row(row) {}
+    bool isValid() const { return m_rs && m_row >= 0 && m_row < m_rs->size(); }
+    bool has(const QString& field) const { return m_rs && m_rs->column(field) >= 0; }
+    QVariant value(const QString& field) const;  // throws when the field does not exist
+    bool isNull(const QString& field) const { return value(field).isNull(); }
+    QString asString(const QString& field) const { return valueToString(value(field)); }
+    double asFloat(const QString& field) const { return valueToFloat(value(field)); }
+    qint64 asInt(const QString& field) const { return valueToInt(value(field)); }
+    QDate asDate(const QString& field) const { return valueToDate(value(field)); }
+    QDateTime asDateTime(const QString& field) const { return valueToDateTime(value(field)); }
+    bool asBool(const QString& field) const { return valueToBool(value(field)); }
+    QByteArray asBlob(const QString& field) const { return value(field).toByteArray(); }
+    int row() const { return m_row; }
+    const ResultSet* resultSet() const { return m_rs.get(); }
+
+private:
+    std::shared_ptr<const ResultSet> m_rs;
+    int m_row = -1;
+};
+
+class Tdbhouse;
+
+// A statement: SQL added line by line, parameters bound by name with typed
+// values, then open() (SELECT, rows kept in memory) or exec().
+class Query {
+public:
+    explicit Query(Tdbhouse& db);
+    Query(Tdbhouse& db, const QString& sql);
+
+    Query& clear();  // SQL, parameters and rows
+    Query& add(const QString& line);
+    QString sql() const { return m_lines.join(QLatin1Char('\n')); }
+
+    Query& bind(const QString& name, const QString& text);
+    Query& bind(const QString& name, const char* text) { return bind(name, QString::fromUtf8(text)); }
+    Query& bindInt(const QString& name, qint64 v);
+    Query& bindFloat(const QString& name, double v);
+    Query& bindDate(const QString& name, const QDate& d);  // invalid date -> null
+    Query& bindDateTime(const QString& name, const QDateTime& dt);
+    Query& bindBool(const QString& name, bool v);
+    Query& bindBlob(const QString& name, const QByteArray& data);
+    Query& bindNull(const QString& name);
+
+    Query& open();  // runs a SELECT and keeps its rows
+    int exec();     // runs INSERT/UPDATE/DELETE; returns the rows changed
+    void close();
+    qint64 lastInsertId() const { return m_lastInsertId; }
+
+    // Navigation over the kept rows.
+    int recordCount() const { return m_rs ? m_rs->size() : 0; }
+    bool isEmpty() const { return recordCount() == 0; }
+    bool eof() const { return m_pos >= recordCount(); }
+    void first() { m_pos = 0; }
+    void next() { ++m_pos; }
+    int recNo() const { return m_pos; }
+    void setRecNo(int pos) { m_pos = pos; }
+
+    Record current() const { return Record(m_rs, m_pos); }
+    Record at(int row) const { return Record(m_rs, row); }
+    QString asString(const QString& f) const { return current().asString(f); }
+    double asFloat(const QString& f) const { return current().asFloat(f); }
+    qint64 asInt(const QString& f) const { return current().asInt(f); }
+    QDate asDate(const QString& f) const { return current().asDate(f); }
+    QDateTime asDateTime(const QString& f) const { return current().asDateTime(f); }
+    bool asBool(const QString& f) const { return current().asBool(f); }
+    QByteArray asBlob(const QString& f) const { return current().asBlob(f); }
+    bool isNull(const QString& f) const { return current().isNull(f); }
+
+    std::shared_ptr<const ResultSet> result() const { return m_rs; }
+
+private:
+    void run(bool keepRows);
+
+    Tdbhouse& m_db;
+    QStringList m_lines;
+    QHash<QString, QVariant> m_params;  // name without ':' -> value (QVariant() = null)
+    std::shared_ptr<ResultSet> m_rs;
+    int m_pos = 0;
+    qint64 m_lastInsertId = 0;
+};
+
+// All or nothing: rolls back unless commit() was called. Nests through
+// savepoints, so helpers may open one inside a caller's.
+class Transaction {
+public:
+    explicit Transaction(Tdbhouse& db);
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+private:
+    Tdbhouse& m_db;
+    QString m_name;
+    bool m_done = false;
+};
+
+class Tdbhouse {
+public:
+    Tdbhouse();
+    ~Tdbhouse();
+
+    // Opens (and, when the file does not exist, creates with the whole
+    // schema and its seed rows) the encrypted database. Throws AppError
+    // when the file exists but cannot be opened with the key.
+    void open(const QString& path, const QByteArray& key, const QString& initialOperatorPassword = "888888");
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    QString path() const { return m_path; }
+    sqlite3* handle() const;  // throws when closed
+
+    // Runs one statement without parameters (DDL, pragmas).
+    void execRaw(const QString& sql);
+
+    // Shared run-time state.
+    QString currentOperatorCode = QStringLiteral("admin");
+    QString currentOperatorId = QStringLiteral("001");
+    bool loginOk = false;
+    bool loginAttempted = false;
+    QString selectedUserCode;
+    bool smsReady = false;
+    bool roomPickConfirmed = false;
+    bool tenantPickConfirmed = false;
+    bool settlementConfirmed = false;
+    bool rentOutSaved = false;
+    int selectedCellIndex = 0;
+    int boardScrollX = 1;
+    int boardScrollY = 1;
+    QString currentContractNo, currentRoomNo, currentRoomName;
+    QString selectedDebtNo;
+    QString tenantPhotoPath;
+    int childFormTop = 0;
+    int childFormLeft = 0;
+    // Hand-over rows of the due-alarm commands, shown by the due-alarm list.
+    std::shared_ptr<const ResultSet> qyj2, qydq;
+
+    bool isSuperOperator() const;
+
+private:
+    friend class Transaction;
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    int m_savepointSeq = 0;
+};
+
+// A grid column: the field shown and its title.
+struct GridColumn {
+    QString field;
+    QString title;
+    int width = 0;  // 0: the view decides
+};
+
+// Read-only table model over a result set, with the row-number column
+// "序号" first. It holds the rows, not a live statement.
+class ResultModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ResultModel(QObject* parent = nullptr);
+    void setColumns(const QVector<GridColumn>& columns);  // empty: every field, titled by name
+    void setResult(std::shared_ptr<const ResultSet> rs);
+    std::shared_ptr<const ResultSet> result() const { return m_rs; }
+    Record record(int row) const { return Record(m_rs, row); }
+    const QVector<GridColumn>& columns() const { return m_cols; }
+    QString fieldAt(int column) const;  // "" for the row-number column
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+
+private:
+    QVector<GridColumn> effectiveColumns() const;
+    std::shared_ptr<const ResultSet> m_rs;
+    QVector<GridColumn> m_cols;
+    QVector<int> m_colIndex;  // result column of each grid column
+    void remap();
+};
+
+} // namespace lk

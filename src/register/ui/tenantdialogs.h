@@ -1,0 +1,71 @@
+#pragma once
+// The new-tenant dialog (stays open for several tenants, can read an identity
+// card) and the tenant edit dialog.
+#include "db/tdbhouse.h"
+#include "register/tenants.h"
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QGridLayout;
+
+namespace lk {
+
+struct AppContext;
+
+// The tenant fields both dialogs show.
+class TenantFields : public QWidget {
+    Q_OBJECT
+public:
+    explicit TenantFields(QWidget* parent = nullptr);
+    tenants::TenantInput input() const;
+    void fill(const Record& tenant);
+    void clear();
+
+    QLineEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Edit6, *Edit7, *Edit8;
+    QComboBox *ComboBox1, *ComboBox2, *ComboBox3;
+    QGridLayout* grid;
+};
+
+class TFormfkxx : public QDialog {
+    Q_OBJECT
+public:
+    TFormfkxx(AppContext& ctx, QWidget* parent);
+    TenantFields* fields() const { return m_fields; }
+
+    void save();      // "保存"
+    void readCard();  // "读卡"
+
+signals:
+    void tenantSaved(qint64 iid);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void showPhoto(const QString& path);
+    AppContext& m_ctx;
+    TenantFields* m_fields;
+    QLabel* m_picture;
+    QLabel* m_error;
+};
+
+class Tformxgfk : public QDialog {
+    Q_OBJECT
+public:
+    Tformxgfk(AppContext& ctx, QWidget* parent, const Record& tenant);
+    TenantFields* fields() const { return m_fields; }
+    QComboBox* movedIn() const { return m_movedIn; }
+
+    void save();  // "修改保存"
+
+private:
+    AppContext& m_ctx;
+    TenantFields* m_fields;
+    QComboBox* m_movedIn;
+    QLineEdit* m_iid;
+};
+
+} // namespace lk

@@ -1,0 +1,244 @@
+#include "register/ui/tformfkcx.h"
+#include "base/errors.h"
+#include "common/ui/gridexport.h"
+#include "common/ui/gridview.h"
+#include "common/hooks.h"
+#include "base/services.h"
+#include "register/ui/regwidgets.h"
+#include "register/ui/tenantdialogs.h"
+#include "register/tenants.h"
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace lk {
+
+TFormfkcx::TFormfkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("TFormfkcx"));
+    setWindowTitle(QStringLiteral("租户信息"));
+    setProperty("lkMaximized", true);
+    setMinimumSize(900, 500);
+
+    m_text = reg::lineEdit(this, "Edit1");
+    m_movedIn = new QComboBox(this);
+    m_movedIn->setObjectName(QStringLiteral("ComboBox1"));
+    m_movedIn->addItems({QString(), tenants::kMovedIn, tenants::kNotMovedIn});
+    m_movedIn->setCurrentIndex(0);
+    m_movedIn->setMinimumWidth(70);
+
+    auto* find = reg::button(this, "spSkinButton6", QStringLiteral("查询"));
+    auto* add = reg::button(this, "spSkinButton1", QStringLiteral("新增租户"));
+    auto* edit = reg::button(this, "spSkinButton2", QStringLiteral("修改"));
+    auto* del = reg::button(this, "spSkinButton3", QStringLiteral("删除"));
+    auto* xls = reg::button(this, "spSkinButton5", QStringLiteral("导出Excel"));
+    auto* back = reg::button(this, "spSkinButton4", QStringLiteral("返回"));
+    auto* sms1 = reg::button(this, "spSkinButton9", QStringLiteral("单个发短信"));
+    auto* smsN = reg::button(this, "spSkinButton10", QStringLiteral("批量发短信"));
+    auto* lts = reg::hint(this, QString(), "red");
+    lts->setObjectName(QStringLiteral("lts"));
+
+    m_picture = new QLabel(this);
+    m_picture->setObjectName(QStringLiteral("Image1"));
+    m_picture->setFixedSize(102, 126);
+    m_picture->setFrameShape(QFrame::Box);
+    m_picture->setAlignment(Qt::AlignCenter);
+
+    auto* row1 = new QHBoxLayout;
+    row1->addWidget(new QLabel(QStringLiteral("用户姓名/手机号码/电话号码"), this));
+    row1->addWidget(m_text, 1);
+    row1->addWidget(reg::hint(this, QStringLiteral("(不输入条件查询所有记录)"), "blue"));
+    row1->addWidget(new QLabel(QStringLiteral("是否入住"), this));
+    row1->addWidget(m_movedIn);
+    row1->addWidget(reg::hint(this, QStringLiteral("(不输入条件查询所有记录)"), "blue"));
+    row1->addStretch();
+    auto* row2 = new QHBoxLayout;
+    for (QPushButton* b : {find, add, edit, del, xls, sms1, smsN, back})
+        row2->addWidget(b);
+    row2->addWidget(lts);
+    row2->addStretch();
+    auto* left = new QVBoxLayout;
+    left->addLayout(row1);
+    left->addLayout(row2);
+    auto* head = new QHBoxLayout;
+    head->addLayout(left, 1);
+    head->addWidget(m_picture);
+
+    m_grid = new DataGrid(this);
+    m_grid->setObjectName(QStringLiteral("DBGrid1"));
+    m_grid->setColumns({{"iid", QStringLiteral("租户编号")},  {"fkxm", QStringLiteral("租户姓名")},
+                        {"mz", QStringLiteral("民族")},       {"zjlx", QStringLiteral("证件")},
+                        {"zjhm", QStringLiteral("证件号码")}, {"xb", QStringLiteral("性别")},
+                        {"fkhj", QStringLiteral("户籍")},     {"dhhm", QStringLiteral("电话号码")},
+                        {"sjhm", QStringLiteral("手机号码")}, {"zy", QStringLiteral("现行职业")},
+                        {"zzdw", QStringLiteral("工作单位")}, {"bzsm", QStringLiteral("备注")},
+                        {"djrq", QStringLiteral("登记日期")}, {"sfrz", QStringLiteral("入住标志")}});
+
+    auto* sb = new QStatusBar(this);
+    sb->setObjectName(QStringLiteral("sb1"));
+    sb->setSizeGripEnabled(false);
+    sb->addWidget(new QLabel(QStringLiteral("总人数"), sb));
+    m_count = new QLabel(sb);
+    m_count->setMinimumWidth(80);
+    sb->addWidget(m_count);
+
+    auto* top = new QVBoxLayout(this);
+    top->addLayout(head);
+    top->addWidget(m_grid, 1);
+    top->addWidget(sb);
+
+    auto g = [this](void (TFormfkcx::*f)()) { return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); }; };
+    connect(find, &QPushButton::clicked, this, g(&TFormfkcx::search));
+    connect(m_text, &QLineEdit::returnPressed, this, g(&TFormfkcx::search));
+    connect(add, &QPushButton::clicked, this, g(&TFormfkcx::newTenant));
+    connect(edit, &QPushButton::clicked, this, g(&TFormfkcx::editTenant));
+    connect(del, &QPushButton::clicked, this, g(&TFormfkcx::deleteTenant));
+    connect(xls, &QPushButton::clicked, this, g(&TFormfkcx::exportGrid));
+    connect(sms1, &QPushButton::clicked, this, g(&TFormfkcx::smsOne));
+    connect(smsN, &QPushButton::clicked, this, g(&TFormfkcx::smsAll));
+    connect(back, &QPushButton::clicked, this, [this] { reg::closeWindow(this); });
+    connect(m_grid, &DataGrid::currentRowChanged, this, [this] { showPicture(); });
+
+    guarded(m_ctx.prompter, [this] {
+        reload();
+        updateCount();
+    });
+}
+
+QString TFormfkcx::countText() const
+{
+    return m_count->text();
+}
+
+void TFormfkcx::reload()
+{
+    Query q(*m_ctx.db);
+    if (m_statement.search)
+        tenants::buildSearchQuery(q, m_statement.text, m_statement.movedIn);
+    else
+        tenants::buildListQuery(q);
+    q.open();
+    m_grid->setResult(q.result());
+}
+
+void TFormfkcx::updateCount()
+{
+    m_count->setText(QString::number(m_grid->rowCount()));
+}
+
+void TFormfkcx::selectIid(qint64 iid)
+{
+    const auto rs = m_grid->result();
+    const int col = rs ? rs->column(QStringLiteral("iid")) : -1;
+    for (int i = 0; col >= 0 && i < rs->size(); ++i)
+        if (valueToInt(rs->rows[i][col]) == iid) {
+            m_grid->setCurrentRow(i);
+            return;
+        }
+}
+
+void TFormfkcx::showPicture()
+{
+    // A picture that cannot be shown leaves the frame empty.
+    const Record r = m_grid->currentRecord();
+    if (!r.isValid())
+        return;
+    const QString file = tenants::existingPicture(r.asString("picpath"));
+    QPixmap pm;
+    if (!file.isEmpty() && pm.load(file))
+        m_picture->setPixmap(pm.scaled(m_picture->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    else
+        m_picture->clear();
+}
+
+void TFormfkcx::search()
+{
+    m_statement = Statement{true, m_text->text(), m_movedIn->currentText()};
+    reload();
+    if (m_grid->rowCount() == 0)
+        m_ctx.prompter->message(QStringLiteral("没有您需要查询的数据！"));
+}
+
+void TFormfkcx::newTenant()
+{
+    {
+        TFormfkxx dlg(m_ctx, this);
+        connect(&dlg, &TFormfkxx::tenantSaved, this, [this] {
+            m_statement = Statement{};
+            reload();
+        });
+        dlg.exec();
+    }
+    reload();
+    updateCount();
+}
+
+void TFormfkcx::editTenant()
+{
+    const Record r = m_grid->currentRecord();
+    if (!r.isValid())
+        return;
+    const qint64 iid = r.asInt("iid");
+    {
+        Tformxgfk dlg(m_ctx, this, r);
+        dlg.exec();
+    }
+    reload();
+    selectIid(iid);
+}
+
+void TFormfkcx::deleteTenant()
+{
+    const Record r = m_grid->currentRecord();
+    if (!r.isValid())
+        return;
+    const qint64 iid = r.asInt("iid");
+    if (const auto refusal = tenants::deleteRefusal(*m_ctx.db, iid)) {
+        m_ctx.prompter->message(*refusal);
+        return;
+    }
+    if (!m_ctx.prompter->ask(QStringLiteral("您确定要删除用户姓名为：") + r.asString("fkxm") + QStringLiteral("记录吗？")))
+        return;
+    tenants::deleteTenant(*m_ctx.db, iid);
+    reload();
+    updateCount();
+}
+
+void TFormfkcx::exportGrid()
+{
+    if (m_grid->rowCount() > 0)
+        ExportGridToExcel(m_ctx, this, m_grid, QStringLiteral("租户信息"));
+}
+
+void TFormfkcx::smsOne()
+{
+    const Record r = m_grid->currentRecord();
+    const auto& hook = dialogHooks().smsDialog;
+    if (!r.isValid() || !hook)
+        return;
+    hook(m_ctx, this, {r.asString("sjhm")}, {r.asString("fkxm")});
+}
+
+void TFormfkcx::smsAll()
+{
+    const auto rs = m_grid->result();
+    const auto& hook = dialogHooks().smsDialog;
+    if (!rs || rs->size() == 0 || !hook)
+        return;
+    QStringList mobiles, names;
+    for (int i = 0; i < rs->size(); ++i) {
+        const Record r(rs, i);
+        mobiles << r.asString("sjhm");
+        names << r.asString("fkxm");
+    }
+    hook(m_ctx, this, mobiles, names);
+}
+
+LK_REGISTER_WINDOW(TFormfkcx);
+
+} // namespace lk
