@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "charging/ui/tformfjsf.h"
 #include "db/tdbhouse.h"
 #include "app/tformmain.h"
 #include "base/tglobal.h"
@@ -42,6 +43,11 @@ QByteArray databaseKey()
 void openDatabase(Tdbhouse& db, const TGlobal& settings)
 {
     db.open(databaseFile(), databaseKey(), settings.initialOperatorPassword);
+}
+
+void installDialogHooks(AppContext& ctx)
+{
+    ctx.hooks.chargeWindow = openChargeWindow;
 }
 
 int runApplication(int argc, char** argv)
@@ -90,6 +96,7 @@ int runApplication(int argc, char** argv)
     CalendarDatePicker datePicker(&clock); ctx.datePicker = &datePicker;
     DialogRoomPicker roomPicker(ctx); ctx.roomPicker = &roomPicker;
     DialogTenantPicker tenantPicker(ctx); ctx.tenantPicker = &tenantPicker;
+    installDialogHooks(ctx);
 
     int rc = 0;
     {

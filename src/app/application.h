@@ -4,6 +4,7 @@ class QByteArray;
 namespace lk {
 class Tdbhouse;
 class TGlobal;
+struct AppContext;
 
 // Program entry: settings, main window, data module, event loop.
 int runApplication(int argc, char** argv);
@@ -13,5 +14,7 @@ int runApplication(int argc, char** argv);
 QByteArray databaseKey();
 // Opens (creating on first start) the program's database; throws on failure.
 void openDatabase(Tdbhouse& db, const TGlobal& settings);
+// Wires the follow-up dialogs of one area that another area opens.
+void installDialogHooks(AppContext& ctx);
 
 } // namespace lk

@@ -85,6 +85,29 @@ class TenantPicker;    // src/register/pickers.h
 
 class Tdbhouse;
 class TGlobal;
+struct AppContext;
+
+// What the opener of the charge window fills in.
+struct ChargeHandover {
+    QString fjbh;   // room number
+    QString fjmc;   // room name
+    QString fjlx;   // room type
+    qint64 fkiid = 0;  // tenant id
+    double fjmj = 0;   // floor area
+    QString listCaption;  // caption of the line list; empty keeps the window's own
+};
+
+struct DialogHooks {
+    // Modal charge window for one room.
+    std::function<void(AppContext&, QWidget* parent, const ChargeHandover&)> chargeWindow;
+    // Modal renewal and check-out dialogs for one room.
+    std::function<void(AppContext&, QWidget* parent, const QString& fjbh)> renewal;
+    std::function<void(AppContext&, QWidget* parent, const QString& fjbh)> checkout;
+    // Modal contract attachments for the context set in the data module.
+    std::function<void(AppContext&, QWidget* parent)> attachments;
+    // SMS dialog: numbers with names; sends through ctx.sms.
+    std::function<void(AppContext&, QWidget* parent, const QStringList& mobiles, const QStringList& names)> smsDialog;
+};
 
 // What every window is handed. The pointers outlive the windows.
 struct AppContext {
@@ -101,6 +124,9 @@ struct AppContext {
     IdCardReader* idCard = nullptr;
     RoomPicker* roomPicker = nullptr;
     TenantPicker* tenantPicker = nullptr;
+    // Set by the program's start-up (tests set their own); an unset hook
+    // means the dialog is not available.
+    DialogHooks hooks;
 };
 
 } // namespace lk

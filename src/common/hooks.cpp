@@ -19,10 +19,4 @@ WindowFactory windowFactory(const QString& className)
     return factories().value(className);
 }
 
-DialogHooks& dialogHooks()
-{
-    static DialogHooks h;
-    return h;
-}
-
 } // namespace lk

@@ -62,7 +62,7 @@ private slots:
 void TestChargeWindow::hookOpensTheWindow()
 {
     ChargeFixture f;
-    QVERIFY(dialogHooks().chargeWindow);
+    QVERIFY(f.env.ctx.hooks.chargeWindow);
     bool seen = false;
     onModal([&](QDialog* d) {
         auto* w = qobject_cast<TFormfjsf*>(d);
@@ -77,7 +77,7 @@ void TestChargeWindow::hookOpensTheWindow()
             d->reject();
         }
     });
-    dialogHooks().chargeWindow(f.env.ctx, nullptr, f.ho);
+    f.env.ctx.hooks.chargeWindow(f.env.ctx, nullptr, f.ho);
     QVERIFY(seen);
 }
 

@@ -18,9 +18,11 @@ struct DialogFixture {
     TestEnv env;
     qint64 tenant = 0;
     std::unique_ptr<TFormczxzgl> dlg;
+    QList<ChargeHandover> charged;  // what reached the charge window
 
     explicit DialogFixture(const QString& basis = "月")
     {
+        env.ctx.hooks.chargeWindow = [this](AppContext&, QWidget*, const ChargeHandover& h) { charged << h; };
         tenant = addTenant(env, "张三", "13800000001");
         addRoom(env, "101", {{"czlx", basis}});
         dlg = std::make_unique<TFormczxzgl>(env.ctx);
@@ -54,18 +56,8 @@ struct DialogFixture {
 
 class TestRentOutDialog : public QObject {
     Q_OBJECT
-    DialogHooks m_saved;
-    QList<ChargeHandover> m_charged;
 
 private slots:
-    void init()
-    {
-        m_saved = dialogHooks();
-        m_charged.clear();
-        dialogHooks().chargeWindow = [this](AppContext&, QWidget*, const ChargeHandover& h) { m_charged << h; };
-    }
-    void cleanup() { dialogHooks() = m_saved; }
-
     void opening()
     {
         DialogFixture f;
@@ -209,9 +201,9 @@ private slots:
                  QString("已租/1/HT24050100100001"));
         QCOMPARE(f.env.count("zf_fjsfmxlsb", "fjbh = '101' and ssje = 1200"), qint64(1));
         QCOMPARE(f.env.count("zf_fjczbakb"), qint64(1));
-        QCOMPARE(m_charged.size(), 1);
-        QCOMPARE(m_charged[0].fjbh, QString("101"));
-        QCOMPARE(m_charged[0].fkiid, f.tenant);
+        QCOMPARE(f.charged.size(), 1);
+        QCOMPARE(f.charged[0].fjbh, QString("101"));
+        QCOMPARE(f.charged[0].fkiid, f.tenant);
         QCOMPARE(f.text("Edit1"), QString());  // the settle step clears the room
     }
 
@@ -223,7 +215,7 @@ private slots:
         f.env.prompter.answers = {false};
         f.dlg->save();
         QVERIFY(f.dlg->saved());
-        QVERIFY(m_charged.isEmpty());
+        QVERIFY(f.charged.isEmpty());
         QCOMPARE(f.dlg->result(), int(QDialog::Accepted));
     }
 
@@ -269,7 +261,7 @@ private slots:
         DialogFixture f;
         f.dlg->settleStep();
         QCOMPARE(f.env.prompter.last(), QString("message:没有收费记录要结算！"));
-        QVERIFY(m_charged.isEmpty());
+        QVERIFY(f.charged.isEmpty());
     }
 };
 

@@ -33,8 +33,9 @@ struct BoardFixture {
     qint64 tenant = 0;
     std::unique_ptr<TFormftgl> board;
 
-    BoardFixture()
+    explicit BoardFixture(const DialogHooks& hooks)
     {
+        env.ctx.hooks = hooks;
         copyPictures(env);
         tenant = addTenant(env, "张三", "13800000001");
         addRoom(env, "101");                                                            // vacant
@@ -64,18 +65,13 @@ struct BoardFixture {
 
 class TestRoomBoardWindow : public QObject {
     Q_OBJECT
-    DialogHooks m_saved;
     QStringList m_opened;
     QStringList m_captions;
 
-private slots:
-    void init()
+    // Other areas' windows are replaced by recorders.
+    DialogHooks recorders()
     {
-        // Other areas' windows are replaced by recorders.
-        m_saved = dialogHooks();
-        m_opened.clear();
-        m_captions.clear();
-        auto& h = dialogHooks();
+        DialogHooks h;
         h.chargeWindow = [this](AppContext&, QWidget*, const ChargeHandover& c) {
             m_opened << "charge:" + c.fjbh + ":" + QString::number(c.fkiid);
             m_captions << c.listCaption;
@@ -85,12 +81,19 @@ private slots:
         h.attachments = [this](AppContext& ctx, QWidget*) {
             m_opened << "attachments:" + ctx.db->currentRoomNo + ":" + ctx.db->currentContractNo;
         };
+        return h;
     }
-    void cleanup() { dialogHooks() = m_saved; }
+
+private slots:
+    void init()
+    {
+        m_opened.clear();
+        m_captions.clear();
+    }
 
     void opensWithEveryRoomAsAPicture()
     {
-        BoardFixture f;
+        BoardFixture f(recorders());
         QCOMPARE(f.board->windowTitle(), QString("房间出租续租退租管理"));
         QCOMPARE(f.env.db.selectedCellIndex, -1);
         QCOMPARE(f.board->model()->rowCount(), 4);
@@ -127,7 +130,7 @@ private slots:
 
     void selectionShowsTheNote()
     {
-        BoardFixture f;
+        BoardFixture f(recorders());
         f.select("103");
         QCOMPARE(f.env.db.selectedCellIndex, f.rowOf("103"));
         QVERIFY(f.board->popup()->isVisible());
@@ -150,7 +153,7 @@ private slots:
 
     void filtersAndSearches()
     {
-        BoardFixture f;
+        BoardFixture f(recorders());
         auto* area = f.child<QComboBox>("cb1");
         area->setCurrentIndex(2);  // B区: nothing changes until "分类查询"
         f.board->autoRefresh();
@@ -194,7 +197,7 @@ private slots:
     // A vacant room let by month from the board, as the operator does it.
     void rentOutFromTheBoard()
     {
-        BoardFixture f;
+        BoardFixture f(recorders());
         f.select("101");
         f.env.tenantPicker.chooseWhere("fkxm", "张三");
         bool ran = false;
@@ -228,7 +231,7 @@ private slots:
 
     void reservedRoomRentOut()
     {
-        BoardFixture f;
+        BoardFixture f(recorders());
         f.select("102");
         int dialogs = 0;
         // No: the dialog never opens.
@@ -274,7 +277,7 @@ private slots:
 
     void actionsRouteByState()
     {
-        BoardFixture f;
+        BoardFixture f(recorders());
         f.board->runAction(BoardAction::RentOut);
         QCOMPARE(f.env.prompter.last(), QString("message:请您先选择一个房间！"));
         f.board->runAction(BoardAction::Charge);
@@ -318,7 +321,7 @@ private slots:
 
     void cancellation()
     {
-        BoardFixture f;
+        BoardFixture f(recorders());
         f.select("103");
         f.env.db.currentOperatorCode = "clerk";
         f.board->runAction(BoardAction::CancelRentOut);

@@ -1,4 +1,5 @@
 #include "support/fakes.h"
+#include "app/application.h"
 #include "base/paths.h"
 #include <QDir>
 #include <QFile>
@@ -133,6 +134,7 @@ TestEnv::TestEnv()
     ctx.beeper = &beeper;
     ctx.roomPicker = &roomPicker;
     ctx.tenantPicker = &tenantPicker;
+    installDialogHooks(ctx);
 }
 
 TestEnv::~TestEnv()

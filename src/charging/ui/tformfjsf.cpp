@@ -816,14 +816,12 @@ bool TFormfjsf::eventFilter(QObject* o, QEvent* e)
     return QDialog::eventFilter(o, e);
 }
 
-// The charge window is what the room board and the lease dialogs hand over to.
-static HookSetter s_chargeWindowHook([](DialogHooks& h) {
-    h.chargeWindow = [](AppContext& ctx, QWidget* parent, const ChargeHandover& ho) {
-        TFormfjsf w(ctx, ho, parent);
-        if (!ho.listCaption.isEmpty())
-            w.setListCaption(ho.listCaption);
-        w.exec();
-    };
-});
+void openChargeWindow(AppContext& ctx, QWidget* parent, const ChargeHandover& ho)
+{
+    TFormfjsf w(ctx, ho, parent);
+    if (!ho.listCaption.isEmpty())
+        w.setListCaption(ho.listCaption);
+    w.exec();
+}
 
 } // namespace lk

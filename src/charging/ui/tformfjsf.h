@@ -98,4 +98,8 @@ private:
     QWidget* m_tenancy = nullptr;     // TabSheet5
 };
 
+// The charge window, modal, for what the room board and the lease dialogs
+// hand over.
+void openChargeWindow(AppContext& ctx, QWidget* parent, const ChargeHandover& ho);
+
 } // namespace lk

@@ -206,7 +206,7 @@ void TFormczxzgl::settleStep()
         m_ctx.prompter->message(QStringLiteral("没有收费记录要结算！"));
         return;
     }
-    if (auto& open = dialogHooks().chargeWindow) {
+    if (auto& open = m_ctx.hooks.chargeWindow) {
         ChargeHandover h = chargeHandoverFor(*m_ctx.db, Edit1->text());
         h.fjbh = Edit1->text();
         h.fjmc = Edit2->text();

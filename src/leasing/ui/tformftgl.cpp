@@ -327,7 +327,7 @@ void TFormftgl::runAction(BoardAction action)
         if (!d.message.isEmpty())
             m_ctx.prompter->message(d.message);
 
-        DialogHooks& hooks = dialogHooks();
+        DialogHooks& hooks = m_ctx.hooks;
         switch (d.route) {
         case Route::Stop:
             break;
@@ -386,7 +386,7 @@ void TFormftgl::charge(const QString& fjbh, BoardAction how)
         m_ctx.prompter->message(d.message);
     if (d.route != Route::Charge)
         return;
-    if (auto& open = dialogHooks().chargeWindow) {
+    if (auto& open = m_ctx.hooks.chargeWindow) {
         ChargeHandover h = chargeHandoverFor(*m_ctx.db, fjbh);
         h.listCaption = QStringLiteral("房间号为") + h.fjbh + QLatin1Char(' ') + h.fjmc + QStringLiteral("的收费明细表");
         open(m_ctx, this, h);

@@ -218,7 +218,7 @@ void TFormfkcx::exportGrid()
 void TFormfkcx::smsOne()
 {
     const Record r = m_grid->currentRecord();
-    const auto& hook = dialogHooks().smsDialog;
+    const auto& hook = m_ctx.hooks.smsDialog;
     if (!r.isValid() || !hook)
         return;
     hook(m_ctx, this, {r.asString("sjhm")}, {r.asString("fkxm")});
@@ -227,7 +227,7 @@ void TFormfkcx::smsOne()
 void TFormfkcx::smsAll()
 {
     const auto rs = m_grid->result();
-    const auto& hook = dialogHooks().smsDialog;
+    const auto& hook = m_ctx.hooks.smsDialog;
     if (!rs || rs->size() == 0 || !hook)
         return;
     QStringList mobiles, names;
