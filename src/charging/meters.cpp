@@ -1,0 +1,266 @@
+#include "charging/meters.h"
+#include "base/errors.h"
+#include "base/text.h"
+#include "charging/chargelines.h"
+#include "common/docnumbers.h"
+#include <cmath>
+
+namespace lk::charging {
+
+namespace {
+
+const QString kAllBuildings = QStringLiteral("所有");
+constexpr double kMoneyLimit = 1e12;
+
+// Digits after the decimal point of a typed number ("1234.50" -> 2).
+int decimalsOf(const QString& text)
+{
+    const QString t = text.trimmed();
+    const int dot = t.indexOf(QLatin1Char('.'));
+    return dot < 0 ? 0 : int(t.size() - dot - 1);
+}
+
+double roundTo(double v, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    return std::round(v * scale) / scale;
+}
+
+// Each check in the dialog's order: an empty field is named with "不能为空！".
+std::optional<MeterRefusal> firstEmpty(const MeterInput& in)
+{
+    const struct {
+        const QString& text;
+        const char* label;
+        MeterField field;
+    } required[] = {
+        {in.item, "项目名称", MeterField::Item},     {in.fjbh, "房间编号", MeterField::Room},
+        {in.fjmc, "房间名称", MeterField::RoomName}, {in.previous, "上月度数", MeterField::Previous},
+        {in.year, "年份", MeterField::Year},         {in.month, "月份", MeterField::Month},
+        {in.current, "本月度数", MeterField::Current}, {in.usage, "实际用量", MeterField::Usage},
+        {in.price, "单价", MeterField::Price},       {in.amount, "金额", MeterField::Amount},
+    };
+    for (const auto& r : required)
+        if (r.text.trimmed().isEmpty())
+            return MeterRefusal{QString::fromUtf8(r.label) + QStringLiteral("不能为空！"), r.field};
+    return std::nullopt;
+}
+
+struct Numbers {
+    double previous = 0, current = 0, usage = 0, price = 0, amount = 0;
+    qint64 year = 0, month = 0;
+};
+
+std::optional<MeterRefusal> convert(const MeterInput& in, Numbers& n)
+{
+    const struct {
+        const QString& text;
+        const char* label;
+        MeterField field;
+        double& out;
+    } numbers[] = {
+        {in.previous, "上月度数", MeterField::Previous, n.previous},
+        {in.current, "本月度数", MeterField::Current, n.current},
+        {in.usage, "实际用量", MeterField::Usage, n.usage},
+        {in.price, "单价", MeterField::Price, n.price},
+        {in.amount, "金额", MeterField::Amount, n.amount},
+    };
+    for (const auto& f : numbers) {
+        const auto v = parseNumber(f.text);
+        if (!v || std::fabs(*v) >= kMoneyLimit)
+            return MeterRefusal{QString::fromUtf8(f.label) + QStringLiteral("必须是数字！"), f.field};
+        f.out = *v;
+    }
+    const auto year = parseInteger(in.year);
+    if (!year || *year < 1900 || *year > 9999)
+        return MeterRefusal{QStringLiteral("年份必须是四位数字！"), MeterField::Year};
+    const auto month = parseInteger(in.month);
+    if (!month || *month < 1 || *month > 12)
+        return MeterRefusal{QStringLiteral("月份必须是1到12的数字！"), MeterField::Month};
+    n.year = *year;
+    n.month = *month;
+    n.usage = roundTo(n.usage, std::max(decimalsOf(in.previous), decimalsOf(in.current)));
+    n.amount = round2(n.amount);
+    return std::nullopt;
+}
+
+} // namespace
+
+QStringList meterItems()
+{
+    return {QStringLiteral("水费"),  QStringLiteral("水费1"), QStringLiteral("水费2"),
+            QStringLiteral("水费3"), QStringLiteral("电费"),  QStringLiteral("电费1"),
+            QStringLiteral("电费2"), QStringLiteral("电费3"), QString()};
+}
+
+std::optional<QString> meterUsage(const QString& previous, const QString& current)
+{
+    if (previous.trimmed().isEmpty() || current.trimmed().isEmpty())
+        return std::nullopt;
+    const auto p = parseNumber(previous), c = parseNumber(current);
+    if (!p || !c)
+        return std::nullopt;
+    return fmtNum(roundTo(*c - *p, std::max(decimalsOf(previous), decimalsOf(current))));
+}
+
+std::optional<QString> meterAmount(const QString& usage, const QString& price)
+{
+    if (usage.trimmed().isEmpty() || price.trimmed().isEmpty())
+        return std::nullopt;
+    const auto u = parseNumber(usage), p = parseNumber(price);
+    if (!u || !p || std::fabs(*u * *p) >= kMoneyLimit)
+        return std::nullopt;
+    return fmtNum(round2(*u * *p));
+}
+
+MeterSaveResult saveMeterReading(Tdbhouse& db, const MeterInput& in, const QString& operatorCode,
+                                 const QDate& today)
+{
+    MeterSaveResult result;
+    if ((result.refusal = firstEmpty(in)))
+        return result;
+    const QString kind = meterKind(in.item);
+    if (kind.isEmpty()) {
+        result.refusal = MeterRefusal{QStringLiteral("项目名称必须是水费或电费！"), MeterField::Item};
+        return result;
+    }
+    Numbers n;
+    if ((result.refusal = convert(in, n)))
+        return result;
+    const bool power = kind == kPower;
+
+    Transaction tx(db);
+    const Record room = roomRow(db, in.fjbh);
+    if (!room.isValid()) {
+        result.refusal = MeterRefusal{QStringLiteral("没有这个房间编号！"), MeterField::Room};
+        return result;
+    }
+    // A reading without a chosen tenant belongs to the room's tenant now.
+    qint64 fkiid = parseInteger(in.fkiid).value_or(0);
+    if (fkiid <= 0)
+        fkiid = room.asInt("fkiid");
+    const Record tenant = tenantRow(db, fkiid, QString());
+    const QString fkxm = tenant.isValid() ? tenant.asString("fkxm") : QString();
+    const QString sjhm = tenant.isValid() ? tenant.asString("sjhm") : QString();
+
+    Query found(db);
+    found.add("select iid, sfsf from zf_fjsfmxlsb where fjbh=:fjbh and fymc=:fymc collate binary");
+    found.add("and nf=:nf and yf=:yf");
+    found.bind("fjbh", in.fjbh).bind("fymc", in.item).bindInt("nf", n.year).bindInt("yf", n.month).open();
+    for (found.first(); !found.eof(); found.next())
+        if (found.asString("sfsf") == kPaid) {
+            result.refusal = MeterRefusal{in.fjbh + QStringLiteral("房间") + QString::number(n.year) + QStringLiteral("年")
+                                              + QString::number(n.month) + QStringLiteral("月的") + in.item
+                                              + QStringLiteral("已经收费，不能再修改！"),
+                                          MeterField::Item};
+            return result;
+        }
+
+    Query q(db);
+    if (found.isEmpty()) {
+        q.add("insert into zf_fjsfmxlsb (zdlsh, sgdh, fjbh, fjmc, fjlx, sflx, fymc, scdbsl, bcdbsl,");
+        q.add("scsbsl, bcsbsl, sl, dj, ysfje, zkje, ssje, czy, jzrq, nf, yf, fkiid, fkxm, ssqy, sjhm,");
+        q.add("zmc, dymc, bzsm) values (:zdlsh, :sgdh, :fjbh, :fjmc, '', :sflx, :fymc, :scdbsl, :bcdbsl,");
+        q.add(":scsbsl, :bcsbsl, :sl, :dj, :je, 0, :je, :czy, :jzrq, :nf, :yf, :fkiid, :fkxm, :ssqy, :sjhm,");
+        q.add(":zmc, :dymc, :bzsm)");
+        q.bind("zdlsh", NextBillNoSF(db, today)).bind("fjmc", in.fjmc).bind("fymc", in.item);
+        q.bind("czy", operatorCode).bindDate("jzrq", today).bindInt("fkiid", fkiid).bind("fkxm", fkxm);
+        q.bindInt("nf", n.year).bindInt("yf", n.month);
+        result.saved = MeterSaved::Inserted;
+    } else {
+        q.add("update zf_fjsfmxlsb set sgdh=:sgdh, fjlx='', sflx=:sflx, scdbsl=:scdbsl, bcdbsl=:bcdbsl,");
+        q.add("scsbsl=:scsbsl, bcsbsl=:bcsbsl, sl=:sl, dj=:dj, ysfje=:je, zkje=0, ssje=:je, ssqy=:ssqy,");
+        q.add("sjhm=:sjhm, zmc=:zmc, dymc=:dymc, bzsm=:bzsm");
+        q.add("where fjbh=:fjbh and fymc=:fymc collate binary and nf=:nf and yf=:yf and sfsf=:pending");
+        q.bind("fymc", in.item).bindInt("nf", n.year).bindInt("yf", n.month).bind("pending", kPending);
+        result.saved = MeterSaved::Updated;
+    }
+    q.bind("sgdh", in.sgdh).bind("fjbh", in.fjbh).bind("sflx", kind);
+    q.bindFloat("scdbsl", power ? n.previous : 0).bindFloat("bcdbsl", power ? n.current : 0);
+    q.bindFloat("scsbsl", power ? 0 : n.previous).bindFloat("bcsbsl", power ? 0 : n.current);
+    q.bindFloat("sl", n.usage).bindFloat("dj", n.price).bindFloat("je", n.amount);
+    q.bind("ssqy", in.area).bind("sjhm", sjhm).bind("zmc", in.building).bind("dymc", in.unit);
+    q.bind("bzsm", in.note);
+    q.exec();
+    tx.commit();
+    return result;
+}
+
+std::shared_ptr<const ResultSet> meterLines(Tdbhouse& db, const MeterListFilter& f)
+{
+    Query q(db);
+    q.add("select * from zf_fjsfmxlsb where fjbh like :fjbh");
+    q.bind("fjbh", f.roomPrefix + QLatin1Char('%'));
+    if (f.from)
+        q.add("and jzrq >= :rq0").bindDate("rq0", *f.from);
+    if (f.to)  // the whole last day, also for stamps with a time
+        q.add("and jzrq < :rq1").bindDate("rq1", f.to->addDays(1));
+    if (!f.area.isEmpty())
+        q.add("and ssqy = :ssqy").bind("ssqy", f.area);
+    if (!f.building.isEmpty() && f.building != kAllBuildings)
+        q.add("and zmc = :zmc").bind("zmc", f.building);
+    q.add("and sflx = :sflx").bind("sflx", f.power ? kPower : kWater);
+    switch (f.order) {
+    case MeterListFilter::Order::ByRoom: q.add("order by ssqy, zmc, dymc, fjbh, iid"); break;
+    case MeterListFilter::Order::ByMonth: q.add("order by nf, yf, fjbh, iid"); break;
+    case MeterListFilter::Order::ByEntry: q.add("order by iid"); break;
+    }
+    q.open();
+    return q.result();
+}
+
+void deleteMeterLine(Tdbhouse& db, qint64 iid)
+{
+    Query q(db);
+    q.add("delete from zf_fjsfmxlsb where iid=:iid").bindInt("iid", iid).exec();
+}
+
+std::shared_ptr<const ResultSet> roomsForReading(Tdbhouse& db, const QString& area, const QString& prefix)
+{
+    Query q(db);
+    q.add("select fjbh, fjmc, ssqy, fkiid, fjlx, zmc, dymc from zf_fjb");
+    q.add("where fjbh like :fjbh and ssqy = :ssqy order by iid");
+    q.bind("fjbh", prefix + QLatin1Char('%')).bind("ssqy", area).open();
+    return q.result();
+}
+
+PaidUtilities paidUtilities(Tdbhouse& db, const PaidUtilityFilter& f)
+{
+    std::optional<qint64> year, month;
+    if (!f.year.trimmed().isEmpty() && !(year = parseInteger(f.year)))
+        throw AppError(QStringLiteral("年份必须是数字！"));
+    if (!f.month.trimmed().isEmpty() && !(month = parseInteger(f.month)))
+        throw AppError(QStringLiteral("月份必须是数字！"));
+    const auto where = [&](Query& q) {
+        q.add("where (fjbh like :p or fjmc like :p)").bind("p", f.roomText + QLatin1Char('%'));
+        if (!f.tenant.isEmpty())
+            q.add("and fkxm = :fkxm").bind("fkxm", f.tenant);
+        if (year)
+            q.add("and nf = :nf").bindInt("nf", *year);
+        if (month)
+            q.add("and yf = :yf").bindInt("yf", *month);
+        if (!f.building.isEmpty() && f.building != kAllBuildings)
+            q.add("and zmc = :zmc").bind("zmc", f.building);
+        q.add("and sflx = :sflx").bind("sflx", f.power ? kPower : kWater);
+    };
+    PaidUtilities r;
+    Query list(db);
+    list.add("select * from zf_fjsfmxb");
+    where(list);
+    switch (f.order) {
+    case PaidUtilityFilter::Order::ByRoom: list.add("order by ssqy, zmc, dymc, fjbh, iid"); break;
+    case PaidUtilityFilter::Order::ByMonth: list.add("order by nf, yf, fjbh, iid"); break;
+    case PaidUtilityFilter::Order::ByEntry: list.add("order by iid"); break;
+    case PaidUtilityFilter::Order::ByRoomYearMonth: list.add("order by fjbh, nf, yf, iid"); break;
+    }
+    list.open();
+    r.rows = list.result();
+    Query sum(db);
+    sum.add("select sum(ssje) as expr1001 from zf_fjsfmxb");
+    where(sum);
+    sum.open();
+    r.total = round2(sum.asFloat("expr1001"));
+    return r;
+}
+
+} // namespace lk::charging

@@ -1,0 +1,212 @@
+#include "charging/ui/tformtycbgl.h"
+#include "base/errors.h"
+#include "base/services.h"
+#include "base/text.h"
+#include "charging/ui/tformxzcb.h"
+#include "common/hooks.h"
+#include "common/ui/datefield.h"
+#include "common/ui/gridexport.h"
+#include "common/ui/gridview.h"
+#include "register/rooms.h"
+#include "register/ui/regwidgets.h"
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace lk {
+
+using namespace charging;
+
+namespace {
+
+const QVector<GridColumn> kColumns = {
+    {"sgdh", QStringLiteral("手工单号"), 90},   {"zmc", QStringLiteral("幢名称"), 99},
+    {"dymc", QStringLiteral("单元名称"), 99},   {"fjbh", QStringLiteral("房屋编号"), 70},
+    {"fjmc", QStringLiteral("房屋名称"), 80},   {"fjlx", QStringLiteral("房屋类型"), 68},
+    {"fymc", QStringLiteral("费用名称"), 80},   {"scdbsl", QStringLiteral("上次电表数"), 80},
+    {"bcdbsl", QStringLiteral("本次电表数"), 80}, {"scsbsl", QStringLiteral("上次水表数"), 80},
+    {"bcsbsl", QStringLiteral("本次水表数"), 80}, {"sl", QStringLiteral("数量"), 80},
+    {"dj", QStringLiteral("单价"), 80},         {"ysfje", QStringLiteral("应收金额"), 80},
+    {"zkje", QStringLiteral("折扣金额"), 80},   {"ssje", QStringLiteral("实收金额"), 80},
+    {"bzsm", QStringLiteral("备注"), 220},      {"czy", QStringLiteral("操作员"), 80},
+    {"nf", QStringLiteral("年份"), 80},         {"yf", QStringLiteral("月份"), 80},
+    {"jzrq", QStringLiteral("登记日期"), 80},
+};
+
+} // namespace
+
+TFormtycbgl::TFormtycbgl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("TFormtycbgl"));
+    setWindowTitle(QStringLiteral("统一抄表管理"));
+    setProperty("lkMaximized", true);
+    setMinimumSize(800, 500);
+
+    m_room = reg::lineEdit(this, "Edit1");
+    m_from = new DateField(ctx, this);
+    m_from->setNames(QStringLiteral("Edit2"), QStringLiteral("BitBtn1"));
+    m_to = new DateField(ctx, this);
+    m_to->setNames(QStringLiteral("Edit3"), QStringLiteral("BitBtn2"));
+    m_to->setMoveFocusOnPick(false);
+    m_area = reg::editCombo(this, "ComboBox7");
+    m_building = new QComboBox(this);
+    m_building->setObjectName(QStringLiteral("ComboBox1"));
+    m_power = new QRadioButton(QStringLiteral("电费"), this);
+    m_power->setObjectName(QStringLiteral("rb1"));
+    m_water = new QRadioButton(QStringLiteral("水费"), this);
+    m_water->setObjectName(QStringLiteral("rb2"));
+    m_water->setChecked(true);
+    auto* order = new QGroupBox(QStringLiteral("排序条件"), this);
+    m_byRoom = new QRadioButton(QStringLiteral("按房屋编号"), order);
+    m_byRoom->setObjectName(QStringLiteral("rrb1"));
+    m_byRoom->setChecked(true);
+    m_byMonth = new QRadioButton(QStringLiteral("按年月份"), order);
+    m_byMonth->setObjectName(QStringLiteral("rrb2"));
+    m_byEntry = new QRadioButton(QStringLiteral("按录入顺序"), order);
+    m_byEntry->setObjectName(QStringLiteral("rrb3"));
+    auto* ol = new QHBoxLayout(order);
+    for (QRadioButton* b : {m_byRoom, m_byMonth, m_byEntry})
+        ol->addWidget(b);
+
+    auto* find = reg::button(this, "spSkinButton1", QStringLiteral("查询"));
+    auto* add = reg::button(this, "spSkinButton4", QStringLiteral("新增抄表"));
+    auto* edit = reg::button(this, "spSkinButton5", QStringLiteral("修改抄表"));
+    auto* del = reg::button(this, "spSkinButton7", QStringLiteral("删除"));
+    auto* xls = reg::button(this, "spSkinButton2", QStringLiteral("导出Excel"));
+    auto* back = reg::button(this, "spSkinButton3", QStringLiteral("返回"));
+
+    auto* row1 = new QHBoxLayout;
+    row1->addWidget(new QLabel(QStringLiteral("房间号"), this));
+    row1->addWidget(m_room, 1);
+    row1->addWidget(new QLabel(QStringLiteral("日期从"), this));
+    row1->addWidget(m_from, 1);
+    row1->addWidget(new QLabel(QStringLiteral("到"), this));
+    row1->addWidget(m_to, 1);
+    row1->addWidget(new QLabel(QStringLiteral("所属区域"), this));
+    row1->addWidget(m_area, 1);
+    row1->addWidget(new QLabel(QStringLiteral("幢名称"), this));
+    row1->addWidget(m_building, 1);
+    auto* row2 = new QHBoxLayout;
+    row2->addWidget(m_power);
+    row2->addWidget(m_water);
+    row2->addWidget(order);
+    for (QPushButton* b : {find, add, edit, del, xls, back})
+        row2->addWidget(b);
+    row2->addStretch();
+
+    m_grid = new DataGrid(this);
+    m_grid->setObjectName(QStringLiteral("DBGrid3"));
+    m_grid->setColumns(kColumns);
+
+    auto* top = new QVBoxLayout(this);
+    top->addLayout(row1);
+    top->addLayout(row2);
+    top->addWidget(reg::hint(this, QStringLiteral("提示：查询时请先选择好是电费还是水费，再点查询按钮!"), "red"));
+    top->addWidget(m_grid, 1);
+
+    auto g = [this](void (TFormtycbgl::*f)()) { return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); }; };
+    connect(find, &QPushButton::clicked, this, g(&TFormtycbgl::runQuery));
+    connect(add, &QPushButton::clicked, this, g(&TFormtycbgl::newReading));
+    connect(edit, &QPushButton::clicked, this, g(&TFormtycbgl::editReading));
+    connect(del, &QPushButton::clicked, this, g(&TFormtycbgl::deleteLine));
+    connect(xls, &QPushButton::clicked, this, g(&TFormtycbgl::exportGrid));
+    connect(back, &QPushButton::clicked, this, [this] { reg::closeWindow(this); });
+    connect(m_power, &QRadioButton::clicked, this, g(&TFormtycbgl::kindChosen));
+    connect(m_water, &QRadioButton::clicked, this, g(&TFormtycbgl::kindChosen));
+
+    guarded(m_ctx.prompter, [this] {
+        reg::reloadCombo(m_area, rooms::lookupList(*m_ctx.db, rooms::kKindArea));
+        m_building->addItem(rooms::kAll);
+        m_building->addItems(rooms::buildings(*m_ctx.db));
+        m_building->setCurrentIndex(0);
+        const QDate today = m_ctx.clock->today();
+        m_from->setDate(today.addDays(-7));
+        m_to->setDate(today);
+        showReadingColumns();
+        runQuery();
+    });
+}
+
+void TFormtycbgl::showReadingColumns()
+{
+    const bool power = m_power->isChecked();
+    const auto& cols = m_grid->model()->columns();
+    for (int i = 0; i < cols.size(); ++i) {
+        const QString& f = cols[i].field;
+        const int column = i + 1;  // after "序号"
+        if (f == QLatin1String("scdbsl") || f == QLatin1String("bcdbsl"))
+            m_grid->setColumnHidden(column, !power);
+        else if (f == QLatin1String("scsbsl") || f == QLatin1String("bcsbsl"))
+            m_grid->setColumnHidden(column, power);
+    }
+}
+
+void TFormtycbgl::runQuery()
+{
+    MeterListFilter f;
+    f.roomPrefix = m_room->text().trimmed();
+    for (auto [field, out] : {std::pair{m_from, &f.from}, std::pair{m_to, &f.to}}) {
+        if (field->text().trimmed().isEmpty())
+            continue;
+        if (!(*out = field->date()))
+            throw AppError(QStringLiteral("日期格式不对！"));
+    }
+    f.area = m_area->currentText();
+    f.building = m_building->currentText();
+    f.power = m_power->isChecked();
+    f.order = m_byMonth->isChecked() ? MeterListFilter::Order::ByMonth
+              : m_byEntry->isChecked() ? MeterListFilter::Order::ByEntry
+                                       : MeterListFilter::Order::ByRoom;
+    m_grid->setResult(nullptr);
+    m_grid->setResult(meterLines(*m_ctx.db, f), true);
+}
+
+void TFormtycbgl::kindChosen()
+{
+    showReadingColumns();
+    runQuery();
+}
+
+void TFormtycbgl::newReading()
+{
+    TFormxzcb dlg(m_ctx, this);
+    connect(&dlg, &TFormxzcb::readingSaved, this, [this] { guarded(m_ctx.prompter, [this] { runQuery(); }); });
+    dlg.exec();
+}
+
+void TFormtycbgl::editReading()
+{
+    const Record r = m_grid->currentRecord();
+    if (!r.isValid())
+        return;
+    TFormxzcb dlg(m_ctx, this);
+    dlg.fillFrom(r);
+    connect(&dlg, &TFormxzcb::readingSaved, this, [this] { guarded(m_ctx.prompter, [this] { runQuery(); }); });
+    dlg.exec();
+}
+
+void TFormtycbgl::deleteLine()
+{
+    const Record r = m_grid->currentRecord();
+    if (!r.isValid())
+        return;
+    if (!m_ctx.prompter->ask(QStringLiteral("您确定要删除你选择的这条记录吗？")))
+        return;
+    deleteMeterLine(*m_ctx.db, r.asInt("iid"));
+    runQuery();
+}
+
+void TFormtycbgl::exportGrid()
+{
+    if (m_grid->rowCount() > 0)
+        ExportGridToExcel(m_ctx, this, m_grid, windowTitle());
+}
+
+LK_REGISTER_WINDOW(TFormtycbgl);
+
+} // namespace lk
