@@ -1,5 +1,6 @@
 #include "charging/settlement.h"
 #include "common/docnumbers.h"
+#include "leasing/roomreset.h"
 #include "base/text.h"
 
 namespace lk::charging {
@@ -160,12 +161,8 @@ SettlementResult settle(Tdbhouse& db, const QString& fjbh, const SettlementValue
     for (const qint64 iid : std::as_const(res.lineIids))
         Query(db, "update zf_fjsfmxlsb set sfsf=:sfsf where iid=:iid").bind("sfsf", kPaid).bindInt("iid", iid).exec();
 
-    if (res.checkout) {
-        Query r(db);
-        r.add("update zf_fjb set fkxm='', dbds=0, sbds=0, bzsm='', yfsl=0, zqts=0, rs=0, fkiid=0,");
-        r.add("fjzt=:fjzt, ksrq=null, dqrq=null, htdqrq=null, yjje=0, fjydzt=:fjydzt where fjbh=:fjbh");
-        r.bind("fjzt", QStringLiteral("空闲")).bind("fjydzt", QStringLiteral("空闲")).bind("fjbh", fjbh).exec();
-    }
+    if (res.checkout)
+        leasing::resetRoom(db, fjbh, leasing::RoomReset::Settlement);
     setAllTicks(db, fjbh, false);  // the lines still pending
     t.commit();
     return res;

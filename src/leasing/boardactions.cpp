@@ -1,4 +1,5 @@
 #include "leasing/boardactions.h"
+#include "leasing/roomreset.h"
 #include "common/docnumbers.h"
 #include "leasing/roomboard.h"
 
@@ -266,14 +267,7 @@ QString cancelRentOut(Tdbhouse& db, const QDate& today, const QString& fjbh)
     if (fkiid != 0 || !fkxm.isEmpty())
         flag.exec();
 
-    Query reset(db);
-    reset.add(QStringLiteral("update zf_fjb set fjzt = :vacant, yjrq = :yjrq, fkxm = '', ksrq = null, dqrq = null,"
-                             " htdqrq = null, yjje = 0, htbhz = '', yfsl = 0, zqts = 0, rs = 0, fkiid = 0"));
-    reset.add(QStringLiteral("where fjbh = :fjbh"));
-    reset.bind(QStringLiteral("vacant"), kStateVacant)
-        .bindDate(QStringLiteral("yjrq"), today.addDays(1200))
-        .bind(QStringLiteral("fjbh"), fjbh);
-    reset.exec();
+    resetRoom(db, fjbh, RoomReset::Cancellation, today);
     t.commit();
     return {};
 }
