@@ -16,9 +16,9 @@ std::optional<SaveRefusal> refuse(const QString& message, const QString& focus =
 bool isNumber(const QString& s) { return parseNumber(s).has_value(); }
 bool isInteger(const QString& s) { return parseInteger(s).has_value(); }
 
-} // namespace
+enum class LeaseKind { RentOut, Renewal };
 
-std::optional<SaveRefusal> checkRentOut(Tdbhouse& db, RentOutInput& in)
+std::optional<SaveRefusal> checkLease(Tdbhouse& db, RentOutInput& in, LeaseKind kind)
 {
     if (in.fjbh.isEmpty())
         return SaveRefusal{QStringLiteral("房间编号不能为空！"), {}, true};
@@ -51,8 +51,10 @@ std::optional<SaveRefusal> checkRentOut(Tdbhouse& db, RentOutInput& in)
 
     // Everything is read before the first write, so a bad field writes nothing.
     const auto fkiid = parseInteger(in.fkiid);
-    if (!fkiid || *fkiid <= 0)
+    if (kind == LeaseKind::RentOut && (!fkiid || *fkiid <= 0))
         return refuse(QStringLiteral("请用“选择”按钮选择房客！"), QStringLiteral("Edit3"));
+    if (!fkiid || *fkiid < 0)
+        return refuse(QStringLiteral("房客编号不对，请重新打开续租窗口！"), QStringLiteral("Edit3"));
     if (!isInteger(in.rs) || *parseInteger(in.rs) < 0)
         return refuse(QStringLiteral("房客人数必须是整数！"), QStringLiteral("Edit16"));
     if (!isInteger(in.count))
@@ -80,12 +82,14 @@ std::optional<SaveRefusal> checkRentOut(Tdbhouse& db, RentOutInput& in)
     if (!isNumber(in.received))
         return refuse(QStringLiteral("实收金额必须是数字！"), QStringLiteral("Edit13"));
 
-    Query tenant(db);
-    tenant.add(QStringLiteral("select count(*) as expr1001 from zf_fkxxb where iid = :iid"));
-    tenant.bindInt(QStringLiteral("iid"), *fkiid);
-    tenant.open();
-    if (tenant.asInt(QStringLiteral("expr1001")) == 0)
-        return refuse(QStringLiteral("所选房客已不存在，请重新选择房客！"), QStringLiteral("Edit3"));
+    if (kind == LeaseKind::RentOut) {
+        Query tenant(db);
+        tenant.add(QStringLiteral("select count(*) as expr1001 from zf_fkxxb where iid = :iid"));
+        tenant.bindInt(QStringLiteral("iid"), *fkiid);
+        tenant.open();
+        if (tenant.asInt(QStringLiteral("expr1001")) == 0)
+            return refuse(QStringLiteral("所选房客已不存在，请重新选择房客！"), QStringLiteral("Edit3"));
+    }
 
     Query room(db);
     room.add(QStringLiteral("select fjzt from zf_fjb where fjbh = :fjbh"));
@@ -93,14 +97,17 @@ std::optional<SaveRefusal> checkRentOut(Tdbhouse& db, RentOutInput& in)
     room.open();
     if (room.isEmpty())
         return refuse(QStringLiteral("没有找到此房间，请刷新房间！"));
-    // The board may be stale: never let a room twice.
-    if (room.asString(QStringLiteral("fjzt")) == kStateLet)
+    // The board may be stale: never let a room twice, nor renew a free one.
+    const bool let = room.asString(QStringLiteral("fjzt")) == kStateLet;
+    if (kind == LeaseKind::RentOut && let)
         return refuse(QStringLiteral("此房间已租,请进行续租操作！"));
+    if (kind == LeaseKind::Renewal && !let)
+        return refuse(QStringLiteral("此房间不是已租状态，不能续租！"));
     return std::nullopt;
 }
 
-QString saveRentOut(Tdbhouse& db, const QDate& today, const RentOutInput& in,
-                    const std::function<void()>& alsoInside)
+QString saveLease(Tdbhouse& db, const QDate& today, const RentOutInput& in, LeaseKind kind,
+                  const std::function<void()>& alsoInside)
 {
     auto num = [](const QString& s) { return parseNumber(s).value_or(0.0); };
     auto whole = [](const QString& s) { return parseInteger(s).value_or(0); };
@@ -114,14 +121,15 @@ QString saveRentOut(Tdbhouse& db, const QDate& today, const RentOutInput& in,
     const qint64 days = whole(in.days);
 
     Transaction t(db);
-    const QString contractNo = NextContractNo(db, today);
-
     Query room(db);
-    room.add(QStringLiteral("select bjts, rzjg, yzjg, nzjg from zf_fjb where fjbh = :fjbh"));
+    room.add(QStringLiteral("select bjts, rzjg, yzjg, nzjg, htbhz from zf_fjb where fjbh = :fjbh"));
     room.bind(QStringLiteral("fjbh"), in.fjbh);
     room.open();
     if (room.isEmpty())
         throw AppError(QStringLiteral("没有找到此房间，请刷新房间！"));
+    // A renewal goes on under the contract the rent-out made.
+    const QString contractNo =
+        kind == LeaseKind::RentOut ? NextContractNo(db, today) : room.asString(QStringLiteral("htbhz"));
     const qint64 leadDays = room.asInt(QStringLiteral("bjts"));
     const Prices prices{room.asFloat(QStringLiteral("rzjg")), room.asFloat(QStringLiteral("yzjg")),
                         room.asFloat(QStringLiteral("nzjg"))};
@@ -214,6 +222,29 @@ QString saveRentOut(Tdbhouse& db, const QDate& today, const RentOutInput& in,
         alsoInside();
     t.commit();
     return contractNo;
+}
+
+} // namespace
+
+std::optional<SaveRefusal> checkRentOut(Tdbhouse& db, RentOutInput& in)
+{
+    return checkLease(db, in, LeaseKind::RentOut);
+}
+
+std::optional<SaveRefusal> checkRenewal(Tdbhouse& db, RentOutInput& in)
+{
+    return checkLease(db, in, LeaseKind::Renewal);
+}
+
+QString saveRentOut(Tdbhouse& db, const QDate& today, const RentOutInput& in,
+                    const std::function<void()>& alsoInside)
+{
+    return saveLease(db, today, in, LeaseKind::RentOut, alsoInside);
+}
+
+QString saveRenewal(Tdbhouse& db, const QDate& today, const RentOutInput& in)
+{
+    return saveLease(db, today, in, LeaseKind::Renewal, {});
 }
 
 QString openingReading(Tdbhouse& db, const QString& fjbh, bool electricity, int year)

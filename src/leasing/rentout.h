@@ -39,12 +39,18 @@ struct SaveRefusal {
 // reads as what it stands for, that the period does not end before it
 // starts, that the tenant and the room exist and that the room is not let.
 std::optional<SaveRefusal> checkRentOut(Tdbhouse& db, RentOutInput& in);
+// The same checks for a renewal: the tenant is the room's (no picker), and
+// the room must be let.
+std::optional<SaveRefusal> checkRenewal(Tdbhouse& db, RentOutInput& in);
 
 // Writes the rent-out of checked input in one transaction; `alsoInside` runs
 // inside that transaction after the rent-out's rows (the reservation
 // conversion). Returns the new contract number.
 QString saveRentOut(Tdbhouse& db, const QDate& today, const RentOutInput& in,
                     const std::function<void()>& alsoInside = {});
+// Writes a renewal of checked input in one transaction: the same rows as a
+// rent-out under the room's current contract number. Returns that number.
+QString saveRenewal(Tdbhouse& db, const QDate& today, const RentOutInput& in);
 
 
 // The last current meter reading of the room's paid "电费" (or "水费") lines
