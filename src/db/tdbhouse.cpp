@@ -342,6 +342,8 @@ void Tdbhouse::open(const QString& path, const QByteArray& key, const QString& i
     }
     m_db = db;
     m_path = path;
+    m_key = key;
+    m_initialPassword = initialOperatorPassword;
     try {
         execRaw(QStringLiteral("PRAGMA journal_mode=DELETE"));
         execRaw(QStringLiteral("PRAGMA busy_timeout=5000"));
@@ -363,6 +365,19 @@ void Tdbhouse::close()
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+}
+
+void Tdbhouse::reopen()
+{
+    if (m_path.isEmpty())
+        throw DbError(QStringLiteral("数据库没有连接"));
+    const QString path = m_path;
+    // Never a fresh empty database in place of a missing one.
+    if (!QFileInfo(path).isFile())
+        throw DbError(QStringLiteral("data error"));
+    const QByteArray key = m_key;
+    const QString initial = m_initialPassword;
+    open(path, key, initial);
 }
 
 bool Tdbhouse::isSuperOperator() const

@@ -149,6 +149,8 @@ public:
     // when the file exists but cannot be opened with the key.
     void open(const QString& path, const QByteArray& key, const QString& initialOperatorPassword = "888888");
     void close();
+    // Opens the last opened file again with the same key (after a file swap).
+    void reopen();
     bool isOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }
     sqlite3* handle() const;  // throws when closed
@@ -184,6 +186,8 @@ private:
     friend class Transaction;
     sqlite3* m_db = nullptr;
     QString m_path;
+    QByteArray m_key;
+    QString m_initialPassword;
     int m_savepointSeq = 0;
 };
 

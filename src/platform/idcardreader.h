@@ -39,6 +39,9 @@ public:
     // Reads the card on the reader; nothing when it could not be read.
     virtual std::optional<IdCardFields> readCard(int port) = 0;
     virtual void closePort(int port) = 0;
+    // The folder the reader writes its photos into; the program deletes a
+    // photo only there ("" : nowhere).
+    virtual QString photoFolder() const { return {}; }
 };
 
 // The reader of a machine without a reader driver.

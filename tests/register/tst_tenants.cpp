@@ -67,6 +67,8 @@ public:
         return card;
     }
     void closePort(int) override { calls << "close"; }
+    QString folder;
+    QString photoFolder() const override { return folder; }
 };
 
 } // namespace
@@ -348,6 +350,7 @@ private slots:
         if (cardRead)
             reader.card = IdCardFields{QStringLiteral("证上名"), QStringLiteral("女"), QStringLiteral("汉"),
                                        QStringLiteral("某地某街"), "110101199001011234", photo};
+        reader.folder = env.dir.path();
         env.ctx.idCard = &reader;
         TFormfkxx dlg(env.ctx, nullptr);
         dlg.show();

@@ -63,17 +63,15 @@ bool loadPicture(QLabel* frame, const QString& path)
 }
 
 // The reader's photo is shown, not kept: it is deleted afterwards, but only
-// inside folders the program may clean up.
-bool isDisposablePhoto(const QString& path)
+// when it is a regular file inside the reader's own photo folder.
+bool isDisposablePhoto(const QString& path, const QString& photoFolder)
 {
     const QFileInfo fi(path);
-    if (!fi.isFile())
+    if (photoFolder.isEmpty() || fi.isSymLink() || !fi.isFile())
         return false;
+    const QString folder = QDir(photoFolder).canonicalPath();
     const QString file = fi.canonicalFilePath();
-    for (const QString& folder : {QDir(programFolder()).canonicalPath(), QDir(QDir::tempPath()).canonicalPath()})
-        if (!folder.isEmpty() && file.startsWith(folder + QLatin1Char('/')))
-            return true;
-    return false;
+    return !folder.isEmpty() && fi.canonicalPath() == folder && file.startsWith(folder + QLatin1Char('/'));
 }
 
 const QString kReaderMissing = QStringLiteral("请您确认是否接好二代证阅读器!");
@@ -232,7 +230,7 @@ void TFormfkxx::save()
 void TFormfkxx::showPhoto(const QString& path)
 {
     loadPicture(m_picture, path);  // an unreadable photo leaves the frame as it was
-    if (isDisposablePhoto(path))
+    if (m_ctx.idCard && isDisposablePhoto(path, m_ctx.idCard->photoFolder()))
         QFile::remove(path);
 }
 

@@ -1,0 +1,202 @@
+#include "admin/backup.h"
+#include "app/tdbhouse.h"
+#include "common/paths.h"
+#include "common/text.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <cstdio>
+
+namespace lk::backup {
+
+QString defaultBackupFolder()
+{
+    return programPath(QStringLiteral("backup"));
+}
+
+QString message(BackupOutcome o)
+{
+    switch (o) {
+    case BackupOutcome::Done: return QStringLiteral("数据备份完毕");
+    case BackupOutcome::FolderMissing: return QStringLiteral("路径不存在，不能备份！");
+    case BackupOutcome::WrongFolder: return QStringLiteral("备份路径不对，不能备份！");
+    case BackupOutcome::CopyFailed: return QStringLiteral("数据备份出错，请确定退出了所有应用程序！");
+    }
+    return {};
+}
+
+QString message(RestoreOutcome o)
+{
+    switch (o) {
+    case RestoreOutcome::Done: return QStringLiteral("数据已经恢复!");
+    case RestoreOutcome::NotAllowed: return QStringLiteral("只有超级用户才能恢复数据！");
+    case RestoreOutcome::Missing: return QStringLiteral("以前备份的路径或文件找不到,不能恢复！");
+    case RestoreOutcome::LiveFile: return QStringLiteral("以前备份的路径或文件不对，不能备份！");
+    case RestoreOutcome::NotABackup: return QStringLiteral("所选文件不是本系统的备份数据，不能恢复！");
+    case RestoreOutcome::Failed:
+        return QStringLiteral("出错!系统恢复数据时,应关闭所有数据表,建议您先退出本系统,再登录进行恢复!");
+    }
+    return {};
+}
+
+namespace {
+
+QString canonicalDir(const QString& path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+bool sameFile(const QString& a, const QString& b)
+{
+    const QString ca = QFileInfo(a).canonicalFilePath(), cb = QFileInfo(b).canonicalFilePath();
+    return !ca.isEmpty() && ca == cb;
+}
+
+bool renameOver(const QString& from, const QString& to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Copies to "<to>.part" and renames it over `to` once complete.
+bool copyWhole(const QString& from, const QString& to)
+{
+    const QString part = to + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!QFile::copy(from, part) || QFileInfo(part).size() != QFileInfo(from).size() || !renameOver(part, to)) {
+        QFile::remove(part);
+        return false;
+    }
+    return true;
+}
+
+// Opens the connection again; the caller's data stays reachable.
+void reopenQuietly(Tdbhouse& db)
+{
+    try {
+        db.reopen();
+    } catch (const std::exception&) {
+    }
+}
+
+QSet<QString> tablesOf(Tdbhouse& db, const QString& schemaName)
+{
+    Query q(db, "select name from " + schemaName + ".sqlite_master where type='table'");
+    q.open();
+    QSet<QString> out;
+    for (q.first(); !q.eof(); q.next())
+        out.insert(q.asString("name").toLower());
+    return out;
+}
+
+// Opens the candidate with the live database's key (an attached database
+// shares it) and checks it through.
+bool isSoundBackup(Tdbhouse& db, const QString& candidate)
+{
+    bool ok = false;
+    try {
+        Query(db, "attach database :f as lkcand").bind("f", candidate).exec();
+    } catch (const std::exception&) {
+        return false;
+    }
+    try {
+        Query check(db, "pragma lkcand.integrity_check");
+        check.open();
+        ok = check.recordCount() == 1 && valueToString(check.result()->rows[0][0]) == QLatin1String("ok");
+        if (ok) {
+            const QSet<QString> have = tablesOf(db, "lkcand");
+            for (const QString& t : tablesOf(db, "main"))
+                if (!t.startsWith(QLatin1String("sqlite_")) && !have.contains(t))
+                    ok = false;
+        }
+    } catch (const std::exception&) {
+        ok = false;
+    }
+    try {
+        Query(db, "detach database lkcand").exec();
+    } catch (const std::exception&) {
+    }
+    return ok;
+}
+
+} // namespace
+
+BackupResult backupDatabase(Tdbhouse& db, const QString& folder)
+{
+    const QString live = db.path();
+    QString f = folder.trimmed();
+    while (f.size() > 1 && (f.endsWith(QLatin1Char('/')) || f.endsWith(QLatin1Char('\\'))))
+        f.chop(1);
+    if (f.isEmpty())
+        return {BackupOutcome::FolderMissing, {}};
+    const QFileInfo fi(f);
+    if (!fi.exists())
+        QDir().mkdir(f);
+    if (!QFileInfo(f).isDir())
+        return {BackupOutcome::FolderMissing, {}};
+    const QString dir = canonicalDir(f);
+    const QString liveDir = canonicalDir(QFileInfo(live).absolutePath());
+    if (dir == canonicalDir(programFolder()) || dir == liveDir)
+        return {BackupOutcome::WrongFolder, {}};
+    const QString target = QDir(f).filePath(QFileInfo(live).fileName());
+    if (sameFile(target, live))
+        return {BackupOutcome::WrongFolder, {}};
+
+    db.close();
+    const bool ok = copyWhole(live, target);
+    db.reopen();
+    if (!ok)
+        return {BackupOutcome::CopyFailed, {}};
+    return {BackupOutcome::Done, target};
+}
+
+QString safetyCopyFile(const Tdbhouse& db)
+{
+    return db.path() + QStringLiteral(".before-restore");
+}
+
+RestoreOutcome restoreDatabase(Tdbhouse& db, const QString& file)
+{
+    if (!db.isSuperOperator())
+        return RestoreOutcome::NotAllowed;
+    const QString live = db.path();
+    const QString source = file.trimmed();
+    if (source.isEmpty() || !QFileInfo(source).isFile())
+        return RestoreOutcome::Missing;
+    if (sameFile(source, live) || sameFile(source, safetyCopyFile(db)))
+        return RestoreOutcome::LiveFile;
+
+    // The copy aside sits beside the live file, so that the swap is a rename.
+    const QString incoming = live + QStringLiteral(".restore");
+    if (!copyWhole(source, incoming))
+        return RestoreOutcome::Failed;
+    if (!isSoundBackup(db, incoming)) {
+        QFile::remove(incoming);
+        return RestoreOutcome::NotABackup;
+    }
+
+    db.close();
+    const QString safety = safetyCopyFile(db);
+    if (!copyWhole(live, safety)) {
+        QFile::remove(incoming);
+        reopenQuietly(db);
+        return RestoreOutcome::Failed;
+    }
+    if (!renameOver(incoming, live)) {
+        QFile::remove(incoming);
+        reopenQuietly(db);
+        return RestoreOutcome::Failed;
+    }
+    try {
+        db.reopen();
+    } catch (const std::exception&) {
+        // Back to the data as it was.
+        if (QFile::copy(safety, live + QStringLiteral(".back")))
+            renameOver(live + QStringLiteral(".back"), live);
+        reopenQuietly(db);
+        return RestoreOutcome::Failed;
+    }
+    return RestoreOutcome::Done;
+}
+
+} // namespace lk::backup

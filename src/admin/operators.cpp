@@ -1,0 +1,143 @@
+#include "admin/operators.h"
+#include "app/passwords.h"
+#include "app/tdbhouse.h"
+#include "common/text.h"
+#include <QRegularExpression>
+
+namespace lk::operators {
+
+const QString kPasswordRule = QStringLiteral("密码只能为数字，且最大长度为7");
+
+bool isValidPassword(const QString& text)
+{
+    static const QRegularExpression re(QStringLiteral("^[0-9]{1,7}$"));
+    return re.match(text).hasMatch();
+}
+
+std::optional<Refusal> validate(Tdbhouse& db, const OperatorInput& in, bool isNew)
+{
+    if (in.code.trimmed().isEmpty())
+        return Refusal{QStringLiteral("请输入用户代号!"), Field::Code};
+    if (in.name.trimmed().isEmpty())
+        return Refusal{QStringLiteral("请输入用户姓名!"), Field::Name};
+    if (in.userId.isEmpty())
+        return Refusal{QStringLiteral("请输入用户ID号!"), Field::Id};
+    if (in.userId.size() != 3)
+        return Refusal{QStringLiteral("输入用户ID号长度应为3位!"), Field::Id};
+    if (isNew) {
+        Query q(db, "select * from userk where userid=:userid");
+        q.bind("userid", in.userId).open();
+        if (!q.isEmpty())
+            return Refusal{QStringLiteral("用户ID不能重复！"), Field::Id};
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+const Refusal kDuplicate{QStringLiteral("用户重复，请重新输入!"), Field::Code};
+
+bool codeTaken(Tdbhouse& db, const QString& code, qint64 exceptIid)
+{
+    Query q(db, "select iid from userk where trim(dm)=:dm and iid<>:iid");
+    q.bind("dm", code.trimmed()).bindInt("iid", exceptIid).open();
+    return !q.isEmpty();
+}
+
+bool idTaken(Tdbhouse& db, const QString& userId, qint64 exceptIid)
+{
+    Query q(db, "select iid from userk where userid=:userid and iid<>:iid");
+    q.bind("userid", userId).bindInt("iid", exceptIid).open();
+    return !q.isEmpty();
+}
+
+} // namespace
+
+std::optional<Refusal> addOperator(Tdbhouse& db, const OperatorInput& in, const QString& password,
+                                   const QString& initialPassword)
+{
+    if (auto r = validate(db, in, true))
+        return r;
+    const QString plain = password.isEmpty() ? initialPassword : password;
+    if (!isValidPassword(plain))
+        return Refusal{kPasswordRule, Field::Password};
+    if (codeTaken(db, in.code, 0))
+        return kDuplicate;
+    Query q(db, "insert into userk (dm, loginuser, pd, userid) values (:dm, :loginuser, :pd, :userid)");
+    q.bind("dm", in.code.trimmed())
+        .bind("loginuser", in.name)
+        .bind("pd", hashPassword(plain))
+        .bind("userid", in.userId)
+        .exec();
+    return std::nullopt;
+}
+
+std::optional<Refusal> updateOperator(Tdbhouse& db, qint64 iid, const OperatorInput& in)
+{
+    Query cur(db, "select dm from userk where iid=:iid");
+    cur.bindInt("iid", iid).open();
+    if (cur.isEmpty())
+        return Refusal{QStringLiteral("没有数据记录可修改了!"), Field::Code};
+    if (isSuperOperator(cur.asString("dm")) || isSuperOperator(in.code))
+        return Refusal{QStringLiteral("超级用户不能修改！"), Field::Code};
+    if (auto r = validate(db, in, false))
+        return r;
+    // The ids stay unique for the document numbers that carry them.
+    if (codeTaken(db, in.code, iid) || idTaken(db, in.userId, iid))
+        return kDuplicate;
+    Transaction t(db);
+    // The rights rows follow a renamed code.
+    Query(db, "update yhqxb set loginuser=:new where loginuser=:old")
+        .bind("new", in.code.trimmed())
+        .bind("old", cur.asString("dm").trimmed())
+        .exec();
+    Query(db, "update userk set dm=:dm, loginuser=:loginuser, userid=:userid where iid=:iid")
+        .bind("dm", in.code.trimmed())
+        .bind("loginuser", in.name)
+        .bind("userid", in.userId)
+        .bindInt("iid", iid)
+        .exec();
+    t.commit();
+    return std::nullopt;
+}
+
+QString deleteOperator(Tdbhouse& db, qint64 iid, const std::function<bool()>& confirm)
+{
+    Query all(db, "select * from userk");
+    all.open();
+    if (all.recordCount() == 1)
+        return QStringLiteral("系统至少要有一条用户登录记录!");
+    if (all.isEmpty())
+        return QStringLiteral("没有数据记录可删除了!");
+    if (confirm && !confirm())
+        return QString();
+    Query cur(db, "select dm from userk where iid=:iid");
+    cur.bindInt("iid", iid).open();
+    if (cur.isEmpty())
+        return QStringLiteral("没有数据记录可删除了!");
+    if (isSuperOperator(cur.asString("dm")))
+        return QStringLiteral("超级用户，不能删除!");
+    Transaction t(db);
+    Query(db, "delete from yhqxb where loginuser=:dm").bind("dm", cur.asString("dm").trimmed()).exec();
+    Query(db, "delete from userk where iid=:iid").bindInt("iid", iid).exec();
+    t.commit();
+    return QString();
+}
+
+ChangeResult changePassword(Tdbhouse& db, const QString& code, const QString& oldPassword,
+                            const QString& newPassword)
+{
+    Query q(db, "select iid, pd from userk where dm=:sm");
+    q.bind("sm", code).open();
+    if (q.recordCount() != 1 || !verifyPassword(q.asString("pd"), oldPassword))
+        return ChangeResult::WrongOldPassword;
+    if (!isValidPassword(newPassword))
+        return ChangeResult::InvalidNewPassword;
+    Query(db, "update userk set pd=:aaspd where iid=:iid")
+        .bind("aaspd", hashPassword(newPassword))
+        .bindInt("iid", q.asInt("iid"))
+        .exec();
+    return ChangeResult::Changed;
+}
+
+} // namespace lk::operators

@@ -1,0 +1,133 @@
+#include "admin/parameters.h"
+#include "app/tglobal.h"
+#include "common/text.h"
+
+namespace lk::parameters {
+
+QStringList lookupKinds(Tdbhouse& db)
+{
+    Query q(db, "select distinct fzbz from zf_fjfzszb order by fzbz");
+    q.open();
+    QStringList out;
+    for (q.first(); !q.eof(); q.next())
+        out << q.asString("fzbz");
+    return out;
+}
+
+std::shared_ptr<const ResultSet> lookupRows(Tdbhouse& db)
+{
+    Query q(db, "select * from zf_fjfzszb order by fzbz, iid");
+    return q.open().result();
+}
+
+bool addLookup(Tdbhouse& db, const QString& kind, const QString& value)
+{
+    Query q(db, "select count(*) as expr1000 from zf_fjfzszb where fznr=:fznr and fzbz=:fzbz");
+    q.bind("fznr", value).bind("fzbz", kind).open();
+    if (q.asInt("expr1000") > 0)
+        return false;
+    Query(db, "insert into zf_fjfzszb (fzbz, fznr) values (:fzbz, :fznr)")
+        .bind("fzbz", kind)
+        .bind("fznr", value)
+        .exec();
+    return true;
+}
+
+void deleteLookup(Tdbhouse& db, qint64 iid)
+{
+    Query(db, "delete from zf_fjfzszb where iid=:iid").bindInt("iid", iid).exec();
+}
+
+void saveFeeSwitches(Tdbhouse& db, TGlobal& settings, bool feeByArea, bool printReadings)
+{
+    Query(db, "update zf_sdfdjb set dfdj=0, sfdj=0").exec();
+    settings.strmj = feeByArea ? QStringLiteral("是") : QStringLiteral("否");
+    settings.strdysd = printReadings ? QStringLiteral("1") : QStringLiteral("0");
+    settings.SaveSettings();
+}
+
+const QString kLeadDaysRule = QStringLiteral("提前天数应为0到3650之间的整数！");
+
+std::optional<int> parseLeadDays(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return 5;
+    for (const QChar c : t)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    if (t.size() > 4)
+        return std::nullopt;
+    const int v = t.toInt();
+    if (v > 3650)
+        return std::nullopt;
+    return v;
+}
+
+void saveLeadDays(Tdbhouse& db, TGlobal& settings, int days, const std::function<void(int, int)>& progress)
+{
+    Query let(db, "select fjbh, dqrq from zf_fjb where fjzt=:fjzt order by iid");
+    let.bind("fjzt", QStringLiteral("已租")).open();
+    const int total = let.recordCount();
+    {
+        Transaction t(db);
+        Query up(db, "update zf_fjb set yjrq=:yjrq where fjbh=:fjbh");
+        int done = 0;
+        for (let.first(); !let.eof(); let.next()) {
+            const QDate end = let.asDate("dqrq");
+            up.bind("fjbh", let.asString("fjbh")).bindDate("yjrq", end.isValid() ? end.addDays(-days) : QDate()).exec();
+            if (progress)
+                progress(++done, total);
+        }
+        Query(db, "update zf_fjb set bjts=:bjts").bindInt("bjts", days).exec();
+        t.commit();
+    }
+    settings.ss_zjts = QString::number(days);
+    settings.SaveSettings();
+}
+
+PrintInfo loadPrintInfo(Tdbhouse& db)
+{
+    Query q(db, "select * from zf_dyszb order by iid");
+    q.open();
+    if (q.isEmpty()) {
+        Query(db, "insert into zf_dyszb (gsmc, gsdh, gsdz, gsqt, zleft) values ('', '', '', '', 2)").exec();
+        q.open();
+    }
+    PrintInfo p;
+    p.company = q.asString("gsmc");
+    p.phone = q.asString("gsdh");
+    p.address = q.asString("gsdz");
+    p.other = q.asString("gsqt");
+    p.leftMargin = int(q.asInt("zleft"));
+    return p;
+}
+
+std::optional<int> parseMargin(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return 2;
+    if (t.size() > 2)
+        return std::nullopt;
+    for (const QChar c : t)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    return t.toInt();
+}
+
+void savePrintInfo(Tdbhouse& db, const PrintInfo& info)
+{
+    Transaction t(db);
+    loadPrintInfo(db);  // the row exists before the update
+    Query(db, "update zf_dyszb set gsmc=:gsmc, gsdh=:gsdh, gsdz=:gsdz, gsqt=:gsqt, zleft=:zleft")
+        .bind("gsmc", info.company)
+        .bind("gsdh", info.phone)
+        .bind("gsdz", info.address)
+        .bind("gsqt", info.other)
+        .bindInt("zleft", info.leftMargin)
+        .exec();
+    t.commit();
+}
+
+} // namespace lk::parameters
