@@ -1,7 +1,7 @@
 #include "admin/backup.h"
-#include "app/tdbhouse.h"
-#include "common/paths.h"
-#include "common/text.h"
+#include "db/tdbhouse.h"
+#include "base/paths.h"
+#include "base/text.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

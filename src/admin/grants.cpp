@@ -1,5 +1,5 @@
 #include "admin/grants.h"
-#include "common/text.h"
+#include "base/text.h"
 
 namespace lk::grants {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Granting and revoking operators' rights (rows of yhqxb naming the main
 // menu's grantable menus of fcd and their commands of scd).
-#include "app/tdbhouse.h"
+#include "db/tdbhouse.h"
 #include <QString>
 #include <QStringList>
 

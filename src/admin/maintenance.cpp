@@ -1,5 +1,5 @@
 #include "admin/maintenance.h"
-#include "app/tdbhouse.h"
+#include "db/tdbhouse.h"
 
 namespace lk::maintenance {
 

@@ -1,7 +1,7 @@
 #include "admin/operators.h"
-#include "app/passwords.h"
-#include "app/tdbhouse.h"
-#include "common/text.h"
+#include "base/passwords.h"
+#include "db/tdbhouse.h"
+#include "base/text.h"
 #include <QRegularExpression>
 
 namespace lk::operators {

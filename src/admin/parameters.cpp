@@ -1,6 +1,6 @@
 #include "admin/parameters.h"
-#include "app/tglobal.h"
-#include "common/text.h"
+#include "base/tglobal.h"
+#include "base/text.h"
 
 namespace lk::parameters {
 

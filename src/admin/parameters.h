@@ -2,7 +2,7 @@
 // Rules of the parameter and print information windows: lookup lists,
 // charging switches, rent reminder lead days and the company lines of
 // printouts.
-#include "app/tdbhouse.h"
+#include "db/tdbhouse.h"
 #include <QString>
 #include <QStringList>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "admin/ui/passworddialogs.h"
 #include "admin/operators.h"
 #include "admin/ui/adminwidgets.h"
-#include "common/keyfilters.h"
+#include "common/ui/keyfilters.h"
 #include <QAction>
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #pragma once
 // The two password dialogs of the operators window.
-#include "common/services.h"
+#include "base/services.h"
 #include <QDialog>
 
 class QLabel;

@@ -1,7 +1,7 @@
 #include "admin/ui/tformdysz.h"
 #include "admin/parameters.h"
 #include "admin/ui/adminwidgets.h"
-#include "common/errors.h"
+#include "base/errors.h"
 #include "common/hooks.h"
 #include <QEvent>
 #include <QGridLayout>

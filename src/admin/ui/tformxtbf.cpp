@@ -1,11 +1,11 @@
 #include "admin/ui/tformxtbf.h"
 #include "admin/backup.h"
 #include "admin/ui/adminwidgets.h"
-#include "app/tdbhouse.h"
-#include "app/tglobal.h"
-#include "common/errors.h"
+#include "db/tdbhouse.h"
+#include "base/tglobal.h"
+#include "base/errors.h"
 #include "common/hooks.h"
-#include "common/paths.h"
+#include "base/paths.h"
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "admin/ui/tformxtcsh.h"
 #include "admin/maintenance.h"
 #include "admin/ui/adminwidgets.h"
-#include "common/errors.h"
+#include "base/errors.h"
 #include "common/hooks.h"
 #include <QComboBox>
 #include <QGroupBox>

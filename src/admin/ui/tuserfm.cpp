@@ -2,12 +2,12 @@
 #include "admin/operators.h"
 #include "admin/ui/adminwidgets.h"
 #include "admin/ui/passworddialogs.h"
-#include "app/tglobal.h"
-#include "common/errors.h"
-#include "common/gridview.h"
+#include "base/tglobal.h"
+#include "base/errors.h"
+#include "common/ui/gridview.h"
 #include "common/hooks.h"
-#include "common/keyfilters.h"
-#include "common/text.h"
+#include "common/ui/keyfilters.h"
+#include "base/text.h"
 #include <QAction>
 #include <QEvent>
 #include <QGridLayout>

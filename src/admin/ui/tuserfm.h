@@ -1,6 +1,6 @@
 #pragma once
-#include "app/tdbhouse.h"
-#include "common/services.h"
+#include "db/tdbhouse.h"
+#include "base/services.h"
 #include <QWidget>
 
 class QLineEdit;
