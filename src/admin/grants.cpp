@@ -18,7 +18,7 @@ QStringList operatorCodes(Tdbhouse& db)
 
 QString operatorName(Tdbhouse& db, const QString& code)
 {
-    Query q(db, "select loginuser, dm from userk where trim(dm)=:tj");
+    Query q(db, "select loginuser, dm from userk where trim(dm)=:tj collate nocase");
     q.bind("tj", code.trimmed()).open();
     return q.isEmpty() ? QString() : q.asString("loginuser");
 }

@@ -1,6 +1,7 @@
 #include "admin/operators.h"
 #include "base/passwords.h"
 #include "db/tdbhouse.h"
+#include "base/errors.h"
 #include "base/text.h"
 #include <QRegularExpression>
 
@@ -39,7 +40,7 @@ const Refusal kDuplicate{QStringLiteral("用户重复，请重新输入!"), Fiel
 
 bool codeTaken(Tdbhouse& db, const QString& code, qint64 exceptIid)
 {
-    Query q(db, "select iid from userk where trim(dm)=:dm and iid<>:iid");
+    Query q(db, "select iid from userk where trim(dm)=:dm collate nocase and iid<>:iid");
     q.bind("dm", code.trimmed()).bindInt("iid", exceptIid).open();
     return !q.isEmpty();
 }
@@ -64,11 +65,12 @@ std::optional<Refusal> addOperator(Tdbhouse& db, const OperatorInput& in, const 
     if (codeTaken(db, in.code, 0))
         return kDuplicate;
     Query q(db, "insert into userk (dm, loginuser, pd, userid) values (:dm, :loginuser, :pd, :userid)");
-    q.bind("dm", in.code.trimmed())
-        .bind("loginuser", in.name)
-        .bind("pd", hashPassword(plain))
-        .bind("userid", in.userId)
-        .exec();
+    q.bind("dm", in.code.trimmed()).bind("loginuser", in.name).bind("pd", hashPassword(plain)).bind("userid", in.userId);
+    try {
+        q.exec();
+    } catch (const AppError&) {
+        return kDuplicate;  // the unique indexes have the last word
+    }
     return std::nullopt;
 }
 

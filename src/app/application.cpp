@@ -6,6 +6,7 @@
 #include "base/paths.h"
 #include "common/ui/realservices.h"
 #include "common/ui/tbrdateform.h"
+#include "platform/idcardreader.h"
 #include "platform/serialsmsmodem.h"
 #include "register/ui/pickerdialogs.h"
 #include <QApplication>
@@ -93,6 +94,8 @@ int runApplication(int argc, char** argv)
     ctx.printer = &printer;
     ctx.beeper = &beeper;
     ctx.sms = &sms;
+    NoIdCardReader idCard;  // no vendor reader driver on this platform
+    ctx.idCard = &idCard;
     CalendarDatePicker datePicker(&clock); ctx.datePicker = &datePicker;
     DialogRoomPicker roomPicker(ctx); ctx.roomPicker = &roomPicker;
     DialogTenantPicker tenantPicker(ctx); ctx.tenantPicker = &tenantPicker;

@@ -1,0 +1,201 @@
+// Operators: validation, saving with a password, password change, delete.
+#include "admin/operators.h"
+#include "admin/ui/passworddialogs.h"
+#include "admin/ui/tuserfm.h"
+#include "app/tloginfm.h"
+#include "base/passwords.h"
+#include "support/fakes.h"
+#include "support/modal.h"
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace lk;
+using lk::test::child;
+using lk::test::onModal;
+
+namespace {
+
+// Logs in through the login dialog; true when it accepted.
+bool logsIn(test::TestEnv& env, const QString& code, const QString& password)
+{
+    Tloginfm dlg(env.ctx);
+    dlg.show();
+    dlg.Edit1->setText(code);
+    dlg.Edit2->setText(password);
+    if (dlg.Edit3->text().isEmpty())
+        dlg.Edit3->setText("local");
+    dlg.login();
+    return env.db.loginOk && env.db.currentOperatorCode.compare(code, Qt::CaseInsensitive) == 0;
+}
+
+void addOperator(test::TestEnv& env, const QString& code, const QString& id, const QString& password)
+{
+    const auto r = operators::addOperator(env.db, {code, code + "名", id}, password, "888888");
+    QVERIFY2(!r, qPrintable(r ? r->message : QString()));
+}
+
+} // namespace
+
+class TstOperators : public QObject {
+    Q_OBJECT
+
+private slots:
+    void validation_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<bool>("isNew");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no code") << " " << "张" << "002" << true << "请输入用户代号!";
+        QTest::newRow("no name") << "zs" << "" << "002" << true << "请输入用户姓名!";
+        QTest::newRow("no id") << "zs" << "张" << "" << true << "请输入用户ID号!";
+        QTest::newRow("id of 2") << "zs" << "张" << "02" << true << "输入用户ID号长度应为3位!";
+        QTest::newRow("id of 4") << "zs" << "张" << "0002" << true << "输入用户ID号长度应为3位!";
+        QTest::newRow("id taken") << "zs" << "张" << "001" << true << "用户ID不能重复！";
+        QTest::newRow("edit keeps any id") << "zs" << "张" << "001" << false << "";
+        QTest::newRow("fine") << "zs" << "张" << "002" << true << "";
+    }
+    void validation()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        QFETCH(QString, id);
+        QFETCH(bool, isNew);
+        QFETCH(QString, message);
+        test::TestEnv env;
+        const auto r = operators::validate(env.db, {code, name, id}, isNew);
+        QCOMPARE(r ? r->message : QString(), message);
+    }
+
+    void passwordsAndLogin()
+    {
+        test::TestEnv env;
+        addOperator(env, "zs", "002", "1234");
+        addOperator(env, "ls", "003", "");  // the initial password
+        QVERIFY(env.scalar("select pd from userk where dm='zs'").startsWith("$argon2"));
+        QVERIFY(logsIn(env, "zs", "1234"));
+        QVERIFY(logsIn(env, "ls", "888888"));
+        QVERIFY(!logsIn(env, "zs", "888888"));
+
+        // Bad passwords and a taken code write nothing.
+        const qint64 before = env.count("userk");
+        QCOMPARE(operators::addOperator(env.db, {"ww", "王", "004"}, "12345678", "888888")->message,
+                 operators::kPasswordRule);
+        QCOMPARE(operators::addOperator(env.db, {"ww", "王", "004"}, "12a", "888888")->message, operators::kPasswordRule);
+        QCOMPARE(operators::addOperator(env.db, {" ZS ", "王", "004"}, "1", "888888")->message,
+                 QString("用户重复，请重新输入!"));
+        QCOMPARE(env.count("userk"), before);
+
+        // Change: old password checked against the hash; the new one logs in.
+        using operators::ChangeResult;
+        QCOMPARE(operators::changePassword(env.db, "zs", "9999", "55"), ChangeResult::WrongOldPassword);
+        QCOMPARE(operators::changePassword(env.db, "nobody", "1234", "55"), ChangeResult::WrongOldPassword);
+        QCOMPARE(operators::changePassword(env.db, "zs", "1234", "5-5"), ChangeResult::InvalidNewPassword);
+        QCOMPARE(operators::changePassword(env.db, "zs", "1234", "55"), ChangeResult::Changed);
+        QVERIFY(logsIn(env, "zs", "55"));
+        QVERIFY(!logsIn(env, "zs", "1234"));
+        QCOMPARE(operators::changePassword(env.db, "admin", "888888", "7654321"), ChangeResult::Changed);
+        QVERIFY(logsIn(env, "admin", "7654321"));
+    }
+
+    void editNeverTouchesPassword()
+    {
+        test::TestEnv env;
+        addOperator(env, "zs", "002", "1234");
+        const QString hash = env.scalar("select pd from userk where dm='zs'");
+        const qint64 iid = env.scalar("select iid from userk where dm='zs'").toLongLong();
+        test::insertRow(env.db, "yhqxb", {{"loginuser", "zs"}, {"funcename", "s_sjbf"}, {"funccname", "x"}});
+        QVERIFY(!operators::updateOperator(env.db, iid, {"zs2", "张二", "009"}));
+        QCOMPARE(env.scalar("select pd from userk where iid=" + QString::number(iid)), hash);
+        QCOMPARE(env.count("yhqxb", "loginuser='zs2'"), 1);
+        QVERIFY(logsIn(env, "zs2", "1234"));
+        // The super operator is refused whatever the case of its code.
+        const qint64 admin = env.scalar("select iid from userk where dm='admin'").toLongLong();
+        QCOMPARE(operators::updateOperator(env.db, admin, {"root", "x", "001"})->message, QString("超级用户不能修改！"));
+        QCOMPARE(operators::updateOperator(env.db, iid, {"Admin", "x", "009"})->message, QString("超级用户不能修改！"));
+    }
+
+    void deleteRules()
+    {
+        test::TestEnv env;
+        const qint64 admin = env.scalar("select iid from userk where dm='admin'").toLongLong();
+        auto yes = [] { return true; };
+        QCOMPARE(operators::deleteOperator(env.db, admin, yes), QString("系统至少要有一条用户登录记录!"));
+        addOperator(env, "zs", "002", "1");
+        QCOMPARE(operators::deleteOperator(env.db, admin, yes), QString("超级用户，不能删除!"));
+        const qint64 zs = env.scalar("select iid from userk where dm='zs'").toLongLong();
+        test::insertRow(env.db, "yhqxb", {{"loginuser", "zs"}, {"funcename", "s_sjbf"}, {"funccname", "x"}});
+        QCOMPARE(operators::deleteOperator(env.db, zs, [] { return false; }), QString());
+        QCOMPARE(env.count("userk"), 2);
+        QCOMPARE(operators::deleteOperator(env.db, zs, yes), QString());
+        QCOMPARE(env.count("userk"), 1);
+        QCOMPARE(env.count("yhqxb", "loginuser='zs'"), 0);
+        QVERIFY(env.count("yhqxb", "loginuser='admin'") > 0);
+    }
+
+    // Through the window: 新增, typing, Enter in the id field, the password
+    // dialog answered, then the password change dialog.
+    void windowAddAndChange()
+    {
+        test::TestEnv env;
+        Tuserfm w(env.ctx, nullptr);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        child<QPushButton>(&w, "spSkinButton1")->click();
+        QVERIFY(w.isEditing());
+        auto* code = child<QLineEdit>(&w, "DBEdit1");
+        auto* name = child<QLineEdit>(&w, "DBEdit2");
+        auto* id = child<QLineEdit>(&w, "DBEdit3");
+        QTest::keyClicks(code, "zs");
+        QTest::keyClick(code, Qt::Key_Return);
+        QVERIFY(name->hasFocus());
+        name->setText(QStringLiteral("张三"));
+        QTest::keyClicks(id, "0x2");  // the key filter drops the letter
+        QCOMPARE(id->text(), QString("02"));
+        id->setText("002");
+        QString label;
+        onModal([&](QDialog* d) {
+            auto* dlg = qobject_cast<TDialogfm*>(d);
+            label = dlg->Label2->text();
+            QTest::keyClicks(dlg->Edit1, "12a3");
+            QTest::keyClick(dlg->Edit1, Qt::Key_Return);
+        });
+        QTest::keyClick(id, Qt::Key_Return);
+        QCOMPARE(label, QStringLiteral("用户代码：zs"));
+        QVERIFY(env.prompter.saw(operators::kPasswordRule));  // the letter was refused
+        QVERIFY(!w.isEditing());
+        QCOMPARE(env.count("userk", "dm='zs' and userid='002'"), 1);
+        QVERIFY(logsIn(env, "zs", "123"));
+
+        // Change zs's password: typed twice, the second time wrong first.
+        code->setText("zs");
+        onModal([&](QDialog* d) {
+            auto* dlg = qobject_cast<Tmmlr1_fm*>(d);
+            dlg->Edit1->setText("123");
+            dlg->Edit2->setText("77");
+            dlg->Edit3->setText("78");
+            QTest::keyClick(dlg->Edit3, Qt::Key_Return);
+            QVERIFY(dlg->isVisible());
+            dlg->Edit3->setText("77");
+            QTest::keyClick(dlg->Edit3, Qt::Key_Return);
+        });
+        env.prompter.clear();
+        child<QPushButton>(&w, "spSkinButton6")->click();
+        QCOMPARE(env.prompter.texts(), (QStringList{"新密码与确认密码不相符,请重输！", "密码成功更改！"}));
+        QVERIFY(logsIn(env, "zs", "77"));
+
+        // Cancelled change dialog changes nothing.
+        onModal([](QDialog* d) { d->reject(); });
+        env.prompter.clear();
+        child<QPushButton>(&w, "spSkinButton6")->click();
+        QVERIFY(env.prompter.log.isEmpty());
+        QVERIFY(logsIn(env, "zs", "77"));
+    }
+};
+
+QTEST_MAIN(TstOperators)
+#include "tst_operators.moc"
