@@ -1,0 +1,170 @@
+// Parameters window and print information: lead days, lookup lists, switches,
+// the SMS test send and the company lines.
+#include "admin/parameters.h"
+#include "admin/ui/tformdysz.h"
+#include "admin/ui/tformqtcs.h"
+#include "support/fakes.h"
+#include "support/fakesmsmodem.h"
+#include "support/modal.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace lk;
+using lk::test::child;
+
+namespace {
+
+void addRoom(test::TestEnv& env, const QString& fjbh, const QString& state, const QVariant& dqrq, const QVariant& yjrq)
+{
+    test::insertRow(env.db, "zf_fjb",
+                    {{"fjbh", fjbh}, {"fjmc", fjbh}, {"fjzt", state}, {"dqrq", dqrq}, {"yjrq", yjrq}, {"bjts", 3}});
+}
+
+} // namespace
+
+class TstParameters : public QObject {
+    Q_OBJECT
+
+private slots:
+    void leadDays_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<int>("days");
+        QTest::newRow("empty is 5") << "" << true << 5;
+        QTest::newRow("zero") << "0" << true << 0;
+        QTest::newRow("ten") << " 10 " << true << 10;
+        QTest::newRow("fraction") << "2.5" << false << 0;
+        QTest::newRow("negative") << "-1" << false << 0;
+        QTest::newRow("word") << QStringLiteral("五") << false << 0;
+        QTest::newRow("too many") << "99999" << false << 0;
+    }
+    // Through the window: a refused value writes neither the rooms nor the
+    // setting; an accepted one rewrites bjts of all rooms and yjrq of the let ones.
+    void leadDays()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        QFETCH(int, days);
+        test::TestEnv env;
+        env.settings->ss_zjts = "3";
+        addRoom(env, "A1", QStringLiteral("已租"), "2024-06-30", "2024-06-27");
+        addRoom(env, "A2", QStringLiteral("已租"), QVariant(), "2024-01-01");
+        addRoom(env, "A3", QStringLiteral("空闲"), "2024-06-30", "2024-06-27");
+        TFormqtcs w(env.ctx, nullptr);
+        auto* edit = child<QLineEdit>(&w, "Edit6");
+        QCOMPARE(edit->text(), QString("3"));
+        edit->setText(typed);
+        child<QPushButton>(&w, "spSkinButton6")->click();
+        if (!accepted) {
+            QCOMPARE(env.prompter.texts(), QStringList{parameters::kLeadDaysRule});
+            QCOMPARE(env.count("zf_fjb", "bjts=3"), 3);
+            QCOMPARE(env.scalar("select yjrq from zf_fjb where fjbh='A1'"), QString("2024-06-27"));
+            QCOMPARE(env.settings->ss_zjts, QString("3"));
+            return;
+        }
+        QCOMPARE(env.prompter.texts(), QStringList{QStringLiteral("保存成功！")});
+        QCOMPARE(env.count("zf_fjb", "bjts=" + QString::number(days)), 3);
+        QCOMPARE(env.scalar("select yjrq from zf_fjb where fjbh='A1'"),
+                 QDate(2024, 6, 30).addDays(-days).toString("yyyy-MM-dd"));
+        QCOMPARE(env.scalar("select yjrq is null from zf_fjb where fjbh='A2'"), QString("1"));
+        QCOMPARE(env.scalar("select yjrq from zf_fjb where fjbh='A3'"), QString("2024-06-27"));  // not let
+        QCOMPARE(env.settings->ss_zjts, QString::number(days));
+        TGlobal reread(env.settings->iniFileName);
+        QCOMPARE(reread.ss_zjts, QString::number(days));
+    }
+
+    void leadDaysAllOrNothing()
+    {
+        test::TestEnv env;
+        env.settings->ss_zjts = "3";
+        addRoom(env, "A1", QStringLiteral("已租"), "2024-06-30", "2024-06-27");
+        env.db.execRaw("create trigger stop before update of bjts on zf_fjb begin select raise(abort, 'stop'); end");
+        QVERIFY_THROWS_EXCEPTION(AppError, parameters::saveLeadDays(env.db, *env.settings, 7));
+        QCOMPARE(env.scalar("select yjrq from zf_fjb where fjbh='A1'"), QString("2024-06-27"));
+        QCOMPARE(env.settings->ss_zjts, QString("3"));
+    }
+
+    void lookupsAndSwitches()
+    {
+        test::TestEnv env;
+        TFormqtcs w(env.ctx, nullptr);
+        auto* kind = child<QComboBox>(&w, "ComboBox1");
+        auto* value = child<QLineEdit>(&w, "Edit1");
+        auto* add = child<QPushButton>(&w, "spSkinButton4");
+        const qint64 before = env.count("zf_fjfzszb");
+        kind->setEditText(QStringLiteral("所属区域"));
+        for (int i = 0; i < 2; ++i) {  // the second time the pair exists
+            value->setText(QStringLiteral("东区"));
+            add->click();
+        }
+        QCOMPARE(env.count("zf_fjfzszb"), before + 1);
+        QVERIFY(value->text().isEmpty());
+        value->clear();
+        add->click();  // no value: refused
+        QCOMPARE(env.count("zf_fjfzszb"), before + 1);
+        env.prompter.answers = {false};
+        child<QPushButton>(&w, "spSkinButton1")->click();
+        QCOMPARE(env.count("zf_fjfzszb"), before + 1);
+
+        Query(env.db, "update zf_sdfdjb set dfdj=1.5, sfdj=2").exec();
+        child<QCheckBox>(&w, "cb1")->setChecked(true);
+        child<QCheckBox>(&w, "cb2")->setChecked(false);
+        child<QPushButton>(&w, "spSkinButton3")->click();
+        QCOMPARE(env.settings->strmj, QStringLiteral("是"));
+        QCOMPARE(env.settings->strdysd, QString("0"));
+        QCOMPARE(env.scalar("select dfdj + sfdj from zf_sdfdjb"), QString("0"));
+        QCOMPARE(env.prompter.last(), QStringLiteral("message:数据保存成功！"));
+    }
+
+    void smsTestSend()
+    {
+        test::TestEnv env;
+        test::FakeSmsModem modem;
+        env.ctx.sms = &modem;
+        TFormqtcs w(env.ctx, nullptr);
+        auto* send = child<QPushButton>(&w, "BitBtn1");
+        send->click();
+        QCOMPARE(env.prompter.last(), QStringLiteral("message:手机号不能为空！"));
+        child<QLineEdit>(&w, "Edit5")->setText("1380013; AT");
+        send->click();
+        QCOMPARE(env.prompter.last(), QStringLiteral("message:手机号只能是数字！"));
+        child<QLineEdit>(&w, "Edit5")->setText("13800138000");
+        child<QLineEdit>(&w, "Edit43")->setText("2");
+        env.prompter.clear();
+        send->click();
+        QCOMPARE(env.prompter.texts(), (QStringList{"打开串口成功", "发送成功！"}));
+        QCOMPARE(modem.sent.size(), 1);
+        QCOMPARE(modem.sent.first().text, QStringLiteral("测试发短信"));
+        QCOMPARE(modem.connections.first().port, 2);
+        QCOMPARE(modem.connections.first().baud, 115200);
+        QVERIFY(!env.db.smsReady);
+    }
+
+    void printInformation()
+    {
+        test::TestEnv env;
+        Query(env.db, "delete from zf_dyszb").exec();
+        TFormdysz w(env.ctx, nullptr);  // the row comes back
+        QCOMPARE(env.count("zf_dyszb"), 1);
+        child<QLineEdit>(&w, "Edit1")->setText(QStringLiteral("栖木物业公司"));
+        auto* margin = child<QLineEdit>(&w, "Edit5");
+        QTest::keyClicks(margin, "a1-5");  // only digits get through
+        QCOMPARE(margin->text(), QString("215"));
+        margin->setText("x");  // pasted
+        child<QPushButton>(&w, "spSkinButton4")->click();
+        QVERIFY(!env.prompter.saw(QStringLiteral("设置成功！")));
+        QCOMPARE(env.scalar("select gsmc from zf_dyszb"), QString());
+        margin->clear();
+        child<QPushButton>(&w, "spSkinButton4")->click();
+        QCOMPARE(env.prompter.last(), QStringLiteral("message:设置成功！"));
+        QCOMPARE(margin->text(), QString("2"));
+        QCOMPARE(env.scalar("select gsmc || '/' || zleft from zf_dyszb"), QStringLiteral("栖木物业公司/2"));
+    }
+};
+
+QTEST_MAIN(TstParameters)
+#include "tst_parameters.moc"
