@@ -1,0 +1,181 @@
+#include "finance/book.h"
+#include "common/errors.h"
+#include "common/text.h"
+#include "finance/input.h"
+
+namespace lk::finance {
+
+namespace {
+
+// The date and room conditions that list and totals share.
+void addCommonConditions(Query& q, const QDate& from, const QDate& to, const QString& room)
+{
+    if (from.isValid())
+        q.add("and rq >= :rq0").bindDate("rq0", from);
+    if (to.isValid())
+        q.add("and rq <= :rq1").bindDate("rq1", to);
+    if (!room.isEmpty())
+        q.add("and fjbh like :fjbh").bind("fjbh", QStringLiteral("%") + room + QStringLiteral("%"));
+}
+
+double sumOf(Tdbhouse& db, const QString& kind, const QString* description, const QDate& from,
+             const QDate& to, const QString& room)
+{
+    Query s(db);
+    s.add("select sum(je) as expr1001 from zf_cwb where bz = :bz").bind("bz", kind);
+    if (description)
+        s.add("and sm like :sm").bind("sm", *description + QStringLiteral("%"));
+    addCommonConditions(s, from, to, room);
+    s.open();
+    const double v = s.asFloat("expr1001");
+    s.close();
+    return round2(v);
+}
+
+std::optional<EntryRefusal> checkDate(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return EntryRefusal{QStringLiteral("日期不能为空！"), EntryField::Date};
+    if (!parseDate(text))
+        return EntryRefusal{QStringLiteral("日期格式不对！"), EntryField::Date};
+    return std::nullopt;
+}
+
+void addDescriptionIfNew(Tdbhouse& db, const QString& kind, const QString& text)
+{
+    Query q(db, "select count(*) as expr1000 from zf_cwsmb where bz = :bz and sm = :sm");
+    q.bind("bz", kind).bind("sm", text).open();
+    if (q.asInt("expr1000") == 0)
+        Query(db, "insert into zf_cwsmb (bz, sm) values (:bz, :sm)").bind("bz", kind).bind("sm", text).exec();
+}
+
+void insertEntry(Tdbhouse& db, const QString& kind, const EntryInput& in, double amount, const QDate& day)
+{
+    Transaction t(db);
+    Query q(db);
+    const bool expense = kind == kExpense;
+    q.add(expense ? "insert into zf_cwb (bz, sm, rq, je, czy, zdlsh, fjbh, fjmc, bzsm, yzxm, yzdh)"
+                  : "insert into zf_cwb (bz, sm, rq, je, czy, zdlsh, fjbh, fjmc, bzsm)");
+    q.add(expense ? "values (:bz, :sm, :rq, :je, :czy, '', :fjbh, :fjmc, :bzsm, :yzxm, :yzdh)"
+                  : "values (:bz, :sm, :rq, :je, :czy, '', :fjbh, :fjmc, :bzsm)");
+    q.bind("bz", kind).bind("sm", in.description).bindDate("rq", day).bindFloat("je", amount);
+    q.bind("czy", db.currentOperatorCode).bind("fjbh", in.room).bind("fjmc", in.roomName).bind("bzsm", in.note);
+    if (expense)
+        q.bind("yzxm", in.owner).bind("yzdh", in.ownerPhone);
+    q.exec();
+    addDescriptionIfNew(db, kind, in.description);
+    t.commit();
+}
+
+} // namespace
+
+BookResult queryBook(Tdbhouse& db, const BookFilter& f)
+{
+    const QDate from = optionalDate(f.from);
+    const QDate to = optionalDate(f.to);
+    BookResult r;
+    Query q(db);
+    if (f.kind == BookKind::All) {
+        q.add("select * from zf_cwb where 1<>0");
+        addCommonConditions(q, from, to, f.room);
+        q.add("order by iid");
+        q.open();
+        r.rows = q.result();
+        r.totalLabel = QStringLiteral("结余(利润)");
+        r.total = round2(sumOf(db, kIncome, nullptr, from, to, f.room) + sumOf(db, kExpense, nullptr, from, to, f.room));
+        return r;
+    }
+    const QString kind = f.kind == BookKind::Income ? kIncome : kExpense;
+    q.add("select * from zf_cwb where sm like :sm and bz = :bz");
+    q.bind("sm", f.description + QStringLiteral("%")).bind("bz", kind);
+    addCommonConditions(q, from, to, f.room);
+    switch (f.order) {
+    case BookOrder::Entry: q.add("order by iid"); break;
+    case BookOrder::Room: q.add("order by fjbh, iid"); break;
+    case BookOrder::Date: q.add("order by rq, iid"); break;
+    }
+    q.open();
+    r.rows = q.result();
+    r.totalLabel = f.kind == BookKind::Income ? QStringLiteral("收入合计") : QStringLiteral("支出合计");
+    r.total = sumOf(db, kind, &f.description, from, to, f.room);
+    return r;
+}
+
+QStringList descriptions(Tdbhouse& db, const QString& kind)
+{
+    Query q(db, "select sm from zf_cwsmb where bz = :bz order by iid");
+    q.bind("bz", kind).open();
+    QStringList out;
+    for (q.first(); !q.eof(); q.next())
+        out << q.asString("sm");
+    return out;
+}
+
+void removeDescription(Tdbhouse& db, const QString& kind, const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    Query(db, "delete from zf_cwsmb where bz = :bz and sm = :sm").bind("bz", kind).bind("sm", text).exec();
+}
+
+QStringList ownerNames(Tdbhouse& db)
+{
+    Query q(db, "select yzxm from zf_yzb order by yzxm, iid");
+    q.open();
+    QStringList out;
+    for (q.first(); !q.eof(); q.next())
+        out << q.asString("yzxm");
+    return out;
+}
+
+QString ownerPhone(Tdbhouse& db, const QString& name)
+{
+    if (name.isEmpty())
+        return {};
+    Query q(db, "select dh from zf_yzb where yzxm = :yzxm order by iid");
+    q.bind("yzxm", name).open();
+    return q.isEmpty() ? QString() : q.asString("dh");
+}
+
+std::shared_ptr<const ResultSet> allRooms(Tdbhouse& db)
+{
+    Query q(db, "select * from zf_fjb order by iid");
+    q.open();
+    return q.result();
+}
+
+std::optional<EntryRefusal> saveIncome(Tdbhouse& db, const EntryInput& in)
+{
+    if (in.amount.trimmed().isEmpty())
+        return EntryRefusal{QStringLiteral("金额不能为空！"), EntryField::Amount};
+    if (auto r = checkDate(in.date))
+        return r;
+    const auto amount = readAmount(in.amount);
+    if (!amount)
+        return EntryRefusal{amountError(in.amount), EntryField::Amount};
+    insertEntry(db, kIncome, in, *amount, *parseDate(in.date));
+    return std::nullopt;
+}
+
+std::optional<EntryRefusal> saveExpense(Tdbhouse& db, const EntryInput& in)
+{
+    if (in.amount.trimmed().isEmpty())
+        return EntryRefusal{QStringLiteral("金额不能为空！"), EntryField::Amount};
+    const auto amount = readAmount(in.amount);
+    if (!amount)
+        return EntryRefusal{amountError(in.amount), EntryField::Amount};
+    // Checked after rounding, so -0.001 (stored as 0) is refused too.
+    if (*amount >= 0)
+        return EntryRefusal{QStringLiteral("支出金额应小于0"), EntryField::Amount};
+    if (auto r = checkDate(in.date))
+        return r;
+    insertEntry(db, kExpense, in, *amount, *parseDate(in.date));
+    return std::nullopt;
+}
+
+void deleteEntry(Tdbhouse& db, qint64 iid)
+{
+    Query(db, "delete from zf_cwb where iid = :iid").bindInt("iid", iid).exec();
+}
+
+} // namespace lk::finance

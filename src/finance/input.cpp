@@ -1,0 +1,47 @@
+#include "finance/input.h"
+#include "common/errors.h"
+#include "common/text.h"
+#include <cmath>
+
+namespace lk::finance {
+
+std::optional<double> readAmount(const QString& text)
+{
+    const auto v = parseNumber(text);
+    if (!v || std::fabs(*v) >= kMaxAmount)
+        return std::nullopt;
+    return round2(*v);
+}
+
+QString amountError(const QString& text)
+{
+    const auto v = parseNumber(text);
+    if (v && std::fabs(*v) >= kMaxAmount)
+        return QStringLiteral("金额“%1”太大，不能超过一万亿！").arg(text.trimmed());
+    return QStringLiteral("“%1”不是有效的数字！").arg(text.trimmed());
+}
+
+QString dateError(const QString& text)
+{
+    return QStringLiteral("“%1”不是有效的日期！").arg(text.trimmed());
+}
+
+QDate optionalDate(const QString& text)
+{
+    if (text.trimmed().isEmpty())
+        return {};
+    const auto d = parseDate(text);
+    if (!d)
+        throw AppError(dateError(text));
+    return *d;
+}
+
+QDate requiredDate(const QString& text)
+{
+    const auto d = parseDate(text);
+    if (!d)
+        throw AppError(dateError(text));
+    return *d;
+}
+
+} // namespace lk::finance
