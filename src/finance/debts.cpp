@@ -104,6 +104,8 @@ std::optional<FinanceRefusal> saveDebt(Tdbhouse& db, DebtInput& in, bool change,
     const auto due = parseDate(in.yghrq);
     if (!due)
         return refuse(dateError(in.yghrq), DebtField::DueDate);
+    if (in.djrq.trimmed().isEmpty())
+        return refuse(QStringLiteral("登记日期不能为空！"), DebtField::RegisterDate);
     const auto registered = parseDate(in.djrq);
     if (!registered)
         return refuse(dateError(in.djrq), DebtField::RegisterDate);
