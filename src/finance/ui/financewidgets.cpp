@@ -57,6 +57,7 @@ DateField* dateField(AppContext& ctx, QWidget* parent, const char* editName, con
     d->setNames(QString::fromLatin1(editName), QString::fromLatin1(buttonName));
     d->setButtonAlwaysVisible(true);
     d->setMinimumWidth(130);
+    d->setMaximumWidth(180);
     return d;
 }
 

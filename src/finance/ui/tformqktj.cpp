@@ -53,7 +53,9 @@ TFormqktj::TFormqktj(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     m_progress->setRange(0, 1);
     m_progress->setValue(0);
     m_progress->setTextVisible(false);
+    m_progress->setMaximumWidth(360);
     row2->addWidget(m_progress, 1);
+    row2->addStretch();
 
     m_grid = fin::grid(this, "DBGrid1");
     m_grid->setColumns({{"khmc", QStringLiteral("姓名")},

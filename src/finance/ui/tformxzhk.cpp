@@ -41,6 +41,7 @@ TFormxzhk::TFormxzhk(AppContext& ctx, QWidget* parent, std::function<void()> onS
         {QStringLiteral("身份证号"), m_idNo}};
     for (int i = 0; i < top.size(); ++i) {
         top[i].second->setReadOnly(true);
+        top[i].second->setMinimumWidth(190);
         dl->addWidget(new QLabel(top[i].first, debt), i / 2, (i % 2) * 2);
         dl->addWidget(top[i].second, i / 2, (i % 2) * 2 + 1);
     }
