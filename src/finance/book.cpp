@@ -1,6 +1,6 @@
 #include "finance/book.h"
-#include "common/errors.h"
-#include "common/text.h"
+#include "base/errors.h"
+#include "base/text.h"
 #include "finance/input.h"
 
 namespace lk::finance {

@@ -2,7 +2,7 @@
 // The income and expense book (zf_cwb): the filtered list with its totals,
 // the entries saved by hand, deletions and the description lists (zf_cwsmb).
 // Settlement writes its own income entries; they list like any other.
-#include "app/tdbhouse.h"
+#include "db/tdbhouse.h"
 #include <QString>
 #include <QStringList>
 #include <memory>

@@ -1,7 +1,7 @@
 #pragma once
 // Statistics over the book by room and by owner: single entries with their
 // net total, and net sums per room or per owner with the grand total.
-#include "app/tdbhouse.h"
+#include "db/tdbhouse.h"
 #include <QString>
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "finance/debts.h"
 #include "common/docnumbers.h"
-#include "common/errors.h"
-#include "common/text.h"
+#include "base/errors.h"
+#include "base/text.h"
 #include "finance/input.h"
 
 namespace lk::finance {

@@ -3,7 +3,7 @@
 // phrases (x_zyb) and the per-customer balances (x_khqkb). A debt's repaid
 // and unpaid amounts are always recomputed from its repayments, in the
 // transaction that changes them.
-#include "app/tdbhouse.h"
+#include "db/tdbhouse.h"
 #include <QDate>
 #include <QString>
 #include <functional>

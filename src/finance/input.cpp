@@ -1,6 +1,6 @@
 #include "finance/input.h"
-#include "common/errors.h"
-#include "common/text.h"
+#include "base/errors.h"
+#include "base/text.h"
 #include <cmath>
 
 namespace lk::finance {

@@ -1,6 +1,6 @@
 #include "finance/ui/financewidgets.h"
-#include "common/datefield.h"
-#include "common/gridview.h"
+#include "common/ui/datefield.h"
+#include "common/ui/gridview.h"
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>

@@ -1,10 +1,10 @@
 #include "finance/ui/tformdczyxx.h"
-#include "common/errors.h"
-#include "common/gridview.h"
-#include "common/services.h"
+#include "base/errors.h"
+#include "common/ui/gridview.h"
+#include "base/services.h"
 #include "finance/debts.h"
 #include "finance/ui/financewidgets.h"
-#include "register/regwidgets.h"
+#include "register/ui/regwidgets.h"
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 // "摘要信息查询": the stored summary phrases, searched, chosen or deleted.
-#include "app/tdbhouse.h"
+#include "db/tdbhouse.h"
 #include <QDialog>
 #include <optional>
 

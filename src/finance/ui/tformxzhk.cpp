@@ -1,12 +1,12 @@
 #include "finance/ui/tformxzhk.h"
 #include "common/docnumbers.h"
-#include "common/errors.h"
-#include "common/keyfilters.h"
-#include "common/services.h"
-#include "common/text.h"
+#include "base/errors.h"
+#include "common/ui/keyfilters.h"
+#include "base/services.h"
+#include "base/text.h"
 #include "finance/debts.h"
 #include "finance/ui/tformdczyxx.h"
-#include "register/regwidgets.h"
+#include "register/ui/regwidgets.h"
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
