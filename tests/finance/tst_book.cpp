@@ -12,6 +12,8 @@
 #include "support/fakes.h"
 #include "support/modal.h"
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -238,6 +240,16 @@ private slots:
         QCOMPARE(w.totalText(), QString("1200"));  // until the next query
         child<QPushButton>(&w, "spSkinButton3")->click();
         QCOMPARE(w.totalText(), QString("849.5"));
+
+        // Export: an .xlsx with the listed rows, opened for the user.
+        const QString xlsx = env.path("book.xlsx");
+        env.files.results = {xlsx};
+        child<QPushButton>(&w, "spSkinButton1")->click();
+        QCOMPARE(env.desktop.opened, QStringList{xlsx});
+        QVERIFY(QFileInfo(xlsx).size() > 0);
+        QFile zip(xlsx);
+        QVERIFY(zip.open(QIODevice::ReadOnly));
+        QVERIFY(zip.read(2) == "PK");
 
         // Deleting the settlement entry leaves its receipt.
         w.grid()->setCurrentRow(0);
