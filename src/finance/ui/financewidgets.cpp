@@ -56,8 +56,8 @@ DateField* dateField(AppContext& ctx, QWidget* parent, const char* editName, con
     auto* d = new DateField(ctx, parent);
     d->setNames(QString::fromLatin1(editName), QString::fromLatin1(buttonName));
     d->setButtonAlwaysVisible(true);
-    d->setMinimumWidth(130);
-    d->setMaximumWidth(180);
+    d->setMinimumWidth(125);
+    d->setMaximumWidth(160);
     return d;
 }
 

@@ -32,7 +32,7 @@ TFormcwgl::TFormcwgl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     setObjectName(QStringLiteral("TFormcwgl"));
     setWindowTitle(QStringLiteral("财务收支管理"));
     setProperty("lkMaximized", true);
-    setMinimumSize(900, 500);
+    setMinimumSize(820, 480);
 
     auto* kinds = new QWidget(this);
     m_income = fin::radio(kinds, "rb1", QStringLiteral("收入"));
@@ -77,10 +77,9 @@ TFormcwgl::TFormcwgl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     row2->addWidget(new QLabel(QStringLiteral("到"), this));
     row2->addWidget(m_to);
     row2->addWidget(order);
+    row2->addStretch();
     auto* hint = reg::hint(this, QStringLiteral("提示：请先选择好，是收入还是支出或所有"), "red");
     hint->setObjectName(QStringLiteral("Label3"));
-    row2->addWidget(hint);
-    row2->addStretch();
 
     auto* find = reg::button(this, "spSkinButton3", QStringLiteral("查询"));
     auto* xls = reg::button(this, "spSkinButton1", QStringLiteral("导出Excel"));
@@ -110,6 +109,7 @@ TFormcwgl::TFormcwgl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     m_total = sb.value;
 
     auto* top = new QVBoxLayout(this);
+    top->addWidget(hint);
     top->addWidget(kinds);
     top->addLayout(row2);
     top->addLayout(row3);

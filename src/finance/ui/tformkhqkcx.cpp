@@ -27,7 +27,7 @@ TFormkhqkcx::TFormkhqkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     setObjectName(QStringLiteral("TFormkhqkcx"));
     setWindowTitle(QStringLiteral("欠款还款管理"));
     setProperty("lkMaximized", true);
-    setMinimumSize(900, 560);
+    setMinimumSize(820, 520);
 
     m_customer = reg::lineEdit(this, "Edit1");
     m_customer->setMaximumWidth(140);
@@ -53,7 +53,6 @@ TFormkhqkcx::TFormkhqkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     row1->addWidget(m_to);
     row1->addWidget(new QLabel(QStringLiteral("房间编号或名称"), this));
     row1->addWidget(m_room);
-    row1->addWidget(states);
     row1->addStretch();
 
     auto* find = reg::button(this, "spSkinButton1", QStringLiteral("查询"));
@@ -67,6 +66,8 @@ TFormkhqkcx::TFormkhqkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     auto* row2 = new QHBoxLayout;
     for (QPushButton* b : {find, add, change, del, xls, back})
         row2->addWidget(b);
+    row2->addSpacing(12);
+    row2->addWidget(states);
     row2->addStretch();
 
     m_debts = fin::grid(this, "DBGrid1");

@@ -25,7 +25,7 @@ TFormqktj::TFormqktj(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     setObjectName(QStringLiteral("TFormqktj"));
     setWindowTitle(QStringLiteral("欠款统计"));
     setProperty("lkMaximized", true);
-    setMinimumSize(800, 480);
+    setMinimumSize(760, 480);
 
     m_name = reg::lineEdit(this, "Edit1");
     m_name->setMaximumWidth(160);
