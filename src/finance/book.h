@@ -3,6 +3,7 @@
 // the entries saved by hand, deletions and the description lists (zf_cwsmb).
 // Settlement writes its own income entries; they list like any other.
 #include "db/tdbhouse.h"
+#include "finance/input.h"
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -49,10 +50,7 @@ struct EntryInput {
     QString owner, ownerPhone;  // expenses only
 };
 enum class EntryField { None, Amount, Date };
-struct EntryRefusal {
-    QString message;
-    EntryField field = EntryField::None;
-};
+using EntryRefusal = FieldRefusal<EntryField>;
 
 // Checks, then writes the entry and (when new) its description in one
 // transaction. Income amounts may have any sign; expenses must be below 0.

@@ -87,9 +87,9 @@ std::optional<double> repaidTotal(Tdbhouse& db, const QString& debtNo)
     return round2(q.asFloat("expr1001"));
 }
 
-std::optional<FinanceRefusal> saveDebt(Tdbhouse& db, DebtInput& in, bool change, const QDate& today)
+std::optional<DebtRefusal> saveDebt(Tdbhouse& db, DebtInput& in, bool change, const QDate& today)
 {
-    auto refuse = [](const QString& m, DebtField f) { return FinanceRefusal{m, int(f)}; };
+    auto refuse = [](const QString& m, DebtField f) { return DebtRefusal{m, f}; };
     if (in.khmc.isEmpty())
         return refuse(QStringLiteral("客户名称不能为空！"), DebtField::Customer);
     if (in.qkje.trimmed().isEmpty())
@@ -155,9 +155,9 @@ void deleteDebt(Tdbhouse& db, qint64 iid)
     t.commit();
 }
 
-std::optional<FinanceRefusal> saveRepayment(Tdbhouse& db, RepaymentInput& in, const QDate& today)
+std::optional<RepaymentRefusal> saveRepayment(Tdbhouse& db, RepaymentInput& in, const QDate& today)
 {
-    auto refuse = [](const QString& m, RepaymentField f) { return FinanceRefusal{m, int(f)}; };
+    auto refuse = [](const QString& m, RepaymentField f) { return RepaymentRefusal{m, f}; };
     if (in.qkdh.isEmpty())
         return refuse(QStringLiteral("欠款单号不能为空！"), RepaymentField::DebtNo);
     if (in.khmc.isEmpty())

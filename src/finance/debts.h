@@ -4,6 +4,7 @@
 // and unpaid amounts are always recomputed from its repayments, in the
 // transaction that changes them.
 #include "db/tdbhouse.h"
+#include "finance/input.h"
 #include <QDate>
 #include <QString>
 #include <functional>
@@ -37,16 +38,13 @@ struct DebtInput {
     QString zddh, sddh, khmc, zy, qkje, yghrq, djrq, lxdh, sfzh, fjbh, fjmc;
 };
 enum class DebtField { None, Customer, Amount, DueDate, RegisterDate, Summary };
-struct FinanceRefusal {
-    QString message;
-    int field = 0;  // a DebtField or RepaymentField
-};
+using DebtRefusal = FieldRefusal<DebtField>;
 
 // A new debt gets in.zddh (or, when that number was taken meanwhile, the
 // next free one, written back into in.zddh). A change rewrites the debt
 // with that number in place, as long as it has no repayment. Nothing is
 // written when a refusal is returned.
-std::optional<FinanceRefusal> saveDebt(Tdbhouse& db, DebtInput& in, bool change, const QDate& today);
+std::optional<DebtRefusal> saveDebt(Tdbhouse& db, DebtInput& in, bool change, const QDate& today);
 // The debt and all its repayments, or nothing.
 void deleteDebt(Tdbhouse& db, qint64 iid);
 
@@ -55,8 +53,9 @@ struct RepaymentInput {
     QString zddh, sddh, zy, hkje, djrq;
 };
 enum class RepaymentField { None, DebtNo, Customer, Amount, Date, Summary };
+using RepaymentRefusal = FieldRefusal<RepaymentField>;
 // Any number is accepted as amount (0, negative, more than the rest).
-std::optional<FinanceRefusal> saveRepayment(Tdbhouse& db, RepaymentInput& in, const QDate& today);
+std::optional<RepaymentRefusal> saveRepayment(Tdbhouse& db, RepaymentInput& in, const QDate& today);
 // Deletes one repayment and lowers the debt it belongs to.
 void deleteRepayment(Tdbhouse& db, qint64 iid);
 

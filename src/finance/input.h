@@ -7,6 +7,13 @@
 
 namespace lk::finance {
 
+// A refused save: the message and the field to correct.
+template <class Field>
+struct FieldRefusal {
+    QString message;
+    Field field;
+};
+
 // Amounts of this size or more are refused.
 constexpr double kMaxAmount = 1e12;
 

@@ -45,7 +45,7 @@ QString newDebt(test::TestEnv& env, const QString& name, const QString& amount, 
     return in.zddh;
 }
 
-std::optional<FinanceRefusal> repay(test::TestEnv& env, const QString& debtNo, const QString& amount,
+std::optional<RepaymentRefusal> repay(test::TestEnv& env, const QString& debtNo, const QString& amount,
                                     const QString& day = "2024-04-25", const QString& summary = QString())
 {
     Query d(env.db, "select * from x_khqkmxb where zddh = :zddh");
