@@ -1,5 +1,6 @@
 #include "app/application.h"
 #include "charging/ui/tformfjsf.h"
+#include "register/ui/tformdxts.h"
 #include "db/tdbhouse.h"
 #include "app/tformmain.h"
 #include "base/tglobal.h"
@@ -49,6 +50,7 @@ void openDatabase(Tdbhouse& db, const TGlobal& settings)
 void installDialogHooks(AppContext& ctx)
 {
     ctx.hooks.chargeWindow = openChargeWindow;
+    ctx.hooks.smsDialog = runSmsSend;
 }
 
 int runApplication(int argc, char** argv)

@@ -10,6 +10,7 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "platform/smsmodem.h"
+#include "register/duealarms.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
@@ -68,26 +69,6 @@ const QHash<QString, QString>& commandWindows()
 }
 
 } // namespace
-
-std::shared_ptr<const ResultSet> queryDueAlarm(Tdbhouse& db, const QDate& today, bool withState)
-{
-    Query q(db);
-    if (withState) {
-        q.add("select * from zf_fjb where yjrq<= :yjrq and fjzt= :fjzt order by fjbh ");
-        q.bind("fjzt", QStringLiteral("已租"));
-    } else {
-        q.add("select * from zf_fjb where yjrq<= :yjrq order by fjbh ");
-    }
-    q.bindDate("yjrq", today).open();
-    return q.result();
-}
-
-std::shared_ptr<const ResultSet> queryLeaseEnded(Tdbhouse& db, const QDate& today)
-{
-    Query q(db);
-    q.add("select * from zf_fjb where dqrq<= :dqrq order by fjbh ").bindDate("dqrq", today).open();
-    return q.result();
-}
 
 TFormmain::TFormmain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(ctx)
 {
@@ -390,7 +371,13 @@ void TFormmain::runCommand(const QString& name)
 
 void TFormmain::openDueAlarmList()
 {
-    if (!m_open.value(QStringLiteral("TFormfjbjxx")))
+    // The list shows the hand-over rows: an open list takes the new rows,
+    // and a list with nothing to show is not opened.
+    if (QWidget* open = m_open.value(QStringLiteral("TFormfjbjxx"))) {
+        QMetaObject::invokeMethod(open, "reloadHandOver");
+        return;
+    }
+    if (m_ctx.db->qyj2 && m_ctx.db->qyj2->size() > 0)
         openChild(QStringLiteral("TFormfjbjxx"), false);
 }
 
@@ -398,29 +385,27 @@ void TFormmain::oneTimeDueCheck()
 {
     m_timer1->stop();
     m_ctx.db->qyj2 = queryDueAlarm(*m_ctx.db, m_ctx.clock->today(), true);
-    if (m_ctx.db->qyj2->size() > 0)
-        openDueAlarmList();
+    openDueAlarmList();
 }
 
 void TFormmain::dueAlarmButton()
 {
     m_timer1->stop();
     m_ctx.db->qyj2 = queryDueAlarm(*m_ctx.db, m_ctx.clock->today(), true);
-    if (m_ctx.db->qyj2->size() > 0)
-        openDueAlarmList();
-    else
+    openDueAlarmList();
+    if (m_ctx.db->qyj2->size() == 0)
         m_ctx.prompter->message(QStringLiteral("没有查到有报警或预警信息！"));
 }
 
 void TFormmain::dueAlarmCommand()
 {
     m_timer1->stop();
+    // The lease-end rows are kept for the list's lifetime but never shown: a
+    // list that would only show them stays shut.
     m_ctx.db->qydq = queryLeaseEnded(*m_ctx.db, m_ctx.clock->today());
-    const bool ended = m_ctx.db->qydq->size() > 0;
     m_ctx.db->qyj2 = queryDueAlarm(*m_ctx.db, m_ctx.clock->today(), false);
-    if (ended || m_ctx.db->qyj2->size() > 0)
-        openDueAlarmList();
-    else
+    openDueAlarmList();
+    if (m_ctx.db->qyj2->size() == 0)
         m_ctx.prompter->message(QStringLiteral("没有查到有报警或预警信息！"));
 }
 

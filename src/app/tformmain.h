@@ -15,12 +15,6 @@ class QToolButton;
 
 namespace lk {
 
-// Rooms due for the rent alarm: let rooms whose alarm date is today or
-// earlier (withState), or any room with such an alarm date.
-std::shared_ptr<const ResultSet> queryDueAlarm(Tdbhouse& db, const QDate& today, bool withState);
-// Rooms whose lease end is today or earlier, in any state.
-std::shared_ptr<const ResultSet> queryLeaseEnded(Tdbhouse& db, const QDate& today);
-
 class TFormmain : public QMainWindow {
     Q_OBJECT
 public:

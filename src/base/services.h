@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QWidget;
 class QPagedPaintDevice;
 class QPageLayout;
@@ -97,6 +98,26 @@ struct ChargeHandover {
     QString listCaption;  // caption of the line list; empty keeps the window's own
 };
 
+class SmsFailurePanel;  // common/ui/smsfailurepanel.h
+
+// One row's addressee of an SMS reminder.
+struct SmsRecipient {
+    QString name;
+    QString mobile;
+};
+
+// What a list window hands to the SMS dialog: a single send to its current
+// row, or a batch over its rows in list order. Recipients are looked up when
+// their turn comes.
+struct SmsRequest {
+    bool batch = false;
+    int rowCount = 0;
+    std::function<SmsRecipient(int row)> recipientAt;  // single send: row 0 is the current row
+    QString progressWord;                 // batch progress: word before the counter
+    QLabel* progress = nullptr;           // the window's progress line
+    SmsFailurePanel* failures = nullptr;  // the window's failure list
+};
+
 struct DialogHooks {
     // Modal charge window for one room.
     std::function<void(AppContext&, QWidget* parent, const ChargeHandover&)> chargeWindow;
@@ -105,8 +126,9 @@ struct DialogHooks {
     std::function<void(AppContext&, QWidget* parent, const QString& fjbh)> checkout;
     // Modal contract attachments for the context set in the data module.
     std::function<void(AppContext&, QWidget* parent)> attachments;
-    // SMS dialog: numbers with names; sends through ctx.sms.
-    std::function<void(AppContext&, QWidget* parent, const QStringList& mobiles, const QStringList& names)> smsDialog;
+    // SMS dialog and send loop over a list window's rows; true when a text
+    // was confirmed and the send ran.
+    std::function<bool(AppContext&, QWidget* parent, const SmsRequest&)> smsDialog;
 };
 
 // What every window is handed. The pointers outlive the windows.

@@ -5,6 +5,7 @@
 #include "common/hooks.h"
 #include "base/paths.h"
 #include "support/fakes.h"
+#include "register/duealarms.h"
 #include "support/fakesmsmodem.h"
 #include <QAction>
 #include <QDir>

@@ -6,6 +6,7 @@
 #include "base/services.h"
 #include "register/ui/regwidgets.h"
 #include "register/ui/tenantdialogs.h"
+#include "common/ui/smsfailurepanel.h"
 #include "register/tenants.h"
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -40,8 +41,9 @@ TFormfkcx::TFormfkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     auto* back = reg::button(this, "spSkinButton4", QStringLiteral("返回"));
     auto* sms1 = reg::button(this, "spSkinButton9", QStringLiteral("单个发短信"));
     auto* smsN = reg::button(this, "spSkinButton10", QStringLiteral("批量发短信"));
-    auto* lts = reg::hint(this, QString(), "red");
-    lts->setObjectName(QStringLiteral("lts"));
+    m_progress = reg::hint(this, QString(), "red");
+    m_progress->setObjectName(QStringLiteral("lts"));
+    m_smsFailures = new SmsFailurePanel(this);
 
     m_picture = new QLabel(this);
     m_picture->setObjectName(QStringLiteral("Image1"));
@@ -60,7 +62,7 @@ TFormfkcx::TFormfkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     auto* row2 = new QHBoxLayout;
     for (QPushButton* b : {find, add, edit, del, xls, sms1, smsN, back})
         row2->addWidget(b);
-    row2->addWidget(lts);
+    row2->addWidget(m_progress);
     row2->addStretch();
     auto* left = new QVBoxLayout;
     left->addLayout(row1);
@@ -90,6 +92,7 @@ TFormfkcx::TFormfkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     auto* top = new QVBoxLayout(this);
     top->addLayout(head);
     top->addWidget(m_grid, 1);
+    top->addWidget(m_smsFailures);
     top->addWidget(sb);
 
     auto g = [this](void (TFormfkcx::*f)()) { return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); }; };
@@ -221,7 +224,11 @@ void TFormfkcx::smsOne()
     const auto& hook = m_ctx.hooks.smsDialog;
     if (!r.isValid() || !hook)
         return;
-    hook(m_ctx, this, {r.asString("sjhm")}, {r.asString("fkxm")});
+    SmsRequest req;
+    req.rowCount = 1;
+    req.recipientAt = [r](int) { return SmsRecipient{r.asString("fkxm"), r.asString("sjhm").trimmed()}; };
+    req.failures = m_smsFailures;
+    hook(m_ctx, this, req);
 }
 
 void TFormfkcx::smsAll()
@@ -230,13 +237,18 @@ void TFormfkcx::smsAll()
     const auto& hook = m_ctx.hooks.smsDialog;
     if (!rs || rs->size() == 0 || !hook)
         return;
-    QStringList mobiles, names;
-    for (int i = 0; i < rs->size(); ++i) {
+    SmsRequest req;
+    req.batch = true;
+    req.rowCount = rs->size();
+    req.recipientAt = [rs](int i) {
         const Record r(rs, i);
-        mobiles << r.asString("sjhm");
-        names << r.asString("fkxm");
-    }
-    hook(m_ctx, this, mobiles, names);
+        return SmsRecipient{r.asString("fkxm"), r.asString("sjhm").trimmed()};
+    };
+    req.progressWord = QStringLiteral("正在发送第");
+    req.progress = m_progress;
+    req.failures = m_smsFailures;
+    if (hook(m_ctx, this, req))
+        m_grid->setCurrentRow(0);
 }
 
 LK_REGISTER_WINDOW(TFormfkcx);

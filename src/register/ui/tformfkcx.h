@@ -12,6 +12,7 @@ namespace lk {
 
 struct AppContext;
 class DataGrid;
+class SmsFailurePanel;
 
 class TFormfkcx : public QWidget {
     Q_OBJECT
@@ -29,6 +30,8 @@ public:
     DataGrid* grid() const { return m_grid; }
     QString countText() const;
     QLabel* picture() const { return m_picture; }
+    SmsFailurePanel* smsFailures() const { return m_smsFailures; }
+    QLabel* progressLine() const { return m_progress; }
 
 private:
     struct Statement {
@@ -46,6 +49,8 @@ private:
     DataGrid* m_grid;
     QLabel* m_picture;
     QLabel* m_count;
+    QLabel* m_progress;
+    SmsFailurePanel* m_smsFailures;
     Statement m_statement;
 };
 

@@ -1,0 +1,136 @@
+#include "register/ui/tformfjbjxx.h"
+#include "db/tdbhouse.h"
+#include "base/errors.h"
+#include "common/ui/gridexport.h"
+#include "common/ui/gridview.h"
+#include "common/hooks.h"
+#include "base/services.h"
+#include "common/ui/smsfailurepanel.h"
+#include "register/duealarms.h"
+#include "register/ui/regwidgets.h"
+#include "register/smssend.h"
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace lk {
+
+TFormfjbjxx::TFormfjbjxx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("TFormfjbjxx"));
+    setWindowTitle(QStringLiteral("房屋到期预警/报警信息"));
+    setProperty("lkMaximized", true);
+    setMinimumSize(800, 460);
+
+    auto* group = new QGroupBox(QStringLiteral("预警房间"), this);
+    auto* xls = reg::button(group, "spSkinButton1", QStringLiteral("导出Excel"));
+    auto* sms1 = reg::button(group, "spSkinButton3", QStringLiteral("单个发短信"));
+    auto* smsN = reg::button(group, "spSkinButton4", QStringLiteral("批量发短信"));
+    m_contact = reg::hint(group, QString(), "blue");
+    m_contact->setObjectName(QStringLiteral("lfs"));
+    m_progress = reg::hint(group, QString(), "red");
+    m_progress->setObjectName(QStringLiteral("lts"));
+    m_grid = new DataGrid(group);
+    m_grid->setObjectName(QStringLiteral("DBGrid2"));
+    m_grid->setColumns({{"ssqy", QStringLiteral("所属区域")},     {"zmc", QStringLiteral("幢名称")},
+                        {"dymc", QStringLiteral("单元名称")},     {"fjbh", QStringLiteral("房屋编号")},
+                        {"fjmc", QStringLiteral("房屋名称")},     {"fkxm", QStringLiteral("姓名")},
+                        {"fjlx", QStringLiteral("房屋类型")},     {"fjmj", QStringLiteral("房屋面积")},
+                        {"fjzxqk", QStringLiteral("装修情况")},   {"fjsb", QStringLiteral("房屋设施")},
+                        {"fjyt", QStringLiteral("房屋用途")},     {"ksrq", QStringLiteral("租赁开始日期")},
+                        {"dqrq", QStringLiteral("租赁到期日期")}, {"rzjg", QStringLiteral("日租价格")},
+                        {"yzjg", QStringLiteral("月租价格")},     {"dbds", QStringLiteral("电表度数")},
+                        {"sbds", QStringLiteral("水表度数")},     {"czlx", QStringLiteral("出租类型")},
+                        {"fjzt", QStringLiteral("房屋状态")},     {"bzsm", QStringLiteral("备注说明")},
+                        {"yfsl", QStringLiteral("月份数量")},     {"zqts", QStringLiteral("租期天数")}});
+    m_grid->setColumnHidden(18, true);  // czlx, after the row-number column
+    m_smsFailures = new SmsFailurePanel(group);
+
+    auto* buttons = new QHBoxLayout;
+    for (QPushButton* b : {xls, sms1, smsN})
+        buttons->addWidget(b);
+    buttons->addWidget(m_contact);
+    buttons->addSpacing(20);
+    buttons->addWidget(m_progress);
+    buttons->addStretch();
+    auto* gl = new QVBoxLayout(group);
+    gl->addLayout(buttons);
+    gl->addWidget(m_grid, 1);
+    gl->addWidget(m_smsFailures);
+    auto* top = new QVBoxLayout(this);
+    top->addWidget(group);
+
+    auto g = [this](void (TFormfjbjxx::*f)()) {
+        return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); };
+    };
+    connect(xls, &QPushButton::clicked, this, g(&TFormfjbjxx::exportGrid));
+    connect(sms1, &QPushButton::clicked, this, g(&TFormfjbjxx::smsOne));
+    connect(smsN, &QPushButton::clicked, this, g(&TFormfjbjxx::smsAll));
+    connect(m_grid, &QAbstractItemView::clicked, this, g(&TFormfjbjxx::showContact));
+
+    reloadHandOver();
+}
+
+TFormfjbjxx::~TFormfjbjxx()
+{
+    // Closing the list closes both hand-over queries.
+    m_ctx.db->qyj2.reset();
+    m_ctx.db->qydq.reset();
+}
+
+void TFormfjbjxx::reloadHandOver()
+{
+    m_grid->setResult(m_ctx.db->qyj2);
+    m_contact->clear();
+}
+
+void TFormfjbjxx::showContact()
+{
+    const Record r = m_grid->currentRecord();
+    if (!r.isValid())
+        return;
+    const auto c = smssend::tenantContact(*m_ctx.db, r.asInt("fkiid"), r.asString("fkxm"));
+    m_contact->setText(contactLine(QStringLiteral("联系方式:"), c));
+}
+
+void TFormfjbjxx::exportGrid()
+{
+    if (m_grid->rowCount() > 0)
+        ExportGridToExcel(m_ctx, this, m_grid, windowTitle().replace(QLatin1Char('/'), QLatin1Char('_')));
+}
+
+void TFormfjbjxx::smsOne()
+{
+    const Record r = m_grid->currentRecord();
+    const auto& hook = m_ctx.hooks.smsDialog;
+    if (!r.isValid() || !hook)
+        return;
+    SmsRequest req;
+    req.rowCount = 1;
+    req.recipientAt = [this, r](int) { return smssend::roomRecipient(*m_ctx.db, r); };
+    req.failures = m_smsFailures;
+    hook(m_ctx, this, req);
+}
+
+void TFormfjbjxx::smsAll()
+{
+    const auto rs = m_grid->result();
+    const auto& hook = m_ctx.hooks.smsDialog;
+    if (!rs || rs->size() == 0 || !hook)
+        return;
+    SmsRequest req;
+    req.batch = true;
+    req.rowCount = rs->size();
+    req.recipientAt = [this, rs](int i) { return smssend::roomRecipient(*m_ctx.db, Record(rs, i)); };
+    req.progressWord = QStringLiteral("发送第");
+    req.progress = m_progress;
+    req.failures = m_smsFailures;
+    if (hook(m_ctx, this, req))
+        m_grid->setCurrentRow(0);
+}
+
+LK_REGISTER_WINDOW(TFormfjbjxx);
+
+} // namespace lk
