@@ -75,8 +75,8 @@ private slots:
         QVERIFY(env.prompter.log.isEmpty());  // the one-time check says nothing
         addRoom(env, "A3", "已租", "", "2024-04-01");
         env.prompter.clear();
-        w.dueAlarmCommand();  // lease ended: the list would open, no message
-        QVERIFY(env.prompter.log.isEmpty());
+        w.dueAlarmCommand();  // lease ended only: the list would be empty, so it stays shut
+        QCOMPARE(env.prompter.last(), QString("message:没有查到有报警或预警信息！"));
         QCOMPARE(env.db.qydq->size(), 1);
         QCOMPARE(env.db.qyj2->size(), 0);
         w.dueAlarmButton();  // the button needs a let room with an alarm date
