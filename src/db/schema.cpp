@@ -35,7 +35,8 @@ const char* const kTables[] = {
     "create table zf_fjfzszb (iid integer primary key autoincrement, fzbz text, fznr text)",
     "create index ix_zf_fjfzszb_fzbz on zf_fjfzszb(fzbz)",
     R"(create table zf_ydb (iid integer primary key autoincrement, fjbh text collate nocase, fjmc text,
-  ksrq text, jsrq text, yj real, djrq text, czy text, tell text, bz text, ssqy text))",
+  ksrq text, jsrq text, yj real, djrq text, czy text, tell text, bz text, ssqy text,
+  zdlsh text collate nocase))",
     "create index ix_zf_ydb_fjbh on zf_ydb(fjbh)",
     R"(create table dd_ckwjb (iid integer primary key autoincrement, htbhz text collate nocase, wjmc text,
   wjpath text, bzsm text, czy text, drq text, wj blob, kzm text, fjbh text collate nocase, fjmc text))",
@@ -175,6 +176,15 @@ void upgrade(Tdbhouse& db)
     const int v = int(q.asInt("user_version"));
     if (v > kVersion)
         throw DbError(QStringLiteral("数据库版本（%1）比本程序新，请升级程序").arg(v));
+    // A reservation keeps the serial of its deposit receipt, so that deleting
+    // it removes exactly that receipt.
+    Query cols(db, "PRAGMA table_info(zf_ydb)");
+    cols.open();
+    bool hasSerial = false;
+    for (cols.first(); !cols.eof(); cols.next())
+        hasSerial = hasSerial || cols.asString("name").compare(QLatin1String("zdlsh"), Qt::CaseInsensitive) == 0;
+    if (!hasSerial && cols.recordCount() > 0)
+        db.execRaw(QStringLiteral("alter table zf_ydb add column zdlsh text collate nocase"));
 }
 
 void ensurePropertyFeeItem(Tdbhouse& db)
