@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "charging/ui/tformfjsf.h"
 #include "register/ui/tformdxts.h"
+#include "register/ui/tformhtfjgl.h"
 #include "db/tdbhouse.h"
 #include "app/tformmain.h"
 #include "base/tglobal.h"
@@ -51,6 +52,7 @@ void installDialogHooks(AppContext& ctx)
 {
     ctx.hooks.chargeWindow = openChargeWindow;
     ctx.hooks.smsDialog = runSmsSend;
+    ctx.hooks.attachments = openAttachments;
 }
 
 int runApplication(int argc, char** argv)

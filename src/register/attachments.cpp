@@ -1,0 +1,124 @@
+#include "register/attachments.h"
+#include "base/errors.h"
+#include "base/paths.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace lk::attachments {
+
+namespace {
+
+struct Content {
+    QString wjmc, kzm;
+    QByteArray wj;
+};
+
+Content contentOf(Tdbhouse& db, qint64 iid)
+{
+    Query q(db);
+    q.add("select iid, wjmc, kzm, wj from dd_ckwjb where iid= :iid ").bindInt("iid", iid).open();
+    if (q.isEmpty())
+        throw AppError(QStringLiteral("这个附件已经不存在了！"));
+    return {q.asString("wjmc").trimmed(), q.asString("kzm").trimmed(), q.asBlob("wj")};
+}
+
+void writeFile(const QString& file, const QByteArray& bytes)
+{
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        throw AppError(QStringLiteral("无法写入文件：") + file);
+}
+
+} // namespace
+
+std::shared_ptr<const ResultSet> list(Tdbhouse& db, const QString& htbhz)
+{
+    Query q(db);
+    q.add("select iid, htbhz, wjmc, wjpath, bzsm, czy, drq, kzm, fjbh, fjmc from dd_ckwjb");
+    q.add("where htbhz= :htbhz order by iid ").bind("htbhz", htbhz).open();
+    return q.result();
+}
+
+QString extensionOf(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix;
+}
+
+QString proposedName(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    return name.left(name.size() - extensionOf(path).size());
+}
+
+QByteArray readSource(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw AppError(QStringLiteral("无法读取文件：") + path);
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        throw AppError(QStringLiteral("无法读取文件：") + path);
+    return bytes;
+}
+
+qint64 add(Tdbhouse& db, const NewAttachment& a, const QByteArray& content, const QDate& today)
+{
+    const QString fileName = QFileInfo(a.sourcePath).fileName();
+    Query q(db);
+    q.add("insert into dd_ckwjb(htbhz,wjmc,wjpath,bzsm,czy,drq,wj,kzm,fjbh,fjmc )");
+    q.add("values (:htbhz,:wjmc,:wjpath,:bzsm,'',:drq,:wj,:kzm,:fjbh,:fjmc)");
+    q.bind("htbhz", a.htbhz)
+        .bind("wjmc", a.wjmc)
+        .bind("wjpath", programFolder() + QStringLiteral("/path/") + a.htbhz + QLatin1Char('/') + fileName)
+        .bind("bzsm", a.bzsm.left(250))
+        .bindDate("drq", today)
+        .bindBlob("wj", content)
+        .bind("kzm", extensionOf(a.sourcePath))
+        .bind("fjbh", a.fjbh)
+        .bind("fjmc", a.fjmc);
+    q.exec();
+    return q.lastInsertId();
+}
+
+void remove(Tdbhouse& db, qint64 iid)
+{
+    Query(db, "delete from dd_ckwjb where iid= :iid ").bindInt("iid", iid).exec();
+}
+
+QString plainName(const Record& row)
+{
+    QString base = plainFileName(row.asString("wjmc").trimmed());
+    if (base.isEmpty())
+        base = QStringLiteral("附件") + QString::number(row.asInt("iid"));
+    return plainFileName(base + plainFileName(row.asString("kzm").trimmed()));
+}
+
+QString extractTo(Tdbhouse& db, qint64 iid, const QString& folder)
+{
+    Query q(db);
+    q.add("select iid, wjmc, kzm from dd_ckwjb where iid= :iid ").bindInt("iid", iid).open();
+    if (q.isEmpty())
+        throw AppError(QStringLiteral("这个附件已经不存在了！"));
+    const QString name = plainName(q.current());
+    const Content c = contentOf(db, iid);
+    if (!QDir().mkpath(folder))
+        throw AppError(QStringLiteral("无法建立文件夹：") + folder);
+    const QString file = QDir(folder).filePath(name);
+    writeFile(file, c.wj);
+    return file;
+}
+
+QString saveAs(Tdbhouse& db, qint64 iid, const QString& chosenPath)
+{
+    const Content c = contentOf(db, iid);
+    QString file = chosenPath;
+    if (!c.kzm.isEmpty() && !file.endsWith(c.kzm, Qt::CaseInsensitive))
+        file += c.kzm;
+    writeFile(file, c.wj);
+    return file;
+}
+
+} // namespace lk::attachments
