@@ -14,6 +14,7 @@ SmsFailurePanel::SmsFailurePanel(QWidget* parent) : QFrame(parent)
     m_memo->setObjectName(QStringLiteral("Memo1"));
     m_memo->setReadOnly(true);
     m_memo->setMinimumHeight(90);
+    m_memo->setMaximumHeight(150);
     m_clear = new QPushButton(QStringLiteral("清空"), this);
     m_clear->setObjectName(QStringLiteral("BitBtn7"));
     m_clear->setAutoDefault(false);

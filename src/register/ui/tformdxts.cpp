@@ -22,6 +22,7 @@ TFormdxts::TFormdxts(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("输入短信内容"));
     m_recipient = new QLabel(this);
     m_recipient->setObjectName(QStringLiteral("lts"));
+    m_recipient->setVisible(false);
     auto* label2 = new QLabel(QStringLiteral("输入发送短信内容："), this);
     label2->setObjectName(QStringLiteral("Label2"));
     m_text = new QPlainTextEdit(this);
@@ -88,6 +89,7 @@ void TFormdxts::capText()
 void TFormdxts::setRecipientLine(const QString& text)
 {
     m_recipient->setText(text);
+    m_recipient->setVisible(!text.isEmpty());
 }
 
 void TFormdxts::setText(const QString& text)
