@@ -1,3 +1,4 @@
+#include "app/tformmain.h"
 #include "common/ui/gridview.h"
 #include "common/ui/smsfailurepanel.h"
 #include "finance/contractalarm.h"
@@ -124,6 +125,15 @@ private slots:
         QCOMPARE(f.env.scalar("select cxhtdqrq from zf_fjb where fjbh='today'"), QString("2024-04-26"));
         const auto none = contractalarm::run(f.env.db, -1000, QDate(2020, 1, 1));
         QCOMPARE(rooms(none), QStringList({"noend"}));
+    }
+
+    void navigationButtonOpensItWithoutARightsTest()
+    {
+        test::TestEnv env;
+        TFormmain w(env.ctx);
+        w.navigate("spSkinButton8");
+        QVERIFY(qobject_cast<TFormhtdqcx*>(w.openWindow("TFormhtdqcx")));
+        QVERIFY(env.prompter.log.isEmpty());
     }
 
     void nothingFoundSaysSo()

@@ -1,3 +1,4 @@
+#include "app/tformmain.h"
 #include "common/ui/gridview.h"
 #include "leasing/boardactions.h"
 #include "register/reservations.h"
@@ -224,6 +225,34 @@ private slots:
         QCOMPARE(f.env.prompter.last(), QString("ask:您确定要删除您选择的这条记录吗？"));
         QCOMPARE(f.env.count("zf_ydb") + f.env.count("zf_fjsfmxb"), 0);
         QCOMPARE(w.totalText(), QString("0"));
+    }
+
+    void roomPickWithoutAChoiceChangesNothing()
+    {
+        Fixture f;
+        TFormfjyd w(f.env.ctx, nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        child<QLineEdit>(&w, "Edit1")->setText("typed");
+        QTest::mouseClick(child<QPushButton>(&w, "spSkinButton13"), Qt::LeftButton);  // "返回" in the picker
+        QCOMPARE(f.env.roomPicker.calls, 1);
+        QCOMPARE(child<QLineEdit>(&w, "Edit1")->text(), QString("typed"));
+        child<QLineEdit>(&w, "Edit6")->setText("9");
+        QTest::mouseClick(child<QPushButton>(&w, "spSkinButton2"), Qt::LeftButton);
+        QCOMPARE(f.env.prompter.last(), QString("message:没有您需要查询的数据！"));
+        QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(&w, "Edit6"));
+        child<QLineEdit>(&w, "Edit6")->setText("10");
+        f.env.roomPicker.chooseWhere("fjbh", "102");
+        QTest::mouseClick(child<QPushButton>(&w, "spSkinButton2"), Qt::LeftButton);
+        QCOMPARE(child<QLineEdit>(&w, "Edit1")->text(), QString("102"));
+    }
+
+    void menuCommandOpensTheWindow()
+    {
+        test::TestEnv env;
+        TFormmain w(env.ctx);
+        w.runCommand("s_fjyd");
+        QVERIFY(qobject_cast<TFormfjyd*>(w.openWindow("TFormfjyd")));
     }
 
     void voucherIsB5AndKeepsItsColumnOnThePaper()
