@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPdfWriter>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace lk;
@@ -245,6 +246,22 @@ private slots:
         f.env.roomPicker.chooseWhere("fjbh", "102");
         QTest::mouseClick(child<QPushButton>(&w, "spSkinButton2"), Qt::LeftButton);
         QCOMPARE(child<QLineEdit>(&w, "Edit1")->text(), QString("102"));
+    }
+
+    void datePicksMoveTheFocusOn()
+    {
+        Fixture f;
+        TFormfjyd w(f.env.ctx, nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        f.env.datePicker.results = {QDate(2024, 6, 1), QDate(2024, 12, 31)};
+        child<QLineEdit>(&w, "Edit3")->setFocus();
+        child<QToolButton>(&w, "BitBtn1")->click();
+        QCOMPARE(child<QLineEdit>(&w, "Edit3")->text(), QString("2024-06-01"));
+        QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(&w, "Edit4"));
+        child<QToolButton>(&w, "BitBtn2")->click();
+        QCOMPARE(child<QLineEdit>(&w, "Edit4")->text(), QString("2024-12-31"));
+        QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(&w, "Edit5"));
     }
 
     void menuCommandOpensTheWindow()
