@@ -1,0 +1,232 @@
+#include "finance/chargequeries.h"
+#include "common/errors.h"
+#include "common/text.h"
+
+namespace lk::finance {
+
+namespace {
+
+const QString kPendingFlag = QStringLiteral("否");
+const QString kPowerKind = QStringLiteral("电费");
+const QString kWaterKind = QStringLiteral("水费");
+
+ListResult finish(Query& q, const QString& sumField = QStringLiteral("ssje"))
+{
+    q.open();
+    ListResult r;
+    r.rows = q.result();
+    r.totalCents = columnCents(*r.rows, sumField);
+    return r;
+}
+
+// Date range on one column: on or after the first day, before the day after
+// the last, so lines charged during the last day count.
+void addDateRange(Query& q, const QString& column, const QString& from, const QString& to)
+{
+    const auto d1 = dateFilter(from);
+    const auto d2 = dateFilter(to);
+    if (d1)
+        q.add(QStringLiteral("and %1>= :d1").arg(column)).bindDate("d1", *d1);
+    if (d2)
+        q.add(QStringLiteral("and %1< :d2").arg(column)).bindDate("d2", d2->addDays(1));
+}
+
+void addEquals(Query& q, const QString& column, const QString& value)
+{
+    if (!value.isEmpty())
+        q.add(QStringLiteral("and %1= :%1").arg(column)).bind(column, value);
+}
+
+void addBuilding(Query& q, const QString& building)
+{
+    if (!building.isEmpty() && building != kAllBuildings)
+        q.add("and zmc= :zmc").bind("zmc", building);
+}
+
+void addRemark(Query& q, const QString& remark)
+{
+    if (!remark.isEmpty())
+        q.add("and bzsm like :bzsm").bind("bzsm", QLatin1Char('%') + remark + QLatin1Char('%'));
+}
+
+QStringList firstColumn(Query& q)
+{
+    q.open();
+    QStringList out;
+    for (q.first(); !q.eof(); q.next())
+        out << valueToString(q.current().resultSet()->rows[q.recNo()][0]);
+    return out;
+}
+
+// "0" or empty means any; anything else must be a whole number.
+qint64 periodValue(const QString& text, const QString& what)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return 0;
+    const auto v = parseInteger(t);
+    if (!v)
+        throw AppError(QStringLiteral("“%1”不是有效的%2！").arg(text, what));
+    return *v;
+}
+
+} // namespace
+
+std::optional<QDate> dateFilter(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    const auto d = parseDate(t);
+    if (!d)
+        throw AppError(QStringLiteral("“%1”不是有效的日期！").arg(text));
+    return d;
+}
+
+QStringList areaNames(Tdbhouse& db)
+{
+    Query q(db);
+    q.add("select fznr from zf_fjfzszb where fzbz= :fzbz order by iid").bind("fzbz", QStringLiteral("所属区域"));
+    return firstColumn(q);
+}
+
+QStringList buildingNames(Tdbhouse& db)
+{
+    Query q(db, "select distinct zmc from zf_fjb order by zmc ");
+    QStringList out{kAllBuildings};
+    for (const QString& b : firstColumn(q))
+        if (!b.isEmpty())
+            out << b;
+    return out;
+}
+
+QStringList chargeItemNames(Tdbhouse& db)
+{
+    Query q(db, "select sfmc from zf_sfxmb order by iid");
+    return firstColumn(q);
+}
+
+QStringList roomNumbers(Tdbhouse& db)
+{
+    Query q(db, "select fjbh from zf_fjb order by iid");
+    return firstColumn(q);
+}
+
+ListResult chargeSummary(Tdbhouse& db, const ChargeSummaryFilter& f)
+{
+    Query q(db);
+    q.add("select * from zf_fjsfhzb where (fjbh like :fjbh or fjmc like :fjmc )");
+    q.bind("fjbh", f.room + QLatin1Char('%')).bind("fjmc", f.room + QLatin1Char('%'));
+    addEquals(q, QStringLiteral("fkxm"), f.tenant);
+    addDateRange(q, QStringLiteral("jzrq"), f.from, f.to);
+    addEquals(q, QStringLiteral("ssqy"), f.area);
+    addBuilding(q, f.building);
+    switch (f.order) {
+    case SummaryOrder::Location:
+        q.add("order by ssqy,zmc,fjbh,iid");
+        break;
+    case SummaryOrder::FeeMonth:
+        q.add("order by nf,yf,fjbh,iid");
+        break;
+    case SummaryOrder::Tenant:
+        q.add("order by fkxm,fjbh,iid");
+        break;
+    }
+    return finish(q);
+}
+
+std::shared_ptr<const ResultSet> receiptLines(Tdbhouse& db, const QString& zdlsh, const QString& fjbh)
+{
+    Query q(db);
+    // A manual entry has no serial: it is nobody's receipt.
+    q.add("select * from zf_fjsfmxb where zdlsh= :zdlsh and fjbh= :fjbh and zdlsh<>'' order by fjbh,nf,yf,iid");
+    q.bind("zdlsh", zdlsh).bind("fjbh", fjbh).open();
+    return q.result();
+}
+
+ListResult chargeDetail(Tdbhouse& db, const ChargeDetailFilter& f)
+{
+    Query q(db);
+    q.add("select * from zf_fjsfmxb where (fjbh like :fjbh or fjmc like :fjmc )");
+    q.bind("fjbh", f.room + QLatin1Char('%')).bind("fjmc", f.room + QLatin1Char('%'));
+    addEquals(q, QStringLiteral("fkxm"), f.tenant);
+    addDateRange(q, QStringLiteral("sfrq"), f.from, f.to);
+    addEquals(q, QStringLiteral("fymc"), f.item);
+    addEquals(q, QStringLiteral("ssqy"), f.area);
+    addBuilding(q, f.building);
+    q.add(f.order == DetailOrder::Location ? "order by ssqy,zmc,dymc,fjbh,iid" : "order by fkxm,fjbh,iid");
+    return finish(q);
+}
+
+ListResult utilityArrears(Tdbhouse& db, const UtilityArrearsFilter& f)
+{
+    const qint64 year = periodValue(f.year, QStringLiteral("年份"));
+    const qint64 month = periodValue(f.month, QStringLiteral("月份"));
+    Query q(db);
+    q.add("select * from zf_fjsfmxlsb where sfsf= :sfsf and sflx= :sflx").bind("sfsf", kPendingFlag);
+    q.bind("sflx", f.power ? kPowerKind : kWaterKind);
+    q.add("and fjbh like :fjbh").bind("fjbh", f.room + QLatin1Char('%'));
+    if (year != 0)
+        q.add("and nf= :nf").bindInt("nf", year);
+    if (month != 0)
+        q.add("and yf= :yf").bindInt("yf", month);
+    addEquals(q, QStringLiteral("ssqy"), f.area);
+    addBuilding(q, f.building);
+    addRemark(q, f.remark);
+    q.add("order by iid");
+    return finish(q);
+}
+
+ListResult otherArrears(Tdbhouse& db, const OtherArrearsFilter& f)
+{
+    Query q(db);
+    q.add("select * from zf_fjsfmxlsb where sfsf= :sfsf").bind("sfsf", kPendingFlag);
+    q.add("and (sflx is null or sflx not in (:k1, :k2))").bind("k1", kPowerKind).bind("k2", kWaterKind);
+    q.add("and fjbh like :fjbh").bind("fjbh", f.room + QLatin1Char('%'));
+    addDateRange(q, QStringLiteral("jzrq"), f.from, f.to);
+    addEquals(q, QStringLiteral("ssqy"), f.area);
+    addBuilding(q, f.building);
+    addRemark(q, f.remark);
+    q.add("order by iid");
+    return finish(q);
+}
+
+int deleteArrears(Tdbhouse& db, const QString& zdlsh, const QString& fjbh)
+{
+    if (!db.isSuperOperator())
+        throw AppError(QStringLiteral("您不是ADMIN用户，不能使用本功能！"));
+    Query q(db);
+    q.add("delete from zf_fjsfmxlsb where zdlsh= :zdlsh and fjbh= :fjbh and sfsf= :sfsf");
+    q.bind("zdlsh", zdlsh).bind("fjbh", fjbh).bind("sfsf", kPendingFlag);
+    return q.exec();
+}
+
+ListReport chargeSummaryReport()
+{
+    ListReport r;
+    r.title = QStringLiteral("收费汇总报表");
+    r.summaryLabel = QStringLiteral("合计栏：");
+    const auto R = ListAlign::Right;
+    r.columns = {{QStringLiteral("手工单号"), "sgdh", 1.1},          {QStringLiteral("房间编号"), "fjbh", 1.1},
+                 {QStringLiteral("房间名称"), "fjmc", 1.6},          {QStringLiteral("房间类型"), "fjlx", 0.9},
+                 {QStringLiteral("房客姓名"), "fkxm", 1},            {QStringLiteral("应收金额"), "ysfje", 1, R, true},
+                 {QStringLiteral("扣折金额"), "zkje", 1, R, true},   {QStringLiteral("实收金额"), "ssje", 1, R, true},
+                 {QStringLiteral("操作员"), "czy", 0.8},             {QStringLiteral("收费日期"), "jzrq", 1.6}};
+    return r;
+}
+
+ListReport chargeDetailReport()
+{
+    ListReport r;
+    r.title = QStringLiteral("收费明细报表");
+    r.summaryLabel = QStringLiteral("合计栏：");
+    const auto R = ListAlign::Right;
+    r.columns = {{QStringLiteral("房间编号"), "fjbh", 1.1},  {QStringLiteral("房间名称"), "fjmc", 1.6},
+                 {QStringLiteral("手工单号"), "sgdh", 1},    {QStringLiteral("费用名称"), "fymc", 1.1},
+                 {QStringLiteral("房客姓名"), "fkxm", 1},    {QStringLiteral("单价"), "dj", 0.8, R},
+                 {QStringLiteral("数量"), "sl", 0.7, R},     {QStringLiteral("收费金额"), "ssje", 1, R, true},
+                 {QStringLiteral("操作员"), "czy", 0.8},     {QStringLiteral("收费日期"), "sfrq", 1.6}};
+    return r;
+}
+
+} // namespace lk::finance

@@ -1,0 +1,90 @@
+#pragma once
+// Looking back at charges: receipts (zf_fjsfhzb), paid lines (zf_fjsfmxb)
+// and unpaid lines (zf_fjsfmxlsb with sfsf "否"), with their totals and the
+// printed lists of the query windows.
+#include "app/tdbhouse.h"
+#include "finance/listreport.h"
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace lk::finance {
+
+// "所有" in a building box adds no condition.
+inline const QString kAllBuildings = QStringLiteral("所有");
+
+// Rows of a query and the sum of their received amounts (ssje) in cents.
+struct ListResult {
+    std::shared_ptr<const ResultSet> rows;
+    qint64 totalCents = 0;
+    QString totalText() const { return centsText(totalCents); }
+};
+
+// A date field's text: empty is no condition; anything else must be a date.
+// Throws AppError naming the text when it is not one.
+std::optional<QDate> dateFilter(const QString& text);
+
+// Filter lists of the windows.
+QStringList areaNames(Tdbhouse& db);            // lookup list "所属区域", in entry order
+QStringList buildingNames(Tdbhouse& db);        // "所有" and the distinct buildings by name
+QStringList chargeItemNames(Tdbhouse& db);      // every zf_sfxmb name, in entry order
+QStringList roomNumbers(Tdbhouse& db);          // every room number, in entry order
+
+// ---- receipts
+
+enum class SummaryOrder { Location, FeeMonth, Tenant };  // rb1, rb2, rb3
+
+struct ChargeSummaryFilter {
+    QString room;      // start of the room number or name
+    QString tenant;    // whole name
+    QString from, to;  // charge dates as typed; the end date counts whole
+    QString area;
+    QString building = kAllBuildings;
+    SummaryOrder order = SummaryOrder::Location;
+};
+ListResult chargeSummary(Tdbhouse& db, const ChargeSummaryFilter& f);
+// The lines of one receipt (serial and room); empty for an empty serial.
+std::shared_ptr<const ResultSet> receiptLines(Tdbhouse& db, const QString& zdlsh, const QString& fjbh);
+
+// ---- paid lines
+
+enum class DetailOrder { Location, Tenant };  // rb1, rb3
+
+struct ChargeDetailFilter {
+    QString room, tenant, from, to, item, area;
+    QString building = kAllBuildings;
+    DetailOrder order = DetailOrder::Location;
+};
+ListResult chargeDetail(Tdbhouse& db, const ChargeDetailFilter& f);
+
+// ---- unpaid lines
+
+// Water and electricity by fee year and month ("0" or empty: any).
+struct UtilityArrearsFilter {
+    QString room;  // start of the room number
+    QString year, month;
+    bool power = true;  // "电费", else "水费"
+    QString area;
+    QString building = kAllBuildings;
+    QString remark;  // part of bzsm
+};
+// Throws AppError for a year or month that is not a whole number.
+ListResult utilityArrears(Tdbhouse& db, const UtilityArrearsFilter& f);
+
+// Every other kind by entry date.
+struct OtherArrearsFilter {
+    QString room, from, to, area;
+    QString building = kAllBuildings;
+    QString remark;
+};
+ListResult otherArrears(Tdbhouse& db, const OtherArrearsFilter& f);
+
+// The super operator deletes the unpaid lines of one room carrying one
+// serial, in one statement. Throws AppError for any other operator.
+int deleteArrears(Tdbhouse& db, const QString& zdlsh, const QString& fjbh);
+
+// ---- printed lists
+ListReport chargeSummaryReport();  // "收费汇总报表"
+ListReport chargeDetailReport();   // "收费明细报表"
+
+} // namespace lk::finance
