@@ -1,0 +1,251 @@
+#include "finance/ui/tformczlscx.h"
+#include "common/errors.h"
+#include "common/gridexport.h"
+#include "common/gridview.h"
+#include "common/hooks.h"
+#include "common/services.h"
+#include "finance/roomqueries.h"
+#include "finance/ui/listpreview.h"
+#include "register/regwidgets.h"
+#include <QAction>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace lk {
+
+using namespace finance;
+
+TFormczlscx::TFormczlscx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("TFormczlscx"));
+    setWindowTitle(QStringLiteral("房屋出租历史查询"));
+    setProperty("lkMaximized", true);
+
+    m_room = reg::lineEdit(this, "Edit1");
+    m_tenant = reg::lineEdit(this, "Edit2");
+    m_area = reg::editCombo(this, "ComboBox2");
+    m_area->setMinimumWidth(100);
+    auto* find = reg::button(this, "spSkinButton3", QStringLiteral("查询"));
+    auto* xls = reg::button(this, "spSkinButton1", QStringLiteral("导出Excel"));
+    auto* print = reg::button(this, "spSkinButton2", QStringLiteral("打印报表"));
+    auto* files = reg::button(this, "spSkinButton5", QStringLiteral("合同附件"));
+    auto* back = reg::button(this, "spSkinButton4", QStringLiteral("返回"));
+
+    auto* row1 = new QHBoxLayout;
+    row1->addWidget(new QLabel(QStringLiteral("房间编号"), this));
+    row1->addWidget(m_room);
+    row1->addWidget(new QLabel(QStringLiteral("房客姓名"), this));
+    row1->addWidget(m_tenant);
+    row1->addWidget(new QLabel(QStringLiteral("所属区域"), this));
+    row1->addWidget(m_area);
+    row1->addWidget(reg::hint(this, QStringLiteral("提示:不输入条件则查询所有记录"), "red"));
+    row1->addWidget(reg::hint(this, QStringLiteral("请先点击“查询”按钮！"), "red"));
+    row1->addStretch();
+    auto* row2 = new QHBoxLayout;
+    for (QPushButton* b : {find, xls, print, files, back})
+        row2->addWidget(b);
+    m_contact = reg::hint(this, QStringLiteral("用户联系方式:"), "blue");
+    m_contact->setObjectName(QStringLiteral("Label6"));
+    row2->addWidget(m_contact);
+    row2->addStretch();
+
+    m_grid = new DataGrid(this);
+    m_grid->setObjectName(QStringLiteral("DBGrid1"));
+    m_grid->setColumns({{"ssqy", QStringLiteral("所属区域")},     {"fjbh", QStringLiteral("房屋编号")},
+                        {"fjmc", QStringLiteral("房屋名称")},     {"fjlx", QStringLiteral("房屋类型")},
+                        {"dbds", QStringLiteral("电表度数")},     {"sbds", QStringLiteral("水表度数")},
+                        {"ksrq", QStringLiteral("租赁开始日期")}, {"dqrq", QStringLiteral("租赁到期日期")},
+                        {"fkxm", QStringLiteral("租户姓名")},     {"rs", QStringLiteral("住户人数")},
+                        {"bzsm", QStringLiteral("备注")}});
+    m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* del = new QAction(QStringLiteral("删除"), m_grid);
+    del->setObjectName(QStringLiteral("N1"));
+    m_grid->addAction(del);
+
+    auto* top = new QVBoxLayout(this);
+    top->addLayout(row1);
+    top->addLayout(row2);
+    top->addWidget(m_grid, 1);
+
+    auto g = [this](void (TFormczlscx::*f)()) {
+        return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); };
+    };
+    connect(find, &QPushButton::clicked, this, g(&TFormczlscx::query));
+    connect(xls, &QPushButton::clicked, this, g(&TFormczlscx::exportGrid));
+    connect(print, &QPushButton::clicked, this, g(&TFormczlscx::printReport));
+    connect(files, &QPushButton::clicked, this, g(&TFormczlscx::attachments));
+    connect(del, &QAction::triggered, this, g(&TFormczlscx::deleteRow));
+    connect(back, &QPushButton::clicked, this, [this] { reg::closeWindow(this); });
+    connect(m_grid, &QAbstractItemView::clicked, this, [this] {
+        guarded(m_ctx.prompter, [this] {
+            const Record r = m_grid->currentRecord();
+            if (r.isValid())
+                m_contact->setText(contactLine(*m_ctx.db, r.asInt("fkiid"), r.asString("fkxm")));
+        });
+    });
+
+    guarded(m_ctx.prompter, [this] { reg::reloadCombo(m_area, areaNames(*m_ctx.db)); });
+}
+
+QString TFormczlscx::contactText() const
+{
+    return m_contact->text();
+}
+
+void TFormczlscx::reload(bool keepRow)
+{
+    RentalHistoryFilter f;
+    f.room = m_room->text();
+    f.tenant = m_tenant->text();
+    f.area = m_area->currentText();
+    m_grid->setResult(rentalHistory(*m_ctx.db, f), keepRow);
+    m_queried = true;
+}
+
+void TFormczlscx::query()
+{
+    reload(false);
+    if (m_grid->rowCount() == 0)
+        m_ctx.prompter->message(QStringLiteral("没有您需要查询的数据！"));
+}
+
+void TFormczlscx::exportGrid()
+{
+    if (m_grid->rowCount() > 0)
+        ExportGridToExcel(m_ctx, this, m_grid, QStringLiteral("房屋出租历史"));
+}
+
+void TFormczlscx::printReport()
+{
+    const auto rows = m_grid->result();
+    if (!rows || rows->size() == 0)
+        return;
+    previewListReport(*m_ctx.printer, this, rentalHistoryReport(), *rows);
+}
+
+void TFormczlscx::attachments()
+{
+    const Record r = m_grid->currentRecord();
+    const auto& hook = dialogHooks().attachments;
+    if (!r.isValid() || !hook)
+        return;
+    m_ctx.db->currentContractNo = r.asString("htbhz");
+    m_ctx.db->currentRoomNo = r.asString("fjbh");
+    m_ctx.db->currentRoomName = r.asString("fjmc");
+    hook(m_ctx, this);
+}
+
+void TFormczlscx::deleteRow()
+{
+    const Record r = m_grid->currentRecord();
+    if (!r.isValid())
+        return;
+    if (!m_ctx.prompter->ask(QStringLiteral("您确定要删除你选择的这条记录吗？")))
+        return;
+    deleteHistoryRow(*m_ctx.db, r.asInt("iid"));
+    reload(true);
+}
+
+LK_REGISTER_WINDOW(TFormczlscx);
+
+// ---------------------------------------------------------------- deposits
+
+TFormyjcx::TFormyjcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
+{
+    setObjectName(QStringLiteral("TFormyjcx"));
+    setWindowTitle(QStringLiteral("押金查询"));
+    setProperty("lkMaximized", true);
+
+    m_text = reg::lineEdit(this, "Edit1");
+    m_text->setMinimumWidth(120);
+    m_area = reg::editCombo(this, "ComboBox2");
+    m_area->setMinimumWidth(100);
+    auto* find = reg::button(this, "spSkinButton3", QStringLiteral("查询"));
+    auto* xls = reg::button(this, "spSkinButton1", QStringLiteral("导出Excel"));
+    auto* back = reg::button(this, "spSkinButton4", QStringLiteral("返回"));
+
+    auto* row1 = new QHBoxLayout;
+    row1->addWidget(new QLabel(QStringLiteral("房屋编号/房屋名称"), this));
+    row1->addWidget(m_text);
+    row1->addWidget(new QLabel(QStringLiteral("所属区域"), this));
+    row1->addWidget(m_area);
+    for (QPushButton* b : {find, xls, back})
+        row1->addWidget(b);
+    row1->addStretch();
+
+    m_grid = new DataGrid(this);
+    m_grid->setObjectName(QStringLiteral("DBGrid2"));
+    m_grid->setColumns({{"ssqy", QStringLiteral("所属区域")},     {"fjbh", QStringLiteral("房屋编号")},
+                        {"fjmc", QStringLiteral("房屋名称")},     {"fjlx", QStringLiteral("房屋类型")},
+                        {"fjydzt", QStringLiteral("房屋状态")},   {"fkxm", QStringLiteral("租户名称")},
+                        {"fjmj", QStringLiteral("房屋面积")},     {"yjje", QStringLiteral("押金金额")},
+                        {"ksrq", QStringLiteral("租赁开始日期")}, {"dqrq", QStringLiteral("租赁到期日期")},
+                        {"htdqrq", QStringLiteral("合同到期日期")}, {"bzsm", QStringLiteral("备注说明")}});
+    // This grid has no row numbers.
+    m_grid->setColumnHidden(0, true);
+
+    auto* sb = new QStatusBar(this);
+    sb->setObjectName(QStringLiteral("sb1"));
+    sb->setSizeGripEnabled(false);
+    sb->addWidget(new QLabel(QStringLiteral("总记录数："), sb));
+    m_count = new QLabel(sb);
+    m_count->setObjectName(QStringLiteral("count"));
+    m_count->setMinimumWidth(80);
+    sb->addWidget(m_count);
+    sb->addWidget(new QLabel(QStringLiteral("总押金："), sb));
+    m_total = new QLabel(sb);
+    m_total->setObjectName(QStringLiteral("total"));
+    m_total->setMinimumWidth(120);
+    sb->addWidget(m_total);
+
+    auto* top = new QVBoxLayout(this);
+    top->addLayout(row1);
+    top->addWidget(m_grid, 1);
+    top->addWidget(sb);
+
+    auto g = [this](void (TFormyjcx::*f)()) {
+        return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); };
+    };
+    connect(find, &QPushButton::clicked, this, g(&TFormyjcx::query));
+    connect(m_text, &QLineEdit::returnPressed, this, g(&TFormyjcx::query));
+    connect(xls, &QPushButton::clicked, this, g(&TFormyjcx::exportGrid));
+    connect(back, &QPushButton::clicked, this, [this] { reg::closeWindow(this); });
+
+    guarded(m_ctx.prompter, [this] {
+        reg::reloadCombo(m_area, areaNames(*m_ctx.db));
+        query();
+    });
+}
+
+QString TFormyjcx::countText() const
+{
+    return m_count->text();
+}
+
+QString TFormyjcx::totalText() const
+{
+    return m_total->text();
+}
+
+void TFormyjcx::query()
+{
+    const ListResult r = deposits(*m_ctx.db, {m_text->text(), m_area->currentText()});
+    m_grid->setResult(r.rows);
+    m_count->setText(QString::number(r.rows->size()));
+    m_total->setText(r.totalText());
+}
+
+void TFormyjcx::exportGrid()
+{
+    if (m_grid->rowCount() > 0)
+        ExportAllGridColumnsToExcel(m_ctx, this, m_grid, QStringLiteral("押金查询"));
+}
+
+LK_REGISTER_WINDOW(TFormyjcx);
+
+} // namespace lk
