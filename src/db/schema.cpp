@@ -127,6 +127,24 @@ const char* const kTables[] = {
     "create table zf_spjhb (iid integer primary key autoincrement, fjbh text, bzsm text)",
 };
 
+// ---- indexes of the charge, arrears and room queries (schema version 2)
+// Every statement also runs on an older database through upgrade().
+const char* const kQueryIndexes[] = {
+    "create index if not exists ix_zf_fjsfmxlsb_arrears on zf_fjsfmxlsb(sfsf, sflx, nf, yf)",
+    "create index if not exists ix_zf_fjsfmxlsb_sfsf_jzrq on zf_fjsfmxlsb(sfsf, jzrq)",
+    "create index if not exists ix_zf_fjb_fjzt on zf_fjb(fjzt)",
+    "create index if not exists ix_zf_fjb_fjydzt on zf_fjb(fjydzt)",
+    "create index if not exists ix_zf_fjczbakb_fkxm on zf_fjczbakb(fkxm)",
+};
+constexpr int kQueryIndexesVersion = 2;
+
+void createQueryIndexes(Tdbhouse& db)
+{
+    for (const char* ddl : kQueryIndexes)
+        db.execRaw(QString::fromUtf8(ddl));
+}
+// ---- end of the query indexes
+
 void seed(Tdbhouse& db, const QString& initialOperatorPassword)
 {
     Query q(db);
@@ -164,6 +182,7 @@ void create(Tdbhouse& db, const QString& initialOperatorPassword)
     Transaction t(db);
     for (const char* ddl : kTables)
         db.execRaw(QString::fromUtf8(ddl));
+    createQueryIndexes(db);
     seed(db, initialOperatorPassword);
     db.execRaw(QStringLiteral("PRAGMA user_version=%1").arg(kVersion));
     t.commit();
@@ -185,6 +204,12 @@ void upgrade(Tdbhouse& db)
         hasSerial = hasSerial || cols.asString("name").compare(QLatin1String("zdlsh"), Qt::CaseInsensitive) == 0;
     if (!hasSerial && cols.recordCount() > 0)
         db.execRaw(QStringLiteral("alter table zf_ydb add column zdlsh text collate nocase"));
+    if (v < kQueryIndexesVersion) {
+        Transaction t(db);
+        createQueryIndexes(db);
+        db.execRaw(QStringLiteral("PRAGMA user_version=%1").arg(kQueryIndexesVersion));
+        t.commit();
+    }
 }
 
 void ensurePropertyFeeItem(Tdbhouse& db)
