@@ -1,0 +1,152 @@
+#include "app/schema.h"
+#include "common/errors.h"
+#include "common/paths.h"
+#include "finance/roomqueries.h"
+#include "financefixture.h"
+#include <QtTest>
+
+using namespace lk;
+using namespace lk::finance;
+using lk::test::addRoom;
+
+namespace {
+
+QStringList rooms(const std::shared_ptr<const ResultSet>& rs)
+{
+    QStringList out;
+    for (int i = 0; i < rs->size(); ++i)
+        out << Record(rs, i).asString("fjbh");
+    return out;
+}
+
+} // namespace
+
+class TstRoomQueries : public QObject {
+    Q_OBJECT
+
+private slots:
+    void roomsByState()
+    {
+        test::TestEnv env;
+        addRoom(env, "101");
+        addRoom(env, "102", {{"fjzt", QStringLiteral("已租")}, {"ksrq", "2024-03-01"}});
+        addRoom(env, "103", {{"fjzt", QStringLiteral("已租")}, {"ksrq", "2024-01-01"}, {"zmc", QStringLiteral("2幢")}});
+        addRoom(env, "104", {{"fjydzt", QStringLiteral("预订")}, {"zmc", QStringLiteral("2幢")}});
+        addRoom(env, "105", {{"fjzt", QStringLiteral("已租")}, {"fjydzt", QStringLiteral("预订")}, {"ssqy", QStringLiteral("B区")}});
+
+        RoomStatusFilter f;
+        f.state = kStateLet;
+        QCOMPARE(rooms(roomStatus(env.db, f)), QStringList({"102", "103", "105"}));
+        f.order = RoomOrder::LeaseStart;
+        QCOMPARE(rooms(roomStatus(env.db, f)).first(), QString("105"));  // no start date sorts first
+        f.building = QStringLiteral("2幢");
+        QCOMPARE(rooms(roomStatus(env.db, f)), QStringList{"103"});
+        // reserved: by the reservation flag whatever the state, the building plays no part
+        f.state = kStateReservedItem;
+        f.building = QStringLiteral("1幢");
+        f.order = RoomOrder::Entry;
+        QCOMPARE(rooms(roomStatus(env.db, f)), QStringList({"104", "105"}));
+        f.area = QStringLiteral("B区");
+        QCOMPARE(rooms(roomStatus(env.db, f)), QStringList{"105"});
+        f.state.clear();
+        QVERIFY_THROWS_EXCEPTION(AppError, roomStatus(env.db, f));
+    }
+
+    void renameChangesTheOneTenantOfTheRow()
+    {
+        test::TestEnv env;
+        const qint64 t1 = test::insertRow(env.db, "zf_fkxxb", {{"fkxm", QStringLiteral("王伟")}, {"sjhm", "13800000001"}});
+        const qint64 t2 = test::insertRow(env.db, "zf_fkxxb", {{"fkxm", QStringLiteral("王伟")}, {"sjhm", "13800000002"}});
+        const qint64 room = addRoom(env, "101", {{"fjzt", QStringLiteral("已租")}, {"fkxm", QStringLiteral("王伟")}, {"fkiid", t2}});
+        test::insertRow(env.db, "zf_fjczbakb", {{"fjbh", "101"}, {"fkxm", QStringLiteral("王伟")}, {"fkiid", t2}});
+
+        QCOMPARE(renameTenant(env.db, room, "  "), RenameRefusal::EmptyName);
+        QCOMPARE(renameTenant(env.db, room, QStringLiteral(" 王卫 ")), RenameRefusal::None);
+        QCOMPARE(env.scalar("select fkxm from zf_fjb where fjbh='101'"), QStringLiteral("王卫"));
+        QCOMPARE(env.scalar(QStringLiteral("select fkxm from zf_fkxxb where iid=%1").arg(t2)), QStringLiteral("王卫"));
+        QCOMPARE(env.scalar(QStringLiteral("select fkxm from zf_fkxxb where iid=%1").arg(t1)), QStringLiteral("王伟"));
+        QCOMPARE(env.scalar("select fkxm from zf_fjczbakb"), QStringLiteral("王伟"));  // history keeps its copy
+
+        // no tenant on the row: refused, nothing renamed (not every nameless tenant)
+        test::insertRow(env.db, "zf_fkxxb", {{"fkxm", ""}});
+        const qint64 vacant = addRoom(env, "102");
+        QCOMPARE(renameTenant(env.db, vacant, QStringLiteral("李娜")), RenameRefusal::NoTenant);
+        QCOMPARE(env.count("zf_fkxxb", "fkxm='李娜'"), 0);
+        QCOMPARE(env.scalar("select coalesce(fkxm,'') from zf_fjb where fjbh='102'"), QString());
+
+        // an old row without tenant id: the name is followed only to a single tenant
+        const qint64 old = addRoom(env, "103", {{"fkxm", QStringLiteral("王伟")}});
+        QCOMPARE(renameTenant(env.db, old, QStringLiteral("张三")), RenameRefusal::None);
+        QCOMPARE(env.count("zf_fkxxb", "fkxm='张三'"), 1);  // t1, the only 王伟 left
+        const qint64 twice = addRoom(env, "104", {{"fkxm", QStringLiteral("王卫")}});
+        test::insertRow(env.db, "zf_fkxxb", {{"fkxm", QStringLiteral("王卫")}});
+        QCOMPARE(renameTenant(env.db, twice, QStringLiteral("赵六")), RenameRefusal::None);
+        QCOMPARE(env.count("zf_fkxxb", "fkxm='赵六'"), 0);  // two namesakes: neither
+        QCOMPARE(env.scalar("select fkxm from zf_fjb where fjbh='104'"), QStringLiteral("赵六"));
+        QCOMPARE(renameTenant(env.db, 9999, QStringLiteral("赵六")), RenameRefusal::NoRoom);
+    }
+
+    void contactByTenantId()
+    {
+        test::TestEnv env;
+        test::insertRow(env.db, "zf_fkxxb", {{"fkxm", QStringLiteral("王伟")}, {"dhhm", "010-1"}, {"sjhm", "13800000001"}});
+        const qint64 t2 = test::insertRow(env.db, "zf_fkxxb", {{"fkxm", QStringLiteral("王伟")}, {"dhhm", "010-2"}, {"sjhm", "13800000002"}});
+        QCOMPARE(contactLine(env.db, t2, QStringLiteral("王伟")), QStringLiteral("用户联系方式:010-2   13800000002"));
+        QCOMPARE(contactLine(env.db, 0, QStringLiteral("王伟")), QStringLiteral("用户联系方式:010-1   13800000001"));
+        QCOMPARE(contactLine(env.db, 0, QStringLiteral("无名")), QStringLiteral("用户联系方式:"));
+    }
+
+    void historyByRoomStartAndWholeName()
+    {
+        test::TestEnv env;
+        for (const auto& [room, name, start] : {std::tuple{"A-10", "王伟", "2024-02-01"}, {"A-1", "王伟伟", "2024-01-01"},
+                                                {"A-1", "王伟", "2023-01-01"}, {"B-1", "王伟", "2023-01-01"}})
+            test::insertRow(env.db, "zf_fjczbakb", {{"fjbh", room}, {"fkxm", QString::fromUtf8(name)}, {"ksrq", start},
+                                                    {"ssqy", QStringLiteral("A区")}});
+        RentalHistoryFilter f;
+        f.room = "A-1";
+        QCOMPARE(rentalHistory(env.db, f)->size(), 3);
+        f.tenant = QStringLiteral("王伟");
+        const auto rs = rentalHistory(env.db, f);
+        QCOMPARE(rooms(rs), QStringList({"A-1", "A-10"}));
+        QCOMPARE(Record(rs, 0).asString("ksrq"), QString("2023-01-01"));
+        deleteHistoryRow(env.db, Record(rs, 0).asInt("iid"));
+        QCOMPARE(env.count("zf_fjczbakb"), 3);
+    }
+
+    void depositTotalCountsLetRoomsOnly()
+    {
+        test::TestEnv env;
+        addRoom(env, "101", {{"fjzt", QStringLiteral("已租")}, {"yjje", 1000.1}});
+        addRoom(env, "102", {{"fjzt", QStringLiteral("已租")}});  // let without deposit
+        addRoom(env, "103", {{"yjje", 500.0}});                   // vacant, an old deposit left
+        addRoom(env, "201", {{"fjzt", QStringLiteral("已租")}, {"yjje", 0.2}, {"ssqy", QStringLiteral("B区")}});
+        ListResult r = deposits(env.db, {});
+        QCOMPARE(rooms(r.rows), QStringList({"101", "102", "201"}));
+        QCOMPARE(r.totalText(), QString("1000.3"));
+        r = deposits(env.db, {QString(), QStringLiteral("B区")});
+        QCOMPARE(r.totalText(), QString("0.2"));
+        QCOMPARE(deposits(env.db, {"9", QString()}).totalText(), QString("0"));
+    }
+
+    void olderDatabaseGainsTheQueryIndexes()
+    {
+        test::TestEnv env;
+        env.db.execRaw("drop index ix_zf_fjsfmxlsb_arrears");
+        env.db.execRaw("PRAGMA user_version=1");
+        env.db.close();
+        env.db.open(databaseFile(), "test-key");
+        QCOMPARE(env.scalar("PRAGMA user_version"), QString::number(schema::kVersion));
+        QCOMPARE(env.count("sqlite_master", "name='ix_zf_fjsfmxlsb_arrears'"), 1);
+        // the arrears statements search that index
+        Query q(env.db, "explain query plan select * from zf_fjsfmxlsb where sfsf='否' and sflx='电费' and fjbh like '%' and nf=2024");
+        q.open();
+        QString plan;
+        for (q.first(); !q.eof(); q.next())
+            plan += q.asString("detail") + "\n";
+        QVERIFY2(plan.contains("ix_zf_fjsfmxlsb_arrears"), qPrintable(plan));
+    }
+};
+
+QTEST_MAIN(TstRoomQueries)
+#include "tst_roomqueries.moc"
