@@ -1,0 +1,269 @@
+#include "app/tformmain.h"
+#include "common/gridview.h"
+#include "common/hooks.h"
+#include "finance/ui/tformczlscx.h"
+#include "finance/ui/tformczqkcx.h"
+#include "finance/ui/tformqfcx.h"
+#include "finance/ui/tformsfhzcx.h"
+#include "finance/ui/tformsfmxcx.h"
+#include "financefixture.h"
+#include "support/modal.h"
+#include <QComboBox>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QtTest>
+
+using namespace lk;
+using lk::test::addPending;
+using lk::test::addReceipt;
+using lk::test::addRoom;
+using lk::test::child;
+
+class TstFinanceWindows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void menuAndButtonsOpenTheQueries()
+    {
+        test::TestEnv env;
+        TFormmain w(env.ctx);
+        w.ApplyRights();
+        const QList<QPair<QString, QString>> buttons{{"spSkinButton12", "TFormsfhzcx"},
+                                                      {"spSkinButton14", "TFormsfmxcx"},
+                                                      {"spSkinButton2", "TFormczqkcx"},
+                                                      {"spSkinButton3", "TFormczlscx"},
+                                                      {"spSkinButton9", "TFormqfcx"}};
+        for (const auto& [button, cls] : buttons) {
+            w.navigate(button);
+            QVERIFY2(w.openWindow(cls), qPrintable(cls));
+        }
+        w.runCommand("N15");
+        QVERIFY(w.openWindow("TFormyjcx"));
+        QCOMPARE(w.openWindow("TFormyjcx")->windowTitle(), QStringLiteral("押金查询"));
+        QVERIFY(!env.prompter.saw("您没有此操作权限"));
+    }
+
+    void summaryWindowListsReceiptsLinesAndPrintsItsTotal()
+    {
+        test::TestEnv env;  // today is 2024-05-01
+        addReceipt(env, "SF1", "101", "2024-04-01 08:00:00",
+                   {{QStringLiteral("房租租金"), 800}, {QStringLiteral("水费"), 20.4}, {QStringLiteral("电费"), 60.35}});
+        addReceipt(env, "SF2", "102", "2024-05-01 19:00:00", {{QStringLiteral("房租租金"), 900}});
+        addReceipt(env, "SF3", "102", "2024-03-31", {{QStringLiteral("房租租金"), 700}});
+        TFormsfhzcx w(env.ctx, nullptr);
+        QCOMPARE(child<QLineEdit>(&w, "Edit2")->text(), QString("2024-04-01"));
+        QCOMPARE(child<QLineEdit>(&w, "Edit3")->text(), QString("2024-05-01"));
+        QCOMPARE(child<QComboBox>(&w, "ComboBox3")->currentText(), QStringLiteral("所有"));
+        QCOMPARE(w.grid()->rowCount(), 0);  // nothing runs at opening
+
+        child<QPushButton>(&w, "spSkinButton3")->click();
+        QCOMPARE(w.grid()->rowCount(), 2);
+        QCOMPARE(w.totalText(), QString("1780.75"));
+
+        // the receipt of three lines
+        w.grid()->setCurrentRow(0);
+        int shown = -1;
+        QString caption;
+        test::onModal([&](QDialog* d) {
+            caption = d->windowTitle();
+            shown = child<DataGrid>(d, "DBGrid2")->rowCount();
+            child<QPushButton>(d, "spSkinButton2")->click();
+        });
+        child<QPushButton>(&w, "spSkinButton1")->click();
+        QCOMPARE(caption, QStringLiteral("收费明细查询"));
+        QCOMPARE(shown, 3);
+
+        // the printout's sum is the window's total
+        child<QPushButton>(&w, "spSkinButton4")->click();
+        QCOMPARE(env.printer->calls, QStringList{QStringLiteral("preview:收费汇总报表")});
+        const QString text = test::readablePdfText(env.printer->files.last());
+        QVERIFY(text.contains(QStringLiteral("合计栏：")));
+        QCOMPARE(text.count(w.totalText()), 2);  // due and received
+
+        // a date that is no date: the list is emptied, the total stays
+        child<QLineEdit>(&w, "Edit2")->setText("2024-02-30");
+        child<QPushButton>(&w, "spSkinButton3")->click();
+        QVERIFY(env.prompter.last().startsWith("error:"));
+        QCOMPARE(w.grid()->rowCount(), 0);
+        QCOMPARE(w.totalText(), QString("1780.75"));
+
+        // a receipt whose lines are gone
+        child<QLineEdit>(&w, "Edit2")->clear();
+        child<QPushButton>(&w, "spSkinButton3")->click();
+        Query(env.db, "delete from zf_fjsfmxb where zdlsh='SF3'").exec();
+        for (int i = 0; i < w.grid()->rowCount(); ++i)
+            if (w.grid()->model()->record(i).asString("zdlsh") == "SF3")
+                w.grid()->setCurrentRow(i);
+        env.prompter.clear();
+        child<QPushButton>(&w, "spSkinButton1")->click();
+        QCOMPARE(env.prompter.last(), QStringLiteral("message:没有您需要查询的数据！"));
+    }
+
+    void detailWindowRunsAtOpeningAndDeletesTheWholeReceipt()
+    {
+        test::TestEnv env;
+        addReceipt(env, "SF1", "101", "2024-04-20",
+                   {{QStringLiteral("房租租金"), 800}, {QStringLiteral("押金"), 1000}, {QStringLiteral("电费"), 60}});
+        addReceipt(env, "SF2", "102", "2024-04-21", {{QStringLiteral("房租租金"), 900}});
+        addReceipt(env, "SF0", "103", "2024-03-01", {{QStringLiteral("房租租金"), 100}});
+        TFormsfmxcx w(env.ctx, nullptr);
+        QCOMPARE(w.grid()->rowCount(), 4);  // the last 31 days, at once
+        QCOMPARE(w.totalText(), QString("2760"));
+
+        // only rent listed; deleting it removes the unlisted deposit line too
+        child<QComboBox>(&w, "ComboBox1")->setEditText(QStringLiteral("房租租金"));
+        child<QPushButton>(&w, "spSkinButton3")->click();
+        QCOMPARE(w.grid()->rowCount(), 2);
+        w.grid()->setCurrentRow(0);
+        QCOMPARE(w.grid()->currentRecord().asString("zdlsh"), QString("SF1"));
+        env.prompter.answers = {false};
+        child<QPushButton>(&w, "spSkinButton4")->click();
+        QCOMPARE(env.count("zf_fjsfmxb", "zdlsh='SF1'"), 3);
+        env.prompter.answers = {true};
+        child<QPushButton>(&w, "spSkinButton4")->click();
+        QCOMPARE(env.prompter.last(), QStringLiteral("ask:您确定要删除您选择的这张单据记录吗？"));
+        QCOMPARE(env.count("zf_fjsfmxb", "zdlsh='SF1'"), 0);
+        QCOMPARE(env.count("zf_fjsfhzb", "zdlsh='SF1'"), 0);
+        QCOMPARE(env.count("zf_cwb", "zdlsh='SF1'"), 0);
+        QCOMPARE(w.grid()->rowCount(), 1);
+        QCOMPARE(w.totalText(), QString("900"));
+
+        child<QPushButton>(&w, "spSkinButton1")->click();
+        const QString text = test::readablePdfText(env.printer->files.last());
+        QVERIFY(text.contains(QStringLiteral("收费明细报表")));
+        QCOMPARE(text.count(QRegularExpression("\\b900\\b")), 3);  // price, amount, sum
+    }
+
+    void arrearsWindowTabsAndTheSuperOperatorsDelete()
+    {
+        test::TestEnv env;
+        addRoom(env, "101");
+        addPending(env, "SF7", "101", QStringLiteral("电费"), 10);
+        addPending(env, "SF7", "101", QStringLiteral("电费2"), 15);
+        addPending(env, "SF8", "101", QStringLiteral("水费"), 5);
+        addPending(env, "SF7", "101", QStringLiteral("房租租金"), 800, {{"jzrq", "2024-04-25"}});
+        TFormqfcx w(env.ctx, nullptr);
+        QCOMPARE(child<QLineEdit>(&w, "Edit1")->text(), QString("2024-04-01"));
+        QCOMPARE(child<QComboBox>(&w, "ComboBox3")->count(), 1);
+
+        child<QPushButton>(&w, "spSkinButton1")->click();
+        QCOMPARE(child<QComboBox>(&w, "ComboBox1")->currentText(), QString("0"));
+        QCOMPARE(w.utilityGrid()->rowCount(), 2);
+        QCOMPARE(w.utilityTotal(), QString("25"));
+        child<QRadioButton>(&w, "rb2")->click();  // water: the list closes until asked again
+        QCOMPARE(w.utilityGrid()->rowCount(), 0);
+        QCOMPARE(w.utilityTotal(), QString());
+        child<QPushButton>(&w, "spSkinButton1")->click();
+        QCOMPARE(w.utilityTotal(), QString("5"));
+
+        w.tabs()->setCurrentIndex(1);
+        QCOMPARE(w.utilityGrid()->rowCount(), 0);
+        child<QPushButton>(&w, "spSkinButton4")->click();
+        QCOMPARE(w.otherGrid()->rowCount(), 1);
+        QCOMPARE(w.otherTotal(), QString("800"));
+
+        env.db.currentOperatorCode = "zhang";
+        child<QPushButton>(&w, "spSkinButton8")->click();
+        QCOMPARE(env.prompter.last(), QStringLiteral("message:您不是ADMIN用户，不能使用本功能！"));
+        QCOMPARE(env.count("zf_fjsfmxlsb"), 4);
+
+        env.db.currentOperatorCode = "admin";
+        env.prompter.answers = {true};
+        child<QPushButton>(&w, "spSkinButton8")->click();
+        QVERIFY(env.prompter.saw(QStringLiteral("您确定要删除房间号为101名称为 101房;自动流水号 SF7的记录吗？")));
+        QCOMPARE(env.prompter.last(), QStringLiteral("message:整张收费单据已删除成功！"));
+        QCOMPARE(env.count("zf_fjsfmxlsb"), 1);  // the serial's lines of this room; SF8 stays
+        QCOMPARE(w.otherGrid()->rowCount(), 0);
+        QCOMPARE(w.otherTotal(), QString("0"));
+    }
+
+    void roomStatusRenameThroughTheInputBoxAndLandscapeReport()
+    {
+        test::TestEnv env;
+        const qint64 t = test::insertRow(env.db, "zf_fkxxb", {{"fkxm", QStringLiteral("王伟")}, {"dhhm", "010-1"}, {"sjhm", "139"}});
+        test::insertRow(env.db, "zf_fkxxb", {{"fkxm", QStringLiteral("王伟")}});
+        addRoom(env, "101", {{"fjzt", QStringLiteral("已租")}, {"fkxm", QStringLiteral("王伟")}, {"fkiid", t},
+                             {"ksrq", "2024-04-01"}, {"dqrq", "2024-04-30"}, {"yzjg", 1200.0}});
+        addRoom(env, "102", {{"fjydzt", QStringLiteral("预订")}});
+        TFormczqkcx w(env.ctx, nullptr);
+        w.show();
+        QCOMPARE(child<QComboBox>(&w, "ComboBox1")->currentText(), QStringLiteral("空闲"));
+        child<QComboBox>(&w, "ComboBox1")->setCurrentText(QStringLiteral("已租"));
+        child<QPushButton>(&w, "spSkinButton3")->click();
+        QCOMPARE(w.countText(), QString("1"));
+
+        const QRect cell = w.grid()->visualRect(w.grid()->model()->index(0, 2));
+        QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(w.contactText(), QStringLiteral("用户联系方式:010-1   139"));
+
+        QString title, prompt;
+        test::onModal([&](QDialog* d) {
+            auto* in = qobject_cast<QInputDialog*>(d);
+            title = d->windowTitle();
+            prompt = in->labelText();
+            in->setTextValue(QStringLiteral("王卫"));
+            in->accept();
+        });
+        child<QPushButton>(&w, "spSkinButton5")->click();
+        QCOMPARE(title, QStringLiteral("输入(输入姓名)"));
+        QCOMPARE(prompt, QStringLiteral("提示(输入姓名)"));
+        QCOMPARE(env.prompter.last(), QStringLiteral("message:修改成功！"));
+        QCOMPARE(env.count("zf_fkxxb", "fkxm='王卫'"), 1);
+        QCOMPARE(w.grid()->currentRecord().asString("fkxm"), QStringLiteral("王卫"));
+
+        child<QPushButton>(&w, "spSkinButton2")->click();
+        const QString text = test::readablePdfText(env.printer->files.last());
+        QVERIFY(text.contains(QStringLiteral("房间出租情况报表")));
+        QVERIFY(text.contains("1200"));
+        QProcess info;
+        info.start("pdfinfo", {env.printer->files.last()});
+        info.waitForFinished();
+        QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains("842 x 595"));  // A4 landscape
+
+        child<QComboBox>(&w, "ComboBox1")->setCurrentText(QStringLiteral("预定"));
+        QVERIFY(child<QPushButton>(&w, "spSkinButton2")->isHidden());
+        QVERIFY(w.grid()->isHidden() && !w.reservedGrid()->isHidden());
+        child<QPushButton>(&w, "spSkinButton3")->click();
+        QCOMPARE(w.reservedGrid()->currentRecord().asString("fjbh"), QString("102"));
+    }
+
+    void historyAndDepositWindows()
+    {
+        test::TestEnv env;
+        test::insertRow(env.db, "zf_fjczbakb", {{"fjbh", "101"}, {"fkxm", QStringLiteral("王伟")}, {"ksrq", "2024-01-01"}, {"htbhz", "HT1"}});
+        test::insertRow(env.db, "zf_fjczbakb", {{"fjbh", "102"}, {"fkxm", QStringLiteral("李娜")}, {"ksrq", "2024-02-01"}});
+        addRoom(env, "101", {{"fjzt", QStringLiteral("已租")}, {"yjje", 500.0}});
+        addRoom(env, "102", {{"fjzt", QStringLiteral("已租")}, {"yjje", 300.5}});
+        addRoom(env, "103", {{"yjje", 999.0}});
+
+        TFormczlscx h(env.ctx, nullptr);
+        QCOMPARE(h.grid()->rowCount(), 0);  // empty until asked
+        child<QPushButton>(&h, "spSkinButton3")->click();
+        QCOMPARE(h.grid()->rowCount(), 2);
+        bool hooked = false;
+        QString contract;
+        dialogHooks().attachments = [&](AppContext& c, QWidget*) {
+            hooked = true;
+            contract = c.db->currentContractNo;
+        };
+        child<QPushButton>(&h, "spSkinButton5")->click();
+        dialogHooks().attachments = nullptr;
+        QVERIFY(hooked);
+        QCOMPARE(contract, QString("HT1"));
+        env.prompter.answers = {true};
+        h.findChild<QAction*>("N1")->trigger();
+        QCOMPARE(env.prompter.last(), QStringLiteral("ask:您确定要删除你选择的这条记录吗？"));
+        QCOMPARE(h.grid()->rowCount(), 1);
+        QCOMPARE(env.count("zf_fjb"), 3);  // the rooms stay
+
+        TFormyjcx d(env.ctx, nullptr);  // runs at opening
+        QCOMPARE(d.countText(), QString("2"));
+        QCOMPARE(d.totalText(), QString("800.5"));
+    }
+};
+
+QTEST_MAIN(TstFinanceWindows)
+#include "tst_financewindows.moc"
