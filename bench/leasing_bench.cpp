@@ -8,6 +8,7 @@
 #include "common/docnumbers.h"
 #include "base/paths.h"
 #include "common/ui/realservices.h"
+#include "finance_queries.h"
 #include "leasing/rentout.h"
 #include "leasing/roomboard.h"
 #include "leasing/ui/roomboardview.h"
@@ -350,7 +351,10 @@ int main(int argc, char** argv)
         row("rent-out save (checks + one transaction)", stats(ms), 50);
     }
 
+    benchfinance::fillPendingHistory(db, today);
+    const int slowQueries = benchfinance::run(db, today, o.runs);
+
     std::printf("\ndatabase: %s (%.1f MB)\n", qPrintable(databaseFile()), QFile(databaseFile()).size() / 1048576.0);
     db.close();
-    return reload.median < 200 && (ms.empty() || stats(ms).median < 50) ? 0 : 3;
+    return reload.median < 200 && (ms.empty() || stats(ms).median < 50) && slowQueries == 0 ? 0 : 3;
 }

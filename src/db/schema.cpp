@@ -135,6 +135,9 @@ const char* const kQueryIndexes[] = {
     "create index if not exists ix_zf_fjb_fjzt on zf_fjb(fjzt)",
     "create index if not exists ix_zf_fjb_fjydzt on zf_fjb(fjydzt)",
     "create index if not exists ix_zf_fjczbakb_fkxm on zf_fjczbakb(fkxm)",
+    // "start of the room number or name": both sides of the OR searchable
+    "create index if not exists ix_zf_fjsfhzb_fjmc on zf_fjsfhzb(fjmc collate nocase)",
+    "create index if not exists ix_zf_fjsfmxb_fjmc on zf_fjsfmxb(fjmc collate nocase)",
 };
 constexpr int kQueryIndexesVersion = 2;
 
