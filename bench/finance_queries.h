@@ -174,13 +174,13 @@ inline int run(Tdbhouse& db, const QDate& today, int runs)
         f.from = from;
         f.to = to;
         compare(db, out, runs, "收费明细查询 opening (31 days)", [&] { return chargeDetail(db, f).rows->size(); },
-                "select * from zf_fjsfmxb where (fjbh like :fjbh or fjmc like :fjmc )\nand sfrq>= :d1\nand sfrq< :d2\n"
-                "order by ssqy,zmc,dymc,fjbh,iid",
+                "select " + kDetailColumns + " from zf_fjsfmxb where (fjbh like :fjbh or fjmc like :fjmc )\nand sfrq>= :d1\n"
+                "and sfrq< :d2\norder by ssqy,zmc,dymc,fjbh,iid",
                 {{":fjbh", "%"}, {":fjmc", "%"}, {":d1", from}, {":d2", toNext}});
         f.item = QStringLiteral("房租租金");
         compare(db, out, runs, "收费明细查询 rent only (31 days)", [&] { return chargeDetail(db, f).rows->size(); },
-                "select * from zf_fjsfmxb where (fjbh like :fjbh or fjmc like :fjmc )\nand sfrq>= :d1\nand sfrq< :d2\n"
-                "and fymc= :fymc\norder by ssqy,zmc,dymc,fjbh,iid",
+                "select " + kDetailColumns + " from zf_fjsfmxb where (fjbh like :fjbh or fjmc like :fjmc )\nand sfrq>= :d1\n"
+                "and sfrq< :d2\nand fymc= :fymc\norder by ssqy,zmc,dymc,fjbh,iid",
                 {{":fjbh", "%"}, {":fjmc", "%"}, {":d1", from}, {":d2", toNext}, {":fymc", QStringLiteral("房租租金")}});
     }
     {
@@ -224,7 +224,8 @@ inline int run(Tdbhouse& db, const QDate& today, int runs)
                 "select * from zf_fjczbakb where fjbh like :fjbh\norder by fjbh,ksrq,iid", {{":fjbh", "C-12%"}});
     }
     compare(db, out, runs, "押金查询 let rooms and total", [&] { return deposits(db, {}).rows->size(); },
-            "select * from zf_fjb where (fjbh like :fjbh or fjmc like :fjmc )\nand fjzt= :fjzt\norder by fjbh",
+            "select " + kDepositColumns + " from zf_fjb where (fjbh like :fjbh or fjmc like :fjmc )\nand fjzt= :fjzt\n"
+            "order by fjbh",
             {{":fjbh", "%"}, {":fjmc", "%"}, {":fjzt", kStateLet}});
 
     // One receipt deleted (income entry, summary, lines), then rolled back.

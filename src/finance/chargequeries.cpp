@@ -147,7 +147,7 @@ std::shared_ptr<const ResultSet> receiptLines(Tdbhouse& db, const QString& zdlsh
 ListResult chargeDetail(Tdbhouse& db, const ChargeDetailFilter& f)
 {
     Query q(db);
-    q.add("select * from zf_fjsfmxb where (fjbh like :fjbh or fjmc like :fjmc )");
+    q.add(QStringLiteral("select %1 from zf_fjsfmxb where (fjbh like :fjbh or fjmc like :fjmc )").arg(kDetailColumns));
     q.bind("fjbh", f.room + QLatin1Char('%')).bind("fjmc", f.room + QLatin1Char('%'));
     addEquals(q, QStringLiteral("fkxm"), f.tenant);
     addDateRange(q, QStringLiteral("sfrq"), f.from, f.to);

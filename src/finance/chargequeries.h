@@ -48,6 +48,11 @@ std::shared_ptr<const ResultSet> receiptLines(Tdbhouse& db, const QString& zdlsh
 
 // ---- paid lines
 
+// What the detail list shows and deletes by: a month's lines of a large
+// office are many, so only these columns are read.
+inline const QString kDetailColumns = QStringLiteral(
+    "iid, zdlsh, sgdh, fjbh, ssqy, zmc, dymc, fjmc, fjlx, fymc, fkxm, dj, sl, ssje, sfrq, bzsm, czy, sjhm");
+
 enum class DetailOrder { Location, Tenant };  // rb1, rb3
 
 struct ChargeDetailFilter {

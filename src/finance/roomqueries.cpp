@@ -112,7 +112,7 @@ void deleteHistoryRow(Tdbhouse& db, qint64 iid)
 ListResult deposits(Tdbhouse& db, const DepositFilter& f)
 {
     Query q(db);
-    q.add("select * from zf_fjb where (fjbh like :fjbh or fjmc like :fjmc )");
+    q.add(QStringLiteral("select %1 from zf_fjb where (fjbh like :fjbh or fjmc like :fjmc )").arg(kDepositColumns));
     q.bind("fjbh", f.text + QLatin1Char('%')).bind("fjmc", f.text + QLatin1Char('%'));
     q.add("and fjzt= :fjzt").bind("fjzt", kStateLet);
     if (!f.area.isEmpty())

@@ -45,6 +45,10 @@ struct RentalHistoryFilter {
 std::shared_ptr<const ResultSet> rentalHistory(Tdbhouse& db, const RentalHistoryFilter& f);
 void deleteHistoryRow(Tdbhouse& db, qint64 iid);
 
+// The columns the deposit list shows.
+inline const QString kDepositColumns = QStringLiteral(
+    "iid, ssqy, fjbh, fjmc, fjlx, fjydzt, fkxm, fjmj, yjje, ksrq, dqrq, htdqrq, bzsm");
+
 struct DepositFilter {
     QString text;  // start of the room number or name
     QString area;
