@@ -1,7 +1,7 @@
 #pragma once
 // Deleting a whole receipt: its income entry (zf_cwb), its summary
 // (zf_fjsfhzb) and every paid line (zf_fjsfmxb) of one serial and one room.
-#include "app/tdbhouse.h"
+#include "db/tdbhouse.h"
 #include <QString>
 #include <optional>
 

@@ -1,6 +1,6 @@
 #include "finance/chargequeries.h"
-#include "common/errors.h"
-#include "common/text.h"
+#include "base/errors.h"
+#include "base/text.h"
 
 namespace lk::finance {
 

@@ -2,7 +2,7 @@
 // Looking back at charges: receipts (zf_fjsfhzb), paid lines (zf_fjsfmxb)
 // and unpaid lines (zf_fjsfmxlsb with sfsf "否"), with their totals and the
 // printed lists of the query windows.
-#include "app/tdbhouse.h"
+#include "db/tdbhouse.h"
 #include "finance/listreport.h"
 #include <QString>
 #include <memory>

@@ -1,6 +1,7 @@
 #include "finance/listreport.h"
-#include "common/errors.h"
-#include "common/text.h"
+#include "base/errors.h"
+#include "base/services.h"
+#include "base/text.h"
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
@@ -209,6 +210,21 @@ private:
     bool m_open = false;
 };
 
+// The service runs the renderer inside its own loop: no exception may leave
+// it, so an error is kept and raised once the service has returned.
+struct SafeListRenderer {
+    QList<ReportPage> pages;
+    std::shared_ptr<QString> error = std::make_shared<QString>();
+    void operator()(QPagedPaintDevice& device) const
+    {
+        try {
+            paintReport(device, pages);
+        } catch (const AppError& e) {
+            *error = e.message();
+        }
+    }
+};
+
 } // namespace
 
 QPageLayout ListReport::pageLayout() const
@@ -236,6 +252,14 @@ QString centsText(qint64 cents)
 QList<ReportPage> layoutListReport(const ListReport& report, const ResultSet& rows)
 {
     return ListLayouter(report).run(rows);
+}
+
+void previewListReport(PrintService& printer, QWidget* parent, const ListReport& report, const ResultSet& rows)
+{
+    const SafeListRenderer render{layoutListReport(report, rows)};
+    printer.preview(parent, report.pageLayout(), report.title, render);
+    if (!render.error->isEmpty())
+        throw AppError(*render.error);
 }
 
 void listReportToPdf(const ListReport& report, const ResultSet& rows, const QString& pdfPath)

@@ -3,13 +3,17 @@
 // between two rules at the top of every page, one ruled line per row, a
 // summary band after the last row and the page number at the foot of every
 // page. Laid out as the receipt engine's pages, so both print alike.
-#include "app/tdbhouse.h"
+#include "db/tdbhouse.h"
 #include "charging/report/reportengine.h"
 #include <QPageLayout>
 #include <QString>
 #include <QVector>
 
+class QWidget;
+
 namespace lk {
+
+class PrintService;
 
 namespace finance {
 
@@ -44,6 +48,8 @@ QString centsText(qint64 cents);
 // One page at least (an empty list gives its header and the summary band).
 QList<ReportPage> layoutListReport(const ListReport& report, const ResultSet& rows);
 
+// Preview through the print service (print and PDF from there).
+void previewListReport(PrintService& printer, QWidget* parent, const ListReport& report, const ResultSet& rows);
 // Straight into a PDF file. Throws AppError when it cannot be written.
 void listReportToPdf(const ListReport& report, const ResultSet& rows, const QString& pdfPath);
 

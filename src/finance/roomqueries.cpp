@@ -1,5 +1,5 @@
 #include "finance/roomqueries.h"
-#include "common/errors.h"
+#include "base/errors.h"
 
 namespace lk::finance {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Rooms by state, the rental history and the deposits held, with the
 // tenant rename of the room status list and their printed lists.
-#include "app/tdbhouse.h"
+#include "db/tdbhouse.h"
 #include "finance/chargequeries.h"
 #include <QString>
 #include <memory>

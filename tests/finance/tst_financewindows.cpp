@@ -1,5 +1,5 @@
 #include "app/tformmain.h"
-#include "common/gridview.h"
+#include "common/ui/gridview.h"
 #include "common/hooks.h"
 #include "finance/ui/tformczlscx.h"
 #include "finance/ui/tformczqkcx.h"
@@ -245,12 +245,12 @@ private slots:
         QCOMPARE(h.grid()->rowCount(), 2);
         bool hooked = false;
         QString contract;
-        dialogHooks().attachments = [&](AppContext& c, QWidget*) {
+        env.ctx.hooks.attachments = [&](AppContext& c, QWidget*) {
             hooked = true;
             contract = c.db->currentContractNo;
         };
         child<QPushButton>(&h, "spSkinButton5")->click();
-        dialogHooks().attachments = nullptr;
+        env.ctx.hooks.attachments = nullptr;
         QVERIFY(hooked);
         QCOMPARE(contract, QString("HT1"));
         env.prompter.answers = {true};

@@ -1,6 +1,6 @@
-#include "app/schema.h"
-#include "common/errors.h"
-#include "common/paths.h"
+#include "db/schema.h"
+#include "base/errors.h"
+#include "base/paths.h"
 #include "finance/roomqueries.h"
 #include "financefixture.h"
 #include <QtTest>

@@ -1,12 +1,11 @@
 #include "finance/ui/tformczlscx.h"
-#include "common/errors.h"
-#include "common/gridexport.h"
-#include "common/gridview.h"
+#include "base/errors.h"
+#include "common/ui/gridexport.h"
+#include "common/ui/gridview.h"
 #include "common/hooks.h"
-#include "common/services.h"
+#include "base/services.h"
 #include "finance/roomqueries.h"
-#include "finance/ui/listpreview.h"
-#include "register/regwidgets.h"
+#include "register/ui/regwidgets.h"
 #include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -131,7 +130,7 @@ void TFormczlscx::printReport()
 void TFormczlscx::attachments()
 {
     const Record r = m_grid->currentRecord();
-    const auto& hook = dialogHooks().attachments;
+    const auto& hook = m_ctx.hooks.attachments;
     if (!r.isValid() || !hook)
         return;
     m_ctx.db->currentContractNo = r.asString("htbhz");

@@ -1,12 +1,11 @@
 #include "finance/ui/tformczqkcx.h"
-#include "common/errors.h"
-#include "common/gridexport.h"
-#include "common/gridview.h"
+#include "base/errors.h"
+#include "common/ui/gridexport.h"
+#include "common/ui/gridview.h"
 #include "common/hooks.h"
-#include "common/services.h"
+#include "base/services.h"
 #include "finance/roomqueries.h"
-#include "finance/ui/listpreview.h"
-#include "register/regwidgets.h"
+#include "register/ui/regwidgets.h"
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -1,11 +1,11 @@
 #include "finance/ui/tformqfcx.h"
-#include "common/datefield.h"
-#include "common/errors.h"
-#include "common/gridexport.h"
-#include "common/gridview.h"
+#include "common/ui/datefield.h"
+#include "base/errors.h"
+#include "common/ui/gridexport.h"
+#include "common/ui/gridview.h"
 #include "common/hooks.h"
-#include "common/services.h"
-#include "register/regwidgets.h"
+#include "base/services.h"
+#include "register/ui/regwidgets.h"
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 // "收费明细查询": paid charge lines by room, tenant, charge date, item, area
 // and building; deleting the whole receipt of a line; the printed list.
-#include "app/tdbhouse.h"
+#include "db/tdbhouse.h"
 #include <QWidget>
 
 class QComboBox;
