@@ -1,5 +1,6 @@
 #include "finance/roomqueries.h"
 #include "base/errors.h"
+#include "base/pinyin.h"
 
 namespace lk::finance {
 
@@ -86,7 +87,12 @@ RenameRefusal renameTenant(Tdbhouse& db, qint64 roomIid, const QString& newName)
     Transaction tr(db);
     Query(db, "update zf_fjb set fkxm= :fkxm where iid= :iid").bind("fkxm", name).bindInt("iid", roomIid).exec();
     if (tenantIid > 0)
-        Query(db, "update zf_fkxxb set fkxm= :fkxm where iid= :iid").bind("fkxm", name).bindInt("iid", tenantIid).exec();
+        // the tenant search goes by name or initials: both follow the new name
+        Query(db, "update zf_fkxxb set fkxm= :fkxm, pyzjh= :pyzjh where iid= :iid")
+            .bind("fkxm", name)
+            .bind("pyzjh", PinyinInitials(name))
+            .bindInt("iid", tenantIid)
+            .exec();
     tr.commit();
     return RenameRefusal::None;
 }

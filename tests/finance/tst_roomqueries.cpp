@@ -64,6 +64,7 @@ private slots:
         QCOMPARE(renameTenant(env.db, room, QStringLiteral(" 王卫 ")), RenameRefusal::None);
         QCOMPARE(env.scalar("select fkxm from zf_fjb where fjbh='101'"), QStringLiteral("王卫"));
         QCOMPARE(env.scalar(QStringLiteral("select fkxm from zf_fkxxb where iid=%1").arg(t2)), QStringLiteral("王卫"));
+        QCOMPARE(env.scalar(QStringLiteral("select pyzjh from zf_fkxxb where iid=%1").arg(t2)), QString("ww"));
         QCOMPARE(env.scalar(QStringLiteral("select fkxm from zf_fkxxb where iid=%1").arg(t1)), QStringLiteral("王伟"));
         QCOMPARE(env.scalar("select fkxm from zf_fjczbakb"), QStringLiteral("王伟"));  // history keeps its copy
 
