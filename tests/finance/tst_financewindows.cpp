@@ -3,6 +3,7 @@
 #include "common/hooks.h"
 #include "finance/ui/tformczlscx.h"
 #include "finance/ui/tformczqkcx.h"
+#include "finance/ui/tformyjcx.h"
 #include "finance/ui/tformqfcx.h"
 #include "finance/ui/tformsfhzcx.h"
 #include "finance/ui/tformsfmxcx.h"
