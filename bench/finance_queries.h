@@ -3,8 +3,8 @@
 // program's rules (rows kept, totals summed) and the same statement through
 // the bare sqlcipher C API (every column of every row read), with the ratio
 // and the query plan's index use.
-#include "db/tdbhouse.h"
 #include "charging/receipts_delete.h"
+#include "db/tdbhouse.h"
 #include "finance/chargequeries.h"
 #include "finance/roomqueries.h"
 #include <QElapsedTimer>

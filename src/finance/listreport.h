@@ -3,8 +3,8 @@
 // between two rules at the top of every page, one ruled line per row, a
 // summary band after the last row and the page number at the foot of every
 // page. Laid out as the receipt engine's pages, so both print alike.
-#include "db/tdbhouse.h"
 #include "charging/report/reportengine.h"
+#include "db/tdbhouse.h"
 #include <QPageLayout>
 #include <QString>
 #include <QVector>

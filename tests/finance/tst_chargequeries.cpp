@@ -1,5 +1,5 @@
-#include "charging/receipts_delete.h"
 #include "base/errors.h"
+#include "charging/receipts_delete.h"
 #include "finance/chargequeries.h"
 #include "finance/listreport.h"
 #include "financefixture.h"

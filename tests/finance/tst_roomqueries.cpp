@@ -1,6 +1,6 @@
-#include "db/schema.h"
 #include "base/errors.h"
 #include "base/paths.h"
+#include "db/schema.h"
 #include "finance/roomqueries.h"
 #include "financefixture.h"
 #include <QtTest>

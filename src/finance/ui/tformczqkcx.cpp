@@ -1,9 +1,9 @@
 #include "finance/ui/tformczqkcx.h"
 #include "base/errors.h"
+#include "base/services.h"
+#include "common/hooks.h"
 #include "common/ui/gridexport.h"
 #include "common/ui/gridview.h"
-#include "common/hooks.h"
-#include "base/services.h"
 #include "finance/roomqueries.h"
 #include "register/ui/regwidgets.h"
 #include <QComboBox>

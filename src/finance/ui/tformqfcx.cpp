@@ -1,10 +1,10 @@
 #include "finance/ui/tformqfcx.h"
-#include "common/ui/datefield.h"
 #include "base/errors.h"
+#include "base/services.h"
+#include "common/hooks.h"
+#include "common/ui/datefield.h"
 #include "common/ui/gridexport.h"
 #include "common/ui/gridview.h"
-#include "common/hooks.h"
-#include "base/services.h"
 #include "register/ui/regwidgets.h"
 #include <QComboBox>
 #include <QGridLayout>
