@@ -130,6 +130,55 @@ private slots:
         QCOMPARE(deposits(env.db, {"9", QString()}).totalText(), QString("0"));
     }
 
+    void queryPlansSearchAnIndex_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("index");
+        QTest::newRow("receipts by date") << "select * from zf_fjsfhzb where (fjbh like '%' or fjmc like '%') "
+                                             "and jzrq>= '2024-04-01' and jzrq< '2024-05-02'"
+                                          << "ix_zf_fjsfhzb_jzrq";
+        QTest::newRow("receipts by room or name")
+            << "select * from zf_fjsfhzb where (fjbh like 'A-1%' or fjmc like 'A-1%')" << "ix_zf_fjsfhzb_fjmc";
+        QTest::newRow("lines of a receipt")
+            << "select * from zf_fjsfmxb where zdlsh= 'SF1' and fjbh= '101' and zdlsh<>''" << "ix_zf_fjsfmxb_zdlsh";
+        QTest::newRow("paid lines by date") << "select * from zf_fjsfmxb where (fjbh like '%' or fjmc like '%') "
+                                               "and sfrq>= '2024-04-01' and sfrq< '2024-05-02'"
+                                            << "ix_zf_fjsfmxb_sfrq";
+        QTest::newRow("paid lines by room or name")
+            << "select * from zf_fjsfmxb where (fjbh like 'A-1%' or fjmc like 'A-1%')" << "ix_zf_fjsfmxb_fjmc";
+        QTest::newRow("unpaid meters") << "select * from zf_fjsfmxlsb where sfsf= '否' and sflx= '电费' and fjbh like '%'"
+                                       << "ix_zf_fjsfmxlsb_arrears";
+        QTest::newRow("unpaid others") << "select * from zf_fjsfmxlsb where sfsf= '否' and (sflx is null or sflx not in "
+                                          "('电费', '水费')) and fjbh like '%' and jzrq>= '2024-04-01' and jzrq< '2024-05-02'"
+                                       << "ix_zf_fjsfmxlsb_sfsf_jzrq";
+        QTest::newRow("unpaid of a serial") << "delete from zf_fjsfmxlsb where zdlsh= 'SF1' and fjbh= '101' and sfsf= '否'"
+                                            << "ix_zf_fjsfmxlsb_";
+        QTest::newRow("rooms by state") << "select * from zf_fjb where (fjbh like '%' or fjmc like '%') and fjzt= '已租'"
+                                        << "ix_zf_fjb_fjzt";
+        QTest::newRow("reserved rooms") << "select * from zf_fjb where (fjbh like '%' or fjmc like '%') and fjydzt= '预订'"
+                                        << "ix_zf_fjb_fjydzt";
+        QTest::newRow("history by room") << "select * from zf_fjczbakb where fjbh like 'A-1%' order by fjbh,ksrq,iid"
+                                         << "ix_zf_fjczbakb_fjbh";
+        QTest::newRow("history by tenant") << "select * from zf_fjczbakb where fjbh like '%' and fkxm= '王伟'"
+                                           << "ix_zf_fjczbakb_fkxm";
+        QTest::newRow("book entry of a receipt") << "delete from zf_cwb where zdlsh= 'SF1' and fjbh= '101'"
+                                                 << "ix_zf_cwb_zdlsh";
+    }
+    void queryPlansSearchAnIndex()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, index);
+        test::TestEnv env;
+        Query q(env.db, "explain query plan " + sql);
+        q.open();
+        QString plan;
+        for (q.first(); !q.eof(); q.next())
+            plan += q.asString("detail") + "\n";
+        // an index named, and no table read from end to end
+        const QRegularExpression fullScan("^SCAN (TABLE )?\\w+\\s*$", QRegularExpression::MultilineOption);
+        QVERIFY2(plan.contains(index) && !plan.contains(fullScan), qPrintable(plan));
+    }
+
     void olderDatabaseGainsTheQueryIndexes()
     {
         test::TestEnv env;
