@@ -39,7 +39,10 @@ private slots:
                                                       {"spSkinButton9", "TFormqfcx"}};
         for (const auto& [button, cls] : buttons) {
             w.navigate(button);
-            QVERIFY2(w.openWindow(cls), qPrintable(cls));
+            QWidget* opened = w.openWindow(cls);
+            QVERIFY2(opened, qPrintable(cls));
+            // beside the navigation panel of a 1024 wide screen
+            QVERIFY2(opened->minimumSizeHint().width() <= 880, qPrintable(cls));
         }
         w.runCommand("N15");
         QVERIFY(w.openWindow("TFormyjcx"));

@@ -5,6 +5,7 @@
 #include "common/ui/gridexport.h"
 #include "common/ui/gridview.h"
 #include "finance/roomqueries.h"
+#include "finance/ui/financewidgets.h"
 #include "register/ui/regwidgets.h"
 #include <QComboBox>
 #include <QGroupBox>
@@ -37,13 +38,9 @@ TFormczqkcx::TFormczqkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     m_area->setMinimumWidth(100);
     m_building = reg::editCombo(this, "ComboBox3");
     m_building->setMinimumWidth(100);
-    m_byEntry = new QRadioButton(QStringLiteral("按输入顺序"), this);
-    m_byEntry->setObjectName(QStringLiteral("rb1"));
-    m_byEntry->setChecked(true);
-    m_byLocation = new QRadioButton(QStringLiteral("按房屋编号"), this);
-    m_byLocation->setObjectName(QStringLiteral("rb2"));
-    m_byStart = new QRadioButton(QStringLiteral("按租赁开始日期"), this);
-    m_byStart->setObjectName(QStringLiteral("rb3"));
+    m_byEntry = fin::radio(this, "rb1", QStringLiteral("按输入顺序"), true);
+    m_byLocation = fin::radio(this, "rb2", QStringLiteral("按房屋编号"));
+    m_byStart = fin::radio(this, "rb3", QStringLiteral("按租赁开始日期"));
 
     auto* find = reg::button(this, "spSkinButton3", QStringLiteral("查询"));
     auto* xls = reg::button(this, "spSkinButton1", QStringLiteral("导出Excel"));
@@ -109,14 +106,8 @@ TFormczqkcx::TFormczqkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
          {"czlx", QStringLiteral("出租类型")}});
     m_reservedGrid->hide();
 
-    auto* sb = new QStatusBar(this);
-    sb->setObjectName(QStringLiteral("sb1"));
-    sb->setSizeGripEnabled(false);
-    sb->addWidget(new QLabel(QStringLiteral("总记录数："), sb));
-    m_count = new QLabel(sb);
-    m_count->setObjectName(QStringLiteral("count"));
-    m_count->setMinimumWidth(80);
-    sb->addWidget(m_count);
+    const fin::TotalBar sb = fin::totalBar(this, "sb1", QStringLiteral("总记录数："));
+    m_count = sb.value;
 
     auto* top = new QVBoxLayout(this);
     top->addLayout(row1);
@@ -124,7 +115,7 @@ TFormczqkcx::TFormczqkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     top->addLayout(row3);
     top->addWidget(m_grid, 1);
     top->addWidget(m_reservedGrid, 1);
-    top->addWidget(sb);
+    top->addWidget(sb.bar);
 
     auto g = [this](void (TFormczqkcx::*f)()) {
         return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); };

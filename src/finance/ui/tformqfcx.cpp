@@ -5,6 +5,7 @@
 #include "common/ui/datefield.h"
 #include "common/ui/gridexport.h"
 #include "common/ui/gridview.h"
+#include "finance/ui/financewidgets.h"
 #include "register/ui/regwidgets.h"
 #include <QComboBox>
 #include <QGridLayout>
@@ -32,19 +33,6 @@ int gridColumn(DataGrid* grid, const QString& field)
     return -1;
 }
 
-QStatusBar* totalBar(QWidget* parent, const char* name, QLabel*& total)
-{
-    auto* sb = new QStatusBar(parent);
-    sb->setObjectName(QString::fromLatin1(name));
-    sb->setSizeGripEnabled(false);
-    sb->addWidget(new QLabel(QStringLiteral("合计金额"), sb));
-    total = new QLabel(sb);
-    total->setObjectName(QStringLiteral("total"));
-    total->setMinimumWidth(120);
-    sb->addWidget(total);
-    return sb;
-}
-
 } // namespace
 
 TFormqfcx::TFormqfcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
@@ -68,11 +56,8 @@ TFormqfcx::TFormqfcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     m_year = reg::editCombo(tab1, "ComboBox1", years);
     m_month = reg::editCombo(tab1, "ComboBox2", months);
     m_utilityRoom = reg::editCombo(tab1, "ComboBox3");
-    m_power = new QRadioButton(QStringLiteral("电费"), tab1);
-    m_power->setObjectName(QStringLiteral("rb1"));
-    m_power->setChecked(true);
-    m_water = new QRadioButton(QStringLiteral("水费"), tab1);
-    m_water->setObjectName(QStringLiteral("rb2"));
+    m_power = fin::radio(tab1, "rb1", QStringLiteral("电费"), true);
+    m_water = fin::radio(tab1, "rb2", QStringLiteral("水费"));
     m_utilityArea = reg::editCombo(tab1, "ComboBox7");
     m_utilityBuilding = reg::editCombo(tab1, "ComboBox9");
     m_utilityRemark = reg::lineEdit(tab1, "Edit3");
@@ -123,17 +108,17 @@ TFormqfcx::TFormqfcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     l1->addLayout(f1);
     l1->addLayout(b1);
     l1->addWidget(m_utilityGrid, 1);
-    l1->addWidget(totalBar(tab1, "sb1", m_utilityTotal));
+    const fin::TotalBar sb1 = fin::totalBar(tab1, "sb1", QStringLiteral("合计金额"));
+    m_utilityTotal = sb1.value;
+    l1->addWidget(sb1.bar);
     m_tabs->addTab(tab1, QStringLiteral("水电费欠费查询"));
 
     // ---- other charges
     auto* tab2 = new QWidget(m_tabs);
     tab2->setObjectName(QStringLiteral("TabSheet2"));
     m_otherRoom = reg::editCombo(tab2, "ComboBox6");
-    m_from = new DateField(ctx, tab2);
-    m_from->setNames(QStringLiteral("Edit1"), QStringLiteral("BitBtn1"));
-    m_to = new DateField(ctx, tab2);
-    m_to->setNames(QStringLiteral("Edit2"), QStringLiteral("BitBtn2"));
+    m_from = fin::dateField(ctx, tab2, "Edit1", "BitBtn1");
+    m_to = fin::dateField(ctx, tab2, "Edit2", "BitBtn2");
     m_otherArea = reg::editCombo(tab2, "ComboBox8");
     m_otherBuilding = reg::editCombo(tab2, "ComboBox10");
     m_otherRemark = reg::lineEdit(tab2, "Edit4");
@@ -152,8 +137,6 @@ TFormqfcx::TFormqfcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
                              {"czy", QStringLiteral("操作员")},      {"sgdh", QStringLiteral("手工单号")},
                              {"nf", QStringLiteral("费用年份")},     {"yf", QStringLiteral("费用月份")},
                              {"sjhm", QStringLiteral("手机号码")},   {"bzsm", QStringLiteral("备注")}});
-    m_from->setMinimumWidth(120);
-    m_to->setMinimumWidth(120);
     auto* f2 = new QGridLayout;
     f2->addWidget(new QLabel(QStringLiteral("房间号"), tab2), 0, 0);
     f2->addWidget(m_otherRoom, 0, 1);
@@ -177,7 +160,9 @@ TFormqfcx::TFormqfcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     l2->addLayout(f2);
     l2->addLayout(b2);
     l2->addWidget(m_otherGrid, 1);
-    l2->addWidget(totalBar(tab2, "sb2", m_otherTotal));
+    const fin::TotalBar sb2 = fin::totalBar(tab2, "sb2", QStringLiteral("合计金额"));
+    m_otherTotal = sb2.value;
+    l2->addWidget(sb2.bar);
     m_tabs->addTab(tab2, QStringLiteral("其它欠费查询"));
 
     auto* top = new QVBoxLayout(this);

@@ -6,6 +6,7 @@
 #include "common/ui/gridexport.h"
 #include "common/ui/gridview.h"
 #include "finance/chargequeries.h"
+#include "finance/ui/financewidgets.h"
 #include "register/ui/regwidgets.h"
 #include <QComboBox>
 #include <QGroupBox>
@@ -55,23 +56,15 @@ TFormsfhzcx::TFormsfhzcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
 
     m_room = reg::lineEdit(this, "Edit1");
     m_tenant = reg::lineEdit(this, "Edit4");
-    m_from = new DateField(ctx, this);
-    m_from->setNames(QStringLiteral("Edit2"), QStringLiteral("BitBtn1"));
-    m_to = new DateField(ctx, this);
-    m_to->setNames(QStringLiteral("Edit3"), QStringLiteral("BitBtn2"));
+    m_from = fin::dateField(ctx, this, "Edit2", "BitBtn1");
+    m_to = fin::dateField(ctx, this, "Edit3", "BitBtn2");
     m_area = reg::editCombo(this, "ComboBox1");
     m_building = reg::editCombo(this, "ComboBox3");
-    m_byLocation = new QRadioButton(QStringLiteral("按房屋编号排序"), this);
-    m_byLocation->setObjectName(QStringLiteral("rb1"));
-    m_byLocation->setChecked(true);
-    m_byMonth = new QRadioButton(QStringLiteral("按年月份排序"), this);
-    m_byMonth->setObjectName(QStringLiteral("rb2"));
-    m_byTenant = new QRadioButton(QStringLiteral("按租客姓名排序"), this);
-    m_byTenant->setObjectName(QStringLiteral("rb3"));
+    m_byLocation = fin::radio(this, "rb1", QStringLiteral("按房屋编号排序"), true);
+    m_byMonth = fin::radio(this, "rb2", QStringLiteral("按年月份排序"));
+    m_byTenant = fin::radio(this, "rb3", QStringLiteral("按租客姓名排序"));
     for (QWidget* w : {static_cast<QWidget*>(m_room), static_cast<QWidget*>(m_tenant)})
         w->setMinimumWidth(110);
-    m_from->setMinimumWidth(120);
-    m_to->setMinimumWidth(120);
     m_area->setMinimumWidth(100);
     m_building->setMinimumWidth(100);
 
@@ -120,21 +113,15 @@ TFormsfhzcx::TFormsfhzcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
                         {"ssje", QStringLiteral("实收金额")},  {"czy", QStringLiteral("操作员")},
                         {"jzrq", QStringLiteral("收费日期")},  {"sjhm", QStringLiteral("手机号码")}});
 
-    auto* sb = new QStatusBar(this);
-    sb->setObjectName(QStringLiteral("sb1"));
-    sb->setSizeGripEnabled(false);
-    sb->addWidget(new QLabel(QStringLiteral("收费总金额："), sb));
-    m_total = new QLabel(sb);
-    m_total->setObjectName(QStringLiteral("total"));
-    m_total->setMinimumWidth(120);
-    sb->addWidget(m_total);
+    const fin::TotalBar sb = fin::totalBar(this, "sb1", QStringLiteral("收费总金额："));
+    m_total = sb.value;
 
     auto* top = new QVBoxLayout(this);
     top->addLayout(row1);
     top->addLayout(row2);
     top->addLayout(row3);
     top->addWidget(m_grid, 1);
-    top->addWidget(sb);
+    top->addWidget(sb.bar);
 
     auto g = [this](void (TFormsfhzcx::*f)()) {
         return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); };

@@ -7,6 +7,7 @@
 #include "common/ui/gridexport.h"
 #include "common/ui/gridview.h"
 #include "finance/chargequeries.h"
+#include "finance/ui/financewidgets.h"
 #include "register/ui/regwidgets.h"
 #include <QComboBox>
 #include <QGroupBox>
@@ -30,22 +31,15 @@ TFormsfmxcx::TFormsfmxcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
 
     m_room = reg::lineEdit(this, "Edit1");
     m_tenant = reg::lineEdit(this, "Edit4");
-    m_from = new DateField(ctx, this);
-    m_from->setNames(QStringLiteral("Edit2"), QStringLiteral("BitBtn1"));
-    m_to = new DateField(ctx, this);
-    m_to->setNames(QStringLiteral("Edit3"), QStringLiteral("BitBtn2"));
+    m_from = fin::dateField(ctx, this, "Edit2", "BitBtn1");
+    m_to = fin::dateField(ctx, this, "Edit3", "BitBtn2");
     m_item = reg::editCombo(this, "ComboBox1");
     m_area = reg::editCombo(this, "ComboBox2");
     m_building = reg::editCombo(this, "ComboBox4");
-    m_byLocation = new QRadioButton(QStringLiteral("按房屋编号排序"), this);
-    m_byLocation->setObjectName(QStringLiteral("rb1"));
-    m_byLocation->setChecked(true);
-    m_byTenant = new QRadioButton(QStringLiteral("按租客姓名排序"), this);
-    m_byTenant->setObjectName(QStringLiteral("rb3"));
+    m_byLocation = fin::radio(this, "rb1", QStringLiteral("按房屋编号排序"), true);
+    m_byTenant = fin::radio(this, "rb3", QStringLiteral("按租客姓名排序"));
     m_room->setMinimumWidth(110);
     m_tenant->setMinimumWidth(110);
-    m_from->setMinimumWidth(120);
-    m_to->setMinimumWidth(120);
     for (QComboBox* c : {m_item, m_area, m_building})
         c->setMinimumWidth(100);
 
@@ -97,21 +91,15 @@ TFormsfmxcx::TFormsfmxcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
                         {"sgdh", QStringLiteral("手工单号")}, {"sjhm", QStringLiteral("手机号码")},
                         {"zdlsh", QStringLiteral("自动编号")}});
 
-    auto* sb = new QStatusBar(this);
-    sb->setObjectName(QStringLiteral("sb1"));
-    sb->setSizeGripEnabled(false);
-    sb->addWidget(new QLabel(QStringLiteral("收费总金额："), sb));
-    m_total = new QLabel(sb);
-    m_total->setObjectName(QStringLiteral("total"));
-    m_total->setMinimumWidth(120);
-    sb->addWidget(m_total);
+    const fin::TotalBar sb = fin::totalBar(this, "sb1", QStringLiteral("收费总金额："));
+    m_total = sb.value;
 
     auto* top = new QVBoxLayout(this);
     top->addLayout(row1);
     top->addLayout(row2);
     top->addLayout(row3);
     top->addWidget(m_grid, 1);
-    top->addWidget(sb);
+    top->addWidget(sb.bar);
 
     auto g = [this](void (TFormsfmxcx::*f)()) {
         return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); };

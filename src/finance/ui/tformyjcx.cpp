@@ -5,6 +5,7 @@
 #include "common/ui/gridexport.h"
 #include "common/ui/gridview.h"
 #include "finance/roomqueries.h"
+#include "finance/ui/financewidgets.h"
 #include "register/ui/regwidgets.h"
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -52,14 +53,9 @@ TFormyjcx::TFormyjcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     // This grid has no row numbers.
     m_grid->setColumnHidden(0, true);
 
-    auto* sb = new QStatusBar(this);
-    sb->setObjectName(QStringLiteral("sb1"));
-    sb->setSizeGripEnabled(false);
-    sb->addWidget(new QLabel(QStringLiteral("总记录数："), sb));
-    m_count = new QLabel(sb);
-    m_count->setObjectName(QStringLiteral("count"));
-    m_count->setMinimumWidth(80);
-    sb->addWidget(m_count);
+    const fin::TotalBar bar = fin::totalBar(this, "sb1", QStringLiteral("总记录数："));
+    QStatusBar* sb = bar.bar;
+    m_count = bar.value;
     sb->addWidget(new QLabel(QStringLiteral("总押金："), sb));
     m_total = new QLabel(sb);
     m_total->setObjectName(QStringLiteral("total"));
