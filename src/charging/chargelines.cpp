@@ -199,7 +199,7 @@ struct Numbers {
 };
 
 // A typed number, or a refusal naming the field.
-bool number(const QString& text, const QString& label, const QString& focus, double& out,
+bool number(const QString& text, const QString& label, ChargeField focus, double& out,
             std::optional<Refusal>& refusal)
 {
     const auto v = parseNumber(text);
@@ -211,7 +211,7 @@ bool number(const QString& text, const QString& label, const QString& focus, dou
     return true;
 }
 
-bool integer(const QString& text, const QString& label, const QString& focus, qint64& out,
+bool integer(const QString& text, const QString& label, ChargeField focus, qint64& out,
              std::optional<Refusal>& refusal)
 {
     const auto v = parseInteger(text);
@@ -236,12 +236,12 @@ bool hasPendingDeposit(Tdbhouse& db, const QString& fjbh)
 SaveResult saveLine(Tdbhouse& db, const ChargeHandover& ho, LineInput& in, const QDate& today)
 {
     SaveResult res;
-    auto refuse = [&](const QString& msg, const QString& focus) {
+    auto refuse = [&](const QString& msg, ChargeField focus) {
         res.refusal = Refusal{msg, focus};
         return res;
     };
     if (in.item.isEmpty())
-        return refuse(QStringLiteral("项目名称不能为空！"), QStringLiteral("ComboBox1"));
+        return refuse(QStringLiteral("项目名称不能为空！"), ChargeField::Item);
 
     const QString kind = chargeKind(db, in.item);
     // The tenant of this room's own row: another room of the same tenant id
@@ -254,27 +254,27 @@ SaveResult saveLine(Tdbhouse& db, const ChargeHandover& ho, LineInput& in, const
     std::optional<Refusal>& r = res.refusal;
     if (in.meter) {
         if (in.previous.isEmpty())
-            return refuse(QStringLiteral("上月度数不能为空！"), QStringLiteral("Edit4"));
+            return refuse(QStringLiteral("上月度数不能为空！"), ChargeField::PreviousReading);
         if (in.meterYear.isEmpty())
-            return refuse(QStringLiteral("年份不能为空！"), QStringLiteral("editnf"));
+            return refuse(QStringLiteral("年份不能为空！"), ChargeField::MeterYear);
         if (in.meterMonth.isEmpty())
-            return refuse(QStringLiteral("月份不能为空！"), QStringLiteral("edityf"));
+            return refuse(QStringLiteral("月份不能为空！"), ChargeField::MeterMonth);
         if (in.current.isEmpty())
-            return refuse(QStringLiteral("本月度数不能为空！"), QStringLiteral("Edit5"));
+            return refuse(QStringLiteral("本月度数不能为空！"), ChargeField::CurrentReading);
         if (in.usage.isEmpty())
-            return refuse(QStringLiteral("实际用量不能为空！"), QStringLiteral("Edit6"));
+            return refuse(QStringLiteral("实际用量不能为空！"), ChargeField::Usage);
         if (in.meterPrice.isEmpty())
-            return refuse(QStringLiteral("单价不能为空！"), QStringLiteral("Edit7"));
+            return refuse(QStringLiteral("单价不能为空！"), ChargeField::MeterPrice);
         if (in.meterAmount.isEmpty())
-            return refuse(QStringLiteral("金额不能为空！"), QStringLiteral("Edit8"));
+            return refuse(QStringLiteral("金额不能为空！"), ChargeField::MeterAmount);
         double prev = 0, cur = 0;
-        if (!number(in.previous, QStringLiteral("上月度数"), QStringLiteral("Edit4"), prev, r)
-            || !number(in.current, QStringLiteral("本月度数"), QStringLiteral("Edit5"), cur, r)
-            || !number(in.usage, QStringLiteral("实际用量"), QStringLiteral("Edit6"), n.qty, r)
-            || !number(in.meterPrice, QStringLiteral("单价"), QStringLiteral("Edit7"), n.price, r)
-            || !number(in.meterAmount, QStringLiteral("金额"), QStringLiteral("Edit8"), n.amount, r)
-            || !integer(in.meterYear, QStringLiteral("年份"), QStringLiteral("editnf"), n.year, r)
-            || !integer(in.meterMonth, QStringLiteral("月份"), QStringLiteral("edityf"), n.month, r))
+        if (!number(in.previous, QStringLiteral("上月度数"), ChargeField::PreviousReading, prev, r)
+            || !number(in.current, QStringLiteral("本月度数"), ChargeField::CurrentReading, cur, r)
+            || !number(in.usage, QStringLiteral("实际用量"), ChargeField::Usage, n.qty, r)
+            || !number(in.meterPrice, QStringLiteral("单价"), ChargeField::MeterPrice, n.price, r)
+            || !number(in.meterAmount, QStringLiteral("金额"), ChargeField::MeterAmount, n.amount, r)
+            || !integer(in.meterYear, QStringLiteral("年份"), ChargeField::MeterYear, n.year, r)
+            || !integer(in.meterMonth, QStringLiteral("月份"), ChargeField::MeterMonth, n.month, r))
             return res;
         const QString mk = meterKind(in.item);
         if (mk == kPower) {
@@ -292,18 +292,18 @@ SaveResult saveLine(Tdbhouse& db, const ChargeHandover& ho, LineInput& in, const
         if (in.month.isEmpty())
             in.month = QStringLiteral("0");
         if (in.price.isEmpty())
-            return refuse(QStringLiteral("单价不能为空！"), QStringLiteral("Edit1"));
+            return refuse(QStringLiteral("单价不能为空！"), ChargeField::Price);
         if (in.amount.isEmpty())
-            return refuse(QStringLiteral("金额 不能为空！"), QStringLiteral("Edit3"));
+            return refuse(QStringLiteral("金额 不能为空！"), ChargeField::Amount);
         if (in.quantity.isEmpty())
             in.quantity = QStringLiteral("1");
         if (in.item == kDeposit && hasPendingDeposit(db, ho.fjbh))
-            return refuse(QStringLiteral("已经存在押金记录了，不能再保存！"), QString());
-        if (!number(in.price, QStringLiteral("单价"), QStringLiteral("Edit1"), n.price, r)
-            || !number(in.quantity, QStringLiteral("数量"), QStringLiteral("Edit2"), n.qty, r)
-            || !number(in.amount, QStringLiteral("金额"), QStringLiteral("Edit3"), n.amount, r)
-            || !integer(in.year, QStringLiteral("费用所属年份"), QStringLiteral("editnf2"), n.year, r)
-            || !integer(in.month, QStringLiteral("费用所属月份"), QStringLiteral("edityf2"), n.month, r))
+            return refuse(QStringLiteral("已经存在押金记录了，不能再保存！"), ChargeField::None);
+        if (!number(in.price, QStringLiteral("单价"), ChargeField::Price, n.price, r)
+            || !number(in.quantity, QStringLiteral("数量"), ChargeField::Quantity, n.qty, r)
+            || !number(in.amount, QStringLiteral("金额"), ChargeField::Amount, n.amount, r)
+            || !integer(in.year, QStringLiteral("费用所属年份"), ChargeField::FeeYear, n.year, r)
+            || !integer(in.month, QStringLiteral("费用所属月份"), ChargeField::FeeMonth, n.month, r))
             return res;
         sgdh = in.sgdh;
         note = in.note;

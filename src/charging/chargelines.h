@@ -20,11 +20,23 @@ inline const QString kWater = QStringLiteral("水费");
 inline const QString kPending = QStringLiteral("否");
 inline const QString kPaid = QStringLiteral("是");
 
-// Why an action was refused: the message and the objectName of the field to
-// focus (empty: the focus stays where it is).
+// The input a refusal points at; each window maps it to its own widget.
+enum class ChargeField {
+    None,  // the focus stays where it is
+    Item,
+    // the plain entry panel
+    ManualNo, Price, Quantity, Months, Amount, FeeYear, FeeMonth, Note,
+    // the meter entry panel
+    MeterManualNo, PreviousReading, CurrentReading, Usage, MeterPrice, MeterAmount, MeterYear, MeterMonth,
+    MeterNote,
+    // the settlement
+    Due, Discount, Received, ChargeDate,
+};
+
+// Why an action was refused: the message and the input to correct.
 struct Refusal {
     QString message;
-    QString focus;
+    ChargeField field = ChargeField::None;
 };
 
 // Distinct item names of zf_sfxmb, by name.

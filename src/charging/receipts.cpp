@@ -275,6 +275,13 @@ ReceiptJob receiptJobFor(const QString& fjbh, const SettlementValues& v)
     return job;
 }
 
+ReceiptStyle receiptStyle(const TGlobal& settings)
+{
+    if (settings.strdysd == QStringLiteral("0"))
+        return {true, PrintMode::Direct};
+    return {false, PrintMode::Dialog};
+}
+
 void printReceipt(AppContext& ctx, QWidget* parent, const ReceiptJob& job, PrintMode mode)
 {
     Tdbhouse& db = *ctx.db;
@@ -285,7 +292,7 @@ void printReceipt(AppContext& ctx, QWidget* parent, const ReceiptJob& job, Print
     const Record room = job.room.isValid() ? job.room : roomRow(db, job.fjbh);
     const PrintInfo info = printInfo(db);
 
-    if (ctx.settings->strdysd == QStringLiteral("0")) {
+    if (receiptStyle(*ctx.settings).fixedForm) {
         // Only the lines of this receipt, with the dialog's amounts.
         TFormdjdy f;
         fillFixedForm(f, ctx, info, room, lines);
@@ -343,7 +350,7 @@ void reprintReceipt(AppContext& ctx, QWidget* parent, const QString& zdlsh, cons
     const Record room = roomRow(db, fjbh);
     const PrintInfo info = printInfo(db);
 
-    if (ctx.settings->strdysd == QStringLiteral("0")) {
+    if (receiptStyle(*ctx.settings).fixedForm) {
         TFormdjdy f;
         fillFixedForm(f, ctx, info, room, lines);
         f.setCaption(QStringLiteral("qfjbh"), Record(lines, 0).asString("fjbh"));
@@ -375,19 +382,13 @@ std::optional<Refusal> printNotice(AppContext& ctx, QWidget* parent, const QStri
         return std::nullopt;
     const QVector<qint64> ticked = tickedLines(db, fjbh);
     if (ticked.isEmpty())
-        return Refusal{QStringLiteral("请至少钩选一条记录！"), QString()};
+        return Refusal{QStringLiteral("请至少钩选一条记录！")};
 
     const QDate today = ctx.clock->today();
     {
-        Transaction t(db);
         const auto firstTicked = linesByIid(db, {ticked.first()});
         const QString serial = firstTicked->size() > 0 ? Record(firstTicked, 0).asString("zdlsh") : QString();
-        Query(db, "update zf_fjsfmxlsb set zdlsh=:zdlsh where fjbh=:fjbh and sfsf=:sfsf")
-            .bind("zdlsh", serial).bind("fjbh", fjbh).bind("sfsf", kPending).exec();
-        Query(db, "update zf_fjsfmxlsb set nf=:nf, yf=:yf where fjbh=:fjbh and sfsf=:sfsf and sflx=:sflx")
-            .bindInt("nf", today.year()).bindInt("yf", today.month())
-            .bind("fjbh", fjbh).bind("sfsf", kPending).bind("sflx", kRent).exec();
-        t.commit();
+        stampPendingLines(db, fjbh, serial, today);
     }
 
     ScratchCleanup cleanup{db};

@@ -15,6 +15,7 @@ class QWidget;
 
 namespace lk {
 struct AppContext;
+class TGlobal;
 }
 
 namespace lk::charging {
@@ -68,8 +69,17 @@ struct ReceiptJob {
 // the lines and the room.
 ReceiptJob receiptJobFor(const QString& fjbh, const SettlementValues& v);
 
-// Gives the lines their page keys and prints them on the fixed form (strdysd
-// "0") or through the receipt template. Throws AppError (nothing printed) for
+// The receipt style of the settings (strdysd), decided here only: "0" is the
+// fixed form, sent straight to the printer after a settlement; anything else
+// the receipt template, through the print dialog.
+struct ReceiptStyle {
+    bool fixedForm = true;
+    PrintMode afterSettlement = PrintMode::Direct;
+};
+ReceiptStyle receiptStyle(const TGlobal& settings);
+
+// Gives the lines their page keys and prints them on the fixed form or
+// through the receipt template, as the receipt style says. Throws AppError (nothing printed) for
 // a missing or unreadable template or a failed print.
 void printReceipt(AppContext& ctx, QWidget* parent, const ReceiptJob& job, PrintMode mode);
 

@@ -34,14 +34,8 @@ SettlementStart prepareSettlement(Tdbhouse& db, const QString& fjbh, const QDate
     }
     Transaction t(db);
     const auto lines = pendingLines(db, fjbh);
-    if (lines->size() > 0) {
-        const QString serial = Record(lines, 0).asString("zdlsh");
-        Query(db, "update zf_fjsfmxlsb set zdlsh=:zdlsh where fjbh=:fjbh and sfsf=:sfsf")
-            .bind("zdlsh", serial).bind("fjbh", fjbh).bind("sfsf", kPending).exec();
-    }
-    Query(db, "update zf_fjsfmxlsb set nf=:nf, yf=:yf where fjbh=:fjbh and sfsf=:sfsf and sflx=:sflx")
-        .bindInt("nf", today.year()).bindInt("yf", today.month())
-        .bind("fjbh", fjbh).bind("sfsf", kPending).bind("sflx", kRent).exec();
+    // The receipt takes the serial of the first pending line.
+    stampPendingLines(db, fjbh, lines->size() > 0 ? Record(lines, 0).asString("zdlsh") : QString(), today);
     Query co(db);
     co.add("select count(*) as expr1000 from zf_fjsfmxlsb where fjbh=:fjbh and sfsf=:sfsf and tzbz='1'");
     co.bind("fjbh", fjbh).bind("sfsf", kPending).open();
@@ -55,28 +49,39 @@ SettlementStart prepareSettlement(Tdbhouse& db, const QString& fjbh, const QDate
     return s;
 }
 
+void stampPendingLines(Tdbhouse& db, const QString& fjbh, const QString& serial, const QDate& today)
+{
+    Transaction t(db);
+    Query(db, "update zf_fjsfmxlsb set zdlsh=:zdlsh where fjbh=:fjbh and sfsf=:sfsf")
+        .bind("zdlsh", serial).bind("fjbh", fjbh).bind("sfsf", kPending).exec();
+    Query(db, "update zf_fjsfmxlsb set nf=:nf, yf=:yf where fjbh=:fjbh and sfsf=:sfsf and sflx=:sflx")
+        .bindInt("nf", today.year()).bindInt("yf", today.month())
+        .bind("fjbh", fjbh).bind("sfsf", kPending).bind("sflx", kRent).exec();
+    t.commit();
+}
+
 std::optional<Refusal> validateSettlement(SettlementInput& in, SettlementValues& out)
 {
     if (in.due.isEmpty())
-        return Refusal{QStringLiteral("应收金额不能为空！"), QStringLiteral("Edit1")};
+        return Refusal{QStringLiteral("应收金额不能为空！"), ChargeField::Due};
     if (in.discount.isEmpty())
         in.discount = QStringLiteral("0");
     if (in.received.isEmpty())
-        return Refusal{QStringLiteral("实收金额不能为空！"), QStringLiteral("Edit3")};
+        return Refusal{QStringLiteral("实收金额不能为空！"), ChargeField::Received};
     const auto due = parseNumber(in.due);
     if (!due)
-        return Refusal{QStringLiteral("应收金额必须是数字！"), QStringLiteral("Edit1")};
+        return Refusal{QStringLiteral("应收金额必须是数字！"), ChargeField::Due};
     const auto discount = parseNumber(in.discount);
     if (!discount)
-        return Refusal{QStringLiteral("折扣金额必须是数字！"), QStringLiteral("Edit2")};
+        return Refusal{QStringLiteral("折扣金额必须是数字！"), ChargeField::Discount};
     const auto received = parseNumber(in.received);
     if (!received)
-        return Refusal{QStringLiteral("实收金额必须是数字！"), QStringLiteral("Edit3")};
+        return Refusal{QStringLiteral("实收金额必须是数字！"), ChargeField::Received};
     if (in.chargeDate.trimmed().isEmpty())
-        return Refusal{QStringLiteral("收费日期不能为空！"), QStringLiteral("Edit7")};
+        return Refusal{QStringLiteral("收费日期不能为空！"), ChargeField::ChargeDate};
     const QDateTime date = parseDateTime(in.chargeDate);
     if (!date.isValid())
-        return Refusal{QStringLiteral("收费日期格式不对！"), QStringLiteral("Edit7")};
+        return Refusal{QStringLiteral("收费日期格式不对！"), ChargeField::ChargeDate};
     out.due = *due;
     out.discount = *discount;
     out.received = *received;

@@ -22,6 +22,11 @@ struct SettlementStart {
 };
 SettlementStart prepareSettlement(Tdbhouse& db, const QString& fjbh, const QDate& today);
 
+// Before a settlement or a payment notice: every pending line of the room
+// takes the serial given, and the rent lines the fee month of today. One
+// transaction.
+void stampPendingLines(Tdbhouse& db, const QString& fjbh, const QString& serial, const QDate& today);
+
 // The dialog's fields as typed.
 struct SettlementInput {
     QString due, discount, received, remark, chargeDate;

@@ -438,10 +438,52 @@ int ResultModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : int(m_colIndex.size()) + 1;
 }
 
+void ResultModel::setCheckField(const QString& field)
+{
+    beginResetModel();
+    m_checkField = field;
+    endResetModel();
+}
+
+int ResultModel::checkColumn() const
+{
+    if (m_checkField.isEmpty())
+        return -1;
+    const auto cols = effectiveColumns();
+    for (int i = 0; i < cols.size(); ++i)
+        if (cols[i].field.compare(m_checkField, Qt::CaseInsensitive) == 0)
+            return i + 1;
+    return -1;
+}
+
+Qt::ItemFlags ResultModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() == checkColumn())
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+bool ResultModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::CheckStateRole || !index.isValid() || index.column() != checkColumn() || !m_rs)
+        return false;
+    emit checkRequested(index.row(), value.toInt() == Qt::Checked);
+    return true;
+}
+
 QVariant ResultModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || !m_rs)
         return {};
+    if (index.column() > 0 && index.column() == checkColumn()) {
+        const int c = m_colIndex.value(index.column() - 1, -1);
+        if (role == Qt::CheckStateRole)
+            return int(c >= 0 && valueToBool(m_rs->rows[index.row()][c]) ? Qt::Checked : Qt::Unchecked);
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignCenter);
+        return {};
+    }
     if (role == Qt::DisplayRole) {
         if (index.column() == 0)
             return index.row() + 1;

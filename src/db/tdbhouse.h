@@ -167,7 +167,6 @@ public:
     bool smsReady = false;
     bool roomPickConfirmed = false;
     bool tenantPickConfirmed = false;
-    bool settlementConfirmed = false;
     bool rentOutSaved = false;
     int selectedCellIndex = 0;
     int boardScrollX = 1;
@@ -205,6 +204,12 @@ class ResultModel : public QAbstractTableModel {
 public:
     explicit ResultModel(QObject* parent = nullptr);
     void setColumns(const QVector<GridColumn>& columns);  // empty: every field, titled by name
+    // Shows a 0/1 field as a check box the user can tick. A tick does not
+    // change the rows: it asks the owner (checkRequested), who stores the
+    // new value and loads the rows again.
+    void setCheckField(const QString& field);
+    QString checkField() const { return m_checkField; }
+    int checkColumn() const;  // grid column of the check field, -1 without one
     void setResult(std::shared_ptr<const ResultSet> rs);
     std::shared_ptr<const ResultSet> result() const { return m_rs; }
     Record record(int row) const { return Record(m_rs, row); }
@@ -215,11 +220,17 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+signals:
+    void checkRequested(int row, bool checked);
 
 private:
     QVector<GridColumn> effectiveColumns() const;
     std::shared_ptr<const ResultSet> m_rs;
     QVector<GridColumn> m_cols;
+    QString m_checkField;
     QVector<int> m_colIndex;  // result column of each grid column
     void remap();
 };

@@ -220,22 +220,22 @@ void TestChargeLines::saveRefusals_data()
     QTest::addColumn<QString>("field");  // LineInput member to change
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("focus");
+    QTest::addColumn<ChargeField>("focus");
 
-    QTest::newRow("no item") << false << "item" << "" << "项目名称不能为空！" << "ComboBox1";
-    QTest::newRow("plain: no price") << false << "price" << "" << "单价不能为空！" << "Edit1";
-    QTest::newRow("plain: no amount") << false << "amount" << "" << "金额 不能为空！" << "Edit3";
-    QTest::newRow("plain: price not a number") << false << "price" << "-" << "单价必须是数字！" << "Edit1";
-    QTest::newRow("plain: pasted letters in the amount") << false << "amount" << "5元" << "金额必须是数字！" << "Edit3";
-    QTest::newRow("plain: year not whole") << false << "year" << "2024.5" << "费用所属年份必须是整数！" << "editnf2";
-    QTest::newRow("meter: no previous") << true << "previous" << "" << "上月度数不能为空！" << "Edit4";
-    QTest::newRow("meter: no year") << true << "meterYear" << "" << "年份不能为空！" << "editnf";
-    QTest::newRow("meter: no month") << true << "meterMonth" << "" << "月份不能为空！" << "edityf";
-    QTest::newRow("meter: no current") << true << "current" << "" << "本月度数不能为空！" << "Edit5";
-    QTest::newRow("meter: no usage") << true << "usage" << "" << "实际用量不能为空！" << "Edit6";
-    QTest::newRow("meter: no price") << true << "meterPrice" << "" << "单价不能为空！" << "Edit7";
-    QTest::newRow("meter: no amount") << true << "meterAmount" << "" << "金额不能为空！" << "Edit8";
-    QTest::newRow("meter: current not a number") << true << "current" << "1.2.3" << "本月度数必须是数字！" << "Edit5";
+    QTest::newRow("no item") << false << "item" << "" << "项目名称不能为空！" << ChargeField::Item;
+    QTest::newRow("plain: no price") << false << "price" << "" << "单价不能为空！" << ChargeField::Price;
+    QTest::newRow("plain: no amount") << false << "amount" << "" << "金额 不能为空！" << ChargeField::Amount;
+    QTest::newRow("plain: price not a number") << false << "price" << "-" << "单价必须是数字！" << ChargeField::Price;
+    QTest::newRow("plain: pasted letters in the amount") << false << "amount" << "5元" << "金额必须是数字！" << ChargeField::Amount;
+    QTest::newRow("plain: year not whole") << false << "year" << "2024.5" << "费用所属年份必须是整数！" << ChargeField::FeeYear;
+    QTest::newRow("meter: no previous") << true << "previous" << "" << "上月度数不能为空！" << ChargeField::PreviousReading;
+    QTest::newRow("meter: no year") << true << "meterYear" << "" << "年份不能为空！" << ChargeField::MeterYear;
+    QTest::newRow("meter: no month") << true << "meterMonth" << "" << "月份不能为空！" << ChargeField::MeterMonth;
+    QTest::newRow("meter: no current") << true << "current" << "" << "本月度数不能为空！" << ChargeField::CurrentReading;
+    QTest::newRow("meter: no usage") << true << "usage" << "" << "实际用量不能为空！" << ChargeField::Usage;
+    QTest::newRow("meter: no price") << true << "meterPrice" << "" << "单价不能为空！" << ChargeField::MeterPrice;
+    QTest::newRow("meter: no amount") << true << "meterAmount" << "" << "金额不能为空！" << ChargeField::MeterAmount;
+    QTest::newRow("meter: current not a number") << true << "current" << "1.2.3" << "本月度数必须是数字！" << ChargeField::CurrentReading;
 }
 
 void TestChargeLines::saveRefusals()
@@ -244,7 +244,7 @@ void TestChargeLines::saveRefusals()
     QFETCH(QString, field);
     QFETCH(QString, value);
     QFETCH(QString, message);
-    QFETCH(QString, focus);
+    QFETCH(ChargeField, focus);
     ChargeFixture f;
     LineInput in;
     in.meter = meter;
@@ -269,7 +269,7 @@ void TestChargeLines::saveRefusals()
     const SaveResult r = saveLine(f.env.db, f.ho, in, f.env.clock.day);
     QVERIFY(r.refusal);
     QCOMPARE(r.refusal->message, message);
-    QCOMPARE(r.refusal->focus, focus);
+    QCOMPARE(r.refusal->field, focus);
     QCOMPARE(f.env.count("zf_fjsfmxlsb"), 0);
 }
 
@@ -285,7 +285,7 @@ void TestChargeLines::oneDepositPending()
     const SaveResult second = saveLine(f.env.db, f.ho, again, f.env.clock.day);
     QVERIFY(second.refusal);
     QCOMPARE(second.refusal->message, QString("已经存在押金记录了，不能再保存！"));
-    QCOMPARE(second.refusal->focus, QString());
+    QCOMPARE(second.refusal->field, ChargeField::None);
     QCOMPARE(f.env.count("zf_fjsfmxlsb", "fymc='押金'"), 1);
 
     // "保证金" has no such limit.

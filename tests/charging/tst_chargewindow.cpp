@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -53,6 +54,8 @@ private slots:
     void meterItemNeedsAYear();
     void saveRefusalFocusesField();
     void tickColumnWritesAtOnce();
+    void sortedListTicksTheShownLine();
+    void fitsTheScreen();
     void selectAllAndTabReturn();
     void deleteAsks();
     void otherTabs();
@@ -283,6 +286,46 @@ void TestChargeWindow::tickColumnWritesAtOnce()
     QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(0, 7)).center());
     QCOMPARE(win.sfxz(a), QString("0"));
     QVERIFY(f.env.prompter.log.isEmpty());
+}
+
+void TestChargeWindow::sortedListTicksTheShownLine()
+{
+    ChargeFixture f;
+    const qint64 big = f.addLine("网络费", 500);
+    const qint64 small = f.addLine("水费", 20);
+    Window win(f);
+    DataGrid* g = win.w.lineGrid();
+    QVERIFY(QTest::qWaitForWindowExposed(&win.w));
+    QHeaderView* h = g->horizontalHeader();
+    const int amount = 10;  // "金额"
+    QCOMPARE(g->model()->headerData(amount, Qt::Horizontal, Qt::DisplayRole).toString(), QString("金额"));
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(h->sectionViewportPosition(amount) + h->sectionSize(amount) / 2, h->height() / 2));
+    QCOMPARE(g->model()->record(0).asInt("iid"), small);
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(0, 1)).center());
+    QCOMPARE(win.sfxz(small), QString("1"));
+    QCOMPARE(win.sfxz(big), QString("0"));
+    // The reload keeps the order and the row.
+    QCOMPARE(g->model()->record(0).asInt("iid"), small);
+    QCOMPARE(g->currentRow(), 0);
+    QCOMPARE(g->model()->index(0, 1).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+}
+
+void TestChargeWindow::fitsTheScreen()
+{
+    ChargeFixture f;
+    Window win(f);
+    const QSize least = win.w.minimumSize().expandedTo(win.w.minimumSizeHint());
+    QVERIFY2(least.width() <= 1000 && least.height() <= 700,
+             qPrintable(QString("%1x%2").arg(least.width()).arg(least.height())));
+    win.w.resize(1010, 700);
+    QVERIFY(QTest::qWaitForWindowExposed(&win.w));
+    // Every button of the line tab lies inside the window.
+    for (const char* n : {"spSkinButton1", "spSkinButton3", "spSkinButton9", "spSkinButton10", "spSkinButton13"}) {
+        auto* b = win.w.findChild<QPushButton*>(n);
+        const QRect r(b->mapTo(&win.w, QPoint(0, 0)), b->size());
+        QVERIFY2(win.w.rect().contains(r), n);
+    }
 }
 
 void TestChargeWindow::selectAllAndTabReturn()

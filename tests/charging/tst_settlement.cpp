@@ -251,18 +251,18 @@ void TestSettlement::validation_data()
     QTest::addColumn<QString>("received");
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("focus");
-    QTest::newRow("ok, empty discount") << "100" << "" << "100" << "2024-05-20" << "" << "";
-    QTest::newRow("ok, short date") << "100" << "5" << "95" << "2024-5-2" << "" << "";
-    QTest::newRow("ok, date and time") << "100" << "5" << "95" << "2024-05-02 13:45:00" << "" << "";
-    QTest::newRow("no due") << "" << "0" << "100" << "2024-05-20" << "应收金额不能为空！" << "Edit1";
-    QTest::newRow("no received") << "100" << "0" << "" << "2024-05-20" << "实收金额不能为空！" << "Edit3";
-    QTest::newRow("lone minus discount") << "100" << "-" << "100" << "2024-05-20" << "折扣金额必须是数字！" << "Edit2";
-    QTest::newRow("bad received") << "100" << "0" << "9..5" << "2024-05-20" << "实收金额必须是数字！" << "Edit3";
-    QTest::newRow("bad due") << "1e" << "0" << "100" << "2024-05-20" << "应收金额必须是数字！" << "Edit1";
-    QTest::newRow("no date") << "100" << "0" << "100" << "" << "收费日期不能为空！" << "Edit7";
-    QTest::newRow("bad date") << "100" << "0" << "100" << "2024-02-30" << "收费日期格式不对！" << "Edit7";
-    QTest::newRow("date with junk") << "100" << "0" << "100" << "2024-05-20x" << "收费日期格式不对！" << "Edit7";
+    QTest::addColumn<ChargeField>("focus");
+    QTest::newRow("ok, empty discount") << "100" << "" << "100" << "2024-05-20" << "" << ChargeField::None;
+    QTest::newRow("ok, short date") << "100" << "5" << "95" << "2024-5-2" << "" << ChargeField::None;
+    QTest::newRow("ok, date and time") << "100" << "5" << "95" << "2024-05-02 13:45:00" << "" << ChargeField::None;
+    QTest::newRow("no due") << "" << "0" << "100" << "2024-05-20" << "应收金额不能为空！" << ChargeField::Due;
+    QTest::newRow("no received") << "100" << "0" << "" << "2024-05-20" << "实收金额不能为空！" << ChargeField::Received;
+    QTest::newRow("lone minus discount") << "100" << "-" << "100" << "2024-05-20" << "折扣金额必须是数字！" << ChargeField::Discount;
+    QTest::newRow("bad received") << "100" << "0" << "9..5" << "2024-05-20" << "实收金额必须是数字！" << ChargeField::Received;
+    QTest::newRow("bad due") << "1e" << "0" << "100" << "2024-05-20" << "应收金额必须是数字！" << ChargeField::Due;
+    QTest::newRow("no date") << "100" << "0" << "100" << "" << "收费日期不能为空！" << ChargeField::ChargeDate;
+    QTest::newRow("bad date") << "100" << "0" << "100" << "2024-02-30" << "收费日期格式不对！" << ChargeField::ChargeDate;
+    QTest::newRow("date with junk") << "100" << "0" << "100" << "2024-05-20x" << "收费日期格式不对！" << ChargeField::ChargeDate;
 }
 
 void TestSettlement::validation()
@@ -272,7 +272,7 @@ void TestSettlement::validation()
     QFETCH(QString, received);
     QFETCH(QString, date);
     QFETCH(QString, message);
-    QFETCH(QString, focus);
+    QFETCH(ChargeField, focus);
     SettlementInput in{due, discount, received, "r", date};
     SettlementValues v;
     const auto r = validateSettlement(in, v);
@@ -284,7 +284,7 @@ void TestSettlement::validation()
     } else {
         QVERIFY(r);
         QCOMPARE(r->message, message);
-        QCOMPARE(r->focus, focus);
+        QCOMPARE(r->field, focus);
     }
 }
 
@@ -336,7 +336,8 @@ void TestSettlement::dialogAmounts()
     QVERIFY(!dlg.confirm());
     QCOMPARE(f.env.prompter.last(), QString("message:折扣金额必须是数字！"));
     QCOMPARE(f.env.count("zf_fjsfmxb") + f.env.count("zf_fjsfhzb") + f.env.count("zf_cwb"), 0);
-    QVERIFY(!f.env.db.settlementConfirmed);
+    QVERIFY(!dlg.settlement());
+    QCOMPARE(dlg.result(), int(QDialog::Rejected));
 }
 
 void TestSettlement::windowSettlesWithDiscount()
@@ -362,7 +363,6 @@ void TestSettlement::windowSettlesWithDiscount()
     w.settle();
     QVERIFY(sawDialog);
     QCOMPARE(f.env.prompter.log, (QStringList{"ask:您确定要打印单据吗？", "message:收费成功！"}));
-    QVERIFY(f.env.db.settlementConfirmed);
     QCOMPARE(f.str("select ysfje||'/'||zkje||'/'||ssje from zf_fjsfhzb"), QString("600.0/10.0/590.0"));
     QCOMPARE(f.str("select je||bzsm from zf_cwb"), QString("590.0月初收费"));
     QCOMPARE(f.str("select yjje from zf_fjb where fjbh='A101'"), QString("500"));
@@ -387,7 +387,6 @@ void TestSettlement::windowCancelKeepsLines()
         d->findChild<QPushButton*>("BitBtn2")->click();
     });
     w.settle();
-    QVERIFY(!f.env.db.settlementConfirmed);
     QVERIFY(f.env.prompter.log.isEmpty());
     QCOMPARE(f.env.count("zf_fjsfhzb"), 0);
     // Ticks of the check-out and the rent month stay stored; the room stays let.

@@ -1,4 +1,5 @@
 #include "common/ui/gridview.h"
+#include <QHeaderView>
 #include <QSignalSpy>
 #include <QWheelEvent>
 #include <QtTest>
@@ -96,6 +97,87 @@ private slots:
         QCOMPARE(activated.last().at(0).toInt(), 1);
         // Read-only.
         QCOMPARE(g.editTriggers(), QAbstractItemView::NoEditTriggers);
+    }
+
+    void sortsByClickedTitle()
+    {
+        auto rs = std::make_shared<ResultSet>();
+        rs->columns = {"fjbh", "je"};
+        rs->index = {{"fjbh", 0}, {"je", 1}};
+        for (const auto& [room, amount] : std::initializer_list<std::pair<const char*, double>>{
+                 {"B2", 10}, {"A10", 9}, {"A9", 100}})
+            rs->rows.push_back({QString(room), amount});
+        DataGrid g;
+        g.resize(400, 200);
+        g.setColumns({{"fjbh", "房间编号"}, {"je", "金额"}});
+        g.setSortable(true);
+        g.setResult(rs);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        auto shown = [&g] {
+            QStringList out;
+            for (int r = 0; r < g.rowCount(); ++r)
+                out << g.model()->record(r).asString("fjbh");
+            return out;
+        };
+        QCOMPARE(shown(), (QStringList{"B2", "A10", "A9"}));  // entry order until a title is clicked
+        QHeaderView* h = g.horizontalHeader();
+        const QPoint amountTitle(h->sectionViewportPosition(2) + h->sectionSize(2) / 2, h->height() / 2);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, amountTitle);
+        QCOMPARE(shown(), (QStringList{"A10", "B2", "A9"}));  // amounts as numbers, not as text
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, amountTitle);
+        QCOMPARE(shown(), (QStringList{"A9", "B2", "A10"}));
+        // Row numbers count the rows as shown; the current record is the shown one.
+        QCOMPARE(g.model()->index(0, 0).data().toInt(), 1);
+        g.setCurrentRow(0);
+        QCOMPARE(g.currentRecord().asString("fjbh"), QString("A9"));
+        // A reload keeps the order.
+        g.setResult(std::make_shared<ResultSet>(*rs));
+        QCOMPARE(shown(), (QStringList{"A9", "B2", "A10"}));
+    }
+
+    void tickColumn()
+    {
+        auto rs = std::make_shared<ResultSet>();
+        rs->columns = {"sfxz", "fjbh"};
+        rs->index = {{"sfxz", 0}, {"fjbh", 1}};
+        rs->rows = {{qint64(0), QString("R1")}, {qint64(1), QString("R2")}};
+        DataGrid g;
+        g.resize(400, 200);
+        g.setColumns({{"sfxz", "选择", 60}, {"fjbh", "房间编号"}});
+        g.resultModel()->setCheckField("sfxz");
+        g.setResult(rs);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QCOMPARE(g.model()->index(0, 1).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QCOMPARE(g.model()->index(1, 1).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(g.model()->index(1, 1).data().toString(), QString());  // no "1" beside the box
+
+        QSignalSpy asked(g.resultModel(), &ResultModel::checkRequested);
+        QSignalSpy activated(&g, &DataGrid::rowActivated);
+        // A click anywhere in the cell asks to tick it and makes its row current.
+        const QRect cell = g.visualRect(g.model()->index(0, 1));
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, cell.topRight() + QPoint(-3, 3));
+        QCOMPARE(asked.count(), 1);
+        QCOMPARE(asked.last().at(0).toInt(), 0);
+        QCOMPARE(asked.last().at(1).toBool(), true);
+        QCOMPARE(g.currentRow(), 0);
+        // Space on another column of the current row asks for the row's tick.
+        g.setCurrentRow(1);
+        g.setCurrentIndex(g.model()->index(1, 2));
+        QTest::keyClick(g.viewport(), Qt::Key_Space);
+        QCOMPARE(asked.count(), 2);
+        QCOMPARE(asked.last().at(0).toInt(), 1);
+        QCOMPARE(asked.last().at(1).toBool(), false);
+        // A double click on the tick does not activate the row; elsewhere it does.
+        emit g.doubleClicked(g.model()->index(0, 1));
+        QCOMPARE(activated.count(), 0);
+        emit g.doubleClicked(g.model()->index(0, 2));
+        QCOMPARE(activated.count(), 1);
+        // A click elsewhere asks nothing.
+        const int before = asked.count();
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(g.model()->index(1, 2)).center());
+        QCOMPARE(asked.count(), before);
     }
 };
 

@@ -1,28 +1,24 @@
 #pragma once
-// "出租收费管理": the charge window of one let room. Entry of pending charge
-// lines (plain items, the property fee, water and electricity), the list of
-// pending lines with its tick column, settlement, the payment notice, the
-// template designer, the unpaid meter lines and the tenancy data.
+// "出租收费管理": the charge window of one let room. The entry panel of
+// pending charge lines at the left; at the right the tabs of the pending
+// lines (tick, settle, notice, designers), the unpaid meter lines and the
+// tenancy data.
 #include "charging/chargelines.h"
 #include "common/hooks.h"
 #include <QDialog>
-#include <memory>
 
-class QCheckBox;
-class QComboBox;
 class QGroupBox;
-class QLabel;
 class QLineEdit;
-class QMenu;
-class QPushButton;
-class QRadioButton;
 class QTabWidget;
-class QWidget;
 
 namespace lk {
 
 struct AppContext;
+class ChargeEntryPanel;
 class DataGrid;
+class MeterLinesTab;
+class PendingLinesTab;
+class TenancyTab;
 
 class TFormfjsf : public QDialog {
     Q_OBJECT
@@ -47,55 +43,35 @@ public:
     void pageChanged(int index);
     void meterKindChanged();           // "电费" / "水费" of the unpaid meter tab
 
-    DataGrid* lineGrid() const { return m_grid; }
-    DataGrid* meterGrid() const { return m_meterGrid; }
+    DataGrid* lineGrid() const;
+    DataGrid* meterGrid() const;
     QString totalText() const;
     ChargeHandover handover() const { return m_ho; }
 
+    // The window's tabs, for the tabs that join them.
+    QTabWidget* pages() const { return m_pages; }
+
 protected:
     void showEvent(QShowEvent* e) override;
-    bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    void buildUi();
-    void wireCalculations();
-    void reloadLines(bool keepRow = false);
-    void showTotal(bool emptyWhenNone);
-    void applyPreviousReading();
-    charging::LineInput collectInput() const;
-    void showRefusal(const charging::Refusal& r);
-    void sortBy(int section);
-    std::shared_ptr<const ResultSet> sorted(std::shared_ptr<const ResultSet> rs) const;
-    void recalcPlain();
-    void recalcUsage();
-    void recalcMeterAmount();
-    void fillTenancy();
-    QLineEdit* field(const char* name) const;
-
     AppContext& m_ctx;
     ChargeHandover m_ho;
-    QString m_ssqy;
     bool m_shown = false;
-    bool m_recalcBusy = false;
-    QString m_sortField;
-    bool m_sortDescending = false;
-    int m_tickColumn = 1;
 
-    QComboBox* m_item = nullptr;      // ComboBox1
-    QWidget* m_plain = nullptr;       // pqt
-    QWidget* m_meter = nullptr;       // psdf
-    QLabel* m_monthsLabel = nullptr;  // lts
-    QLineEdit* m_months = nullptr;    // ets
-    QGroupBox* m_listBox = nullptr;   // spSkinGroupBox2
-    QTabWidget* m_pages = nullptr;    // pg1
-    DataGrid* m_grid = nullptr;       // dbgrid1
-    DataGrid* m_meterGrid = nullptr;  // DBGrid3
-    QCheckBox* m_selectAll = nullptr; // cbxz
-    QLabel* m_total = nullptr;        // sb1 panel 1
-    QRadioButton* m_rbPower = nullptr;
-    QRadioButton* m_rbWater = nullptr;
-    QMenu* m_designMenu = nullptr;    // popsj
-    QWidget* m_tenancy = nullptr;     // TabSheet5
+    // Hand-over fields, hidden, as the callers know them.
+    QLineEdit* m_roomNo = nullptr;    // editfjbh
+    QLineEdit* m_roomName = nullptr;  // editfjmc
+    QLineEdit* m_roomType = nullptr;  // editfjlx
+    QLineEdit* m_area = nullptr;      // Edit18 (the room's region)
+    QLineEdit* m_tenantId = nullptr;  // editfkiid
+
+    ChargeEntryPanel* m_entry = nullptr;  // spSkinGroupBox1
+    QGroupBox* m_listBox = nullptr;       // spSkinGroupBox2
+    QTabWidget* m_pages = nullptr;        // pg1
+    PendingLinesTab* m_lines = nullptr;   // TabSheet1
+    MeterLinesTab* m_meterLines = nullptr;  // TabSheet2
+    TenancyTab* m_tenancy = nullptr;      // TabSheet5
 };
 
 // The charge window, modal, for what the room board and the lease dialogs

@@ -6,7 +6,6 @@
 #include "common/ui/keyfilters.h"
 #include "base/services.h"
 #include "base/text.h"
-#include <QCloseEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -136,7 +135,15 @@ void TFormjsgl::writeBack(const SettlementInput& in)
 void TFormjsgl::showRefusal(const Refusal& r)
 {
     m_ctx.prompter->message(r.message);
-    if (auto* w = findChild<QWidget*>(r.focus))
+    QWidget* w = nullptr;
+    switch (r.field) {
+    case ChargeField::Due: w = m_due; break;
+    case ChargeField::Discount: w = m_discount; break;
+    case ChargeField::Received: w = m_received; break;
+    case ChargeField::ChargeDate: w = m_date->edit(); break;
+    default: break;
+    }
+    if (w)
         w->setFocus();
 }
 
@@ -153,14 +160,13 @@ bool TFormjsgl::confirm()
     // The room as it is now: a check-out settlement clears it.
     const Record room = roomRow(*m_ctx.db, m_fjbh);
     m_result = settle(*m_ctx.db, m_fjbh, v, m_ctx.clock->today());
-    m_ctx.db->settlementConfirmed = true;
 
     if (m_ctx.prompter->ask(QStringLiteral("您确定要打印单据吗？"))) {
         ReceiptJob job = receiptJobFor(m_fjbh, v);
         job.zdlsh = m_result->zdlsh;
         job.lineIids = m_result->lineIids;
         job.room = room;
-        const PrintMode mode = m_ctx.settings->strdysd == QStringLiteral("0") ? PrintMode::Direct : PrintMode::Dialog;
+        const PrintMode mode = receiptStyle(*m_ctx.settings).afterSettlement;
         // The receipt is stored whatever the printer does; it can be reprinted.
         const QString failed = QStringLiteral("收费已保存，但单据没有打印出来：");
         try {
@@ -192,7 +198,6 @@ void TFormjsgl::previewReceipt()
 
 void TFormjsgl::cancel()
 {
-    m_ctx.db->settlementConfirmed = false;
     reject();
 }
 
@@ -203,13 +208,6 @@ void TFormjsgl::keyPressEvent(QKeyEvent* e)
         return;
     }
     QDialog::keyPressEvent(e);
-}
-
-void TFormjsgl::closeEvent(QCloseEvent* e)
-{
-    if (!m_result)
-        m_ctx.db->settlementConfirmed = false;
-    QDialog::closeEvent(e);
 }
 
 } // namespace lk

@@ -23,18 +23,18 @@ public:
     void setup(const QString& fjbh, double due);
 
     // "确定": checks, settles in one transaction, then asks about printing.
-    // Returns true when the receipt was written (the dialog is accepted).
+    // Returns true when the receipt was written: the dialog is then accepted
+    // (exec() returns QDialog::Accepted), and rejected on every other way out.
     bool confirm();
     // "打印单据": preview of the receipt of the ticked lines.
     void previewReceipt();
     // "取消"
     void cancel();
 
-    const std::optional<charging::SettlementResult>& result() const { return m_result; }
+    const std::optional<charging::SettlementResult>& settlement() const { return m_result; }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
 
 private:
     charging::SettlementInput input() const;

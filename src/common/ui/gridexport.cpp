@@ -63,7 +63,7 @@ public:
             idx = p->mapToSource(idx);
         if (m_source && idx.isValid() && m_source->result()) {
             if (idx.column() == 0)
-                return QString::number(idx.row() + 1);
+                return QString::number(row + 1);  // numbered as shown
             const int f = m_fieldIndex.value(idx.column(), -1);
             if (f < 0)
                 return std::nullopt;

@@ -1,17 +1,68 @@
 #include "common/ui/gridview.h"
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWheelEvent>
 
 namespace lk {
 
 namespace {
 constexpr int kRowNumberWidth = 44;
+
+bool isNumber(const QVariant& v)
+{
+    const int t = v.typeId();
+    return t == QMetaType::Double || t == QMetaType::LongLong || t == QMetaType::Int;
+}
+} // namespace
+
+GridModel::GridModel(ResultModel* source, QObject* parent) : QSortFilterProxyModel(parent), m_source(source)
+{
+    setSourceModel(source);
 }
 
-DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new ResultModel(this))
+int GridModel::sourceRow(int row) const
 {
-    QTableView::setModel(m_model);
+    const QModelIndex i = mapToSource(index(row, 0));
+    return i.isValid() ? i.row() : -1;
+}
+
+int GridModel::shownRow(int sourceRow) const
+{
+    const QModelIndex i = mapFromSource(m_source->index(sourceRow, 0));
+    return i.isValid() ? i.row() : -1;
+}
+
+Record GridModel::record(int row) const
+{
+    return m_source->record(sourceRow(row));
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const
+{
+    // The row numbers count the rows as shown.
+    if (index.isValid() && index.column() == 0 && role == Qt::DisplayRole)
+        return index.row() + 1;
+    return QSortFilterProxyModel::data(index, role);
+}
+
+bool GridModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
+{
+    const auto rs = m_source->result();
+    const int c = rs ? rs->column(m_source->fieldAt(left.column())) : -1;
+    if (c < 0)
+        return left.row() < right.row();  // the row numbers: entry order
+    const QVariant& x = rs->rows[left.row()][c];
+    const QVariant& y = rs->rows[right.row()][c];
+    if (isNumber(x) && isNumber(y))
+        return x.toDouble() < y.toDouble();
+    return QString::localeAwareCompare(valueToString(x), valueToString(y)) < 0;
+}
+
+DataGrid::DataGrid(QWidget* parent)
+    : QTableView(parent), m_model(new ResultModel(this)), m_view(new GridModel(m_model, this))
+{
+    QTableView::setModel(m_view);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -32,9 +83,17 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new ResultMode
                 emit currentRowChanged(row);
             });
     connect(this, &QTableView::doubleClicked, this, [this](const QModelIndex& idx) {
-        if (idx.isValid())
+        // A quick second click on a tick is a tick, not an activation.
+        if (idx.isValid() && idx.column() != m_model->checkColumn())
             emit rowActivated(idx.row());
     });
+}
+
+void DataGrid::setSortable(bool on)
+{
+    // No order until the user picks a column.
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    setSortingEnabled(on);
 }
 
 void DataGrid::setColumns(const QVector<GridColumn>& columns)
@@ -63,7 +122,7 @@ void DataGrid::setResult(std::shared_ptr<const ResultSet> rs, bool keepCurrentRo
     const int old = currentRow();
     m_quiet = true;
     m_model->setResult(std::move(rs));
-    const int n = m_model->rowCount();
+    const int n = m_view->rowCount();
     int row = n > 0 ? 0 : -1;
     if (keepCurrentRow && old >= 0 && n > 0)
         row = qMin(old, n - 1);
@@ -78,7 +137,7 @@ void DataGrid::setResult(std::shared_ptr<const ResultSet> rs, bool keepCurrentRo
 Record DataGrid::currentRecord() const
 {
     const int r = currentRow();
-    return r < 0 ? Record() : m_model->record(r);
+    return r < 0 ? Record() : m_view->record(r);
 }
 
 int DataGrid::currentRow() const
@@ -89,13 +148,13 @@ int DataGrid::currentRow() const
 
 void DataGrid::setCurrentRow(int row)
 {
-    if (row < 0 || row >= m_model->rowCount()) {
+    if (row < 0 || row >= m_view->rowCount()) {
         selectionModel()->clearCurrentIndex();
         selectionModel()->clearSelection();
         return;
     }
     const int col = qMax(0, currentIndex().column());
-    const QModelIndex idx = m_model->index(row, col);
+    const QModelIndex idx = m_view->index(row, col);
     selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(idx);
 }
@@ -106,9 +165,9 @@ void DataGrid::wheelEvent(QWheelEvent* e)
     m_wheelRemainder += e->angleDelta().y();
     const int notches = m_wheelRemainder / 120;
     m_wheelRemainder -= notches * 120;
-    if (notches != 0 && m_model->rowCount() > 0) {
+    if (notches != 0 && m_view->rowCount() > 0) {
         const int from = currentRow() < 0 ? 0 : currentRow();
-        const int to = qBound(0, from - notches, m_model->rowCount() - 1);
+        const int to = qBound(0, from - notches, m_view->rowCount() - 1);
         setCurrentRow(to);
     }
     e->accept();
@@ -124,6 +183,47 @@ void DataGrid::keyPressEvent(QKeyEvent* e)
         }
     }
     QTableView::keyPressEvent(e);
+}
+
+bool DataGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    const int tick = m_model->checkColumn();
+    if (!event || tick < 0 || !index.isValid())
+        return QTableView::edit(index, trigger, event);
+    const auto toggle = [this, tick](int row) {
+        const QModelIndex cell = m_view->index(row, tick);
+        const bool on = cell.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        m_view->setData(cell, int(on ? Qt::Unchecked : Qt::Checked), Qt::CheckStateRole);
+    };
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Space || key == Qt::Key_Select) {
+            toggle(index.row());
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonPress:
+        if (index.column() == tick)
+            return false;  // selects the row as anywhere else
+        break;
+    case QEvent::MouseButtonRelease:
+        if (index.column() == tick && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            const int row = index.row();
+            setCurrentRow(row);
+            toggle(row);
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonDblClick:
+        if (index.column() == tick)
+            return true;
+        break;
+    default:
+        break;
+    }
+    return QTableView::edit(index, trigger, event);
 }
 
 } // namespace lk

@@ -2,17 +2,44 @@
 // The result grid of the list windows: read-only, one whole row selected,
 // the "序号" row-number column first, one row per mouse-wheel notch.
 #include "db/tdbhouse.h"
+#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <memory>
 
 namespace lk {
+
+// What a grid shows: its result model, in the order of the column the user
+// sorted by (entry order until then). Rows are counted as shown.
+class GridModel : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    explicit GridModel(ResultModel* source, QObject* parent = nullptr);
+    ResultModel* resultModel() const { return m_source; }
+    Record record(int row) const;  // the shown row's record
+    int sourceRow(int row) const;  // -1 when out of range
+    int shownRow(int sourceRow) const;
+    QString fieldAt(int column) const { return m_source->fieldAt(column); }
+    const QVector<GridColumn>& columns() const { return m_source->columns(); }
+    std::shared_ptr<const ResultSet> result() const { return m_source->result(); }
+
+    QVariant data(const QModelIndex& index, int role) const override;
+
+protected:
+    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+private:
+    ResultModel* m_source;
+};
 
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
     explicit DataGrid(QWidget* parent = nullptr);
 
-    ResultModel* model() const { return m_model; }
+    GridModel* model() const { return m_view; }
+    ResultModel* resultModel() const { return m_model; }
+    // A click on a column title sorts by it; a second click reverses.
+    void setSortable(bool on);
     void setColumns(const QVector<GridColumn>& columns);
     // Shows new rows. keepCurrentRow keeps the current row number (clamped),
     // otherwise the first row becomes current. Emits currentRowChanged once.
@@ -26,15 +53,19 @@ public:
 
 signals:
     void currentRowChanged(int row);
-    void rowActivated(int row);  // double click or Enter
+    void rowActivated(int row);  // double click (not on a tick) or Enter
 
 protected:
     void wheelEvent(QWheelEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    // A tickable cell toggles on a click anywhere in it, and Space toggles
+    // the current row's tick.
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
     void applyWidths(bool fitUnsized);
     ResultModel* m_model;
+    GridModel* m_view;
     int m_wheelRemainder = 0;
     int m_lastRow = -1;
     bool m_quiet = false;
