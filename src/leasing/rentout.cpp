@@ -8,9 +8,9 @@ namespace lk::leasing {
 
 namespace {
 
-std::optional<SaveRefusal> refuse(const QString& message, const QString& focus = {})
+std::optional<SaveRefusal> refuse(const QString& message, LeaseField field = LeaseField::None)
 {
-    return SaveRefusal{message, focus, false};
+    return SaveRefusal{message, field, false};
 }
 
 bool isNumber(const QString& s) { return parseNumber(s).has_value(); }
@@ -21,19 +21,19 @@ enum class LeaseKind { RentOut, Renewal };
 std::optional<SaveRefusal> checkLease(Tdbhouse& db, RentOutInput& in, LeaseKind kind)
 {
     if (in.fjbh.isEmpty())
-        return SaveRefusal{QStringLiteral("房间编号不能为空！"), {}, true};
+        return SaveRefusal{QStringLiteral("房间编号不能为空！"), LeaseField::None, true};
     if (in.rs.isEmpty())
         in.rs = QStringLiteral("1");
     if (in.fkxm.isEmpty())
-        return refuse(QStringLiteral("房客姓名不能为空！"), QStringLiteral("Edit3"));
+        return refuse(QStringLiteral("房客姓名不能为空！"), LeaseField::Tenant);
     if (in.price.isEmpty())
         in.price = QStringLiteral("0");
     if (in.count.isEmpty())
-        return refuse(QStringLiteral("月份数量不能为空！"), QStringLiteral("ComboBox1"));
+        return refuse(QStringLiteral("月份数量不能为空！"), LeaseField::Count);
     if (in.start.isEmpty())
-        return refuse(QStringLiteral("合同起始日期不能为空！"), QStringLiteral("Edit6"));
+        return refuse(QStringLiteral("合同起始日期不能为空！"), LeaseField::Start);
     if (in.end.isEmpty())
-        return refuse(QStringLiteral("租赁结束日期不能为空！"), QStringLiteral("Edit7"));
+        return refuse(QStringLiteral("租赁结束日期不能为空！"), LeaseField::End);
     if (in.dbds.isEmpty())
         return refuse(QStringLiteral("开租时电表度数不能为空！您也可以填写0"));
     if (in.sbds.isEmpty())
@@ -52,35 +52,40 @@ std::optional<SaveRefusal> checkLease(Tdbhouse& db, RentOutInput& in, LeaseKind 
     // Everything is read before the first write, so a bad field writes nothing.
     const auto fkiid = parseInteger(in.fkiid);
     if (kind == LeaseKind::RentOut && (!fkiid || *fkiid <= 0))
-        return refuse(QStringLiteral("请用“选择”按钮选择房客！"), QStringLiteral("Edit3"));
+        return refuse(QStringLiteral("请用“选择”按钮选择房客！"), LeaseField::Tenant);
     if (!fkiid || *fkiid < 0)
-        return refuse(QStringLiteral("房客编号不对，请重新打开续租窗口！"), QStringLiteral("Edit3"));
+        return refuse(QStringLiteral("房客编号不对，请重新打开续租窗口！"), LeaseField::Tenant);
     if (!isInteger(in.rs) || *parseInteger(in.rs) < 0)
-        return refuse(QStringLiteral("房客人数必须是整数！"), QStringLiteral("Edit16"));
+        return refuse(QStringLiteral("房客人数必须是整数！"), LeaseField::Occupants);
     if (!isInteger(in.count))
-        return refuse(QStringLiteral("数据格式不对！"), QStringLiteral("ComboBox1"));
+        return refuse(QStringLiteral("数据格式不对！"), LeaseField::Count);
+    if (*parseInteger(in.count) < 0)
+        return refuse(QStringLiteral("租期数量不能是负数！"), LeaseField::Count);
     const auto start = parseDate(in.start);
     if (!start)
-        return refuse(QStringLiteral("合同起始日期格式不对！"), QStringLiteral("Edit6"));
+        return refuse(QStringLiteral("合同起始日期格式不对！"), LeaseField::Start);
     const auto end = parseDate(in.end);
     if (!end)
-        return refuse(QStringLiteral("租赁结束日期格式不对！"), QStringLiteral("Edit7"));
+        return refuse(QStringLiteral("租赁结束日期格式不对！"), LeaseField::End);
     if (*end < *start)
-        return refuse(QStringLiteral("租赁结束日期不能早于起始日期！"), QStringLiteral("Edit7"));
-    if (!parseDate(in.contractEnd))
-        return refuse(QStringLiteral("合同到期日格式不对！"), QStringLiteral("Edit20"));
+        return refuse(QStringLiteral("租赁结束日期不能早于起始日期！"), LeaseField::End);
+    const auto contractEnd = parseDate(in.contractEnd);
+    if (!contractEnd)
+        return refuse(QStringLiteral("合同到期日格式不对！"), LeaseField::ContractEnd);
+    if (*contractEnd < *start)
+        return refuse(QStringLiteral("合同到期日不能早于租赁起始日期！"), LeaseField::ContractEnd);
     if (!isInteger(in.days))
-        return refuse(QStringLiteral("租期天数必须是整数！"), QStringLiteral("Edit14"));
+        return refuse(QStringLiteral("租期天数必须是整数！"), LeaseField::DayCount);
     if (!isNumber(in.dbds))
-        return refuse(QStringLiteral("开租时电表度数必须是数字！"), QStringLiteral("Edit8"));
+        return refuse(QStringLiteral("开租时电表度数必须是数字！"), LeaseField::PowerReading);
     if (!isNumber(in.sbds))
-        return refuse(QStringLiteral("开租时水表度数必须是数字！"), QStringLiteral("Edit9"));
+        return refuse(QStringLiteral("开租时水表度数必须是数字！"), LeaseField::WaterReading);
     if (!isNumber(in.rentDue))
-        return refuse(QStringLiteral("应收金额必须是数字！"), QStringLiteral("Edit11"));
+        return refuse(QStringLiteral("应收金额必须是数字！"), LeaseField::RentDue);
     if (!isNumber(in.discount))
-        return refuse(QStringLiteral("折扣金额必须是数字！"), QStringLiteral("Edit12"));
+        return refuse(QStringLiteral("折扣金额必须是数字！"), LeaseField::Discount);
     if (!isNumber(in.received))
-        return refuse(QStringLiteral("实收金额必须是数字！"), QStringLiteral("Edit13"));
+        return refuse(QStringLiteral("实收金额必须是数字！"), LeaseField::Received);
 
     if (kind == LeaseKind::RentOut) {
         Query tenant(db);
@@ -88,7 +93,7 @@ std::optional<SaveRefusal> checkLease(Tdbhouse& db, RentOutInput& in, LeaseKind 
         tenant.bindInt(QStringLiteral("iid"), *fkiid);
         tenant.open();
         if (tenant.asInt(QStringLiteral("expr1001")) == 0)
-            return refuse(QStringLiteral("所选房客已不存在，请重新选择房客！"), QStringLiteral("Edit3"));
+            return refuse(QStringLiteral("所选房客已不存在，请重新选择房客！"), LeaseField::Tenant);
     }
 
     Query room(db);

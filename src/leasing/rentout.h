@@ -28,16 +28,24 @@ struct RentOutInput {
     QString price;                              // Edit18
 };
 
+// The lease input a refusal points at; each dialog maps it to its widget.
+enum class LeaseField {
+    None,  // the focus stays where it is
+    Tenant, Occupants, Count, Start, End, DayCount, ContractEnd,
+    PowerReading, WaterReading, RentDue, Discount, Received,
+};
+
 struct SaveRefusal {
     QString message;
-    QString focus;             // objectName of the field to focus, or empty
+    LeaseField field = LeaseField::None;
     bool closeDialog = false;  // the empty room number closes the dialog
 };
 
 // Fills the defaults (occupants 1, price and discount "0", day count "0")
 // and runs the checks in the dialog's order, then checks that every field
-// reads as what it stands for, that the period does not end before it
-// starts, that the tenant and the room exist and that the room is not let.
+// reads as what it stands for, that the period count is not negative, that
+// neither the period nor the contract ends before the lease starts, that the
+// tenant and the room exist and that the room is not let.
 std::optional<SaveRefusal> checkRentOut(Tdbhouse& db, RentOutInput& in);
 // The same checks for a renewal: the tenant is the room's (no picker), and
 // the room must be let.

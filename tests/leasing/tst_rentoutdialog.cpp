@@ -256,6 +256,63 @@ private slots:
         QCOMPARE(g.env.count("zf_fjsfmxlsb"), qint64(0));
     }
 
+    // The contract end follows the period end until the clerk types one, so a
+    // refused end corrected later cannot stay behind in it.
+    void contractEndFollowsTheEnd()
+    {
+        DialogFixture f;
+        f.pickTenant();
+        QCOMPARE(f.text("Edit20"), QString("2024-05-31"));
+        f.edit("Edit7")->setFocus();
+        f.edit("Edit7")->setText("2024-04-20");
+        f.edit("Edit10")->setFocus();
+        QCOMPARE(f.text("Edit20"), QString("2024-04-20"));
+        f.env.prompter.answers = {false};
+        f.dlg->save();
+        QCOMPARE(f.env.prompter.last(), QString("message:租赁结束日期不能早于起始日期！"));
+        f.count()->setEditText("2");
+        QCOMPARE(f.text("Edit7"), QString("2024-06-30"));
+        QCOMPARE(f.text("Edit20"), QString("2024-06-30"));
+        f.dlg->save();
+        QVERIFY(f.dlg->saved());
+        QCOMPARE(f.env.scalar("select htdqrq from zf_fjb where fjbh = '101'"), QString("2024-06-30"));
+
+        // A contract end the clerk typed stays.
+        DialogFixture g;
+        g.edit("Edit20")->setFocus();
+        g.edit("Edit20")->selectAll();
+        QTest::keyClicks(g.edit("Edit20"), "2025-04-30");
+        g.count()->setEditText("3");
+        QCOMPARE(g.text("Edit7"), QString("2024-07-31"));
+        QCOMPARE(g.text("Edit20"), QString("2025-04-30"));
+    }
+
+    void datesThatCannotBeSaved()
+    {
+        DialogFixture f;
+        f.pickTenant();
+        // A negative count computes nothing.
+        f.count()->setEditText("-3");
+        QCOMPARE(f.env.prompter.last(), QString("message:租期数量不能是负数！"));
+        QCOMPARE(f.text("Edit7"), QString("2024-05-31"));
+        f.dlg->save();
+        QCOMPARE(f.env.prompter.last(), QString("message:租期数量不能是负数！"));
+        QCOMPARE(f.dlg->focusWidget(), static_cast<QWidget*>(f.count()));
+        QVERIFY(!f.dlg->saved());
+
+        // A contract end before the lease start.
+        f.count()->setEditText("1");
+        f.edit("Edit20")->setFocus();
+        f.edit("Edit20")->selectAll();
+        QTest::keyClicks(f.edit("Edit20"), "2024-04-30");
+        f.dlg->save();
+        QCOMPARE(f.env.prompter.last(), QString("message:合同到期日不能早于租赁起始日期！"));
+        QCOMPARE(f.dlg->focusWidget(), f.edit("Edit20"));
+        QVERIFY(!f.dlg->saved());
+        QCOMPARE(f.env.count("zf_fjsfmxlsb"), qint64(0));
+        QCOMPARE(f.env.scalar("select fjzt from zf_fjb"), QString("空闲"));
+    }
+
     void settleWithoutPendingLines()
     {
         DialogFixture f;

@@ -179,33 +179,36 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("focus");
-        QTest::newRow("room") << "fjbh" << "" << "房间编号不能为空！" << "";
-        QTest::newRow("tenant") << "fkxm" << "" << "房客姓名不能为空！" << "Edit3";
-        QTest::newRow("count") << "count" << "" << "月份数量不能为空！" << "ComboBox1";
-        QTest::newRow("start") << "start" << "" << "合同起始日期不能为空！" << "Edit6";
-        QTest::newRow("end") << "end" << "" << "租赁结束日期不能为空！" << "Edit7";
-        QTest::newRow("electricity") << "dbds" << "" << "开租时电表度数不能为空！您也可以填写0" << "";
-        QTest::newRow("water") << "sbds" << "" << "开租时水表度数不能为空！您也可以填写0" << "";
-        QTest::newRow("rent due") << "rentDue" << "" << "应收金额不能为空！" << "";
-        QTest::newRow("received") << "received" << "" << "实收金额不能为空！" << "";
-        QTest::newRow("contract end") << "contractEnd" << "" << "合同到期日不能为空！" << "";
-        QTest::newRow("end before start") << "end" << "2024-04-30" << "租赁结束日期不能早于起始日期！" << "Edit7";
-        QTest::newRow("count not whole") << "count" << "1a" << "数据格式不对！" << "ComboBox1";
-        QTest::newRow("start not a date") << "start" << "2024-13-01" << "合同起始日期格式不对！" << "Edit6";
-        QTest::newRow("pasted amount") << "rentDue" << "12x" << "应收金额必须是数字！" << "Edit11";
-        QTest::newRow("pasted reading") << "sbds" << "--" << "开租时水表度数必须是数字！" << "Edit9";
-        QTest::newRow("no tenant id") << "fkiid" << "" << "请用“选择”按钮选择房客！" << "Edit3";
-        QTest::newRow("tenant gone") << "fkiid" << "999" << "所选房客已不存在，请重新选择房客！" << "Edit3";
-        QTest::newRow("room let") << "fjbh" << "103" << "此房间已租,请进行续租操作！" << "";
-        QTest::newRow("room gone") << "fjbh" << "999" << "没有找到此房间，请刷新房间！" << "";
+        QTest::addColumn<LeaseField>("focus");
+        QTest::newRow("room") << "fjbh" << "" << "房间编号不能为空！" << LeaseField::None;
+        QTest::newRow("tenant") << "fkxm" << "" << "房客姓名不能为空！" << LeaseField::Tenant;
+        QTest::newRow("count") << "count" << "" << "月份数量不能为空！" << LeaseField::Count;
+        QTest::newRow("start") << "start" << "" << "合同起始日期不能为空！" << LeaseField::Start;
+        QTest::newRow("end") << "end" << "" << "租赁结束日期不能为空！" << LeaseField::End;
+        QTest::newRow("electricity") << "dbds" << "" << "开租时电表度数不能为空！您也可以填写0" << LeaseField::None;
+        QTest::newRow("water") << "sbds" << "" << "开租时水表度数不能为空！您也可以填写0" << LeaseField::None;
+        QTest::newRow("rent due") << "rentDue" << "" << "应收金额不能为空！" << LeaseField::None;
+        QTest::newRow("received") << "received" << "" << "实收金额不能为空！" << LeaseField::None;
+        QTest::newRow("contract end") << "contractEnd" << "" << "合同到期日不能为空！" << LeaseField::None;
+        QTest::newRow("end before start") << "end" << "2024-04-30" << "租赁结束日期不能早于起始日期！" << LeaseField::End;
+        QTest::newRow("count not whole") << "count" << "1a" << "数据格式不对！" << LeaseField::Count;
+        QTest::newRow("start not a date") << "start" << "2024-13-01" << "合同起始日期格式不对！" << LeaseField::Start;
+        QTest::newRow("pasted amount") << "rentDue" << "12x" << "应收金额必须是数字！" << LeaseField::RentDue;
+        QTest::newRow("pasted reading") << "sbds" << "--" << "开租时水表度数必须是数字！" << LeaseField::WaterReading;
+        QTest::newRow("no tenant id") << "fkiid" << "" << "请用“选择”按钮选择房客！" << LeaseField::Tenant;
+        QTest::newRow("tenant gone") << "fkiid" << "999" << "所选房客已不存在，请重新选择房客！" << LeaseField::Tenant;
+        QTest::newRow("room let") << "fjbh" << "103" << "此房间已租,请进行续租操作！" << LeaseField::None;
+        QTest::newRow("room gone") << "fjbh" << "999" << "没有找到此房间，请刷新房间！" << LeaseField::None;
+        QTest::newRow("negative count") << "count" << "-3" << "租期数量不能是负数！" << LeaseField::Count;
+        QTest::newRow("contract ends before the start")
+            << "contractEnd" << "2024-04-30" << "合同到期日不能早于租赁起始日期！" << LeaseField::ContractEnd;
     }
     void refusals()
     {
         QFETCH(QString, field);
         QFETCH(QString, value);
         QFETCH(QString, message);
-        QFETCH(QString, focus);
+        QFETCH(LeaseField, focus);
         Fixture f;
         RentOutInput in = f.input();
         QHash<QString, QString*> fields{{"fjbh", &in.fjbh},       {"fkxm", &in.fkxm},   {"count", &in.count},
@@ -217,7 +220,7 @@ private slots:
         const auto refusal = checkRentOut(f.env.db, in);
         QVERIFY(refusal);
         QCOMPARE(refusal->message, message);
-        QCOMPARE(refusal->focus, focus);
+        QCOMPARE(refusal->field, focus);
         QCOMPARE(refusal->closeDialog, field == "fjbh" && value.isEmpty());
     }
 

@@ -2,7 +2,7 @@
 #include "common/ui/datefield.h"
 #include "base/errors.h"
 #include "base/text.h"
-#include "leasing/rentout.h"
+#include "common/ui/widgethelpers.h"
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -23,67 +23,57 @@ namespace {
 
 QLineEdit* field(QWidget* parent, const char* name, bool readOnly = false)
 {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
+    QLineEdit* e = makeLineEdit(parent, name);
     e->setReadOnly(readOnly);
     if (readOnly)
         e->setStyleSheet(QStringLiteral("QLineEdit { background: #f0f0f0; }"));
     return e;
 }
 
-QPushButton* pushButton(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    // Enter in a field must never press a button.
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-}
-
 } // namespace
 
-LeaseDialogBase::LeaseDialogBase(AppContext& ctx, QWidget* parent, const QString& areaName)
-    : QDialog(parent), m_ctx(ctx)
+LeaseDialogBase::LeaseDialogBase(AppContext& ctx, QWidget* parent, const QString& areaName,
+                                 const LeasePolicy& policy)
+    : QDialog(parent), m_ctx(ctx), m_policy(policy)
 {
     // Fixed border, no caption buttons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);
 
-    Edit1 = field(this, "Edit1", true);
-    Edit2 = field(this, "Edit2", true);
-    Edit15 = field(this, "Edit15");
-    Edit15->setVisible(false);
-    Edit18 = field(this, "Edit18", true);
+    m_roomNo = field(this, "Edit1", true);
+    m_roomName = field(this, "Edit2", true);
+    m_roomType = field(this, "Edit15");
+    m_roomType->setVisible(false);
+    m_price = field(this, "Edit18", true);
     m_area = field(this, "", true);
     m_area->setObjectName(areaName);
-    Edit21 = field(this, "Edit21", true);
-    Edit22 = field(this, "Edit22", true);
-    Edit4 = field(this, "Edit4", true);
-    Edit4->setVisible(false);
-    Edit5 = field(this, "Edit5");
-    Edit3 = field(this, "Edit3");
-    editfkiid = field(this, "editfkiid");
-    editfkiid->setVisible(false);
-    Edit16 = field(this, "Edit16");
-    ldj = new QLabel(QStringLiteral("租价"), this);
-    ldj->setObjectName(QStringLiteral("ldj"));
-    Label10 = new QLabel(QStringLiteral("月"), this);
-    Label10->setObjectName(QStringLiteral("Label10"));
+    m_building = field(this, "Edit21", true);
+    m_unit = field(this, "Edit22", true);
+    m_serial = field(this, "Edit4", true);
+    m_serial->setVisible(false);
+    m_manualNo = field(this, "Edit5");
+    m_tenantName = field(this, "Edit3");
+    m_tenantId = field(this, "editfkiid");
+    m_tenantId->setVisible(false);
+    m_occupants = field(this, "Edit16");
+    m_priceLabel = new QLabel(QStringLiteral("租价"), this);
+    m_priceLabel->setObjectName(QStringLiteral("ldj"));
+    m_countUnit = new QLabel(QStringLiteral("月"), this);
+    m_countUnit->setObjectName(QStringLiteral("Label10"));
 
-    rb1 = new QRadioButton(QStringLiteral("按月"), this);
-    rb1->setObjectName(QStringLiteral("rb1"));
-    rb2 = new QRadioButton(QStringLiteral("按天"), this);
-    rb2->setObjectName(QStringLiteral("rb2"));
-    rb3 = new QRadioButton(QStringLiteral("按年"), this);
-    rb3->setObjectName(QStringLiteral("rb3"));
-    rb1->setChecked(true);
+    m_byMonth = new QRadioButton(QStringLiteral("按月"), this);
+    m_byMonth->setObjectName(QStringLiteral("rb1"));
+    m_byDay = new QRadioButton(QStringLiteral("按天"), this);
+    m_byDay->setObjectName(QStringLiteral("rb2"));
+    m_byYear = new QRadioButton(QStringLiteral("按年"), this);
+    m_byYear->setObjectName(QStringLiteral("rb3"));
+    m_byMonth->setChecked(true);
 
-    ComboBox1 = new QComboBox(this);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setEditable(true);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox1->setMaxVisibleItems(26);
+    m_count = new QComboBox(this);
+    m_count->setObjectName(QStringLiteral("ComboBox1"));
+    m_count->setEditable(true);
+    m_count->setInsertPolicy(QComboBox::NoInsert);
+    m_count->setMaxVisibleItems(26);
 
     m_start = new DateField(ctx, this);
     m_start->setNames(QStringLiteral("Edit6"), QStringLiteral("BitBtn2"));
@@ -94,22 +84,22 @@ LeaseDialogBase::LeaseDialogBase(AppContext& ctx, QWidget* parent, const QString
     for (DateField* d : {m_start, m_end, m_contractEnd})
         d->setMoveFocusOnPick(false);
 
-    Edit14 = field(this, "Edit14", true);
-    Edit11 = field(this, "Edit11");
-    Edit12 = field(this, "Edit12");
-    Edit13 = field(this, "Edit13");
-    Edit8 = field(this, "Edit8");
-    Edit9 = field(this, "Edit9");
-    Edit10 = field(this, "Edit10");
+    m_dayCount = field(this, "Edit14", true);
+    m_rentDue = field(this, "Edit11");
+    m_discount = field(this, "Edit12");
+    m_received = field(this, "Edit13");
+    m_powerReading = field(this, "Edit8");
+    m_waterReading = field(this, "Edit9");
+    m_note = field(this, "Edit10");
 
-    spSkinButton2 = pushButton(this, "spSkinButton2", QStringLiteral("计算租金"));
-    spSkinButton8 = pushButton(this, "spSkinButton8", QStringLiteral("保存"));
-    spSkinButton1 = pushButton(this, "spSkinButton1", QStringLiteral("返回"));
+    m_computeRent = makeButton(this, "spSkinButton2", QStringLiteral("计算租金"));
+    m_save = makeButton(this, "spSkinButton8", QStringLiteral("保存"));
+    m_back = makeButton(this, "spSkinButton1", QStringLiteral("返回"));
 
-    m_timer1 = new QTimer(this);
-    m_timer1->setObjectName(QStringLiteral("Timer1"));
-    m_timer1->setInterval(500);
-    m_timer1->setSingleShot(true);
+    m_modeTimer = new QTimer(this);
+    m_modeTimer->setObjectName(QStringLiteral("Timer1"));
+    m_modeTimer->setInterval(500);
+    m_modeTimer->setSingleShot(true);
 
     // Layout: three label/field pairs a row.
     m_grid = new QGridLayout;
@@ -119,58 +109,58 @@ LeaseDialogBase::LeaseDialogBase(AppContext& ctx, QWidget* parent, const QString
         m_grid->addWidget(addLabel(label, w), row, pair * 2, Qt::AlignRight);
         m_grid->addWidget(w, row, pair * 2 + 1);
     };
-    put(0, 0, QStringLiteral("房间编号"), Edit1);
-    put(0, 1, QStringLiteral("房间名称"), Edit2);
-    m_labels.insert(Edit18, ldj);
-    m_grid->addWidget(ldj, 0, 4, Qt::AlignRight);
-    m_grid->addWidget(Edit18, 0, 5);
+    put(0, 0, QStringLiteral("房间编号"), m_roomNo);
+    put(0, 1, QStringLiteral("房间名称"), m_roomName);
+    m_labels.insert(m_price, m_priceLabel);
+    m_grid->addWidget(m_priceLabel, 0, 4, Qt::AlignRight);
+    m_grid->addWidget(m_price, 0, 5);
     put(1, 0, QStringLiteral("所属区域"), m_area);
-    put(1, 1, QStringLiteral("幢名称"), Edit21);
-    put(1, 2, QStringLiteral("单元名称"), Edit22);
-    put(2, 0, QStringLiteral("手工单号"), Edit5);
+    put(1, 1, QStringLiteral("幢名称"), m_building);
+    put(1, 2, QStringLiteral("单元名称"), m_unit);
+    put(2, 0, QStringLiteral("手工单号"), m_manualNo);
     auto* tenant = new QWidget(this);
     m_tenantBox = new QHBoxLayout(tenant);
     m_tenantBox->setContentsMargins(0, 0, 0, 0);
-    m_tenantBox->addWidget(Edit3, 1);
-    m_labels.insert(Edit3, new QLabel(QStringLiteral("房客姓名"), this));
-    m_grid->addWidget(m_labels.value(Edit3), 2, 2, Qt::AlignRight);
+    m_tenantBox->addWidget(m_tenantName, 1);
+    m_labels.insert(m_tenantName, new QLabel(QStringLiteral("房客姓名"), this));
+    m_grid->addWidget(m_labels.value(m_tenantName), 2, 2, Qt::AlignRight);
     m_grid->addWidget(tenant, 2, 3);
-    put(2, 2, QStringLiteral("房客人数"), Edit16);
+    put(2, 2, QStringLiteral("房客人数"), m_occupants);
     put(3, 0, QStringLiteral("租赁起始"), m_start);
     auto* modes = new QWidget(this);
     auto* ml = new QHBoxLayout(modes);
     ml->setContentsMargins(0, 0, 0, 0);
-    ml->addWidget(rb1);
-    ml->addWidget(rb2);
-    ml->addWidget(rb3);
+    ml->addWidget(m_byMonth);
+    ml->addWidget(m_byDay);
+    ml->addWidget(m_byYear);
     m_grid->addWidget(modes, 3, 2, 1, 2);
     auto* count = new QWidget(this);
     auto* cl = new QHBoxLayout(count);
     cl->setContentsMargins(0, 0, 0, 0);
-    cl->addWidget(ComboBox1, 1);
-    cl->addWidget(Label10);
+    cl->addWidget(m_count, 1);
+    cl->addWidget(m_countUnit);
     m_grid->addWidget(new QLabel(QStringLiteral("租期数量"), this), 3, 4, Qt::AlignRight);
     m_grid->addWidget(count, 3, 5);
     put(4, 0, QStringLiteral("租赁结束"), m_end);
-    put(4, 1, QStringLiteral("租期天数"), Edit14);
+    put(4, 1, QStringLiteral("租期天数"), m_dayCount);
     put(4, 2, QStringLiteral("合同到期日"), m_contractEnd);
-    put(5, 0, QStringLiteral("应收租金"), Edit11);
-    put(5, 1, QStringLiteral("折扣金额"), Edit12);
-    put(5, 2, QStringLiteral("实收金额"), Edit13);
-    put(6, 0, QStringLiteral("开租时电表度数"), Edit8);
-    put(6, 1, QStringLiteral("开租时水表度数"), Edit9);
-    m_grid->addWidget(addLabel(QStringLiteral("单据备注"), Edit10), 7, 0, Qt::AlignRight);
-    m_grid->addWidget(Edit10, 7, 1, 1, 5);
+    put(5, 0, QStringLiteral("应收租金"), m_rentDue);
+    put(5, 1, QStringLiteral("折扣金额"), m_discount);
+    put(5, 2, QStringLiteral("实收金额"), m_received);
+    put(6, 0, QStringLiteral("开租时电表度数"), m_powerReading);
+    put(6, 1, QStringLiteral("开租时水表度数"), m_waterReading);
+    m_grid->addWidget(addLabel(QStringLiteral("单据备注"), m_note), 7, 0, Qt::AlignRight);
+    m_grid->addWidget(m_note, 7, 1, 1, 5);
     for (int c : {1, 3, 5})
         m_grid->setColumnStretch(c, 1);
     m_grid->setRowStretch(8, 1);  // spare height goes below the fields
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(spSkinButton2);
-    buttons->addWidget(spSkinButton8);
-    buttons->addWidget(spSkinButton1);
-    for (QPushButton* b : {spSkinButton2, spSkinButton8, spSkinButton1})
+    buttons->addWidget(m_computeRent);
+    buttons->addWidget(m_save);
+    buttons->addWidget(m_back);
+    for (QPushButton* b : {m_computeRent, m_save, m_back})
         b->setMinimumSize(96, 34);
 
     auto* box = new QGroupBox(this);
@@ -182,42 +172,60 @@ LeaseDialogBase::LeaseDialogBase(AppContext& ctx, QWidget* parent, const QString
     setMinimumSize(720, 420);
 
     // Tab order follows the form: the Enter order of the rent-out.
-    setTabOrder(Edit5, Edit3);
-    setTabOrder(Edit3, Edit16);
-    setTabOrder(Edit16, m_start->edit());
-    setTabOrder(m_start->edit(), ComboBox1);
-    setTabOrder(ComboBox1, m_end->edit());
-    setTabOrder(m_end->edit(), Edit11);
-    setTabOrder(Edit11, Edit12);
-    setTabOrder(Edit12, Edit13);
-    setTabOrder(Edit13, Edit8);
-    setTabOrder(Edit8, Edit9);
-    setTabOrder(Edit9, Edit10);
+    setTabOrder(m_manualNo, m_tenantName);
+    setTabOrder(m_tenantName, m_occupants);
+    setTabOrder(m_occupants, m_start->edit());
+    setTabOrder(m_start->edit(), m_count);
+    setTabOrder(m_count, m_end->edit());
+    setTabOrder(m_end->edit(), m_rentDue);
+    setTabOrder(m_rentDue, m_discount);
+    setTabOrder(m_discount, m_received);
+    setTabOrder(m_received, m_powerReading);
+    setTabOrder(m_powerReading, m_waterReading);
+    setTabOrder(m_waterReading, m_note);
 
-    auto g = [this](auto f) { return [this, f] { guarded(m_ctx.prompter, [this, f] { f(); }); }; };
-    connect(m_timer1, &QTimer::timeout, this, g([this] { modeChoice(); }));
-    connect(rb1, &QRadioButton::clicked, this, g([this] { periodSwitch(PeriodMode::Month); }));
-    connect(rb2, &QRadioButton::clicked, this, g([this] { periodSwitch(PeriodMode::Day); }));
-    connect(rb3, &QRadioButton::clicked, this, g([this] { periodSwitch(PeriodMode::Year); }));
-    connect(ComboBox1, &QComboBox::editTextChanged, this, [this] {
+    Prompter* p = m_ctx.prompter;
+    connectGuarded(m_modeTimer, &QTimer::timeout, this, p, [this] { modeChoice(); });
+    connectGuarded(m_byMonth, &QRadioButton::clicked, this, p, [this] { periodSwitch(PeriodMode::Month); });
+    connectGuarded(m_byDay, &QRadioButton::clicked, this, p, [this] { periodSwitch(PeriodMode::Day); });
+    connectGuarded(m_byYear, &QRadioButton::clicked, this, p, [this] { periodSwitch(PeriodMode::Year); });
+    connect(m_count, &QComboBox::editTextChanged, this, [this] {
         if (!m_quietCount)
             guarded(m_ctx.prompter, [this] { countChanged(); });
     });
-    connect(spSkinButton2, &QPushButton::clicked, this, g([this] { computeRent(); }));
-    connect(Edit11, &QLineEdit::textChanged, this, [this] { amountChanged(); });
-    connect(Edit12, &QLineEdit::textChanged, this, [this] { amountChanged(); });
-    connect(Edit14, &QLineEdit::textChanged, this, [this] {
-        if (rentOnDayCountChange() && !Edit14->text().isEmpty())
+    connectGuarded(m_computeRent, &QPushButton::clicked, this, p, [this] { computeRent(); });
+    connect(m_rentDue, &QLineEdit::textChanged, this, [this] { amountChanged(); });
+    connect(m_discount, &QLineEdit::textChanged, this, [this] { amountChanged(); });
+    connect(m_dayCount, &QLineEdit::textChanged, this, [this] {
+        if (m_policy.rentOnDayCountChange && !m_dayCount->text().isEmpty())
             guarded(m_ctx.prompter, [this] { computeRent(); });
     });
-    connect(m_start, &DateField::datePicked, this, g([this] {
-        ComboBox1->setFocus(Qt::OtherFocusReason);
+    connectGuarded(m_start, &DateField::datePicked, this, p, [this] {
+        m_count->setFocus(Qt::OtherFocusReason);
         dayCountFromDates();
-    }));
-    connect(m_end, &DateField::datePicked, this, g([this] {
-        Edit11->setFocus(Qt::OtherFocusReason);
+    });
+    connectGuarded(m_end, &DateField::datePicked, this, p, [this] {
+        m_rentDue->setFocus(Qt::OtherFocusReason);
         dayCountFromDates();
-    }));
+    });
+    connect(m_end->edit(), &QLineEdit::textChanged, this, [this] { endChanged(); });
+    connect(m_contractEnd->edit(), &QLineEdit::textEdited, this, [this] { m_contractEndEdited = true; });
+    connect(m_contractEnd, &DateField::datePicked, this, [this] { m_contractEndEdited = true; });
+
+    if (m_policy.enterChain) {
+        QWidget* const order[] = {m_manualNo, m_tenantName, m_occupants, m_start->edit(), m_count, m_end->edit(),
+                                  m_rentDue, m_discount, m_received, m_powerReading, m_waterReading, m_note};
+        for (size_t k = 0; k + 1 < std::size(order); ++k)
+            setEnterNext(order[k], order[k + 1]);
+    }
+    if (m_policy.filterKeys) {
+        const QString digits = QStringLiteral("0123456789");
+        for (QLineEdit* e : {m_rentDue, m_discount, m_received})
+            setCharFilter(e, digits + QLatin1Char('.'));
+        for (QLineEdit* e : {m_powerReading, m_waterReading})
+            setCharFilter(e, digits + QStringLiteral("-."));
+        setCharFilter(m_occupants, digits);
+    }
     m_start->edit()->installEventFilter(this);
     m_end->edit()->installEventFilter(this);
     m_contractEnd->edit()->installEventFilter(this);
@@ -232,26 +240,26 @@ QLabel* LeaseDialogBase::addLabel(const QString& text, QWidget* w)
 
 void LeaseDialogBase::fillFromRoom(const Record& room)
 {
-    Edit1->setText(room.asString(QStringLiteral("fjbh")));
-    Edit2->setText(room.asString(QStringLiteral("fjmc")));
-    Edit15->setText(room.asString(QStringLiteral("fjlx")));
-    Edit21->setText(room.asString(QStringLiteral("zmc")));
-    Edit22->setText(room.asString(QStringLiteral("dymc")));
+    m_roomNo->setText(room.asString(QStringLiteral("fjbh")));
+    m_roomName->setText(room.asString(QStringLiteral("fjmc")));
+    m_roomType->setText(room.asString(QStringLiteral("fjlx")));
+    m_building->setText(room.asString(QStringLiteral("zmc")));
+    m_unit->setText(room.asString(QStringLiteral("dymc")));
     m_area->setText(room.asString(QStringLiteral("ssqy")));
     const QString basis = room.asString(QStringLiteral("czlx"));
     const QString caption = priceCaptionForBasis(basis);
     if (!caption.isEmpty()) {
-        ldj->setText(caption);
-        Edit18->setText(room.asString(priceColumnForBasis(basis)));
+        m_priceLabel->setText(caption);
+        m_price->setText(room.asString(priceColumnForBasis(basis)));
     }
-    rb2->setChecked(true);
+    m_byDay->setChecked(true);
 }
 
 PeriodMode LeaseDialogBase::mode() const
 {
-    if (rb3->isChecked())
+    if (m_byYear->isChecked())
         return PeriodMode::Year;
-    if (rb2->isChecked())
+    if (m_byDay->isChecked())
         return PeriodMode::Day;
     return PeriodMode::Month;
 }
@@ -269,7 +277,7 @@ Record LeaseDialogBase::roomRow() const
 {
     Query q(*m_ctx.db);
     q.add(QStringLiteral("select * from zf_fjb where fjbh = :fjbh"));
-    q.bind(QStringLiteral("fjbh"), Edit1->text());
+    q.bind(QStringLiteral("fjbh"), m_roomNo->text());
     q.open();
     return q.isEmpty() ? Record() : q.current();
 }
@@ -277,35 +285,36 @@ Record LeaseDialogBase::roomRow() const
 void LeaseDialogBase::setCount(const QString& text)
 {
     m_quietCount = true;
-    ComboBox1->setEditText(text);
+    m_count->setEditText(text);
     m_quietCount = false;
 }
 
 void LeaseDialogBase::refillCounts(PeriodMode mode)
 {
     m_quietCount = true;
-    ComboBox1->clear();
-    ComboBox1->addItems(countList(mode));
-    ComboBox1->setEditText(QString::number(modeInfo(mode).defaultCount));
+    m_count->clear();
+    m_count->addItems(countList(mode));
+    m_count->setEditText(QString::number(modeInfo(mode).defaultCount));
     m_quietCount = false;
 }
 
 void LeaseDialogBase::resetForOpening()
 {
-    Label10->setText(QStringLiteral("月"));
+    m_contractEndEdited = false;
+    m_countUnit->setText(QStringLiteral("月"));
     refillCounts(PeriodMode::Month);
 }
 
 QString LeaseDialogBase::readingFor(bool electricity) const
 {
-    return openingReading(*m_ctx.db, Edit1->text(), electricity, m_ctx.clock->today().year());
+    return openingReading(*m_ctx.db, m_roomNo->text(), electricity, m_ctx.clock->today().year());
 }
 
 void LeaseDialogBase::modeChoice()
 {
-    m_timer1->stop();
-    const PeriodMode m = modeFromPriceCaption(ldj->text());
-    (m == PeriodMode::Year ? rb3 : m == PeriodMode::Month ? rb1 : rb2)->setChecked(true);
+    m_modeTimer->stop();
+    const PeriodMode m = modeFromPriceCaption(m_priceLabel->text());
+    (m == PeriodMode::Year ? m_byYear : m == PeriodMode::Month ? m_byMonth : m_byDay)->setChecked(true);
     periodSwitch(m);
 }
 
@@ -324,25 +333,25 @@ QDate requireDate(const QString& text, const QString& what)
 void LeaseDialogBase::periodSwitch(PeriodMode m)
 {
     const PeriodModeInfo& info = modeInfo(m);
-    Label10->setText(info.unitCaption);
-    ldj->setText(info.priceCaption);
+    m_countUnit->setText(info.unitCaption);
+    m_priceLabel->setText(info.priceCaption);
     refillCounts(m);
     if (m_start->text().trimmed().isEmpty())
         m_start->setDate(m_ctx.clock->today());
     const QDate start = requireDate(m_start->text(), QStringLiteral("租赁起始日期"));
     const QDate end = periodEnd(start, m, info.defaultCount);
     m_end->setDate(end);
-    Edit14->setText(QString::number(dayCount(start, end)));
+    m_dayCount->setText(QString::number(dayCount(start, end)));
     const Record room = roomRow();
-    Edit18->setText(room.isValid() ? room.asString(info.priceColumn) : QString());
+    m_price->setText(room.isValid() ? room.asString(info.priceColumn) : QString());
     // Setting the same day count again changes no text; the rent still follows.
-    if (rentOnDayCountChange())
+    if (m_policy.rentOnDayCountChange)
         computeRent();
 }
 
 void LeaseDialogBase::countChanged()
 {
-    const QString countText = ComboBox1->currentText().trimmed();
+    const QString countText = m_count->currentText().trimmed();
     if (m_start->text().trimmed().isEmpty() || countText.isEmpty())
         return;
     const auto count = parseInteger(countText);
@@ -350,10 +359,14 @@ void LeaseDialogBase::countChanged()
         m_ctx.prompter->message(QStringLiteral("数据格式不对！"));
         return;
     }
+    if (*count < 0) {
+        m_ctx.prompter->message(QStringLiteral("租期数量不能是负数！"));
+        return;
+    }
     const QDate start = requireDate(m_start->text(), QStringLiteral("租赁起始日期"));
     const QDate end = periodEnd(start, mode(), int(*count));
     m_end->setDate(end);
-    Edit14->setText(QString::number(dayCount(start, end)));
+    m_dayCount->setText(QString::number(dayCount(start, end)));
     computeRent();
 }
 
@@ -363,7 +376,7 @@ void LeaseDialogBase::dayCountFromDates()
         return;
     const QDate start = requireDate(m_start->text(), QStringLiteral("租赁起始日期"));
     const QDate end = requireDate(m_end->text(), QStringLiteral("租赁结束日期"));
-    Edit14->setText(QString::number(dayCount(start, end)));
+    m_dayCount->setText(QString::number(dayCount(start, end)));
 }
 
 void LeaseDialogBase::computeRent()
@@ -376,32 +389,66 @@ void LeaseDialogBase::computeRent()
     const PeriodMode m = mode();
     qint64 count = 0, days = 0;
     if (m == PeriodMode::Day) {
-        if (Edit14->text().isEmpty())
-            Edit14->setText(QStringLiteral("0"));
-        const auto d = parseInteger(Edit14->text());
+        if (m_dayCount->text().isEmpty())
+            m_dayCount->setText(QStringLiteral("0"));
+        const auto d = parseInteger(m_dayCount->text());
         if (!d)
             throw AppError(QStringLiteral("租期天数格式不对！"));
         days = *d;
     } else {
-        const auto c = parseInteger(ComboBox1->currentText().trimmed());
+        const auto c = parseInteger(m_count->currentText().trimmed());
         if (!c) {
             m_ctx.prompter->message(QStringLiteral("数据格式不对！"));
             return;
         }
         count = *c;
     }
-    Edit11->setText(fmtNum(rentDue(m, count, days, prices)));
+    m_rentDue->setText(fmtNum(rentDue(m, count, days, prices)));
+}
+
+void LeaseDialogBase::endChanged()
+{
+    // A refused end corrected later must not stay behind in the contract end.
+    if (m_policy.contractEndFollowsEnd && !m_contractEndEdited)
+        m_contractEnd->setText(m_end->text());
+}
+
+QWidget* LeaseDialogBase::widgetFor(LeaseField field) const
+{
+    switch (field) {
+    case LeaseField::Tenant: return m_tenantName;
+    case LeaseField::Occupants: return m_occupants;
+    case LeaseField::Count: return m_count;
+    case LeaseField::Start: return m_start->edit();
+    case LeaseField::End: return m_end->edit();
+    case LeaseField::DayCount: return m_dayCount;
+    case LeaseField::ContractEnd: return m_contractEnd->edit();
+    case LeaseField::PowerReading: return m_powerReading;
+    case LeaseField::WaterReading: return m_waterReading;
+    case LeaseField::RentDue: return m_rentDue;
+    case LeaseField::Discount: return m_discount;
+    case LeaseField::Received: return m_received;
+    case LeaseField::None: break;
+    }
+    return nullptr;
+}
+
+void LeaseDialogBase::showRefusal(const SaveRefusal& r)
+{
+    m_ctx.prompter->message(r.message);
+    if (QWidget* w = widgetFor(r.field))
+        w->setFocus(Qt::OtherFocusReason);
 }
 
 void LeaseDialogBase::amountChanged()
 {
-    if (Edit11->text().isEmpty() || Edit12->text().isEmpty())
+    if (m_rentDue->text().isEmpty() || m_discount->text().isEmpty())
         return;
-    const auto due = parseNumber(Edit11->text());
-    const auto discount = parseNumber(Edit12->text());
+    const auto due = parseNumber(m_rentDue->text());
+    const auto discount = parseNumber(m_discount->text());
     // Half-typed numbers ("12.") wait for the rest.
     if (due && discount)
-        Edit13->setText(fmtNum(*due - *discount));
+        m_received->setText(fmtNum(*due - *discount));
 }
 
 void LeaseDialogBase::setEnterNext(QWidget* from, QWidget* to)
@@ -441,7 +488,7 @@ bool LeaseDialogBase::eventFilter(QObject* o, QEvent* e)
         const bool left = reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
         if (left && (o == m_start->edit() || o == m_end->edit())) {
             guarded(m_ctx.prompter, [this] { dayCountFromDates(); });
-            if (o == m_end->edit() && copyEndOnExit() && m_contractEnd->text().isEmpty())
+            if (o == m_end->edit() && m_policy.contractEndFollowsEnd && m_contractEnd->text().isEmpty())
                 m_contractEnd->setText(m_end->text());
         }
     } else if (e->type() == QEvent::FocusIn) {

@@ -1,10 +1,12 @@
 #pragma once
 // The lease dialogs' shared layout, control names and period rules
 // (rent-out, renewal, check-out). Subclasses add their opening, their save
-// and whatever controls differ.
+// and whatever controls differ; what the dialogs do differently is their
+// LeasePolicy.
 #include "db/tdbhouse.h"
 #include "base/services.h"
 #include "leasing/periods.h"
+#include "leasing/rentout.h"
 #include <QDialog>
 #include <QHash>
 
@@ -22,12 +24,24 @@ namespace lk {
 
 class DateField;
 
+// What the lease dialogs do differently.
+struct LeasePolicy {
+    // Enter walks the entry fields in form order and goes no further.
+    bool enterChain = false;
+    // The amount, reading and occupant fields take only the characters they can hold.
+    bool filterKeys = false;
+    // The rent is computed again whenever the day count changes.
+    bool rentOnDayCountChange = false;
+    // The contract end follows the lease end until the clerk edits it.
+    bool contractEndFollowsEnd = false;
+};
+
 class LeaseDialogBase : public QDialog {
     Q_OBJECT
 public:
     // areaName: objectName of the read-only area field ("Edit19" in the
     // rent-out, "Edit17" in the renewal and check-out).
-    LeaseDialogBase(AppContext& ctx, QWidget* parent, const QString& areaName);
+    LeaseDialogBase(AppContext& ctx, QWidget* parent, const QString& areaName, const LeasePolicy& policy);
 
     // What the board fills from the room row: number, name, type, building,
     // unit, area, and the price caption with its price by the rent basis;
@@ -41,7 +55,8 @@ public:
     void countChanged();                          // the count typed or picked
     void dayCountFromDates();                     // start or end left or picked
     void computeRent();                           // "计算租金"
-    QTimer* modeTimer() const { return m_timer1; }
+    QTimer* modeTimer() const { return m_modeTimer; }
+    const LeasePolicy& policy() const { return m_policy; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -49,10 +64,6 @@ protected:
 
     // FormShow: runs once, when the dialog is first shown.
     virtual void opening() = 0;
-    // The rent-out computes the rent whenever the day count changes.
-    virtual bool rentOnDayCountChange() const { return false; }
-    // The rent-out copies the end into an empty contract end on leaving it.
-    virtual bool copyEndOnExit() const { return false; }
 
     // Enter in `from` moves the focus to `to` and goes no further.
     void setEnterNext(QWidget* from, QWidget* to);
@@ -67,30 +78,59 @@ protected:
     void refillCounts(leasing::PeriodMode mode);
     void resetForOpening();             // the opening steps the dialogs share
     QString readingFor(bool electricity) const;
+    // The widget a refusal points at (nullptr for none).
+    QWidget* widgetFor(leasing::LeaseField field) const;
+    // Shows a refused save's message and focuses its field.
+    void showRefusal(const leasing::SaveRefusal& r);
 
     AppContext& m_ctx;
-    QLineEdit *Edit1, *Edit2, *Edit15, *Edit18, *m_area, *Edit21, *Edit22, *Edit4;
-    QLineEdit *Edit5, *Edit3, *editfkiid, *Edit16;
-    QLabel *ldj, *Label10;
-    QRadioButton *rb1, *rb2, *rb3;
-    QComboBox* ComboBox1;
-    DateField *m_start, *m_end, *m_contractEnd;  // Edit6, Edit7, Edit20 with their ">>>"
-    QLineEdit *Edit14, *Edit11, *Edit12, *Edit13, *Edit8, *Edit9, *Edit10;
-    QPushButton *spSkinButton8, *spSkinButton1, *spSkinButton2;
-    QTimer* m_timer1;
+    const LeasePolicy m_policy;
+    QLineEdit* m_roomNo;        // Edit1
+    QLineEdit* m_roomName;      // Edit2
+    QLineEdit* m_roomType;      // Edit15 (hidden)
+    QLineEdit* m_price;         // Edit18, its caption in m_priceLabel
+    QLineEdit* m_area;          // Edit19 or Edit17
+    QLineEdit* m_building;      // Edit21
+    QLineEdit* m_unit;          // Edit22
+    QLineEdit* m_serial;        // Edit4 (hidden)
+    QLineEdit* m_manualNo;      // Edit5
+    QLineEdit* m_tenantName;    // Edit3
+    QLineEdit* m_tenantId;      // editfkiid (hidden)
+    QLineEdit* m_occupants;     // Edit16
+    QLabel* m_priceLabel;       // ldj
+    QLabel* m_countUnit;        // Label10
+    QRadioButton* m_byMonth;    // rb1
+    QRadioButton* m_byDay;      // rb2
+    QRadioButton* m_byYear;     // rb3
+    QComboBox* m_count;         // ComboBox1
+    DateField* m_start;         // Edit6 with BitBtn2
+    DateField* m_end;           // Edit7 with BitBtn3
+    DateField* m_contractEnd;   // Edit20 with BitBtn6
+    QLineEdit* m_dayCount;      // Edit14
+    QLineEdit* m_rentDue;       // Edit11
+    QLineEdit* m_discount;      // Edit12
+    QLineEdit* m_received;      // Edit13
+    QLineEdit* m_powerReading;  // Edit8
+    QLineEdit* m_waterReading;  // Edit9
+    QLineEdit* m_note;          // Edit10
+    QPushButton* m_save;        // spSkinButton8
+    QPushButton* m_back;        // spSkinButton1
+    QPushButton* m_computeRent; // spSkinButton2
+    QTimer* m_modeTimer;        // Timer1
     QGridLayout* m_grid;        // subclasses place their own controls in it
-    QHBoxLayout* m_tenantBox;   // Edit3 and, in the rent-out, its "选择"
+    QHBoxLayout* m_tenantBox;   // the tenant name and, in the rent-out, its "选择"
 
 private:
     QLabel* addLabel(const QString& text, QWidget* field);
     void amountChanged();
-    void dayCountChangedByRule();
+    void endChanged();
 
     QHash<QWidget*, QLabel*> m_labels;
     QHash<QObject*, QWidget*> m_enterNext;
     QHash<QObject*, QString> m_allowed;
     bool m_opened = false;
     bool m_quietCount = false;
+    bool m_contractEndEdited = false;  // typed or picked by the clerk
 };
 
 } // namespace lk

@@ -1,4 +1,5 @@
 #include "leasing/ui/tformczxzgl.h"
+#include "common/ui/widgethelpers.h"
 #include "charging/chargelines.h"
 #include "common/ui/datefield.h"
 #include "common/docnumbers.h"
@@ -23,96 +24,80 @@ namespace lk {
 using namespace leasing;
 
 TFormczxzgl::TFormczxzgl(AppContext& ctx, QWidget* parent)
-    : LeaseDialogBase(ctx, parent, QStringLiteral("Edit19"))
+    : LeaseDialogBase(ctx, parent, QStringLiteral("Edit19"),
+                      LeasePolicy{.enterChain = true,
+                                  .filterKeys = true,
+                                  .rentOnDayCountChange = true,
+                                  .contractEndFollowsEnd = true})
 {
     setObjectName(QStringLiteral("TFormczxzgl"));
     setWindowTitle(QStringLiteral("房间出租管理"));
 
-    Edit3->setReadOnly(true);
-    BitBtn1 = new QToolButton(this);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setText(QStringLiteral("选择"));
-    BitBtn1->setFocusPolicy(Qt::NoFocus);  // clicking it keeps the focus in Edit3
-    QSizePolicy sp = BitBtn1->sizePolicy();
+    m_tenantName->setReadOnly(true);
+    m_chooseTenant = new QToolButton(this);
+    m_chooseTenant->setObjectName(QStringLiteral("BitBtn1"));
+    m_chooseTenant->setText(QStringLiteral("选择"));
+    m_chooseTenant->setFocusPolicy(Qt::NoFocus);  // clicking it keeps the focus in m_tenantName
+    QSizePolicy sp = m_chooseTenant->sizePolicy();
     sp.setRetainSizeWhenHidden(true);
-    BitBtn1->setSizePolicy(sp);
-    BitBtn1->setVisible(false);
-    m_tenantBox->addWidget(BitBtn1);
+    m_chooseTenant->setSizePolicy(sp);
+    m_chooseTenant->setVisible(false);
+    m_tenantBox->addWidget(m_chooseTenant);
 
-    Label17 = new QLabel(QStringLiteral("提示：预定时已收押金"), this);
-    Label17->setObjectName(QStringLiteral("Label17"));
-    Label17->setStyleSheet(QStringLiteral("color: red;"));
-    Edit17 = new QLineEdit(this);
-    Edit17->setObjectName(QStringLiteral("Edit17"));
-    Edit17->setReadOnly(true);
-    Label17->setVisible(false);
-    Edit17->setVisible(false);
-    m_grid->addWidget(Label17, 6, 4, Qt::AlignRight);
-    m_grid->addWidget(Edit17, 6, 5);
+    m_depositHint = new QLabel(QStringLiteral("提示：预定时已收押金"), this);
+    m_depositHint->setObjectName(QStringLiteral("Label17"));
+    m_depositHint->setStyleSheet(QStringLiteral("color: red;"));
+    m_reservationDeposit = new QLineEdit(this);
+    m_reservationDeposit->setObjectName(QStringLiteral("Edit17"));
+    m_reservationDeposit->setReadOnly(true);
+    m_depositHint->setVisible(false);
+    m_reservationDeposit->setVisible(false);
+    m_grid->addWidget(m_depositHint, 6, 4, Qt::AlignRight);
+    m_grid->addWidget(m_reservationDeposit, 6, 5);
 
-    // Enter walks the form; the amount, reading and occupant fields take
-    // only what they can hold.
-    setEnterNext(Edit5, Edit3);
-    setEnterNext(Edit3, Edit16);
-    setEnterNext(Edit16, m_start->edit());
-    setEnterNext(m_start->edit(), ComboBox1);
-    setEnterNext(ComboBox1, m_end->edit());
-    setEnterNext(m_end->edit(), Edit11);
-    setEnterNext(Edit11, Edit12);
-    setEnterNext(Edit12, Edit13);
-    setEnterNext(Edit13, Edit8);
-    setEnterNext(Edit8, Edit9);
-    setEnterNext(Edit9, Edit10);
-    const QString digits = QStringLiteral("0123456789");
-    for (QLineEdit* e : {Edit11, Edit12, Edit13})
-        setCharFilter(e, digits + QLatin1Char('.'));
-    for (QLineEdit* e : {Edit8, Edit9})
-        setCharFilter(e, digits + QStringLiteral("-."));
-    setCharFilter(Edit16, digits);
-
-    Edit3->installEventFilter(this);
-    connect(BitBtn1, &QToolButton::clicked, this, [this] { guarded(m_ctx.prompter, [this] { chooseTenant(); }); });
-    connect(spSkinButton8, &QPushButton::clicked, this, [this] { guarded(m_ctx.prompter, [this] { save(); }); });
-    connect(spSkinButton1, &QPushButton::clicked, this, [this] { returnClicked(); });
+    m_tenantName->installEventFilter(this);
+    connectGuarded(m_chooseTenant, &QToolButton::clicked, this, m_ctx.prompter, [this] { chooseTenant(); });
+    connectGuarded(m_save, &QPushButton::clicked, this, m_ctx.prompter, [this] { save(); });
+    connect(m_back, &QPushButton::clicked, this, [this] { returnClicked(); });
 }
 
 void TFormczxzgl::setReservation(double deposit, const QDate& plannedStart)
 {
     m_reserved = true;
     m_plannedStart = plannedStart;
-    Label17->setVisible(true);
-    Edit17->setVisible(true);
-    Edit17->setText(fmtNum(deposit));
+    m_depositHint->setVisible(true);
+    m_reservationDeposit->setVisible(true);
+    m_reservationDeposit->setText(fmtNum(deposit));
 }
 
 void TFormczxzgl::opening()
 {
     resetForOpening();
-    Edit4->setText(NextBillNoSF(*m_ctx.db, m_ctx.clock->today()));
-    Edit5->clear();
-    Edit3->clear();
+    m_serial->setText(NextBillNoSF(*m_ctx.db, m_ctx.clock->today()));
+    m_manualNo->clear();
+    m_tenantName->clear();
     // A reserved room starts when its guest planned to come, when that is known.
     m_start->setDate(m_reserved && m_plannedStart.isValid() ? m_plannedStart : m_ctx.clock->today());
-    Edit11->clear();
-    Edit12->clear();
-    Edit13->clear();
-    Edit12->setText(QStringLiteral("0"));
-    for (QLineEdit* e : {Edit8, Edit9, Edit10, Edit14, Edit16})
+    m_rentDue->clear();
+    m_discount->clear();
+    m_received->clear();
+    m_discount->setText(QStringLiteral("0"));
+    for (QLineEdit* e : {m_powerReading, m_waterReading, m_note, m_dayCount, m_occupants})
         e->clear();
     m_end->setText(QString());
-    Edit5->setFocus(Qt::OtherFocusReason);
-    Edit8->setText(readingFor(true));
-    Edit9->setText(readingFor(false));
-    m_timer1->start();
+    m_manualNo->setFocus(Qt::OtherFocusReason);
+    m_powerReading->setText(readingFor(true));
+    m_waterReading->setText(readingFor(false));
+    m_modeTimer->start();
 }
 
 bool TFormczxzgl::eventFilter(QObject* o, QEvent* e)
 {
-    if (o == Edit3) {
+    if (o == m_tenantName) {
         if (e->type() == QEvent::FocusIn)
-            BitBtn1->setVisible(true);
+            m_chooseTenant->setVisible(true);
         else if (e->type() == QEvent::FocusOut)
-            BitBtn1->setVisible(false);
+            m_chooseTenant->setVisible(false);
     }
     return LeaseDialogBase::eventFilter(o, e);
 }
@@ -125,38 +110,38 @@ void TFormczxzgl::chooseTenant()
     const std::optional<Record> row = pickTenant(m_ctx, this, q.result());
     if (!row)
         return;
-    Edit3->setText(row->asString(QStringLiteral("fkxm")));
-    editfkiid->setText(QString::number(row->asInt(QStringLiteral("iid"))));
-    Edit16->setFocus(Qt::OtherFocusReason);
+    m_tenantName->setText(row->asString(QStringLiteral("fkxm")));
+    m_tenantId->setText(QString::number(row->asInt(QStringLiteral("iid"))));
+    m_occupants->setFocus(Qt::OtherFocusReason);
 }
 
 RentOutInput TFormczxzgl::input() const
 {
     RentOutInput in;
-    in.fjbh = Edit1->text();
-    in.fjmc = Edit2->text();
-    in.fjlx = Edit15->text();
+    in.fjbh = m_roomNo->text();
+    in.fjmc = m_roomName->text();
+    in.fjlx = m_roomType->text();
     in.ssqy = m_area->text();
-    in.zmc = Edit21->text();
-    in.dymc = Edit22->text();
-    in.sgdh = Edit5->text();
-    in.fkxm = Edit3->text();
-    in.fkiid = editfkiid->text();
-    in.rs = Edit16->text().trimmed();
+    in.zmc = m_building->text();
+    in.dymc = m_unit->text();
+    in.sgdh = m_manualNo->text();
+    in.fkxm = m_tenantName->text();
+    in.fkiid = m_tenantId->text();
+    in.rs = m_occupants->text().trimmed();
     in.mode = mode();
-    in.count = ComboBox1->currentText().trimmed();
+    in.count = m_count->currentText().trimmed();
     in.start = m_start->text().trimmed();
     in.end = m_end->text().trimmed();
-    in.days = Edit14->text().trimmed();
+    in.days = m_dayCount->text().trimmed();
     in.contractEnd = m_contractEnd->text().trimmed();
-    in.rentDue = Edit11->text().trimmed();
-    in.discount = Edit12->text().trimmed();
-    in.received = Edit13->text().trimmed();
-    in.dbds = Edit8->text().trimmed();
-    in.sbds = Edit9->text().trimmed();
-    in.note = Edit10->text();
-    in.serial = Edit4->text();
-    in.price = Edit18->text().trimmed();
+    in.rentDue = m_rentDue->text().trimmed();
+    in.discount = m_discount->text().trimmed();
+    in.received = m_received->text().trimmed();
+    in.dbds = m_powerReading->text().trimmed();
+    in.sbds = m_waterReading->text().trimmed();
+    in.note = m_note->text();
+    in.serial = m_serial->text();
+    in.price = m_price->text().trimmed();
     return in;
 }
 
@@ -165,25 +150,20 @@ void TFormczxzgl::save()
     RentOutInput in = input();
     const auto refusal = checkRentOut(*m_ctx.db, in);
     // Defaults the checks filled show in their fields.
-    if (Edit16->text().trimmed().isEmpty() && !in.rs.isEmpty())
-        Edit16->setText(in.rs);
-    if (Edit18->text().trimmed().isEmpty() && !in.price.isEmpty())
-        Edit18->setText(in.price);
-    if (Edit12->text().trimmed().isEmpty() && !in.discount.isEmpty())
-        Edit12->setText(in.discount);
+    if (m_occupants->text().trimmed().isEmpty() && !in.rs.isEmpty())
+        m_occupants->setText(in.rs);
+    if (m_price->text().trimmed().isEmpty() && !in.price.isEmpty())
+        m_price->setText(in.price);
+    if (m_discount->text().trimmed().isEmpty() && !in.discount.isEmpty())
+        m_discount->setText(in.discount);
     if (refusal) {
-        m_ctx.prompter->message(refusal->message);
-        if (refusal->closeDialog) {
+        showRefusal(*refusal);
+        if (refusal->closeDialog)
             reject();
-            return;
-        }
-        if (!refusal->focus.isEmpty())
-            if (auto* w = findChild<QWidget*>(refusal->focus))
-                w->setFocus(Qt::OtherFocusReason);
         return;
     }
-    if (Edit14->text().trimmed().isEmpty())
-        Edit14->setText(in.days);
+    if (m_dayCount->text().trimmed().isEmpty())
+        m_dayCount->setText(in.days);
 
     const QDate today = m_ctx.clock->today();
     const QString fjbh = in.fjbh;
@@ -202,22 +182,22 @@ void TFormczxzgl::save()
 
 void TFormczxzgl::settleStep()
 {
-    if (charging::pendingCount(*m_ctx.db, Edit1->text()) == 0) {
+    if (charging::pendingCount(*m_ctx.db, m_roomNo->text()) == 0) {
         m_ctx.prompter->message(QStringLiteral("没有收费记录要结算！"));
         return;
     }
     if (auto& open = m_ctx.hooks.chargeWindow) {
-        ChargeHandover h = chargeHandoverFor(*m_ctx.db, Edit1->text());
-        h.fjbh = Edit1->text();
-        h.fjmc = Edit2->text();
-        h.fjlx = Edit15->text();
-        h.fkiid = parseInteger(editfkiid->text()).value_or(0);
+        ChargeHandover h = chargeHandoverFor(*m_ctx.db, m_roomNo->text());
+        h.fjbh = m_roomNo->text();
+        h.fjmc = m_roomName->text();
+        h.fjlx = m_roomType->text();
+        h.fkiid = parseInteger(m_tenantId->text()).value_or(0);
         open(m_ctx, this, h);
     }
-    Edit1->clear();
-    Edit2->clear();
-    Edit3->clear();
-    Edit5->clear();
+    m_roomNo->clear();
+    m_roomName->clear();
+    m_tenantName->clear();
+    m_manualNo->clear();
 }
 
 void TFormczxzgl::returnClicked()

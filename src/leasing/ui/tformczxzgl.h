@@ -31,14 +31,12 @@ public:
 
 protected:
     void opening() override;
-    bool rentOnDayCountChange() const override { return true; }
-    bool copyEndOnExit() const override { return true; }
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    QToolButton* BitBtn1;  // "选择"
-    QLabel* Label17;
-    QLineEdit* Edit17;
+    QToolButton* m_chooseTenant;     // BitBtn1 "选择"
+    QLabel* m_depositHint;           // Label17
+    QLineEdit* m_reservationDeposit; // Edit17
     bool m_reserved = false;
     QDate m_plannedStart;
     bool m_saved = false;

@@ -1,4 +1,5 @@
 #include "leasing/ui/tformftgl.h"
+#include "common/ui/widgethelpers.h"
 #include "base/errors.h"
 #include "common/hooks.h"
 #include "base/text.h"
@@ -44,14 +45,6 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& captio
     return b;
 }
 
-QPushButton* smallButton(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
 } // namespace
 
 TFormftgl::TFormftgl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
@@ -86,48 +79,48 @@ TFormftgl::TFormftgl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     pl->addSpacing(8);
     pl->addStretch();
 
-    ComboBox1 = new QComboBox(panel);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setEditable(true);
-    ComboBox1->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox1->setMaxVisibleItems(37);
-    ComboBox1->setMinimumWidth(80);
-    cb1 = new QComboBox(panel);
-    cb1->setObjectName(QStringLiteral("cb1"));
-    cb1->setMaxVisibleItems(40);
-    cb1->setMinimumWidth(80);
-    ComboBox2 = new QComboBox(panel);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->setEditable(true);
-    ComboBox2->setInsertPolicy(QComboBox::NoInsert);
-    ComboBox2->setMinimumWidth(80);
-    auto* quickBtn = smallButton(panel, "spSkinButton5", QStringLiteral("快速查询"));
-    auto* areaBtn = smallButton(panel, "spSkinButton1", QStringLiteral("分类查询"));
-    auto* buildingBtn = smallButton(panel, "spSkinButton6", QStringLiteral("按幢查询"));
-    rb1 = new QRadioButton(QStringLiteral("按录入顺序排序"), panel);
-    rb1->setObjectName(QStringLiteral("rb1"));
-    rb1->setChecked(true);
-    rb2 = new QRadioButton(QStringLiteral("按房屋编号排序"), panel);
-    rb2->setObjectName(QStringLiteral("rb2"));
-    ccbb1 = new QCheckBox(QStringLiteral("自动刷新数据"), panel);
-    ccbb1->setObjectName(QStringLiteral("ccbb1"));
-    ccbb1->setChecked(true);
+    m_roomSearch = new QComboBox(panel);
+    m_roomSearch->setObjectName(QStringLiteral("ComboBox1"));
+    m_roomSearch->setEditable(true);
+    m_roomSearch->setInsertPolicy(QComboBox::NoInsert);
+    m_roomSearch->setMaxVisibleItems(37);
+    m_roomSearch->setMinimumWidth(80);
+    m_areaFilter = new QComboBox(panel);
+    m_areaFilter->setObjectName(QStringLiteral("cb1"));
+    m_areaFilter->setMaxVisibleItems(40);
+    m_areaFilter->setMinimumWidth(80);
+    m_buildingFilter = new QComboBox(panel);
+    m_buildingFilter->setObjectName(QStringLiteral("ComboBox2"));
+    m_buildingFilter->setEditable(true);
+    m_buildingFilter->setInsertPolicy(QComboBox::NoInsert);
+    m_buildingFilter->setMinimumWidth(80);
+    auto* quickBtn = makeButton(panel, "spSkinButton5", QStringLiteral("快速查询"));
+    auto* areaBtn = makeButton(panel, "spSkinButton1", QStringLiteral("分类查询"));
+    auto* buildingBtn = makeButton(panel, "spSkinButton6", QStringLiteral("按幢查询"));
+    m_entryOrder = new QRadioButton(QStringLiteral("按录入顺序排序"), panel);
+    m_entryOrder->setObjectName(QStringLiteral("rb1"));
+    m_entryOrder->setChecked(true);
+    m_numberOrder = new QRadioButton(QStringLiteral("按房屋编号排序"), panel);
+    m_numberOrder->setObjectName(QStringLiteral("rb2"));
+    m_autoRefresh = new QCheckBox(QStringLiteral("自动刷新数据"), panel);
+    m_autoRefresh->setObjectName(QStringLiteral("ccbb1"));
+    m_autoRefresh->setChecked(true);
 
     auto* filters = new QGridLayout;
     filters->setHorizontalSpacing(4);
     filters->setVerticalSpacing(2);
     filters->addWidget(new QLabel(QStringLiteral("输入房\n间号"), panel), 0, 0);
-    filters->addWidget(ComboBox1, 0, 1);
+    filters->addWidget(m_roomSearch, 0, 1);
     filters->addWidget(quickBtn, 0, 2);
     filters->addWidget(new QLabel(QStringLiteral("按房屋\n区域分类"), panel), 0, 3);
-    filters->addWidget(cb1, 0, 4);
+    filters->addWidget(m_areaFilter, 0, 4);
     filters->addWidget(areaBtn, 0, 5);
-    filters->addWidget(ccbb1, 0, 6);
+    filters->addWidget(m_autoRefresh, 0, 6);
     filters->addWidget(new QLabel(QStringLiteral("幢名称"), panel), 1, 0, Qt::AlignRight);
-    filters->addWidget(ComboBox2, 1, 1);
+    filters->addWidget(m_buildingFilter, 1, 1);
     filters->addWidget(buildingBtn, 1, 2);
-    filters->addWidget(rb1, 1, 3, 1, 2);
-    filters->addWidget(rb2, 1, 5, 1, 2);
+    filters->addWidget(m_entryOrder, 1, 3, 1, 2);
+    filters->addWidget(m_numberOrder, 1, 5, 1, 2);
     m_panelLayout->addLayout(filters);
     m_panelLayout->addStretch();
     m_buttonsLayout = pl;
@@ -138,9 +131,9 @@ TFormftgl::TFormftgl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     m_view->setObjectName(QStringLiteral("ImageEnMView1"));
     m_view->setModel(m_model);
     m_popup = new BoardPopup(this);
-    m_timer1 = new QTimer(this);
-    m_timer1->setObjectName(QStringLiteral("Timer1"));
-    m_timer1->setInterval(8000);
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setObjectName(QStringLiteral("Timer1"));
+    m_refreshTimer->setInterval(8000);
 
     auto* top = new QVBoxLayout(this);
     top->setContentsMargins(0, 0, 0, 0);
@@ -161,7 +154,7 @@ TFormftgl::TFormftgl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     connect(quickBtn, &QPushButton::clicked, this, [this] { quickSearch(); });
     connect(buildingBtn, &QPushButton::clicked, this, [this] { buildingQuery(); });
     connect(backBtn, &QToolButton::clicked, this, [this] { closeWindow(); });
-    connect(m_timer1, &QTimer::timeout, this, [this] { autoRefresh(); });
+    connect(m_refreshTimer, &QTimer::timeout, this, [this] { autoRefresh(); });
     connect(m_view, &RoomBoardView::cellChosen, this, [this](int row) { chooseCell(row); });
 
     guarded(m_ctx.prompter, [this] { opening(); });
@@ -171,24 +164,24 @@ TFormftgl::~TFormftgl() = default;
 
 BoardOrder TFormftgl::order() const
 {
-    return rb1->isChecked() ? BoardOrder::Entry : BoardOrder::Location;
+    return m_entryOrder->isChecked() ? BoardOrder::Entry : BoardOrder::Location;
 }
 
 void TFormftgl::opening()
 {
     m_ctx.db->selectedCellIndex = -1;
-    cb1->clear();
-    cb1->addItems(areaList(*m_ctx.db));
-    ComboBox1->clear();
-    ComboBox1->addItems(roomNumbers(*m_ctx.db));
-    ComboBox1->setEditText(QString());
+    m_areaFilter->clear();
+    m_areaFilter->addItems(areaList(*m_ctx.db));
+    m_roomSearch->clear();
+    m_roomSearch->addItems(roomNumbers(*m_ctx.db));
+    m_roomSearch->setEditText(QString());
     m_model->setCells(loadBoard(*m_ctx.db, m_ctx.clock->today(), {}, order()));
-    cb1->setCurrentIndex(0);
-    m_timer1->stop();
-    m_timer1->start();
-    ComboBox2->clear();
-    ComboBox2->addItems(buildingList(*m_ctx.db));
-    ComboBox2->setEditText(kAllItems);
+    m_areaFilter->setCurrentIndex(0);
+    m_refreshTimer->stop();
+    m_refreshTimer->start();
+    m_buildingFilter->clear();
+    m_buildingFilter->addItems(buildingList(*m_ctx.db));
+    m_buildingFilter->setEditText(kAllItems);
 }
 
 void TFormftgl::fillCells(const BoardFilter& filter)
@@ -206,13 +199,13 @@ void TFormftgl::reselect()
 
 void TFormftgl::reload()
 {
-    if (cb1->currentIndex() < 0)
+    if (m_areaFilter->currentIndex() < 0)
         return;
     // The board refreshes itself; a failure leaves what it shows.
     try {
         BoardFilter f;
-        if (cb1->currentIndex() > 0)
-            f = {BoardFilter::Area, cb1->currentText()};
+        if (m_areaFilter->currentIndex() > 0)
+            f = {BoardFilter::Area, m_areaFilter->currentText()};
         fillCells(f);
     } catch (const std::exception&) {
     }
@@ -220,43 +213,43 @@ void TFormftgl::reload()
 
 void TFormftgl::refreshClicked()
 {
-    m_timer1->stop();
+    m_refreshTimer->stop();
     reload();
-    m_timer1->start();
+    m_refreshTimer->start();
 }
 
 void TFormftgl::areaQuery()
 {
-    if (cb1->currentIndex() < 0)
-        cb1->setCurrentIndex(0);
+    if (m_areaFilter->currentIndex() < 0)
+        m_areaFilter->setCurrentIndex(0);
     refreshClicked();
 }
 
 void TFormftgl::autoRefresh()
 {
-    m_timer1->stop();
+    m_refreshTimer->stop();
     try {
-        if (ccbb1->isChecked()) {
-            if (cb1->currentIndex() < 0)
-                cb1->setCurrentIndex(0);
+        if (m_autoRefresh->isChecked()) {
+            if (m_areaFilter->currentIndex() < 0)
+                m_areaFilter->setCurrentIndex(0);
             reload();
             m_view->horizontalScrollBar()->setValue(m_ctx.db->boardScrollX);
             m_view->verticalScrollBar()->setValue(m_ctx.db->boardScrollY);
         }
     } catch (const std::exception&) {
     }
-    m_timer1->start();
+    m_refreshTimer->start();
 }
 
 void TFormftgl::quickSearch()
 {
-    const QString text = ComboBox1->currentText();
+    const QString text = m_roomSearch->currentText();
     if (text.isEmpty()) {
         m_ctx.prompter->message(QStringLiteral("房间号不能为空！"));
         return;
     }
     // The result stays until a refresh is asked for.
-    m_timer1->stop();
+    m_refreshTimer->stop();
     try {
         fillCells({BoardFilter::Room, text});
     } catch (const std::exception&) {
@@ -268,8 +261,8 @@ void TFormftgl::quickSearch()
 
 void TFormftgl::buildingQuery()
 {
-    m_timer1->stop();
-    const QString text = ComboBox2->currentText();
+    m_refreshTimer->stop();
+    const QString text = m_buildingFilter->currentText();
     try {
         fillCells(text == kAllItems ? BoardFilter{} : BoardFilter{BoardFilter::Building, text});
     } catch (const std::exception&) {
@@ -316,13 +309,13 @@ void TFormftgl::runAction(BoardAction action)
             routeAction(action, selected, isSuperOperator(m_ctx.db->currentOperatorCode), status);
         bool reloadAfter = d.reload;
         if (d.timerOff)
-            m_timer1->stop();
+            m_refreshTimer->stop();
         // Whatever happens, the board ends up current and refreshing again.
         auto finish = qScopeGuard([&] {
             if (reloadAfter)
                 reload();
             if (d.timerOff || d.reload)
-                m_timer1->start();
+                m_refreshTimer->start();
         });
         if (!d.message.isEmpty())
             m_ctx.prompter->message(d.message);
@@ -440,7 +433,7 @@ void TFormftgl::arrangeToolbar()
 
 void TFormftgl::closeEvent(QCloseEvent* e)
 {
-    m_timer1->stop();
+    m_refreshTimer->stop();
     m_popup->hide();
     QWidget::closeEvent(e);
 }

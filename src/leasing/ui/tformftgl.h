@@ -48,7 +48,7 @@ public:
     RoomBoardModel* model() const { return m_model; }
     RoomBoardView* view() const { return m_view; }
     BoardPopup* popup() const { return m_popup; }
-    QTimer* refreshTimer() const { return m_timer1; }
+    QTimer* refreshTimer() const { return m_refreshTimer; }
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -71,10 +71,13 @@ private:
     RoomBoardModel* m_model;
     RoomBoardView* m_view;
     BoardPopup* m_popup;
-    QTimer* m_timer1;
-    QComboBox *ComboBox1, *cb1, *ComboBox2;
-    QRadioButton *rb1, *rb2;
-    QCheckBox* ccbb1;
+    QTimer* m_refreshTimer;        // Timer1
+    QComboBox* m_roomSearch;       // ComboBox1
+    QComboBox* m_areaFilter;       // cb1
+    QComboBox* m_buildingFilter;   // ComboBox2
+    QRadioButton* m_entryOrder;    // rb1
+    QRadioButton* m_numberOrder;   // rb2
+    QCheckBox* m_autoRefresh;      // ccbb1
     DialogRunner m_runDialog;
 };
 
