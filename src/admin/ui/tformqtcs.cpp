@@ -1,4 +1,5 @@
 #include "admin/ui/tformqtcs.h"
+#include "common/ui/widgethelpers.h"
 #include "admin/parameters.h"
 #include "admin/ui/adminwidgets.h"
 #include "db/tdbhouse.h"
@@ -26,13 +27,6 @@ namespace lk {
 LK_REGISTER_WINDOW(TFormqtcs);
 
 namespace {
-
-QLineEdit* edit(QWidget* parent, const char* name, const QString& text = {})
-{
-    auto* e = new QLineEdit(text, parent);
-    e->setObjectName(QString::fromLatin1(name));
-    return e;
-}
 
 QCheckBox* check(QWidget* parent, const char* name, const QString& caption)
 {
@@ -62,7 +56,7 @@ TFormqtcs::TFormqtcs(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     m_kind->setCompleter(nullptr);
     m_kind->setMaxVisibleItems(22);
     m_kind->setInsertPolicy(QComboBox::NoInsert);
-    m_value = edit(this, "Edit1");
+    m_value = makeLineEdit(this, "Edit1");
     auto* addBtn = admin::button(this, "spSkinButton4", QStringLiteral("保存"));
     auto* delBtn = admin::button(this, "spSkinButton1", QStringLiteral("删除"));
     auto* back = admin::button(this, "spSkinButton2", QStringLiteral("返回"));
@@ -75,15 +69,17 @@ TFormqtcs::TFormqtcs(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     auto* switchesSave = admin::button(this, "spSkinButton3", QStringLiteral("保存"));
 
     m_smsOn = check(this, "cbb2", QStringLiteral("启用发短信功能"));
-    m_port = edit(this, "Edit43", QStringLiteral("1"));
+    m_port = makeLineEdit(this, "Edit43");
+    m_port->setText(QStringLiteral("1"));
     auto* portSave = admin::button(this, "BitBtn41", QStringLiteral("保存"));
-    m_signature = edit(this, "Edit51");
+    m_signature = makeLineEdit(this, "Edit51");
     auto* signatureSave = admin::button(this, "BitBtn44", QStringLiteral("保存"));
     auto* testBtn = admin::button(this, "BitBtn1", QStringLiteral("测试发送"));
-    m_baud = edit(this, "Edit4", QStringLiteral("115200"));
-    m_mobile = edit(this, "Edit5");
+    m_baud = makeLineEdit(this, "Edit4");
+    m_baud->setText(QStringLiteral("115200"));
+    m_mobile = makeLineEdit(this, "Edit5");
 
-    m_leadDays = edit(this, "Edit6");
+    m_leadDays = makeLineEdit(this, "Edit6");
     auto* leadSave = admin::button(this, "spSkinButton6", QStringLiteral("保存"));
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("pg1"));
@@ -146,15 +142,14 @@ TFormqtcs::TFormqtcs(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     top->addLayout(right, 1);
     setMinimumSize(860, 520);
 
-    auto g = [this](void (TFormqtcs::*f)()) { return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); }; };
-    connect(addBtn, &QPushButton::clicked, this, g(&TFormqtcs::addLookup));
-    connect(delBtn, &QPushButton::clicked, this, g(&TFormqtcs::deleteLookup));
+    connectGuarded(addBtn, &QPushButton::clicked, this, m_ctx.prompter, &TFormqtcs::addLookup);
+    connectGuarded(delBtn, &QPushButton::clicked, this, m_ctx.prompter, &TFormqtcs::deleteLookup);
     connect(back, &QPushButton::clicked, this, [this] { admin::closeWindow(this); });
-    connect(switchesSave, &QPushButton::clicked, this, g(&TFormqtcs::saveSwitches));
-    connect(portSave, &QPushButton::clicked, this, g(&TFormqtcs::savePort));
-    connect(signatureSave, &QPushButton::clicked, this, g(&TFormqtcs::saveSignature));
-    connect(testBtn, &QPushButton::clicked, this, g(&TFormqtcs::testSend));
-    connect(leadSave, &QPushButton::clicked, this, g(&TFormqtcs::saveLeadDays));
+    connectGuarded(switchesSave, &QPushButton::clicked, this, m_ctx.prompter, &TFormqtcs::saveSwitches);
+    connectGuarded(portSave, &QPushButton::clicked, this, m_ctx.prompter, &TFormqtcs::savePort);
+    connectGuarded(signatureSave, &QPushButton::clicked, this, m_ctx.prompter, &TFormqtcs::saveSignature);
+    connectGuarded(testBtn, &QPushButton::clicked, this, m_ctx.prompter, &TFormqtcs::testSend);
+    connectGuarded(leadSave, &QPushButton::clicked, this, m_ctx.prompter, &TFormqtcs::saveLeadDays);
     connect(m_smsOn, &QCheckBox::clicked, this, [this](bool on) {
         guarded(m_ctx.prompter, [&] {
             // Takes effect at the next start; the modem stays as it is now.

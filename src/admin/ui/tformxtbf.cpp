@@ -1,4 +1,5 @@
 #include "admin/ui/tformxtbf.h"
+#include "common/ui/widgethelpers.h"
 #include "admin/backup.h"
 #include "admin/ui/adminwidgets.h"
 #include "db/tdbhouse.h"
@@ -109,13 +110,12 @@ TFormxtbf::TFormxtbf(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     top->addStretch();
     setMinimumSize(640, 330);
 
-    auto g = [this](void (TFormxtbf::*f)()) { return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); }; };
-    connect(backup, &QPushButton::clicked, this, g(&TFormxtbf::backupNow));
-    connect(m_restore, &QPushButton::clicked, this, g(&TFormxtbf::restoreNow));
+    connectGuarded(backup, &QPushButton::clicked, this, m_ctx.prompter, &TFormxtbf::backupNow);
+    connectGuarded(m_restore, &QPushButton::clicked, this, m_ctx.prompter, &TFormxtbf::restoreNow);
     connect(back, &QPushButton::clicked, this, [this] { admin::closeWindow(this); });
-    connect(m_folderButton, &QPushButton::clicked, this, g(&TFormxtbf::chooseFolder));
-    connect(m_fileButton, &QPushButton::clicked, this, g(&TFormxtbf::chooseFile));
-    connect(autoButton, &QPushButton::clicked, this, g(&TFormxtbf::chooseAutoFolder));
+    connectGuarded(m_folderButton, &QPushButton::clicked, this, m_ctx.prompter, &TFormxtbf::chooseFolder);
+    connectGuarded(m_fileButton, &QPushButton::clicked, this, m_ctx.prompter, &TFormxtbf::chooseFile);
+    connectGuarded(autoButton, &QPushButton::clicked, this, m_ctx.prompter, &TFormxtbf::chooseAutoFolder);
     for (QRadioButton* r : {m_toDefault, m_toFolder, m_restoreMode})
         connect(r, &QRadioButton::clicked, this, &TFormxtbf::modeChanged);
 

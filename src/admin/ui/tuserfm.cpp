@@ -1,4 +1,5 @@
 #include "admin/ui/tuserfm.h"
+#include "common/ui/widgethelpers.h"
 #include "admin/operators.h"
 #include "admin/ui/adminwidgets.h"
 #include "admin/ui/passworddialogs.h"
@@ -92,14 +93,13 @@ Tuserfm::Tuserfm(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
     top->addLayout(body, 1);
     setMinimumSize(760, 420);
 
-    auto g = [this](void (Tuserfm::*f)()) { return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); }; };
-    connect(add, &QPushButton::clicked, this, g(&Tuserfm::addNew));
-    connect(mod, &QPushButton::clicked, this, g(&Tuserfm::edit));
-    connect(del, &QPushButton::clicked, this, g(&Tuserfm::deleteCurrent));
-    connect(can, &QPushButton::clicked, this, g(&Tuserfm::cancel));
-    connect(sav, &QPushButton::clicked, this, g(&Tuserfm::save));
-    connect(pwd, &QPushButton::clicked, this, g(&Tuserfm::changePassword));
-    connect(pwdMenu, &QAction::triggered, this, g(&Tuserfm::changePassword));
+    connectGuarded(add, &QPushButton::clicked, this, m_ctx.prompter, &Tuserfm::addNew);
+    connectGuarded(mod, &QPushButton::clicked, this, m_ctx.prompter, &Tuserfm::edit);
+    connectGuarded(del, &QPushButton::clicked, this, m_ctx.prompter, &Tuserfm::deleteCurrent);
+    connectGuarded(can, &QPushButton::clicked, this, m_ctx.prompter, &Tuserfm::cancel);
+    connectGuarded(sav, &QPushButton::clicked, this, m_ctx.prompter, &Tuserfm::save);
+    connectGuarded(pwd, &QPushButton::clicked, this, m_ctx.prompter, &Tuserfm::changePassword);
+    connectGuarded(pwdMenu, &QAction::triggered, this, m_ctx.prompter, &Tuserfm::changePassword);
     connect(back, &QPushButton::clicked, this, [this] { admin::closeWindow(this); });
     connect(m_grid, &DataGrid::currentRowChanged, this, [this] {
         if (!m_editing)

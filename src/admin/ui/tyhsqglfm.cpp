@@ -1,4 +1,5 @@
 #include "admin/ui/tyhsqglfm.h"
+#include "common/ui/widgethelpers.h"
 #include "admin/grants.h"
 #include "admin/ui/adminwidgets.h"
 #include "base/errors.h"
@@ -104,11 +105,10 @@ Tyhsqglfm::Tyhsqglfm(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
 
     for (QListWidget* l : {m_menus, m_rights, m_commands})
         l->installEventFilter(this);
-    auto g = [this](void (Tyhsqglfm::*f)()) { return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); }; };
-    connect(m_grant, &QPushButton::clicked, this, g(&Tyhsqglfm::grant));
-    connect(m_revoke, &QPushButton::clicked, this, g(&Tyhsqglfm::revoke));
-    connect(m_revokeAll, &QPushButton::clicked, this, g(&Tyhsqglfm::revokeAll));
-    connect(m_grantAll, &QPushButton::clicked, this, g(&Tyhsqglfm::grantAll));
+    connectGuarded(m_grant, &QPushButton::clicked, this, m_ctx.prompter, &Tyhsqglfm::grant);
+    connectGuarded(m_revoke, &QPushButton::clicked, this, m_ctx.prompter, &Tyhsqglfm::revoke);
+    connectGuarded(m_revokeAll, &QPushButton::clicked, this, m_ctx.prompter, &Tyhsqglfm::revokeAll);
+    connectGuarded(m_grantAll, &QPushButton::clicked, this, m_ctx.prompter, &Tyhsqglfm::grantAll);
     connect(close, &QPushButton::clicked, this, [this] { admin::closeWindow(this); });
     connect(m_codes, &QComboBox::textActivated, this,
             [this](const QString& c) { guarded(m_ctx.prompter, [&] { chooseCode(c); }); });
@@ -117,7 +117,7 @@ Tyhsqglfm::Tyhsqglfm(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
             [this] { guarded(m_ctx.prompter, [this] { grantFromList(List::Menus, true); }); });
     connect(m_commands, &QListWidget::itemDoubleClicked, this,
             [this] { guarded(m_ctx.prompter, [this] { grantFromList(List::Commands, true); }); });
-    connect(m_rights, &QListWidget::itemDoubleClicked, this, g(&Tyhsqglfm::revoke));
+    connectGuarded(m_rights, &QListWidget::itemDoubleClicked, this, m_ctx.prompter, &Tyhsqglfm::revoke);
 
     guarded(m_ctx.prompter, [this] {
         m_codes->addItems(grants::operatorCodes(*m_ctx.db));

@@ -1,4 +1,5 @@
 #include "charging/ui/templatedesigner.h"
+#include "common/ui/widgethelpers.h"
 #include "charging/report/reportfields.h"
 #include "charging/ui/templatedesigneritems.h"
 #include "base/errors.h"
@@ -47,14 +48,6 @@ QDoubleSpinBox* mmSpin(const QString& name, double min, double max, double step 
     s->setSuffix(QStringLiteral(" 毫米"));
     s->setKeyboardTracking(false);
     return s;
-}
-
-QPushButton* button(const QString& name, const QString& text)
-{
-    auto* b = new QPushButton(text);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    return b;
 }
 
 // A fresh template: the three bands a receipt needs, nothing on them.
@@ -128,17 +121,17 @@ void TemplateDesigner::buildUi()
 
     auto* root = new QVBoxLayout(this);
     auto* tools = new QHBoxLayout;
-    auto* addTextBtn = button(QStringLiteral("btnAddText"), QStringLiteral("添加文本"));
-    auto* addFieldBtn = button(QStringLiteral("btnAddField"), QStringLiteral("添加字段"));
-    auto* addLineBtn = button(QStringLiteral("btnAddLine"), QStringLiteral("添加直线"));
-    auto* addFrameBtn = button(QStringLiteral("btnAddFrame"), QStringLiteral("添加矩形框"));
-    auto* deleteBtn = button(QStringLiteral("btnDelete"), QStringLiteral("删除"));
-    auto* pageBtn = button(QStringLiteral("btnPageSetup"), QStringLiteral("页面设置"));
-    auto* zoomInBtn = button(QStringLiteral("btnZoomIn"), QStringLiteral("放大"));
-    auto* zoomOutBtn = button(QStringLiteral("btnZoomOut"), QStringLiteral("缩小"));
-    auto* previewBtn = button(QStringLiteral("btnPreview"), QStringLiteral("预览"));
-    auto* saveBtn = button(QStringLiteral("btnSave"), QStringLiteral("保存"));
-    auto* closeBtn = button(QStringLiteral("btnClose"), QStringLiteral("关闭"));
+    auto* addTextBtn = makeButton(nullptr, "btnAddText", QStringLiteral("添加文本"));
+    auto* addFieldBtn = makeButton(nullptr, "btnAddField", QStringLiteral("添加字段"));
+    auto* addLineBtn = makeButton(nullptr, "btnAddLine", QStringLiteral("添加直线"));
+    auto* addFrameBtn = makeButton(nullptr, "btnAddFrame", QStringLiteral("添加矩形框"));
+    auto* deleteBtn = makeButton(nullptr, "btnDelete", QStringLiteral("删除"));
+    auto* pageBtn = makeButton(nullptr, "btnPageSetup", QStringLiteral("页面设置"));
+    auto* zoomInBtn = makeButton(nullptr, "btnZoomIn", QStringLiteral("放大"));
+    auto* zoomOutBtn = makeButton(nullptr, "btnZoomOut", QStringLiteral("缩小"));
+    auto* previewBtn = makeButton(nullptr, "btnPreview", QStringLiteral("预览"));
+    auto* saveBtn = makeButton(nullptr, "btnSave", QStringLiteral("保存"));
+    auto* closeBtn = makeButton(nullptr, "btnClose", QStringLiteral("关闭"));
     for (auto* b : {addTextBtn, addFieldBtn, addLineBtn, addFrameBtn, deleteBtn, pageBtn, zoomInBtn, zoomOutBtn})
         tools->addWidget(b);
     tools->addStretch();

@@ -1,4 +1,5 @@
 #include "charging/ui/tformjsgl.h"
+#include "common/ui/widgethelpers.h"
 #include "base/tglobal.h"
 #include "charging/receipts.h"
 #include "common/ui/datefield.h"
@@ -19,15 +20,6 @@ namespace lk {
 
 using namespace charging;
 
-namespace {
-QLineEdit* edit(QWidget* parent, const char* name)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    return e;
-}
-} // namespace
-
 TFormjsgl::TFormjsgl(AppContext& ctx, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_ctx(ctx)
 {
@@ -35,20 +27,20 @@ TFormjsgl::TFormjsgl(AppContext& ctx, QWidget* parent)
     setWindowTitle(QStringLiteral("收费结算"));
     setModal(true);
 
-    m_due = edit(this, "Edit1");
+    m_due = makeLineEdit(this, "Edit1");
     m_due->setReadOnly(true);
-    m_discount = edit(this, "Edit2");
-    m_received = edit(this, "Edit3");
-    m_cash = edit(this, "Edit5");
-    m_change = edit(this, "Edit4");
+    m_discount = makeLineEdit(this, "Edit2");
+    m_received = makeLineEdit(this, "Edit3");
+    m_cash = makeLineEdit(this, "Edit5");
+    m_change = makeLineEdit(this, "Edit4");
     m_change->setReadOnly(true);
-    m_remark = edit(this, "Edit6");
+    m_remark = makeLineEdit(this, "Edit6");
     m_date = new DateField(ctx, this);
     m_date->setNames(QStringLiteral("Edit7"), QStringLiteral("BitBtn4"));
     m_date->button()->setText(QStringLiteral("选择"));
     m_date->setButtonAlwaysVisible(true);
     m_date->setMoveFocusOnPick(false);
-    m_fjbhEdit = edit(this, "editfjbh");
+    m_fjbhEdit = makeLineEdit(this, "editfjbh");
     m_fjbhEdit->hide();
     for (QLineEdit* e : {m_due, m_discount, m_received, m_cash})
         NumericKeyFilter2(e);
@@ -67,15 +59,9 @@ TFormjsgl::TFormjsgl(AppContext& ctx, QWidget* parent)
     form->addRow(QStringLiteral("备注"), m_remark);
     form->addRow(QStringLiteral("收费日期"), m_date);
 
-    auto* ok = new QPushButton(QStringLiteral("确定"), this);
-    ok->setObjectName(QStringLiteral("BitBtn1"));
-    auto* cancelBtn = new QPushButton(QStringLiteral("取消"), this);
-    cancelBtn->setObjectName(QStringLiteral("BitBtn2"));
-    auto* printBtn = new QPushButton(QStringLiteral("打印单据"), this);
-    printBtn->setObjectName(QStringLiteral("BitBtn3"));
-    ok->setAutoDefault(false);
-    cancelBtn->setAutoDefault(false);
-    printBtn->setAutoDefault(false);
+    auto* ok = makeButton(this, "BitBtn1", QStringLiteral("确定"));
+    auto* cancelBtn = makeButton(this, "BitBtn2", QStringLiteral("取消"));
+    auto* printBtn = makeButton(this, "BitBtn3", QStringLiteral("打印单据"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(printBtn);
@@ -90,9 +76,9 @@ TFormjsgl::TFormjsgl(AppContext& ctx, QWidget* parent)
 
     connect(m_discount, &QLineEdit::textChanged, this, [this] { discountChanged(); });
     connect(m_cash, &QLineEdit::textChanged, this, [this] { cashChanged(); });
-    connect(ok, &QPushButton::clicked, this, [this] { guarded(m_ctx.prompter, [this] { confirm(); }); });
+    connectGuarded(ok, &QPushButton::clicked, this, m_ctx.prompter, [this] { confirm(); });
     connect(cancelBtn, &QPushButton::clicked, this, [this] { cancel(); });
-    connect(printBtn, &QPushButton::clicked, this, [this] { guarded(m_ctx.prompter, [this] { previewReceipt(); }); });
+    connectGuarded(printBtn, &QPushButton::clicked, this, m_ctx.prompter, [this] { previewReceipt(); });
 }
 
 void TFormjsgl::setup(const QString& fjbh, double due)

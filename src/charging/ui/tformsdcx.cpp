@@ -6,7 +6,7 @@
 #include "common/ui/gridexport.h"
 #include "common/ui/gridview.h"
 #include "register/rooms.h"
-#include "register/ui/regwidgets.h"
+#include "common/ui/widgethelpers.h"
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,10 +28,10 @@ TFormsdcx::TFormsdcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     setProperty("lkMaximized", true);
     setMinimumSize(800, 500);
 
-    m_room = reg::lineEdit(this, "Edit1");
-    m_tenant = reg::lineEdit(this, "Edit4");
-    m_year = reg::lineEdit(this, "Edit2");
-    m_month = reg::lineEdit(this, "Edit3");
+    m_room = makeLineEdit(this, "Edit1");
+    m_tenant = makeLineEdit(this, "Edit4");
+    m_year = makeLineEdit(this, "Edit2");
+    m_month = makeLineEdit(this, "Edit3");
     m_power = new QRadioButton(QStringLiteral("电费"), this);
     m_power->setObjectName(QStringLiteral("rb3"));
     m_water = new QRadioButton(QStringLiteral("水费"), this);
@@ -50,9 +50,9 @@ TFormsdcx::TFormsdcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     auto* ol = new QHBoxLayout(order);
     for (QRadioButton* b : {m_byRoom, m_byMonth, m_byEntry})
         ol->addWidget(b);
-    auto* find = reg::button(this, "spSkinButton3", QStringLiteral("查询"));
-    auto* xls = reg::button(this, "spSkinButton2", QStringLiteral("导出Excel"));
-    auto* back = reg::button(this, "spSkinButton8", QStringLiteral("返回"));
+    auto* find = makeButton(this, "spSkinButton3", QStringLiteral("查询"));
+    auto* xls = makeButton(this, "spSkinButton2", QStringLiteral("导出Excel"));
+    auto* back = makeButton(this, "spSkinButton8", QStringLiteral("返回"));
 
     auto* row1 = new QHBoxLayout;
     row1->addWidget(new QLabel(QStringLiteral("输入房屋编号或名称："), this));
@@ -71,7 +71,7 @@ TFormsdcx::TFormsdcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     row2->addWidget(order);
     for (QPushButton* b : {find, xls, back})
         row2->addWidget(b);
-    row2->addWidget(reg::hint(this, QStringLiteral("提示:不输入条件则查询所有记录"), "blue"));
+    row2->addWidget(makeHint(this, QStringLiteral("提示:不输入条件则查询所有记录"), "blue"));
     row2->addStretch();
 
     m_grid = new DataGrid(this);
@@ -102,12 +102,11 @@ TFormsdcx::TFormsdcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     top->addWidget(m_grid, 1);
     top->addWidget(sb);
 
-    auto g = [this](void (TFormsdcx::*f)()) { return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); }; };
-    connect(find, &QPushButton::clicked, this, g(&TFormsdcx::runQuery));
-    connect(xls, &QPushButton::clicked, this, g(&TFormsdcx::exportGrid));
-    connect(back, &QPushButton::clicked, this, [this] { reg::closeWindow(this); });
-    connect(m_power, &QRadioButton::clicked, this, g(&TFormsdcx::kindChosen));
-    connect(m_water, &QRadioButton::clicked, this, g(&TFormsdcx::kindChosen));
+    connectGuarded(find, &QPushButton::clicked, this, m_ctx.prompter, &TFormsdcx::runQuery);
+    connectGuarded(xls, &QPushButton::clicked, this, m_ctx.prompter, &TFormsdcx::exportGrid);
+    connect(back, &QPushButton::clicked, this, [this] { closeWindow(this); });
+    connectGuarded(m_power, &QRadioButton::clicked, this, m_ctx.prompter, &TFormsdcx::kindChosen);
+    connectGuarded(m_water, &QRadioButton::clicked, this, m_ctx.prompter, &TFormsdcx::kindChosen);
 
     guarded(m_ctx.prompter, [this] {
         const QDate today = m_ctx.clock->today();

@@ -8,7 +8,7 @@
 #include "common/ui/gridexport.h"
 #include "common/ui/gridview.h"
 #include "register/rooms.h"
-#include "register/ui/regwidgets.h"
+#include "common/ui/widgethelpers.h"
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -47,13 +47,13 @@ TFormtycbgl::TFormtycbgl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     setProperty("lkMaximized", true);
     setMinimumSize(800, 500);
 
-    m_room = reg::lineEdit(this, "Edit1");
+    m_room = makeLineEdit(this, "Edit1");
     m_from = new DateField(ctx, this);
     m_from->setNames(QStringLiteral("Edit2"), QStringLiteral("BitBtn1"));
     m_to = new DateField(ctx, this);
     m_to->setNames(QStringLiteral("Edit3"), QStringLiteral("BitBtn2"));
     m_to->setMoveFocusOnPick(false);
-    m_area = reg::editCombo(this, "ComboBox7");
+    m_area = makeEditCombo(this, "ComboBox7");
     m_building = new QComboBox(this);
     m_building->setObjectName(QStringLiteral("ComboBox1"));
     m_power = new QRadioButton(QStringLiteral("电费"), this);
@@ -73,12 +73,12 @@ TFormtycbgl::TFormtycbgl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     for (QRadioButton* b : {m_byRoom, m_byMonth, m_byEntry})
         ol->addWidget(b);
 
-    auto* find = reg::button(this, "spSkinButton1", QStringLiteral("查询"));
-    auto* add = reg::button(this, "spSkinButton4", QStringLiteral("新增抄表"));
-    auto* edit = reg::button(this, "spSkinButton5", QStringLiteral("修改抄表"));
-    auto* del = reg::button(this, "spSkinButton7", QStringLiteral("删除"));
-    auto* xls = reg::button(this, "spSkinButton2", QStringLiteral("导出Excel"));
-    auto* back = reg::button(this, "spSkinButton3", QStringLiteral("返回"));
+    auto* find = makeButton(this, "spSkinButton1", QStringLiteral("查询"));
+    auto* add = makeButton(this, "spSkinButton4", QStringLiteral("新增抄表"));
+    auto* edit = makeButton(this, "spSkinButton5", QStringLiteral("修改抄表"));
+    auto* del = makeButton(this, "spSkinButton7", QStringLiteral("删除"));
+    auto* xls = makeButton(this, "spSkinButton2", QStringLiteral("导出Excel"));
+    auto* back = makeButton(this, "spSkinButton3", QStringLiteral("返回"));
 
     auto* row1 = new QHBoxLayout;
     row1->addWidget(new QLabel(QStringLiteral("房间号"), this));
@@ -106,21 +106,20 @@ TFormtycbgl::TFormtycbgl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     auto* top = new QVBoxLayout(this);
     top->addLayout(row1);
     top->addLayout(row2);
-    top->addWidget(reg::hint(this, QStringLiteral("提示：查询时请先选择好是电费还是水费，再点查询按钮!"), "red"));
+    top->addWidget(makeHint(this, QStringLiteral("提示：查询时请先选择好是电费还是水费，再点查询按钮!"), "red"));
     top->addWidget(m_grid, 1);
 
-    auto g = [this](void (TFormtycbgl::*f)()) { return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); }; };
-    connect(find, &QPushButton::clicked, this, g(&TFormtycbgl::runQuery));
-    connect(add, &QPushButton::clicked, this, g(&TFormtycbgl::newReading));
-    connect(edit, &QPushButton::clicked, this, g(&TFormtycbgl::editReading));
-    connect(del, &QPushButton::clicked, this, g(&TFormtycbgl::deleteLine));
-    connect(xls, &QPushButton::clicked, this, g(&TFormtycbgl::exportGrid));
-    connect(back, &QPushButton::clicked, this, [this] { reg::closeWindow(this); });
-    connect(m_power, &QRadioButton::clicked, this, g(&TFormtycbgl::kindChosen));
-    connect(m_water, &QRadioButton::clicked, this, g(&TFormtycbgl::kindChosen));
+    connectGuarded(find, &QPushButton::clicked, this, m_ctx.prompter, &TFormtycbgl::runQuery);
+    connectGuarded(add, &QPushButton::clicked, this, m_ctx.prompter, &TFormtycbgl::newReading);
+    connectGuarded(edit, &QPushButton::clicked, this, m_ctx.prompter, &TFormtycbgl::editReading);
+    connectGuarded(del, &QPushButton::clicked, this, m_ctx.prompter, &TFormtycbgl::deleteLine);
+    connectGuarded(xls, &QPushButton::clicked, this, m_ctx.prompter, &TFormtycbgl::exportGrid);
+    connect(back, &QPushButton::clicked, this, [this] { closeWindow(this); });
+    connectGuarded(m_power, &QRadioButton::clicked, this, m_ctx.prompter, &TFormtycbgl::kindChosen);
+    connectGuarded(m_water, &QRadioButton::clicked, this, m_ctx.prompter, &TFormtycbgl::kindChosen);
 
     guarded(m_ctx.prompter, [this] {
-        reg::reloadCombo(m_area, rooms::lookupList(*m_ctx.db, rooms::kKindArea));
+        reloadCombo(m_area, rooms::lookupList(*m_ctx.db, rooms::kKindArea));
         m_building->addItem(rooms::kAll);
         m_building->addItems(rooms::buildings(*m_ctx.db));
         m_building->setCurrentIndex(0);

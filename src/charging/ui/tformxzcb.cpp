@@ -6,7 +6,7 @@
 #include "common/ui/keyfilters.h"
 #include "register/pickers.h"
 #include "register/rooms.h"
-#include "register/ui/regwidgets.h"
+#include "common/ui/widgethelpers.h"
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -25,36 +25,36 @@ TFormxzcb::TFormxzcb(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(
     setObjectName(QStringLiteral("TFormxzcb"));
     setWindowTitle(QStringLiteral("新增抄表管理"));
 
-    m_area = reg::editCombo(this, "ComboBox7");
-    m_room = reg::lineEdit(this, "editfjbh");
-    m_roomSearch = reg::button(this, "BitBtn1", QStringLiteral(">>>"));
+    m_area = makeEditCombo(this, "ComboBox7");
+    m_room = makeLineEdit(this, "editfjbh");
+    m_roomSearch = makeButton(this, "BitBtn1", QStringLiteral(">>>"));
     m_roomSearch->setFixedWidth(40);
-    m_roomName = reg::lineEdit(this, "editfjmc");
+    m_roomName = makeLineEdit(this, "editfjmc");
     m_roomName->setReadOnly(true);
     m_item = new QComboBox(this);
     m_item->setObjectName(QStringLiteral("ComboBox1"));
     m_item->addItems(meterItems());
-    m_building = reg::lineEdit(this, "Edit21");
+    m_building = makeLineEdit(this, "Edit21");
     m_building->setReadOnly(true);
-    m_unit = reg::lineEdit(this, "Edit22");
+    m_unit = makeLineEdit(this, "Edit22");
     m_unit->setReadOnly(true);
-    m_note = reg::lineEdit(this, "ebzsm");
-    m_year = reg::lineEdit(this, "editnf");
-    m_month = reg::lineEdit(this, "edityf");
-    m_slipNo = reg::lineEdit(this, "Edit10");
-    m_previous = reg::lineEdit(this, "Edit4");
-    m_current = reg::lineEdit(this, "Edit5");
-    m_usage = reg::lineEdit(this, "Edit6");
-    m_price = reg::lineEdit(this, "Edit7");
-    m_amount = reg::lineEdit(this, "Edit8");
-    m_tenantId = reg::lineEdit(this, "editfkiid");
+    m_note = makeLineEdit(this, "ebzsm");
+    m_year = makeLineEdit(this, "editnf");
+    m_month = makeLineEdit(this, "edityf");
+    m_slipNo = makeLineEdit(this, "Edit10");
+    m_previous = makeLineEdit(this, "Edit4");
+    m_current = makeLineEdit(this, "Edit5");
+    m_usage = makeLineEdit(this, "Edit6");
+    m_price = makeLineEdit(this, "Edit7");
+    m_amount = makeLineEdit(this, "Edit8");
+    m_tenantId = makeLineEdit(this, "editfkiid");
     m_tenantId->setText(QStringLiteral("0"));
     m_tenantId->hide();
     for (QLineEdit* e : {m_previous, m_current, m_usage, m_price, m_amount})
         NumericKeyFilter(e);
-    auto* again = reg::button(this, "spSkinButton6", QStringLiteral("上次抄表读数"));
-    auto* save = reg::button(this, "spSkinButton13", QStringLiteral("保存"));
-    auto* back = reg::button(this, "spSkinButton2", QStringLiteral("返回"));
+    auto* again = makeButton(this, "spSkinButton6", QStringLiteral("上次抄表读数"));
+    auto* save = makeButton(this, "spSkinButton13", QStringLiteral("保存"));
+    auto* back = makeButton(this, "spSkinButton2", QStringLiteral("返回"));
 
     auto* room = new QGroupBox(this);
     auto* rg = new QGridLayout(room);
@@ -109,10 +109,9 @@ TFormxzcb::TFormxzcb(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(
     top->addWidget(m_tenantId);
 
     EnterMovesFocusAll(this);
-    auto g = [this](auto f) { return [this, f] { guarded(m_ctx.prompter, [this, f] { f(this); }); }; };
-    connect(m_roomSearch, &QPushButton::clicked, this, g([](TFormxzcb* w) { w->searchRoom(); }));
-    connect(again, &QPushButton::clicked, this, g([](TFormxzcb* w) { w->fetchPrevious(true); }));
-    connect(save, &QPushButton::clicked, this, g([](TFormxzcb* w) { w->save(); }));
+    connectGuarded(m_roomSearch, &QPushButton::clicked, this, m_ctx.prompter, [this] { searchRoom(); });
+    connectGuarded(again, &QPushButton::clicked, this, m_ctx.prompter, [this] { fetchPrevious(true); });
+    connectGuarded(save, &QPushButton::clicked, this, m_ctx.prompter, [this] { this->save(); });
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_item, &QComboBox::currentTextChanged, this, [this] {
         if (!m_filling)
@@ -127,7 +126,7 @@ TFormxzcb::TFormxzcb(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(
 void TFormxzcb::reset()
 {
     m_filling = true;
-    reg::reloadCombo(m_area, rooms::lookupList(*m_ctx.db, rooms::kKindArea));
+    reloadCombo(m_area, rooms::lookupList(*m_ctx.db, rooms::kKindArea));
     for (QLineEdit* e : {m_room, m_roomName, m_year, m_month, m_slipNo, m_building, m_unit, m_previous, m_current,
                          m_usage, m_price, m_amount})
         e->clear();

@@ -1,4 +1,5 @@
 #include "common/ui/tbrdateform.h"
+#include "common/ui/widgethelpers.h"
 #include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QGridLayout>
@@ -9,18 +10,6 @@
 #include <QVBoxLayout>
 
 namespace lk {
-
-namespace {
-QPushButton* makeButton(QWidget* parent, const char* name, const QString& caption)
-{
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    // Enter on a focused button presses it; elsewhere it only moves to OK.
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
-}
-} // namespace
 
 TBrDateForm::TBrDateForm(QWidget* parent, const QDate& initial)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)

@@ -1,5 +1,8 @@
 #include "common/ui/widgethelpers.h"
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 
 namespace lk {
@@ -20,6 +23,41 @@ QLineEdit* makeLineEdit(QWidget* parent, const char* objectName, int minimumWidt
     if (minimumWidth > 0)
         e->setMinimumWidth(minimumWidth);
     return e;
+}
+
+QComboBox* makeEditCombo(QWidget* parent, const char* objectName, const QStringList& items)
+{
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QString::fromLatin1(objectName));
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    reloadCombo(c, items);
+    return c;
+}
+
+void reloadCombo(QComboBox* combo, const QStringList& items)
+{
+    combo->clear();
+    combo->addItems(items);
+    combo->setCurrentIndex(-1);
+    if (combo->isEditable())
+        combo->setEditText(QString());
+}
+
+QLabel* makeHint(QWidget* parent, const QString& text, const char* color, bool bold)
+{
+    auto* l = new QLabel(text, parent);
+    l->setStyleSheet(QStringLiteral("color: %1;%2").arg(QString::fromLatin1(color),
+                                                         bold ? QStringLiteral(" font-weight: bold;") : QString()));
+    return l;
+}
+
+void closeWindow(QWidget* window)
+{
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+        sub->close();
+    else
+        window->close();
 }
 
 } // namespace lk

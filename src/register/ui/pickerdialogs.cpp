@@ -2,7 +2,7 @@
 #include "base/errors.h"
 #include "common/ui/gridview.h"
 #include "base/services.h"
-#include "register/ui/regwidgets.h"
+#include "common/ui/widgethelpers.h"
 #include "register/rooms.h"
 #include "register/ui/tenantdialogs.h"
 #include "register/tenants.h"
@@ -44,7 +44,7 @@ TFormdcfjxx::TFormdcfjxx(AppContext& ctx, QWidget* parent, std::shared_ptr<const
     m_building->setCurrentIndex(0);
     m_number = new QLineEdit(this);
     m_number->setObjectName(QStringLiteral("Edit1"));
-    auto* find = reg::button(this, "BitBtn3", QStringLiteral("查询"));
+    auto* find = makeButton(this, "BitBtn3", QStringLiteral("查询"));
 
     auto* group = new QGroupBox(QStringLiteral("查询条件"), this);
     auto* gl = new QHBoxLayout(group);
@@ -69,8 +69,8 @@ TFormdcfjxx::TFormdcfjxx(AppContext& ctx, QWidget* parent, std::shared_ptr<const
                         {"fjyt", QStringLiteral("房间用途")}});
     m_grid->setResult(std::move(rows));
 
-    auto* ok = reg::button(this, "BitBtn1", QStringLiteral("确定"));
-    auto* back = reg::button(this, "BitBtn2", QStringLiteral("返回"));
+    auto* ok = makeButton(this, "BitBtn1", QStringLiteral("确定"));
+    auto* back = makeButton(this, "BitBtn2", QStringLiteral("返回"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);
@@ -134,10 +134,10 @@ TFormdcfkxx::TFormdcfkxx(AppContext& ctx, QWidget* parent, std::shared_ptr<const
 
     m_text = new QLineEdit(this);
     m_text->setObjectName(QStringLiteral("Edit1"));
-    auto* find = reg::button(this, "spSkinButton1", QStringLiteral("查询"));
-    auto* add = reg::button(this, "spSkinButton2", QStringLiteral("新增房客"));
-    auto* ok = reg::button(this, "BitBtn1", QStringLiteral("确定"));
-    auto* back = reg::button(this, "BitBtn2", QStringLiteral("返回"));
+    auto* find = makeButton(this, "spSkinButton1", QStringLiteral("查询"));
+    auto* add = makeButton(this, "spSkinButton2", QStringLiteral("新增房客"));
+    auto* ok = makeButton(this, "BitBtn1", QStringLiteral("确定"));
+    auto* back = makeButton(this, "BitBtn2", QStringLiteral("返回"));
 
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGrid1"));

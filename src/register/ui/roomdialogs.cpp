@@ -2,7 +2,7 @@
 #include "base/errors.h"
 #include "common/ui/keyfilters.h"
 #include "base/services.h"
-#include "register/ui/regwidgets.h"
+#include "common/ui/widgethelpers.h"
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -19,29 +19,29 @@ RoomDialogBase::RoomDialogBase(AppContext& ctx, QWidget* parent, bool editing) :
 {
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 
-    ComboBox8 = reg::editCombo(this, "ComboBox8");
+    ComboBox8 = makeEditCombo(this, "ComboBox8");
     ComboBox8->setMaxVisibleItems(40);
-    ComboBox9 = reg::editCombo(this, "ComboBox9");
-    ComboBox10 = reg::editCombo(this, "ComboBox10");
-    Edit1 = reg::lineEdit(this, "Edit1");
+    ComboBox9 = makeEditCombo(this, "ComboBox9");
+    ComboBox10 = makeEditCombo(this, "ComboBox10");
+    Edit1 = makeLineEdit(this, "Edit1");
     Edit1->setReadOnly(editing);
-    ComboBox7 = reg::editCombo(this, "ComboBox7");
-    ComboBox1 = reg::editCombo(this, "ComboBox1");
-    Edit3 = reg::lineEdit(this, "Edit3");
-    ComboBox2 = reg::editCombo(this, "ComboBox2");
-    ComboBox3 = reg::editCombo(this, "ComboBox3");
-    ComboBox6 = reg::editCombo(this, "ComboBox6");
-    Edit5 = reg::lineEdit(this, "Edit5");
-    Edit6 = reg::lineEdit(this, "Edit6");
-    Edit7 = reg::lineEdit(this, "Edit7");
-    Edit4 = reg::lineEdit(this, "Edit4");
-    ComboBox4 = reg::editCombo(this, "ComboBox4",
+    ComboBox7 = makeEditCombo(this, "ComboBox7");
+    ComboBox1 = makeEditCombo(this, "ComboBox1");
+    Edit3 = makeLineEdit(this, "Edit3");
+    ComboBox2 = makeEditCombo(this, "ComboBox2");
+    ComboBox3 = makeEditCombo(this, "ComboBox3");
+    ComboBox6 = makeEditCombo(this, "ComboBox6");
+    Edit5 = makeLineEdit(this, "Edit5");
+    Edit6 = makeLineEdit(this, "Edit6");
+    Edit7 = makeLineEdit(this, "Edit7");
+    Edit4 = makeLineEdit(this, "Edit4");
+    ComboBox4 = makeEditCombo(this, "ComboBox4",
                                {QStringLiteral("日"), QStringLiteral("月"), QStringLiteral("年"), QString()});
-    Edit2 = reg::lineEdit(this, "Edit2");
-    ComboBox5 = reg::editCombo(this, "ComboBox5");
+    Edit2 = makeLineEdit(this, "Edit2");
+    ComboBox5 = makeEditCombo(this, "ComboBox5");
     // Meter readings are carried along, not shown.
-    Edit8 = reg::lineEdit(this, "Edit8");
-    Edit9 = reg::lineEdit(this, "Edit9");
+    Edit8 = makeLineEdit(this, "Edit8");
+    Edit9 = makeLineEdit(this, "Edit9");
     Edit8->hide();
     Edit9->hide();
 
@@ -70,13 +70,13 @@ RoomDialogBase::RoomDialogBase(AppContext& ctx, QWidget* parent, bool editing) :
     grid->addWidget(m_leadDaysLabel, row, 0);
     grid->addWidget(Edit5, row, 1);
     if (!editing)
-        grid->addWidget(reg::hint(this, QStringLiteral("(填0房屋到期就会报警提示,不提前提示)"), "red", false), row, 2, 1, 2);
+        grid->addWidget(makeHint(this, QStringLiteral("(填0房屋到期就会报警提示,不提前提示)"), "red", false), row, 2, 1, 2);
     ++row;
     put(QStringLiteral("日租价格"), Edit6, 0);
     put(QStringLiteral("月租价格"), Edit7, 1);
     put(QStringLiteral("年租价格"), Edit4, 0);
     put(QStringLiteral("出租类型"), ComboBox4, 1);
-    grid->addWidget(reg::hint(this, QStringLiteral("(指定按日、月、年出租)"), "red", false), row, 3);
+    grid->addWidget(makeHint(this, QStringLiteral("(指定按日、月、年出租)"), "red", false), row, 3);
     ++row;
     put(QStringLiteral("每平方物业费"), Edit2, 0);
     put(QStringLiteral("房屋备注"), ComboBox5, 1);
@@ -148,15 +148,15 @@ void RoomDialogBase::loadLists(bool withArea)
 {
     Tdbhouse& db = *m_ctx.db;
     if (withArea)
-        reg::reloadCombo(ComboBox8, lookupList(db, kKindArea));
-    reg::reloadCombo(ComboBox1, lookupList(db, kKindType));
-    reg::reloadCombo(ComboBox2, lookupList(db, kKindDecoration));
-    reg::reloadCombo(ComboBox3, lookupList(db, kKindFacilities));
-    reg::reloadCombo(ComboBox6, lookupList(db, kKindUse));
-    reg::reloadCombo(ComboBox5, lookupList(db, kKindNote));
-    reg::reloadCombo(ComboBox7, lookupList(db, kKindName));
-    reg::reloadCombo(ComboBox9, buildings(db));
-    reg::reloadCombo(ComboBox10, units(db));
+        reloadCombo(ComboBox8, lookupList(db, kKindArea));
+    reloadCombo(ComboBox1, lookupList(db, kKindType));
+    reloadCombo(ComboBox2, lookupList(db, kKindDecoration));
+    reloadCombo(ComboBox3, lookupList(db, kKindFacilities));
+    reloadCombo(ComboBox6, lookupList(db, kKindUse));
+    reloadCombo(ComboBox5, lookupList(db, kKindNote));
+    reloadCombo(ComboBox7, lookupList(db, kKindName));
+    reloadCombo(ComboBox9, buildings(db));
+    reloadCombo(ComboBox10, units(db));
 }
 
 // ---------------------------------------------------------------------------
@@ -166,19 +166,19 @@ TFormxzfjxx::TFormxzfjxx(AppContext& ctx, QWidget* parent) : RoomDialogBase(ctx,
     setObjectName(QStringLiteral("TFormxzfjxx"));
     setWindowTitle(QStringLiteral("新增房间信息"));
 
-    auto* save = reg::button(this, "spSkinButton1", QStringLiteral("保存"));
-    auto* copy = reg::button(this, "spSkinButton2", QStringLiteral("复制上一条记录"));
-    auto* clear = reg::button(this, "spSkinButton3", QStringLiteral("重填数据"));
-    auto* back = reg::button(this, "spSkinButton8", QStringLiteral("返回"));
+    auto* save = makeButton(this, "spSkinButton1", QStringLiteral("保存"));
+    auto* copy = makeButton(this, "spSkinButton2", QStringLiteral("复制上一条记录"));
+    auto* clear = makeButton(this, "spSkinButton3", QStringLiteral("重填数据"));
+    auto* back = makeButton(this, "spSkinButton8", QStringLiteral("返回"));
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {save, copy, clear, back})
         buttons->addWidget(b);
     buttons->addStretch();
     m_top->insertLayout(0, buttons);
-    m_top->addWidget(reg::hint(
+    m_top->addWidget(makeHint(
         this, QStringLiteral("提示：为了加速输入速度可以点击“复制上一条记录”按钮，点击后，修改一下房间编号和房间名称就可以点击"),
         "red"));
-    m_top->addWidget(reg::hint(this, QStringLiteral("“保存”按钮了！"), "red"));
+    m_top->addWidget(makeHint(this, QStringLiteral("“保存”按钮了！"), "red"));
 
     connect(save, &QPushButton::clicked, this, [this] { guarded(m_ctx.prompter, [this] { this->save(); }); });
     connect(copy, &QPushButton::clicked, this, [this] { guarded(m_ctx.prompter, [this] { copyLast(); }); });
@@ -269,8 +269,8 @@ TFormxgfjxx::TFormxgfjxx(AppContext& ctx, QWidget* parent, const Record& room) :
     setObjectName(QStringLiteral("TFormxgfjxx"));
     setWindowTitle(QStringLiteral("修改房间信息"));
 
-    auto* save = reg::button(this, "spSkinButton1", QStringLiteral("保存"));
-    auto* back = reg::button(this, "spSkinButton8", QStringLiteral("返回"));
+    auto* save = makeButton(this, "spSkinButton1", QStringLiteral("保存"));
+    auto* back = makeButton(this, "spSkinButton8", QStringLiteral("返回"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(save);
     buttons->addWidget(back);

@@ -4,7 +4,7 @@
 #include "base/paths.h"
 #include "base/services.h"
 #include "platform/idcardreader.h"
-#include "register/ui/regwidgets.h"
+#include "common/ui/widgethelpers.h"
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -21,24 +21,11 @@ namespace lk {
 
 namespace {
 
-QLineEdit* lineEdit(QWidget* parent, const char* name)
-{
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(QString::fromLatin1(name));
-    return e;
-}
-
 QComboBox* combo(QWidget* parent, const char* name, const QStringList& items, bool completion)
 {
-    auto* c = new QComboBox(parent);
-    c->setObjectName(QString::fromLatin1(name));
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    c->addItems(items);
+    QComboBox* c = makeEditCombo(parent, name, items);
     if (!completion)
         c->setCompleter(nullptr);
-    c->setCurrentIndex(-1);
-    c->setEditText(QString());
     return c;
 }
 
@@ -80,17 +67,17 @@ const QString kReaderMissing = QStringLiteral("请您确认是否接好二代证
 
 TenantFields::TenantFields(QWidget* parent) : QWidget(parent)
 {
-    Edit1 = lineEdit(this, "Edit1");
+    Edit1 = makeLineEdit(this, "Edit1");
     ComboBox1 = combo(this, "ComboBox1", tenants::nations(), false);
     ComboBox2 = combo(this, "ComboBox2", tenants::documentKinds(), true);
-    Edit2 = lineEdit(this, "Edit2");
+    Edit2 = makeLineEdit(this, "Edit2");
     ComboBox3 = combo(this, "ComboBox3", tenants::sexes(), true);
-    Edit3 = lineEdit(this, "Edit3");
-    Edit4 = lineEdit(this, "Edit4");
-    Edit5 = lineEdit(this, "Edit5");
-    Edit6 = lineEdit(this, "Edit6");
-    Edit7 = lineEdit(this, "Edit7");
-    Edit8 = lineEdit(this, "Edit8");
+    Edit3 = makeLineEdit(this, "Edit3");
+    Edit4 = makeLineEdit(this, "Edit4");
+    Edit5 = makeLineEdit(this, "Edit5");
+    Edit6 = makeLineEdit(this, "Edit6");
+    Edit7 = makeLineEdit(this, "Edit7");
+    Edit8 = makeLineEdit(this, "Edit8");
 
     grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -184,9 +171,9 @@ TFormfkxx::TFormfkxx(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(
     hint->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
     hint->setWordWrap(true);
 
-    auto* read = reg::button(this, "spSkinButton2", QStringLiteral("读卡"));
-    auto* save = reg::button(this, "spSkinButton1", QStringLiteral("保存"));
-    auto* back = reg::button(this, "spSkinButton4", QStringLiteral("返回"));
+    auto* read = makeButton(this, "spSkinButton2", QStringLiteral("读卡"));
+    auto* save = makeButton(this, "spSkinButton1", QStringLiteral("保存"));
+    auto* back = makeButton(this, "spSkinButton4", QStringLiteral("返回"));
     connect(read, &QPushButton::clicked, this, [this] { guarded(m_ctx.prompter, [this] { readCard(); }); });
     connect(save, &QPushButton::clicked, this, [this] { guarded(m_ctx.prompter, [this] { this->save(); }); });
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
@@ -291,8 +278,8 @@ Tformxgfk::Tformxgfk(AppContext& ctx, QWidget* parent, const Record& tenant) : Q
     m_fields->grid->addWidget(m_movedIn, row - 1, 3);
     setTabOrder(m_fields->Edit8, m_movedIn);
 
-    auto* save = reg::button(this, "spSkinButton1", QStringLiteral("修改保存"));
-    auto* back = reg::button(this, "spSkinButton4", QStringLiteral("返回"));
+    auto* save = makeButton(this, "spSkinButton1", QStringLiteral("修改保存"));
+    auto* back = makeButton(this, "spSkinButton4", QStringLiteral("返回"));
     connect(save, &QPushButton::clicked, this, [this] { guarded(m_ctx.prompter, [this] { this->save(); }); });
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;

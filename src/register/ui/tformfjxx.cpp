@@ -4,7 +4,7 @@
 #include "common/ui/gridview.h"
 #include "common/hooks.h"
 #include "base/services.h"
-#include "register/ui/regwidgets.h"
+#include "common/ui/widgethelpers.h"
 #include "register/ui/roomdialogs.h"
 #include <QComboBox>
 #include <QGroupBox>
@@ -27,8 +27,8 @@ TFormfjxx::TFormfjxx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     setProperty("lkMaximized", true);
     setMinimumSize(900, 500);
 
-    m_text = reg::lineEdit(this, "Edit1");
-    m_area = reg::editCombo(this, "ComboBox2");
+    m_text = makeLineEdit(this, "Edit1");
+    m_area = makeEditCombo(this, "ComboBox2");
     m_building = new QComboBox(this);
     m_building->setObjectName(QStringLiteral("ComboBox3"));
     m_building->setMaxVisibleItems(22);
@@ -42,16 +42,16 @@ TFormfjxx::TFormfjxx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     ol->addWidget(m_byNumber);
     ol->addWidget(m_byEntry);
 
-    auto* find = reg::button(this, "spSkinButton3", QStringLiteral("查询"));
-    auto* add = reg::button(this, "spSkinButton1", QStringLiteral("新增房屋"));
-    auto* edit = reg::button(this, "spSkinButton2", QStringLiteral("修改房屋"));
-    auto* xls = reg::button(this, "spSkinButton5", QStringLiteral("导出Excel"));
-    auto* back = reg::button(this, "spSkinButton8", QStringLiteral("返回"));
+    auto* find = makeButton(this, "spSkinButton3", QStringLiteral("查询"));
+    auto* add = makeButton(this, "spSkinButton1", QStringLiteral("新增房屋"));
+    auto* edit = makeButton(this, "spSkinButton2", QStringLiteral("修改房屋"));
+    auto* xls = makeButton(this, "spSkinButton5", QStringLiteral("导出Excel"));
+    auto* back = makeButton(this, "spSkinButton8", QStringLiteral("返回"));
 
     auto* row1 = new QHBoxLayout;
     row1->addWidget(new QLabel(QStringLiteral("输入房屋编号或名称："), this));
     row1->addWidget(m_text, 1);
-    row1->addWidget(reg::hint(this, QStringLiteral("(不输入查询所有记录)"), "blue"));
+    row1->addWidget(makeHint(this, QStringLiteral("(不输入查询所有记录)"), "blue"));
     row1->addWidget(new QLabel(QStringLiteral("所属区域："), this));
     row1->addWidget(m_area, 1);
     row1->addWidget(new QLabel(QStringLiteral("幢名称"), this));
@@ -89,16 +89,15 @@ TFormfjxx::TFormfjxx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     top->addWidget(m_grid, 1);
     top->addWidget(sb);
 
-    auto g = [this](void (TFormfjxx::*f)()) { return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); }; };
-    connect(find, &QPushButton::clicked, this, g(&TFormfjxx::runQuery));
-    connect(add, &QPushButton::clicked, this, g(&TFormfjxx::newRoom));
-    connect(edit, &QPushButton::clicked, this, g(&TFormfjxx::editRoom));
-    connect(xls, &QPushButton::clicked, this, g(&TFormfjxx::exportGrid));
-    connect(back, &QPushButton::clicked, this, [this] { reg::closeWindow(this); });
-    connect(m_grid, &QAbstractItemView::doubleClicked, this, g(&TFormfjxx::editRoom));
+    connectGuarded(find, &QPushButton::clicked, this, m_ctx.prompter, &TFormfjxx::runQuery);
+    connectGuarded(add, &QPushButton::clicked, this, m_ctx.prompter, &TFormfjxx::newRoom);
+    connectGuarded(edit, &QPushButton::clicked, this, m_ctx.prompter, &TFormfjxx::editRoom);
+    connectGuarded(xls, &QPushButton::clicked, this, m_ctx.prompter, &TFormfjxx::exportGrid);
+    connect(back, &QPushButton::clicked, this, [this] { closeWindow(this); });
+    connectGuarded(m_grid, &QAbstractItemView::doubleClicked, this, m_ctx.prompter, &TFormfjxx::editRoom);
 
     guarded(m_ctx.prompter, [this] {
-        reg::reloadCombo(m_area, lookupList(*m_ctx.db, kKindArea));
+        reloadCombo(m_area, lookupList(*m_ctx.db, kKindArea));
         m_building->addItem(kAll);
         m_building->addItems(buildings(*m_ctx.db));
         m_building->setCurrentIndex(0);

@@ -4,7 +4,7 @@
 #include "common/ui/gridview.h"
 #include "common/hooks.h"
 #include "base/services.h"
-#include "register/ui/regwidgets.h"
+#include "common/ui/widgethelpers.h"
 #include "register/ui/tenantdialogs.h"
 #include "common/ui/smsfailurepanel.h"
 #include "register/tenants.h"
@@ -26,22 +26,22 @@ TFormfkcx::TFormfkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     setProperty("lkMaximized", true);
     setMinimumSize(900, 500);
 
-    m_text = reg::lineEdit(this, "Edit1");
+    m_text = makeLineEdit(this, "Edit1");
     m_movedIn = new QComboBox(this);
     m_movedIn->setObjectName(QStringLiteral("ComboBox1"));
     m_movedIn->addItems({QString(), tenants::kMovedIn, tenants::kNotMovedIn});
     m_movedIn->setCurrentIndex(0);
     m_movedIn->setMinimumWidth(70);
 
-    auto* find = reg::button(this, "spSkinButton6", QStringLiteral("查询"));
-    auto* add = reg::button(this, "spSkinButton1", QStringLiteral("新增租户"));
-    auto* edit = reg::button(this, "spSkinButton2", QStringLiteral("修改"));
-    auto* del = reg::button(this, "spSkinButton3", QStringLiteral("删除"));
-    auto* xls = reg::button(this, "spSkinButton5", QStringLiteral("导出Excel"));
-    auto* back = reg::button(this, "spSkinButton4", QStringLiteral("返回"));
-    auto* sms1 = reg::button(this, "spSkinButton9", QStringLiteral("单个发短信"));
-    auto* smsN = reg::button(this, "spSkinButton10", QStringLiteral("批量发短信"));
-    m_progress = reg::hint(this, QString(), "red");
+    auto* find = makeButton(this, "spSkinButton6", QStringLiteral("查询"));
+    auto* add = makeButton(this, "spSkinButton1", QStringLiteral("新增租户"));
+    auto* edit = makeButton(this, "spSkinButton2", QStringLiteral("修改"));
+    auto* del = makeButton(this, "spSkinButton3", QStringLiteral("删除"));
+    auto* xls = makeButton(this, "spSkinButton5", QStringLiteral("导出Excel"));
+    auto* back = makeButton(this, "spSkinButton4", QStringLiteral("返回"));
+    auto* sms1 = makeButton(this, "spSkinButton9", QStringLiteral("单个发短信"));
+    auto* smsN = makeButton(this, "spSkinButton10", QStringLiteral("批量发短信"));
+    m_progress = makeHint(this, QString(), "red");
     m_progress->setObjectName(QStringLiteral("lts"));
     m_smsFailures = new SmsFailurePanel(this);
 
@@ -54,10 +54,10 @@ TFormfkcx::TFormfkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     auto* row1 = new QHBoxLayout;
     row1->addWidget(new QLabel(QStringLiteral("用户姓名/手机号码/电话号码"), this));
     row1->addWidget(m_text, 1);
-    row1->addWidget(reg::hint(this, QStringLiteral("(不输入条件查询所有记录)"), "blue"));
+    row1->addWidget(makeHint(this, QStringLiteral("(不输入条件查询所有记录)"), "blue"));
     row1->addWidget(new QLabel(QStringLiteral("是否入住"), this));
     row1->addWidget(m_movedIn);
-    row1->addWidget(reg::hint(this, QStringLiteral("(不输入条件查询所有记录)"), "blue"));
+    row1->addWidget(makeHint(this, QStringLiteral("(不输入条件查询所有记录)"), "blue"));
     row1->addStretch();
     auto* row2 = new QHBoxLayout;
     for (QPushButton* b : {find, add, edit, del, xls, sms1, smsN, back})
@@ -95,16 +95,15 @@ TFormfkcx::TFormfkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     top->addWidget(m_smsFailures);
     top->addWidget(sb);
 
-    auto g = [this](void (TFormfkcx::*f)()) { return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); }; };
-    connect(find, &QPushButton::clicked, this, g(&TFormfkcx::search));
-    connect(m_text, &QLineEdit::returnPressed, this, g(&TFormfkcx::search));
-    connect(add, &QPushButton::clicked, this, g(&TFormfkcx::newTenant));
-    connect(edit, &QPushButton::clicked, this, g(&TFormfkcx::editTenant));
-    connect(del, &QPushButton::clicked, this, g(&TFormfkcx::deleteTenant));
-    connect(xls, &QPushButton::clicked, this, g(&TFormfkcx::exportGrid));
-    connect(sms1, &QPushButton::clicked, this, g(&TFormfkcx::smsOne));
-    connect(smsN, &QPushButton::clicked, this, g(&TFormfkcx::smsAll));
-    connect(back, &QPushButton::clicked, this, [this] { reg::closeWindow(this); });
+    connectGuarded(find, &QPushButton::clicked, this, m_ctx.prompter, &TFormfkcx::search);
+    connectGuarded(m_text, &QLineEdit::returnPressed, this, m_ctx.prompter, &TFormfkcx::search);
+    connectGuarded(add, &QPushButton::clicked, this, m_ctx.prompter, &TFormfkcx::newTenant);
+    connectGuarded(edit, &QPushButton::clicked, this, m_ctx.prompter, &TFormfkcx::editTenant);
+    connectGuarded(del, &QPushButton::clicked, this, m_ctx.prompter, &TFormfkcx::deleteTenant);
+    connectGuarded(xls, &QPushButton::clicked, this, m_ctx.prompter, &TFormfkcx::exportGrid);
+    connectGuarded(sms1, &QPushButton::clicked, this, m_ctx.prompter, &TFormfkcx::smsOne);
+    connectGuarded(smsN, &QPushButton::clicked, this, m_ctx.prompter, &TFormfkcx::smsAll);
+    connect(back, &QPushButton::clicked, this, [this] { closeWindow(this); });
     connect(m_grid, &DataGrid::currentRowChanged, this, [this] { showPicture(); });
 
     guarded(m_ctx.prompter, [this] {

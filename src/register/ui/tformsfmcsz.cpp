@@ -6,7 +6,7 @@
 #include "base/services.h"
 #include "base/text.h"
 #include "register/chargeitems.h"
-#include "register/ui/regwidgets.h"
+#include "common/ui/widgethelpers.h"
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,14 +22,14 @@ TFormsfmcsz::TFormsfmcsz(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     setWindowTitle(QStringLiteral("收费项目名称设置"));
     setMinimumSize(560, 460);
 
-    m_name = reg::lineEdit(this, "Edit1");
-    m_price = reg::lineEdit(this, "Edit2");
+    m_name = makeLineEdit(this, "Edit1");
+    m_price = makeLineEdit(this, "Edit2");
     EnterMovesFocus(m_name);
     NumericKeyFilter(m_price);
-    auto* save = reg::button(this, "spSkinButton13", QStringLiteral("保存"));
-    auto* del = reg::button(this, "spSkinButton1", QStringLiteral("删除"));
-    auto* price = reg::button(this, "spSkinButton3", QStringLiteral("修改单价"));
-    auto* back = reg::button(this, "spSkinButton2", QStringLiteral("返回"));
+    auto* save = makeButton(this, "spSkinButton13", QStringLiteral("保存"));
+    auto* del = makeButton(this, "spSkinButton1", QStringLiteral("删除"));
+    auto* price = makeButton(this, "spSkinButton3", QStringLiteral("修改单价"));
+    auto* back = makeButton(this, "spSkinButton2", QStringLiteral("返回"));
 
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGrid1"));
@@ -47,17 +47,16 @@ TFormsfmcsz::TFormsfmcsz(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     auto* top = new QVBoxLayout(this);
     top->addLayout(buttons);
     top->addLayout(fields);
-    top->addWidget(reg::hint(this, QStringLiteral("注：水费电费项目系统默认有了不用再在本窗体设置了"), "red"));
-    top->addWidget(reg::hint(this, QStringLiteral("系统默认物业管理费是按每平方面积来收费的！"), "red"));
+    top->addWidget(makeHint(this, QStringLiteral("注：水费电费项目系统默认有了不用再在本窗体设置了"), "red"));
+    top->addWidget(makeHint(this, QStringLiteral("系统默认物业管理费是按每平方面积来收费的！"), "red"));
     top->addWidget(m_grid, 1);
 
-    auto g = [this](void (TFormsfmcsz::*f)()) { return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); }; };
-    connect(save, &QPushButton::clicked, this, g(&TFormsfmcsz::save));
-    connect(m_price, &QLineEdit::returnPressed, this, g(&TFormsfmcsz::save));
-    connect(del, &QPushButton::clicked, this, g(&TFormsfmcsz::deleteItem));
-    connect(price, &QPushButton::clicked, this, g(&TFormsfmcsz::changePrice));
-    connect(back, &QPushButton::clicked, this, [this] { reg::closeWindow(this); });
-    connect(m_grid, &QAbstractItemView::clicked, this, g(&TFormsfmcsz::takeRow));
+    connectGuarded(save, &QPushButton::clicked, this, m_ctx.prompter, &TFormsfmcsz::save);
+    connectGuarded(m_price, &QLineEdit::returnPressed, this, m_ctx.prompter, &TFormsfmcsz::save);
+    connectGuarded(del, &QPushButton::clicked, this, m_ctx.prompter, &TFormsfmcsz::deleteItem);
+    connectGuarded(price, &QPushButton::clicked, this, m_ctx.prompter, &TFormsfmcsz::changePrice);
+    connect(back, &QPushButton::clicked, this, [this] { closeWindow(this); });
+    connectGuarded(m_grid, &QAbstractItemView::clicked, this, m_ctx.prompter, &TFormsfmcsz::takeRow);
 
     guarded(m_ctx.prompter, [this] { reload(); });
     m_name->setFocus();
@@ -129,10 +128,10 @@ TFormxgdj::TFormxgdj(QWidget* parent, const QString& price) : QDialog(parent)
 {
     setObjectName(QStringLiteral("TFormxgdj"));
     setWindowTitle(QStringLiteral("修改单价"));
-    m_edit = reg::lineEdit(this, "Edit1");
+    m_edit = makeLineEdit(this, "Edit1");
     m_edit->setText(price);
-    auto* ok = reg::button(this, "BitBtn1", QStringLiteral("确定"));
-    auto* cancel = reg::button(this, "BitBtn2", QStringLiteral("取消"));
+    auto* ok = makeButton(this, "BitBtn1", QStringLiteral("确定"));
+    auto* cancel = makeButton(this, "BitBtn2", QStringLiteral("取消"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -6,7 +6,7 @@
 #include "common/hooks.h"
 #include "base/services.h"
 #include "register/owners.h"
-#include "register/ui/regwidgets.h"
+#include "common/ui/widgethelpers.h"
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -21,10 +21,10 @@ namespace {
 
 void ownerFields(QWidget* parent, QGridLayout* grid, QLineEdit*& e1, QLineEdit*& e2, QLineEdit*& e3, QLineEdit*& e4)
 {
-    e1 = reg::lineEdit(parent, "Edit1");
-    e2 = reg::lineEdit(parent, "Edit2");
-    e3 = reg::lineEdit(parent, "Edit3");
-    e4 = reg::lineEdit(parent, "Edit4");
+    e1 = makeLineEdit(parent, "Edit1");
+    e2 = makeLineEdit(parent, "Edit2");
+    e3 = makeLineEdit(parent, "Edit3");
+    e4 = makeLineEdit(parent, "Edit4");
     e3->setMaxLength(owners::kMaxText);
     e4->setMaxLength(owners::kMaxText);
     grid->addWidget(new QLabel(QStringLiteral("业主姓名"), parent), 0, 0);
@@ -54,8 +54,8 @@ TFormxgyz::TFormxgyz(QWidget* parent, const Record& owner) : QDialog(parent)
     Edit2->setText(owner.asString("dh"));
     Edit3->setText(owner.asString("dz"));
     Edit4->setText(owner.asString("bzsm"));
-    auto* ok = reg::button(this, "BitBtn1", QStringLiteral("确定"));
-    auto* cancel = reg::button(this, "BitBtn2", QStringLiteral("取消"));
+    auto* ok = makeButton(this, "BitBtn1", QStringLiteral("确定"));
+    auto* cancel = makeButton(this, "BitBtn2", QStringLiteral("取消"));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
@@ -79,11 +79,11 @@ TFormyzcx::TFormyzcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     auto* group = new QGroupBox(QStringLiteral("输入业主信息"), this);
     auto* grid = new QGridLayout;
     ownerFields(group, grid, Edit1, Edit2, Edit3, Edit4);
-    auto* save = reg::button(group, "BitBtn1", QStringLiteral("保存"));
-    auto* change = reg::button(group, "BitBtn5", QStringLiteral("修改"));
-    auto* del = reg::button(group, "BitBtn2", QStringLiteral("删除"));
-    auto* xls = reg::button(group, "BitBtn3", QStringLiteral("导出Excel"));
-    auto* back = reg::button(group, "BitBtn4", QStringLiteral("返回"));
+    auto* save = makeButton(group, "BitBtn1", QStringLiteral("保存"));
+    auto* change = makeButton(group, "BitBtn5", QStringLiteral("修改"));
+    auto* del = makeButton(group, "BitBtn2", QStringLiteral("删除"));
+    auto* xls = makeButton(group, "BitBtn3", QStringLiteral("导出Excel"));
+    auto* back = makeButton(group, "BitBtn4", QStringLiteral("返回"));
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {save, change, del, xls, back})
         buttons->addWidget(b);
@@ -91,7 +91,7 @@ TFormyzcx::TFormyzcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     auto* gl = new QVBoxLayout(group);
     gl->addLayout(grid);
     gl->addLayout(buttons);
-    gl->addWidget(reg::hint(group, QStringLiteral("提示：输入业主姓名，业主电话地址备注说明后，点“保存”按钮！"), "red"));
+    gl->addWidget(makeHint(group, QStringLiteral("提示：输入业主姓名，业主电话地址备注说明后，点“保存”按钮！"), "red"));
 
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGrid1"));
@@ -103,13 +103,12 @@ TFormyzcx::TFormyzcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     top->addWidget(group);
     top->addWidget(m_grid, 1);
 
-    auto g = [this](void (TFormyzcx::*f)()) { return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); }; };
-    connect(save, &QPushButton::clicked, this, g(&TFormyzcx::save));
-    connect(change, &QPushButton::clicked, this, g(&TFormyzcx::changeOwner));
-    connect(del, &QPushButton::clicked, this, g(&TFormyzcx::deleteOwner));
-    connect(xls, &QPushButton::clicked, this, g(&TFormyzcx::exportGrid));
-    connect(back, &QPushButton::clicked, this, [this] { reg::closeWindow(this); });
-    connect(m_grid, &QAbstractItemView::doubleClicked, this, g(&TFormyzcx::deleteByDoubleClick));
+    connectGuarded(save, &QPushButton::clicked, this, m_ctx.prompter, &TFormyzcx::save);
+    connectGuarded(change, &QPushButton::clicked, this, m_ctx.prompter, &TFormyzcx::changeOwner);
+    connectGuarded(del, &QPushButton::clicked, this, m_ctx.prompter, &TFormyzcx::deleteOwner);
+    connectGuarded(xls, &QPushButton::clicked, this, m_ctx.prompter, &TFormyzcx::exportGrid);
+    connect(back, &QPushButton::clicked, this, [this] { closeWindow(this); });
+    connectGuarded(m_grid, &QAbstractItemView::doubleClicked, this, m_ctx.prompter, &TFormyzcx::deleteByDoubleClick);
 
     guarded(m_ctx.prompter, [this] { reload(); });
 }
