@@ -133,7 +133,7 @@ void TFormjsgl::showRefusal(const Refusal& r)
         w->setFocus();
 }
 
-bool TFormjsgl::confirm()
+std::optional<SettlementValues> TFormjsgl::checkedValues()
 {
     SettlementInput in = input();
     SettlementValues v;
@@ -141,8 +141,17 @@ bool TFormjsgl::confirm()
     writeBack(in);
     if (refusal) {
         showRefusal(*refusal);
-        return false;
+        return std::nullopt;
     }
+    return v;
+}
+
+bool TFormjsgl::confirm()
+{
+    const auto checked = checkedValues();
+    if (!checked)
+        return false;
+    const SettlementValues& v = *checked;
     // The room as it is now: a check-out settlement clears it.
     const Record room = roomRow(*m_ctx.db, m_fjbh);
     m_result = settle(*m_ctx.db, m_fjbh, v, m_ctx.clock->today());
@@ -169,15 +178,10 @@ bool TFormjsgl::confirm()
 
 void TFormjsgl::previewReceipt()
 {
-    SettlementInput in = input();
-    SettlementValues v;
-    const auto refusal = validateSettlement(in, v);
-    writeBack(in);
-    if (refusal) {
-        showRefusal(*refusal);
+    const auto v = checkedValues();
+    if (!v)
         return;
-    }
-    ReceiptJob job = receiptJobFor(m_fjbh, v);
+    ReceiptJob job = receiptJobFor(m_fjbh, *v);
     job.lineIids = tickedLines(*m_ctx.db, m_fjbh);
     printReceipt(m_ctx, this, job, PrintMode::Preview);
 }

@@ -39,6 +39,8 @@ protected:
 private:
     charging::SettlementInput input() const;
     void writeBack(const charging::SettlementInput& in);
+    // The typed values, or nullopt after showing why they are refused.
+    std::optional<charging::SettlementValues> checkedValues();
     void showRefusal(const charging::Refusal& r);
     void discountChanged();
     void cashChanged();
