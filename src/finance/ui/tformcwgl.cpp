@@ -11,7 +11,7 @@
 #include "finance/ui/tformfjjetj.h"
 #include "finance/ui/tformxzcw.h"
 #include "finance/ui/tformyzfycx.h"
-#include "register/ui/regwidgets.h"
+#include "common/ui/widgethelpers.h"
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGroupBox>
@@ -38,12 +38,12 @@ TFormcwgl::TFormcwgl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     m_income = fin::radio(kinds, "rb1", QStringLiteral("收入"));
     m_expense = fin::radio(kinds, "rb2", QStringLiteral("支出"));
     m_all = fin::radio(kinds, "rb3", QStringLiteral("所有"), true);
-    m_incomeText = reg::editCombo(kinds, "ComboBox1");
-    m_expenseText = reg::editCombo(kinds, "ComboBox2");
+    m_incomeText = makeEditCombo(kinds, "ComboBox1");
+    m_expenseText = makeEditCombo(kinds, "ComboBox2");
     m_expenseText->setEnabled(false);
     for (QComboBox* c : {m_incomeText, m_expenseText})
         c->setMinimumWidth(150);
-    m_room = reg::lineEdit(kinds, "Edit3");
+    m_room = makeLineEdit(kinds, "Edit3");
     m_room->setMaximumWidth(120);
     auto* kl = new QHBoxLayout(kinds);
     kl->setContentsMargins(0, 0, 0, 0);
@@ -78,22 +78,22 @@ TFormcwgl::TFormcwgl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     row2->addWidget(m_to);
     row2->addWidget(order);
     row2->addStretch();
-    auto* hint = reg::hint(this, QStringLiteral("提示：请先选择好，是收入还是支出或所有"), "red");
+    auto* hint = makeHint(this, QStringLiteral("提示：请先选择好，是收入还是支出或所有"), "red");
     hint->setObjectName(QStringLiteral("Label3"));
 
-    auto* find = reg::button(this, "spSkinButton3", QStringLiteral("查询"));
-    auto* xls = reg::button(this, "spSkinButton1", QStringLiteral("导出Excel"));
-    auto* add = reg::button(this, "spSkinButton2", QStringLiteral("新增"));
-    auto* del = reg::button(this, "spSkinButton5", QStringLiteral("删除"));
-    auto* owners = reg::button(this, "spSkinButton6", QStringLiteral("支付给业主费用查询"));
-    auto* rooms = reg::button(this, "spSkinButton7", QStringLiteral("房屋收支查询"));
-    auto* back = reg::button(this, "spSkinButton4", QStringLiteral("返回"));
-    auto* run = reg::button(this, "BitBtn3", QString());
+    auto* find = makeButton(this, "spSkinButton3", QStringLiteral("查询"));
+    auto* xls = makeButton(this, "spSkinButton1", QStringLiteral("导出Excel"));
+    auto* add = makeButton(this, "spSkinButton2", QStringLiteral("新增"));
+    auto* del = makeButton(this, "spSkinButton5", QStringLiteral("删除"));
+    auto* owners = makeButton(this, "spSkinButton6", QStringLiteral("支付给业主费用查询"));
+    auto* rooms = makeButton(this, "spSkinButton7", QStringLiteral("房屋收支查询"));
+    auto* back = makeButton(this, "spSkinButton4", QStringLiteral("返回"));
+    auto* run = makeButton(this, "BitBtn3", QString());
     run->hide();
     auto* row3 = new QHBoxLayout;
     for (QPushButton* b : {find, xls, add, del, owners, rooms, back})
         row3->addWidget(b);
-    auto* addHint = reg::hint(this, QStringLiteral("(添加记录，请点击“新增”按钮！)"), "red");
+    auto* addHint = makeHint(this, QStringLiteral("(添加记录，请点击“新增”按钮！)"), "red");
     addHint->setObjectName(QStringLiteral("Label5"));
     row3->addWidget(addHint);
     row3->addStretch();
@@ -116,15 +116,14 @@ TFormcwgl::TFormcwgl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     top->addWidget(m_grid, 1);
     top->addWidget(sb.bar);
 
-    auto g = [this](void (TFormcwgl::*f)()) { return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); }; };
-    connect(run, &QPushButton::clicked, this, g(&TFormcwgl::runQuery));
-    connect(find, &QPushButton::clicked, this, g(&TFormcwgl::runQuery));
-    connect(xls, &QPushButton::clicked, this, g(&TFormcwgl::exportGrid));
-    connect(add, &QPushButton::clicked, this, g(&TFormcwgl::newEntry));
-    connect(del, &QPushButton::clicked, this, g(&TFormcwgl::deleteEntry));
-    connect(owners, &QPushButton::clicked, this, g(&TFormcwgl::ownerStats));
-    connect(rooms, &QPushButton::clicked, this, g(&TFormcwgl::roomStats));
-    connect(back, &QPushButton::clicked, this, [this] { reg::closeWindow(this); });
+    connectGuarded(run, &QPushButton::clicked, this, m_ctx.prompter, &TFormcwgl::runQuery);
+    connectGuarded(find, &QPushButton::clicked, this, m_ctx.prompter, &TFormcwgl::runQuery);
+    connectGuarded(xls, &QPushButton::clicked, this, m_ctx.prompter, &TFormcwgl::exportGrid);
+    connectGuarded(add, &QPushButton::clicked, this, m_ctx.prompter, &TFormcwgl::newEntry);
+    connectGuarded(del, &QPushButton::clicked, this, m_ctx.prompter, &TFormcwgl::deleteEntry);
+    connectGuarded(owners, &QPushButton::clicked, this, m_ctx.prompter, &TFormcwgl::ownerStats);
+    connectGuarded(rooms, &QPushButton::clicked, this, m_ctx.prompter, &TFormcwgl::roomStats);
+    connect(back, &QPushButton::clicked, this, [this] { closeWindow(this); });
     connect(m_income, &QRadioButton::clicked, this, [this] { kindChosen(BookKind::Income); });
     connect(m_expense, &QRadioButton::clicked, this, [this] { kindChosen(BookKind::Expense); });
     connect(m_all, &QRadioButton::clicked, this, [this] { kindChosen(BookKind::All); });
@@ -140,8 +139,8 @@ TFormcwgl::TFormcwgl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
 
 void TFormcwgl::reloadDescriptions()
 {
-    reg::reloadCombo(m_incomeText, descriptions(*m_ctx.db, kIncome));
-    reg::reloadCombo(m_expenseText, descriptions(*m_ctx.db, kExpense));
+    reloadCombo(m_incomeText, descriptions(*m_ctx.db, kIncome));
+    reloadCombo(m_expenseText, descriptions(*m_ctx.db, kExpense));
 }
 
 void TFormcwgl::kindChosen(BookKind kind)

@@ -4,7 +4,7 @@
 #include "base/services.h"
 #include "finance/debts.h"
 #include "finance/ui/financewidgets.h"
-#include "register/ui/regwidgets.h"
+#include "common/ui/widgethelpers.h"
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,21 +23,21 @@ TFormdczyxx::TFormdczyxx(AppContext& ctx, QWidget* parent, const QString& startT
     resize(520, 440);
 
     auto* group = new QGroupBox(QStringLiteral("查询条件"), this);
-    m_text = reg::lineEdit(group, "Edit1");
-    auto* find = reg::button(group, "spSkinButton1", QStringLiteral("查询"));
+    m_text = makeLineEdit(group, "Edit1");
+    auto* find = makeButton(group, "spSkinButton1", QStringLiteral("查询"));
     auto* gl = new QHBoxLayout(group);
     gl->addWidget(new QLabel(QStringLiteral("摘要名称"), group));
     gl->addWidget(m_text, 1);
-    gl->addWidget(reg::hint(group, QStringLiteral("(支持模糊查询)"), "blue", false));
+    gl->addWidget(makeHint(group, QStringLiteral("(支持模糊查询)"), "blue", false));
     gl->addWidget(find);
 
     m_grid = fin::grid(this, "DBGrid1");
     m_grid->setColumns({{"zymc", QStringLiteral("摘要名称")}});
     m_grid->setResult(rows);
 
-    auto* pick = reg::button(this, "BitBtn1", QStringLiteral("选择"));
-    auto* back = reg::button(this, "BitBtn2", QStringLiteral("返回"));
-    auto* del = reg::button(this, "BitBtn3", QStringLiteral("删除"));
+    auto* pick = makeButton(this, "BitBtn1", QStringLiteral("选择"));
+    auto* back = makeButton(this, "BitBtn2", QStringLiteral("返回"));
+    auto* del = makeButton(this, "BitBtn3", QStringLiteral("删除"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     for (QPushButton* b : {pick, del, back})
@@ -47,9 +47,8 @@ TFormdczyxx::TFormdczyxx(AppContext& ctx, QWidget* parent, const QString& startT
     top->addWidget(m_grid, 1);
     top->addLayout(buttons);
 
-    auto g = [this](void (TFormdczyxx::*f)()) { return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); }; };
-    connect(find, &QPushButton::clicked, this, g(&TFormdczyxx::search));
-    connect(del, &QPushButton::clicked, this, g(&TFormdczyxx::deletePhrase));
+    connectGuarded(find, &QPushButton::clicked, this, m_ctx.prompter, &TFormdczyxx::search);
+    connectGuarded(del, &QPushButton::clicked, this, m_ctx.prompter, &TFormdczyxx::deletePhrase);
     connect(pick, &QPushButton::clicked, this, &TFormdczyxx::choose);
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_grid, &DataGrid::rowActivated, this, [this] {

@@ -8,7 +8,7 @@
 #include "base/text.h"
 #include "finance/bookstats.h"
 #include "finance/ui/financewidgets.h"
-#include "register/ui/regwidgets.h"
+#include "common/ui/widgethelpers.h"
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,12 +30,11 @@ TFormfjjetj::TFormfjjetj(AppContext& ctx, QWidget* parent) : QDialog(parent), m_
     resize(980, 640);
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("pg1"));
-    auto g = [this](void (TFormfjjetj::*f)()) { return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); }; };
 
     // Entries.
     auto* t1 = new QWidget(m_tabs);
     auto* g1 = new QGroupBox(QStringLiteral("业主费用明细查询"), t1);
-    m_entryRoom = reg::lineEdit(g1, "Edit5");
+    m_entryRoom = makeLineEdit(g1, "Edit5");
     m_entryRoom->setMaximumWidth(120);
     m_entryFrom = fin::dateField(ctx, g1, "Edit1", "BitBtn7");
     m_entryTo = fin::dateField(ctx, g1, "Edit2", "BitBtn8");
@@ -47,9 +46,9 @@ TFormfjjetj::TFormfjjetj(AppContext& ctx, QWidget* parent) : QDialog(parent), m_
     ol->setContentsMargins(6, 2, 6, 2);
     ol->addWidget(m_byRoom);
     ol->addWidget(m_byDate);
-    auto* find = reg::button(g1, "BitBtn1", QStringLiteral("查询"));
-    auto* xls1 = reg::button(g1, "BitBtn2", QStringLiteral("导出Excel"));
-    auto* back1 = reg::button(g1, "BitBtn3", QStringLiteral("返回"));
+    auto* find = makeButton(g1, "BitBtn1", QStringLiteral("查询"));
+    auto* xls1 = makeButton(g1, "BitBtn2", QStringLiteral("导出Excel"));
+    auto* back1 = makeButton(g1, "BitBtn3", QStringLiteral("返回"));
     auto* r1 = new QHBoxLayout;
     r1->addWidget(new QLabel(QStringLiteral("房屋编号"), g1));
     r1->addWidget(m_entryRoom);
@@ -82,14 +81,14 @@ TFormfjjetj::TFormfjjetj(AppContext& ctx, QWidget* parent) : QDialog(parent), m_
     // Sums per room.
     auto* t2 = new QWidget(m_tabs);
     auto* g2 = new QGroupBox(QStringLiteral("业主费用统计"), t2);
-    m_sumRoom = reg::lineEdit(g2, "Edit6");
+    m_sumRoom = makeLineEdit(g2, "Edit6");
     m_sumRoom->setMaximumWidth(120);
     m_sumFrom = fin::dateField(ctx, g2, "Edit3", "BitBtn9");
     m_sumTo = fin::dateField(ctx, g2, "Edit4", "BitBtn10");
     m_sumTo->setMoveFocusOnPick(false);
-    auto* sum = reg::button(g2, "BitBtn4", QStringLiteral("统计"));
-    auto* xls2 = reg::button(g2, "BitBtn5", QStringLiteral("导出Excel"));
-    auto* back2 = reg::button(g2, "BitBtn6", QStringLiteral("返回"));
+    auto* sum = makeButton(g2, "BitBtn4", QStringLiteral("统计"));
+    auto* xls2 = makeButton(g2, "BitBtn5", QStringLiteral("导出Excel"));
+    auto* back2 = makeButton(g2, "BitBtn6", QStringLiteral("返回"));
     auto* r2 = new QHBoxLayout;
     r2->addWidget(new QLabel(QStringLiteral("房间编号"), g2));
     r2->addWidget(m_sumRoom);
@@ -119,10 +118,10 @@ TFormfjjetj::TFormfjjetj(AppContext& ctx, QWidget* parent) : QDialog(parent), m_
     auto* top = new QVBoxLayout(this);
     top->addWidget(m_tabs);
 
-    connect(find, &QPushButton::clicked, this, g(&TFormfjjetj::listEntries));
-    connect(sum, &QPushButton::clicked, this, g(&TFormfjjetj::sumRooms));
-    connect(xls1, &QPushButton::clicked, this, g(&TFormfjjetj::exportEntries));
-    connect(xls2, &QPushButton::clicked, this, g(&TFormfjjetj::exportSums));
+    connectGuarded(find, &QPushButton::clicked, this, m_ctx.prompter, &TFormfjjetj::listEntries);
+    connectGuarded(sum, &QPushButton::clicked, this, m_ctx.prompter, &TFormfjjetj::sumRooms);
+    connectGuarded(xls1, &QPushButton::clicked, this, m_ctx.prompter, &TFormfjjetj::exportEntries);
+    connectGuarded(xls2, &QPushButton::clicked, this, m_ctx.prompter, &TFormfjjetj::exportSums);
     connect(back1, &QPushButton::clicked, this, &QDialog::reject);
     connect(back2, &QPushButton::clicked, this, &QDialog::reject);
 

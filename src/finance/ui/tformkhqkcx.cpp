@@ -9,7 +9,7 @@
 #include "finance/ui/financewidgets.h"
 #include "finance/ui/tformqkdj.h"
 #include "finance/ui/tformxzhk.h"
-#include "register/ui/regwidgets.h"
+#include "common/ui/widgethelpers.h"
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,12 +29,12 @@ TFormkhqkcx::TFormkhqkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     setProperty("lkMaximized", true);
     setMinimumSize(820, 520);
 
-    m_customer = reg::lineEdit(this, "Edit1");
+    m_customer = makeLineEdit(this, "Edit1");
     m_customer->setMaximumWidth(140);
     m_from = fin::dateField(ctx, this, "Edit2", "BitBtn1");
     m_to = fin::dateField(ctx, this, "Edit3", "BitBtn2");
     m_to->setMoveFocusOnPick(false);
-    m_room = reg::lineEdit(this, "Edit4");
+    m_room = makeLineEdit(this, "Edit4");
     m_room->setMaximumWidth(140);
     auto* states = new QWidget(this);
     m_all = fin::radio(states, "rrball", QStringLiteral("所有"), true);
@@ -55,13 +55,13 @@ TFormkhqkcx::TFormkhqkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     row1->addWidget(m_room);
     row1->addStretch();
 
-    auto* find = reg::button(this, "spSkinButton1", QStringLiteral("查询"));
-    auto* add = reg::button(this, "spSkinButton3", QStringLiteral("新增欠款"));
-    auto* change = reg::button(this, "spSkinButton4", QStringLiteral("修改欠款"));
-    auto* del = reg::button(this, "spSkinButton5", QStringLiteral("删除欠款"));
-    auto* xls = reg::button(this, "spSkinButton6", QStringLiteral("导出Excel"));
-    auto* back = reg::button(this, "spSkinButton2", QStringLiteral("返回"));
-    auto* run = reg::button(this, "BitBtn3", QString());
+    auto* find = makeButton(this, "spSkinButton1", QStringLiteral("查询"));
+    auto* add = makeButton(this, "spSkinButton3", QStringLiteral("新增欠款"));
+    auto* change = makeButton(this, "spSkinButton4", QStringLiteral("修改欠款"));
+    auto* del = makeButton(this, "spSkinButton5", QStringLiteral("删除欠款"));
+    auto* xls = makeButton(this, "spSkinButton6", QStringLiteral("导出Excel"));
+    auto* back = makeButton(this, "spSkinButton2", QStringLiteral("返回"));
+    auto* run = makeButton(this, "BitBtn3", QString());
     run->hide();
     auto* row2 = new QHBoxLayout;
     for (QPushButton* b : {find, add, change, del, xls, back})
@@ -80,10 +80,10 @@ TFormkhqkcx::TFormkhqkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
                          {"czy", QStringLiteral("操作员")},        {"sfzh", QStringLiteral("身份证号")}});
 
     auto* group = new QGroupBox(QStringLiteral("还款明细记录"), this);
-    auto* addPay = reg::button(group, "spSkinButton7", QStringLiteral("新增还款"));
-    auto* delPay = reg::button(group, "spSkinButton8", QStringLiteral("删除还款"));
-    auto* xlsPay = reg::button(group, "spSkinButton9", QStringLiteral("导出还款"));
-    auto* hint = reg::hint(group, QStringLiteral("提示:先选择上面一条要还款的记录，再点“新增还款”按钮！"), "red");
+    auto* addPay = makeButton(group, "spSkinButton7", QStringLiteral("新增还款"));
+    auto* delPay = makeButton(group, "spSkinButton8", QStringLiteral("删除还款"));
+    auto* xlsPay = makeButton(group, "spSkinButton9", QStringLiteral("导出还款"));
+    auto* hint = makeHint(group, QStringLiteral("提示:先选择上面一条要还款的记录，再点“新增还款”按钮！"), "red");
     hint->setObjectName(QStringLiteral("Label7"));
     m_repayments = fin::grid(group, "DBGrid2");
     m_repayments->setColumns({{"qkdh", QStringLiteral("欠款单号")},     {"zddh", QStringLiteral("自动单号")},
@@ -106,17 +106,16 @@ TFormkhqkcx::TFormkhqkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     top->addWidget(m_debts, 3);
     top->addWidget(group, 2);
 
-    auto g = [this](void (TFormkhqkcx::*f)()) { return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); }; };
-    connect(run, &QPushButton::clicked, this, g(&TFormkhqkcx::runQuery));
-    connect(find, &QPushButton::clicked, this, g(&TFormkhqkcx::runQuery));
-    connect(add, &QPushButton::clicked, this, g(&TFormkhqkcx::newDebt));
-    connect(change, &QPushButton::clicked, this, g(&TFormkhqkcx::changeDebt));
-    connect(del, &QPushButton::clicked, this, g(&TFormkhqkcx::deleteDebt));
-    connect(xls, &QPushButton::clicked, this, g(&TFormkhqkcx::exportDebts));
-    connect(addPay, &QPushButton::clicked, this, g(&TFormkhqkcx::newRepayment));
-    connect(delPay, &QPushButton::clicked, this, g(&TFormkhqkcx::deleteRepayment));
-    connect(xlsPay, &QPushButton::clicked, this, g(&TFormkhqkcx::exportRepayments));
-    connect(back, &QPushButton::clicked, this, [this] { reg::closeWindow(this); });
+    connectGuarded(run, &QPushButton::clicked, this, m_ctx.prompter, &TFormkhqkcx::runQuery);
+    connectGuarded(find, &QPushButton::clicked, this, m_ctx.prompter, &TFormkhqkcx::runQuery);
+    connectGuarded(add, &QPushButton::clicked, this, m_ctx.prompter, &TFormkhqkcx::newDebt);
+    connectGuarded(change, &QPushButton::clicked, this, m_ctx.prompter, &TFormkhqkcx::changeDebt);
+    connectGuarded(del, &QPushButton::clicked, this, m_ctx.prompter, &TFormkhqkcx::deleteDebt);
+    connectGuarded(xls, &QPushButton::clicked, this, m_ctx.prompter, &TFormkhqkcx::exportDebts);
+    connectGuarded(addPay, &QPushButton::clicked, this, m_ctx.prompter, &TFormkhqkcx::newRepayment);
+    connectGuarded(delPay, &QPushButton::clicked, this, m_ctx.prompter, &TFormkhqkcx::deleteRepayment);
+    connectGuarded(xlsPay, &QPushButton::clicked, this, m_ctx.prompter, &TFormkhqkcx::exportRepayments);
+    connect(back, &QPushButton::clicked, this, [this] { closeWindow(this); });
     // Only a mouse click selects a debt; moving with the keys does not.
     connect(m_debts, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
         guarded(m_ctx.prompter, [&] { debtClicked(i.row()); });

@@ -9,7 +9,7 @@
 #include "finance/ui/financewidgets.h"
 #include "finance/ui/tformdczyxx.h"
 #include "register/pickers.h"
-#include "register/ui/regwidgets.h"
+#include "common/ui/widgethelpers.h"
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,28 +28,28 @@ TFormqkdj::TFormqkdj(AppContext& ctx, QWidget* parent, std::function<void()> onS
     setObjectName(QStringLiteral("TFormqkdj"));
     setWindowTitle(QStringLiteral("欠款登记"));
 
-    m_number = reg::lineEdit(this, "Edit1");
+    m_number = makeLineEdit(this, "Edit1");
     m_number->setReadOnly(true);
-    m_manualNo = reg::lineEdit(this, "Edit2");
-    m_customer = reg::lineEdit(this, "Edit3");
-    auto* pickCustomer = reg::button(this, "BitBtn3", QStringLiteral("选择"));
-    m_phone = reg::lineEdit(this, "Edit8");
-    m_idNo = reg::lineEdit(this, "Edit9");
-    m_room = reg::lineEdit(this, "Edit10");
-    auto* pickRoom = reg::button(this, "BitBtn5", QStringLiteral("选择"));
-    m_roomName = reg::lineEdit(this, "Edit11");
-    m_summary = reg::lineEdit(this, "Edit4");
+    m_manualNo = makeLineEdit(this, "Edit2");
+    m_customer = makeLineEdit(this, "Edit3");
+    auto* pickCustomer = makeButton(this, "BitBtn3", QStringLiteral("选择"));
+    m_phone = makeLineEdit(this, "Edit8");
+    m_idNo = makeLineEdit(this, "Edit9");
+    m_room = makeLineEdit(this, "Edit10");
+    auto* pickRoom = makeButton(this, "BitBtn5", QStringLiteral("选择"));
+    m_roomName = makeLineEdit(this, "Edit11");
+    m_summary = makeLineEdit(this, "Edit4");
     m_summary->setMaxLength(kMaxSummary);
-    auto* pickSummary = reg::button(this, "BitBtn4", QStringLiteral("选择"));
-    m_amount = reg::lineEdit(this, "Edit5");
+    auto* pickSummary = makeButton(this, "BitBtn4", QStringLiteral("选择"));
+    m_amount = makeLineEdit(this, "Edit5");
     NumericKeyFilter(m_amount);
     m_due = fin::dateField(ctx, this, "Edit6", "BitBtn1");
     m_registered = fin::dateField(ctx, this, "Edit7", "BitBtn2");
     m_registered->setMoveFocusOnPick(false);
     for (DateField* d : {m_due, m_registered})
         d->button()->setText(QStringLiteral("选择"));
-    auto* save = reg::button(this, "spSkinButton3", QStringLiteral("保存"));
-    auto* back = reg::button(this, "spSkinButton1", QStringLiteral("返回"));
+    auto* save = makeButton(this, "spSkinButton3", QStringLiteral("保存"));
+    auto* back = makeButton(this, "spSkinButton1", QStringLiteral("返回"));
 
     auto* gl = new QGridLayout;
     int row = 0;
@@ -81,11 +81,10 @@ TFormqkdj::TFormqkdj(AppContext& ctx, QWidget* parent, std::function<void()> onS
     top->addLayout(gl);
     top->addLayout(buttons);
 
-    auto g = [this](void (TFormqkdj::*f)()) { return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); }; };
-    connect(save, &QPushButton::clicked, this, g(&TFormqkdj::save));
-    connect(pickCustomer, &QPushButton::clicked, this, g(&TFormqkdj::pickCustomer));
-    connect(pickRoom, &QPushButton::clicked, this, g(&TFormqkdj::pickRoom));
-    connect(pickSummary, &QPushButton::clicked, this, g(&TFormqkdj::pickSummary));
+    connectGuarded(save, &QPushButton::clicked, this, m_ctx.prompter, &TFormqkdj::save);
+    connectGuarded(pickCustomer, &QPushButton::clicked, this, m_ctx.prompter, &TFormqkdj::pickCustomer);
+    connectGuarded(pickRoom, &QPushButton::clicked, this, m_ctx.prompter, &TFormqkdj::pickRoom);
+    connectGuarded(pickSummary, &QPushButton::clicked, this, m_ctx.prompter, &TFormqkdj::pickSummary);
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -9,7 +9,7 @@
 #include "base/text.h"
 #include "finance/debts.h"
 #include "finance/ui/financewidgets.h"
-#include "register/ui/regwidgets.h"
+#include "common/ui/widgethelpers.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,15 +27,15 @@ TFormqktj::TFormqktj(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     setProperty("lkMaximized", true);
     setMinimumSize(760, 480);
 
-    m_name = reg::lineEdit(this, "Edit1");
+    m_name = makeLineEdit(this, "Edit1");
     m_name->setMaximumWidth(160);
     m_from = fin::dateField(ctx, this, "Edit2", "BitBtn1");
     m_to = fin::dateField(ctx, this, "Edit3", "BitBtn2");
     m_to->setMoveFocusOnPick(false);
-    auto* find = reg::button(this, "spSkinButton1", QStringLiteral("查询"));
-    auto* xls = reg::button(this, "spSkinButton6", QStringLiteral("导出Excel"));
-    auto* back = reg::button(this, "spSkinButton2", QStringLiteral("返回"));
-    auto* run = reg::button(this, "BitBtn3", QString());
+    auto* find = makeButton(this, "spSkinButton1", QStringLiteral("查询"));
+    auto* xls = makeButton(this, "spSkinButton6", QStringLiteral("导出Excel"));
+    auto* back = makeButton(this, "spSkinButton2", QStringLiteral("返回"));
+    auto* run = makeButton(this, "BitBtn3", QString());
     run->hide();
     auto* row1 = new QHBoxLayout;
     row1->addWidget(new QLabel(QStringLiteral("姓名"), this));
@@ -82,11 +82,10 @@ TFormqktj::TFormqktj(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     top->addWidget(m_grid, 1);
     top->addWidget(sb);
 
-    auto g = [this](void (TFormqktj::*f)()) { return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); }; };
-    connect(run, &QPushButton::clicked, this, g(&TFormqktj::runQuery));
-    connect(find, &QPushButton::clicked, this, g(&TFormqktj::runQuery));
-    connect(xls, &QPushButton::clicked, this, g(&TFormqktj::exportGrid));
-    connect(back, &QPushButton::clicked, this, [this] { reg::closeWindow(this); });
+    connectGuarded(run, &QPushButton::clicked, this, m_ctx.prompter, &TFormqktj::runQuery);
+    connectGuarded(find, &QPushButton::clicked, this, m_ctx.prompter, &TFormqktj::runQuery);
+    connectGuarded(xls, &QPushButton::clicked, this, m_ctx.prompter, &TFormqktj::exportGrid);
+    connect(back, &QPushButton::clicked, this, [this] { closeWindow(this); });
 
     guarded(m_ctx.prompter, [this] {
         const QDate today = m_ctx.clock->today();

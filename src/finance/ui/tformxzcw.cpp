@@ -6,7 +6,7 @@
 #include "base/services.h"
 #include "finance/ui/financewidgets.h"
 #include "register/pickers.h"
-#include "register/ui/regwidgets.h"
+#include "common/ui/widgethelpers.h"
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -34,15 +34,15 @@ TFormxzcw::TFormxzcw(AppContext& ctx, QWidget* parent, std::function<void()> onS
 
     // Income panel.
     auto* in = new QGroupBox(QStringLiteral("收入录入"), this);
-    m_incomeText = reg::editCombo(in, "ComboBox1");
-    auto* inRemove = reg::button(in, "BitBtn3", QStringLiteral("删除"));
-    m_incomeRoom = reg::lineEdit(in, "Edit5");
-    auto* inPick = reg::button(in, "BitBtn5", QStringLiteral("选择"));
-    m_incomeRoomName = reg::lineEdit(in, "Edit6");
-    m_incomeAmount = reg::lineEdit(in, "Edit1");
+    m_incomeText = makeEditCombo(in, "ComboBox1");
+    auto* inRemove = makeButton(in, "BitBtn3", QStringLiteral("删除"));
+    m_incomeRoom = makeLineEdit(in, "Edit5");
+    auto* inPick = makeButton(in, "BitBtn5", QStringLiteral("选择"));
+    m_incomeRoomName = makeLineEdit(in, "Edit6");
+    m_incomeAmount = makeLineEdit(in, "Edit1");
     m_incomeDate = fin::dateField(ctx, in, "Edit2", "BitBtn1");
-    m_incomeNote = reg::lineEdit(in, "Edit7");
-    auto* inSave = reg::button(in, "spSkinButton3", QStringLiteral("保存收入"));
+    m_incomeNote = makeLineEdit(in, "Edit7");
+    auto* inSave = makeButton(in, "spSkinButton3", QStringLiteral("保存收入"));
     auto* ig = new QGridLayout(in);
     ig->addWidget(label(in, QStringLiteral("说明")), 0, 0);
     ig->addWidget(m_incomeText, 0, 1);
@@ -63,17 +63,17 @@ TFormxzcw::TFormxzcw(AppContext& ctx, QWidget* parent, std::function<void()> onS
 
     // Expense panel.
     auto* out = new QGroupBox(QStringLiteral("支出录入"), this);
-    m_expenseText = reg::editCombo(out, "ComboBox2");
-    auto* outRemove = reg::button(out, "BitBtn4", QStringLiteral("删除"));
-    m_expenseRoom = reg::lineEdit(out, "Edit8");
-    auto* outPick = reg::button(out, "BitBtn6", QStringLiteral("选择"));
-    m_expenseRoomName = reg::lineEdit(out, "Edit9");
-    m_expenseAmount = reg::lineEdit(out, "Edit3");
-    m_owner = reg::editCombo(out, "ComboBox3");
-    m_ownerPhone = reg::lineEdit(out, "Edit11");
+    m_expenseText = makeEditCombo(out, "ComboBox2");
+    auto* outRemove = makeButton(out, "BitBtn4", QStringLiteral("删除"));
+    m_expenseRoom = makeLineEdit(out, "Edit8");
+    auto* outPick = makeButton(out, "BitBtn6", QStringLiteral("选择"));
+    m_expenseRoomName = makeLineEdit(out, "Edit9");
+    m_expenseAmount = makeLineEdit(out, "Edit3");
+    m_owner = makeEditCombo(out, "ComboBox3");
+    m_ownerPhone = makeLineEdit(out, "Edit11");
     m_expenseDate = fin::dateField(ctx, out, "Edit4", "BitBtn2");
-    m_expenseNote = reg::lineEdit(out, "Edit10");
-    auto* outSave = reg::button(out, "spSkinButton1", QStringLiteral("保存支出"));
+    m_expenseNote = makeLineEdit(out, "Edit10");
+    auto* outSave = makeButton(out, "spSkinButton1", QStringLiteral("保存支出"));
     auto* og = new QGridLayout(out);
     og->addWidget(label(out, QStringLiteral("说明")), 0, 0);
     og->addWidget(m_expenseText, 0, 1);
@@ -81,15 +81,15 @@ TFormxzcw::TFormxzcw(AppContext& ctx, QWidget* parent, std::function<void()> onS
     og->addWidget(label(out, QStringLiteral("房屋编号")), 1, 0);
     og->addWidget(m_expenseRoom, 1, 1);
     og->addWidget(outPick, 1, 2);
-    og->addWidget(reg::hint(out, QStringLiteral("(房屋编号可不填写)"), "red", false), 1, 3);
+    og->addWidget(makeHint(out, QStringLiteral("(房屋编号可不填写)"), "red", false), 1, 3);
     og->addWidget(label(out, QStringLiteral("房屋名称")), 2, 0);
     og->addWidget(m_expenseRoomName, 2, 1);
     og->addWidget(label(out, QStringLiteral("金额")), 3, 0);
     og->addWidget(m_expenseAmount, 3, 1);
-    og->addWidget(reg::hint(out, QStringLiteral("支出金额输入负数"), "red", false), 3, 2, 1, 2);
+    og->addWidget(makeHint(out, QStringLiteral("支出金额输入负数"), "red", false), 3, 2, 1, 2);
     og->addWidget(label(out, QStringLiteral("业主姓名")), 4, 0);
     og->addWidget(m_owner, 4, 1);
-    og->addWidget(reg::hint(out, QStringLiteral("(业主姓名可不填写)"), "red", false), 4, 2, 1, 2);
+    og->addWidget(makeHint(out, QStringLiteral("(业主姓名可不填写)"), "red", false), 4, 2, 1, 2);
     og->addWidget(label(out, QStringLiteral("业主电话")), 5, 0);
     og->addWidget(m_ownerPhone, 5, 1);
     og->addWidget(label(out, QStringLiteral("日期")), 6, 0);
@@ -99,7 +99,7 @@ TFormxzcw::TFormxzcw(AppContext& ctx, QWidget* parent, std::function<void()> onS
     og->setRowStretch(8, 1);
     og->addWidget(outSave, 9, 1);
 
-    auto* back = reg::button(this, "spSkinButton2", QStringLiteral("返回"));
+    auto* back = makeButton(this, "spSkinButton2", QStringLiteral("返回"));
     auto* panels = new QHBoxLayout;
     panels->addWidget(in);
     panels->addWidget(out);
@@ -121,13 +121,12 @@ TFormxzcw::TFormxzcw(AppContext& ctx, QWidget* parent, std::function<void()> onS
     fin::enterMovesTo(m_expenseText, m_expenseAmount);
     fin::enterMovesTo(m_expenseAmount, m_expenseDate->edit());
 
-    auto g = [this](void (TFormxzcw::*f)()) { return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); }; };
-    connect(inSave, &QPushButton::clicked, this, g(&TFormxzcw::saveIncome));
-    connect(outSave, &QPushButton::clicked, this, g(&TFormxzcw::saveExpense));
-    connect(inRemove, &QPushButton::clicked, this, g(&TFormxzcw::removeIncomeDescription));
-    connect(outRemove, &QPushButton::clicked, this, g(&TFormxzcw::removeExpenseDescription));
-    connect(inPick, &QPushButton::clicked, this, g(&TFormxzcw::pickIncomeRoom));
-    connect(outPick, &QPushButton::clicked, this, g(&TFormxzcw::pickExpenseRoom));
+    connectGuarded(inSave, &QPushButton::clicked, this, m_ctx.prompter, &TFormxzcw::saveIncome);
+    connectGuarded(outSave, &QPushButton::clicked, this, m_ctx.prompter, &TFormxzcw::saveExpense);
+    connectGuarded(inRemove, &QPushButton::clicked, this, m_ctx.prompter, &TFormxzcw::removeIncomeDescription);
+    connectGuarded(outRemove, &QPushButton::clicked, this, m_ctx.prompter, &TFormxzcw::removeExpenseDescription);
+    connectGuarded(inPick, &QPushButton::clicked, this, m_ctx.prompter, &TFormxzcw::pickIncomeRoom);
+    connectGuarded(outPick, &QPushButton::clicked, this, m_ctx.prompter, &TFormxzcw::pickExpenseRoom);
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_owner, &QComboBox::currentTextChanged, this, [this](const QString& name) {
         guarded(m_ctx.prompter, [&] { m_ownerPhone->setText(ownerPhone(*m_ctx.db, name)); });
@@ -135,7 +134,7 @@ TFormxzcw::TFormxzcw(AppContext& ctx, QWidget* parent, std::function<void()> onS
 
     guarded(m_ctx.prompter, [this] {
         reloadDescriptions();
-        reg::reloadCombo(m_owner, ownerNames(*m_ctx.db));
+        reloadCombo(m_owner, ownerNames(*m_ctx.db));
         const QDate today = m_ctx.clock->today();
         m_incomeDate->setDate(today);
         m_expenseDate->setDate(today);
@@ -144,8 +143,8 @@ TFormxzcw::TFormxzcw(AppContext& ctx, QWidget* parent, std::function<void()> onS
 
 void TFormxzcw::reloadDescriptions()
 {
-    reg::reloadCombo(m_incomeText, descriptions(*m_ctx.db, kIncome));
-    reg::reloadCombo(m_expenseText, descriptions(*m_ctx.db, kExpense));
+    reloadCombo(m_incomeText, descriptions(*m_ctx.db, kIncome));
+    reloadCombo(m_expenseText, descriptions(*m_ctx.db, kExpense));
 }
 
 void TFormxzcw::showRefusal(const EntryRefusal& r, QWidget* amount, QWidget* date)
@@ -210,7 +209,7 @@ void TFormxzcw::removeIncomeDescription()
     if (text.isEmpty())
         return;
     removeDescription(*m_ctx.db, kIncome, text);
-    reg::reloadCombo(m_incomeText, descriptions(*m_ctx.db, kIncome));
+    reloadCombo(m_incomeText, descriptions(*m_ctx.db, kIncome));
 }
 
 void TFormxzcw::removeExpenseDescription()
@@ -219,7 +218,7 @@ void TFormxzcw::removeExpenseDescription()
     if (text.isEmpty())
         return;
     removeDescription(*m_ctx.db, kExpense, text);
-    reg::reloadCombo(m_expenseText, descriptions(*m_ctx.db, kExpense));
+    reloadCombo(m_expenseText, descriptions(*m_ctx.db, kExpense));
 }
 
 void TFormxzcw::pickRoom(QLineEdit* number, QLineEdit* name)

@@ -6,7 +6,7 @@
 #include "base/text.h"
 #include "finance/debts.h"
 #include "finance/ui/tformdczyxx.h"
-#include "register/ui/regwidgets.h"
+#include "common/ui/widgethelpers.h"
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,13 +26,13 @@ TFormxzhk::TFormxzhk(AppContext& ctx, QWidget* parent, std::function<void()> onS
     setWindowTitle(QStringLiteral("还款管理"));
 
     auto* debt = new QGroupBox(this);
-    m_debtNo = reg::lineEdit(debt, "Edit1");
-    m_customer = reg::lineEdit(debt, "Edit2");
-    m_debtText = reg::lineEdit(debt, "Edit3");
-    m_owed = reg::lineEdit(debt, "Edit4");
-    m_repaid = reg::lineEdit(debt, "Edit5");
-    m_phone = reg::lineEdit(debt, "Edit11");
-    m_idNo = reg::lineEdit(debt, "Edit12");
+    m_debtNo = makeLineEdit(debt, "Edit1");
+    m_customer = makeLineEdit(debt, "Edit2");
+    m_debtText = makeLineEdit(debt, "Edit3");
+    m_owed = makeLineEdit(debt, "Edit4");
+    m_repaid = makeLineEdit(debt, "Edit5");
+    m_phone = makeLineEdit(debt, "Edit11");
+    m_idNo = makeLineEdit(debt, "Edit12");
     auto* dl = new QGridLayout(debt);
     const QList<QPair<QString, QLineEdit*>> top = {
         {QStringLiteral("欠款单号"), m_debtNo},       {QStringLiteral("客户名称"), m_customer},
@@ -46,15 +46,15 @@ TFormxzhk::TFormxzhk(AppContext& ctx, QWidget* parent, std::function<void()> onS
         dl->addWidget(top[i].second, i / 2, (i % 2) * 2 + 1);
     }
 
-    m_number = reg::lineEdit(this, "Edit6");
+    m_number = makeLineEdit(this, "Edit6");
     m_number->setReadOnly(true);
-    m_manualNo = reg::lineEdit(this, "Edit7");
-    m_amount = reg::lineEdit(this, "Edit9");
+    m_manualNo = makeLineEdit(this, "Edit7");
+    m_amount = makeLineEdit(this, "Edit9");
     NumericKeyFilter(m_amount);
-    m_summary = reg::lineEdit(this, "Edit8");
+    m_summary = makeLineEdit(this, "Edit8");
     m_summary->setMaxLength(kMaxSummary);
-    auto* pick = reg::button(this, "BitBtn4", QStringLiteral("选择"));
-    m_date = reg::lineEdit(this, "Edit10");
+    auto* pick = makeButton(this, "BitBtn4", QStringLiteral("选择"));
+    m_date = makeLineEdit(this, "Edit10");
     auto* gl = new QGridLayout;
     gl->addWidget(new QLabel(QStringLiteral("自动单号"), this), 0, 0);
     gl->addWidget(m_number, 0, 1);
@@ -69,8 +69,8 @@ TFormxzhk::TFormxzhk(AppContext& ctx, QWidget* parent, std::function<void()> onS
     gl->addWidget(m_date, 4, 1);
     gl->setColumnMinimumWidth(1, 260);
 
-    auto* save = reg::button(this, "spSkinButton1", QStringLiteral("保存"));
-    auto* back = reg::button(this, "spSkinButton2", QStringLiteral("返回"));
+    auto* save = makeButton(this, "spSkinButton1", QStringLiteral("保存"));
+    auto* back = makeButton(this, "spSkinButton2", QStringLiteral("返回"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(save);
@@ -81,9 +81,8 @@ TFormxzhk::TFormxzhk(AppContext& ctx, QWidget* parent, std::function<void()> onS
     lay->addLayout(gl);
     lay->addLayout(buttons);
 
-    auto g = [this](void (TFormxzhk::*f)()) { return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); }; };
-    connect(save, &QPushButton::clicked, this, g(&TFormxzhk::save));
-    connect(pick, &QPushButton::clicked, this, g(&TFormxzhk::pickSummary));
+    connectGuarded(save, &QPushButton::clicked, this, m_ctx.prompter, &TFormxzhk::save);
+    connectGuarded(pick, &QPushButton::clicked, this, m_ctx.prompter, &TFormxzhk::pickSummary);
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -9,7 +9,7 @@
 #include "finance/book.h"
 #include "finance/bookstats.h"
 #include "finance/ui/financewidgets.h"
-#include "register/ui/regwidgets.h"
+#include "common/ui/widgethelpers.h"
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -31,12 +31,11 @@ TFormyzfycx::TFormyzfycx(AppContext& ctx, QWidget* parent) : QDialog(parent), m_
     resize(980, 640);
     m_tabs = new QTabWidget(this);
     m_tabs->setObjectName(QStringLiteral("pg1"));
-    auto g = [this](void (TFormyzfycx::*f)()) { return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); }; };
 
     // Entries.
     auto* t1 = new QWidget(m_tabs);
     auto* g1 = new QGroupBox(QStringLiteral("业主费用明细查询"), t1);
-    m_entryOwner = reg::editCombo(g1, "ComboBox1");
+    m_entryOwner = makeEditCombo(g1, "ComboBox1");
     m_entryOwner->setMinimumWidth(140);
     m_entryFrom = fin::dateField(ctx, g1, "Edit1", "BitBtn7");
     m_entryTo = fin::dateField(ctx, g1, "Edit2", "BitBtn8");
@@ -49,9 +48,9 @@ TFormyzfycx::TFormyzfycx(AppContext& ctx, QWidget* parent) : QDialog(parent), m_
     ol->setContentsMargins(6, 2, 6, 2);
     for (QRadioButton* r : {m_byOwner, m_byDate, m_byRoom})
         ol->addWidget(r);
-    auto* find = reg::button(g1, "BitBtn1", QStringLiteral("查询"));
-    auto* xls1 = reg::button(g1, "BitBtn2", QStringLiteral("导出Excel"));
-    auto* back1 = reg::button(g1, "BitBtn3", QStringLiteral("返回"));
+    auto* find = makeButton(g1, "BitBtn1", QStringLiteral("查询"));
+    auto* xls1 = makeButton(g1, "BitBtn2", QStringLiteral("导出Excel"));
+    auto* back1 = makeButton(g1, "BitBtn3", QStringLiteral("返回"));
     auto* r1 = new QHBoxLayout;
     r1->addWidget(new QLabel(QStringLiteral("业主姓名"), g1));
     r1->addWidget(m_entryOwner);
@@ -85,14 +84,14 @@ TFormyzfycx::TFormyzfycx(AppContext& ctx, QWidget* parent) : QDialog(parent), m_
     // Sums per owner.
     auto* t2 = new QWidget(m_tabs);
     auto* g2 = new QGroupBox(QStringLiteral("业主费用统计"), t2);
-    m_sumOwner = reg::editCombo(g2, "ComboBox2");
+    m_sumOwner = makeEditCombo(g2, "ComboBox2");
     m_sumOwner->setMinimumWidth(140);
     m_sumFrom = fin::dateField(ctx, g2, "Edit3", "BitBtn9");
     m_sumTo = fin::dateField(ctx, g2, "Edit4", "BitBtn10");
     m_sumTo->setMoveFocusOnPick(false);
-    auto* sum = reg::button(g2, "BitBtn4", QStringLiteral("统计"));
-    auto* xls2 = reg::button(g2, "BitBtn5", QStringLiteral("导出Excel"));
-    auto* back2 = reg::button(g2, "BitBtn6", QStringLiteral("返回"));
+    auto* sum = makeButton(g2, "BitBtn4", QStringLiteral("统计"));
+    auto* xls2 = makeButton(g2, "BitBtn5", QStringLiteral("导出Excel"));
+    auto* back2 = makeButton(g2, "BitBtn6", QStringLiteral("返回"));
     auto* r2 = new QHBoxLayout;
     r2->addWidget(new QLabel(QStringLiteral("业主姓名"), g2));
     r2->addWidget(m_sumOwner);
@@ -121,17 +120,17 @@ TFormyzfycx::TFormyzfycx(AppContext& ctx, QWidget* parent) : QDialog(parent), m_
     auto* top = new QVBoxLayout(this);
     top->addWidget(m_tabs);
 
-    connect(find, &QPushButton::clicked, this, g(&TFormyzfycx::listEntries));
-    connect(sum, &QPushButton::clicked, this, g(&TFormyzfycx::sumOwners));
-    connect(xls1, &QPushButton::clicked, this, g(&TFormyzfycx::exportEntries));
-    connect(xls2, &QPushButton::clicked, this, g(&TFormyzfycx::exportSums));
+    connectGuarded(find, &QPushButton::clicked, this, m_ctx.prompter, &TFormyzfycx::listEntries);
+    connectGuarded(sum, &QPushButton::clicked, this, m_ctx.prompter, &TFormyzfycx::sumOwners);
+    connectGuarded(xls1, &QPushButton::clicked, this, m_ctx.prompter, &TFormyzfycx::exportEntries);
+    connectGuarded(xls2, &QPushButton::clicked, this, m_ctx.prompter, &TFormyzfycx::exportSums);
     connect(back1, &QPushButton::clicked, this, &QDialog::reject);
     connect(back2, &QPushButton::clicked, this, &QDialog::reject);
 
     guarded(m_ctx.prompter, [this] {
         const QStringList names = QStringList{kAllOwners} + ownerNames(*m_ctx.db);
         for (QComboBox* c : {m_entryOwner, m_sumOwner}) {
-            reg::reloadCombo(c, names);
+            reloadCombo(c, names);
             c->setCurrentIndex(0);
         }
     });
