@@ -33,9 +33,9 @@ std::optional<Refusal> saveItem(Tdbhouse& db, const QString& typedName, const QS
     // Items are matched by exact name elsewhere: keep blanks off the ends.
     const QString name = typedName.trimmed();
     if (name.isEmpty())
-        return Refusal{QStringLiteral("收费项目名称不能为空！"), QStringLiteral("Edit1")};
+        return Refusal{QStringLiteral("收费项目名称不能为空！"), ItemField::Name};
     if (priceText.trimmed().isEmpty())
-        return Refusal{QStringLiteral("单价不能为空！"), QStringLiteral("Edit2")};
+        return Refusal{QStringLiteral("单价不能为空！"), ItemField::Price};
     const double dj = price(priceText);
 
     Transaction t(db);

@@ -12,9 +12,12 @@ bool isBuiltIn(const QString& name);
 
 void buildListQuery(Query& q);  // every item in order of entry
 
+// The item input a refusal points at; the window maps it to its widget.
+enum class ItemField { Name, Price };
+
 struct Refusal {
     QString message;
-    QString focus;  // objectName of the field to focus
+    ItemField field = ItemField::Name;
 };
 
 // Sets the price of every item of that name, or adds the item. Refuses an

@@ -56,13 +56,13 @@ RoomNumbers normalise(RoomInput& in, const QString& leadDaysLabel)
 std::optional<Refusal> missingCommon(const RoomInput& in)
 {
     if (in.fjbh.trimmed().isEmpty())
-        return Refusal{QStringLiteral("房间编号不能为空！"), QStringLiteral("Edit1")};
+        return Refusal{QStringLiteral("房间编号不能为空！"), RoomField::Number};
     if (in.fjmc.trimmed().isEmpty())
-        return Refusal{QStringLiteral("房间名称不能为空！"), QStringLiteral("ComboBox7")};
+        return Refusal{QStringLiteral("房间名称不能为空！"), RoomField::Name};
     if (in.fjlx.isEmpty())
-        return Refusal{QStringLiteral("房间类型不能为空！"), QStringLiteral("ComboBox1")};
+        return Refusal{QStringLiteral("房间类型不能为空！"), RoomField::Type};
     if (in.czlx.isEmpty())
-        return Refusal{QStringLiteral("是否按月出租不能为空！"), QStringLiteral("ComboBox4")};
+        return Refusal{QStringLiteral("是否按月出租不能为空！"), RoomField::MonthlyBasis};
     return std::nullopt;
 }
 
@@ -172,10 +172,10 @@ std::optional<Refusal> saveNewRoom(Tdbhouse& db, RoomInput& in)
     if (auto r = missingCommon(in))
         return r;
     if (in.ssqy.isEmpty())
-        return Refusal{QStringLiteral("所属区域不能为空！"), QStringLiteral("ComboBox8")};
+        return Refusal{QStringLiteral("所属区域不能为空！"), RoomField::Area};
     const RoomNumbers n = normalise(in, QStringLiteral("租赁到期提前报警天数"));
     if (roomNumberExists(db, in.fjbh))
-        return Refusal{QStringLiteral("系统已存在相同的房间编号，不能保存！"), QString()};
+        return Refusal{QStringLiteral("系统已存在相同的房间编号，不能保存！")};
 
     Transaction t(db);
     Query q(db);

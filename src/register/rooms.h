@@ -43,11 +43,13 @@ struct RoomInput {
         ssqy, mpfwyf, nzjg, zmc, dymc;
 };
 
-// Why a save was refused: the message and the objectName of the field to focus
-// (empty: the focus stays).
+// The room input a refusal points at; the dialogs map it to their widgets.
+enum class RoomField { None, Number, Name, Type, MonthlyBasis, Area };
+
+// Why a save was refused: the message and the input to correct.
 struct Refusal {
     QString message;
-    QString focus;
+    RoomField field = RoomField::None;
 };
 
 // Saves a new room with its lookup values, in one transaction. The input is

@@ -113,25 +113,25 @@ private slots:
         QTest::addColumn<QString>("blank");  // fields emptied, comma separated
         QTest::addColumn<bool>("editing");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("focus");
-        QTest::newRow("number") << "fjbh" << false << QStringLiteral("房间编号不能为空！") << "Edit1";
-        QTest::newRow("number of blanks") << "fjbh=  " << false << QStringLiteral("房间编号不能为空！") << "Edit1";
+        QTest::addColumn<RoomField>("focus");
+        QTest::newRow("number") << "fjbh" << false << QStringLiteral("房间编号不能为空！") << RoomField::Number;
+        QTest::newRow("number of blanks") << "fjbh=  " << false << QStringLiteral("房间编号不能为空！") << RoomField::Number;
         QTest::newRow("number before all others") << "fjbh,fjmc,fjlx,czlx,ssqy" << false
-                                                  << QStringLiteral("房间编号不能为空！") << "Edit1";
-        QTest::newRow("name before type") << "fjmc,fjlx" << false << QStringLiteral("房间名称不能为空！") << "ComboBox7";
-        QTest::newRow("type before rent basis") << "fjlx,czlx" << false << QStringLiteral("房间类型不能为空！") << "ComboBox1";
+                                                  << QStringLiteral("房间编号不能为空！") << RoomField::Number;
+        QTest::newRow("name before type") << "fjmc,fjlx" << false << QStringLiteral("房间名称不能为空！") << RoomField::Name;
+        QTest::newRow("type before rent basis") << "fjlx,czlx" << false << QStringLiteral("房间类型不能为空！") << RoomField::Type;
         QTest::newRow("rent basis before area") << "czlx,ssqy" << false << QStringLiteral("是否按月出租不能为空！")
-                                                << "ComboBox4";
-        QTest::newRow("area") << "ssqy" << false << QStringLiteral("所属区域不能为空！") << "ComboBox8";
-        QTest::newRow("edit: name") << "fjmc" << true << QStringLiteral("房间名称不能为空！") << "ComboBox7";
-        QTest::newRow("edit: rent basis") << "czlx" << true << QStringLiteral("是否按月出租不能为空！") << "ComboBox4";
+                                                << RoomField::MonthlyBasis;
+        QTest::newRow("area") << "ssqy" << false << QStringLiteral("所属区域不能为空！") << RoomField::Area;
+        QTest::newRow("edit: name") << "fjmc" << true << QStringLiteral("房间名称不能为空！") << RoomField::Name;
+        QTest::newRow("edit: rent basis") << "czlx" << true << QStringLiteral("是否按月出租不能为空！") << RoomField::MonthlyBasis;
     }
     void requiredFields()
     {
         QFETCH(QString, blank);
         QFETCH(bool, editing);
         QFETCH(QString, message);
-        QFETCH(QString, focus);
+        QFETCH(RoomField, focus);
         test::TestEnv env;
         addRoom(env, room("A1", QStringLiteral("一号"), QStringLiteral("A区")));
         const qint64 rooms = env.count("zf_fjb"), lookups = env.count("zf_fjfzszb");
@@ -147,7 +147,7 @@ private slots:
         const auto refusal = editing ? saveEditedRoom(env.db, in) : saveNewRoom(env.db, in);
         QVERIFY(refusal);
         QCOMPARE(refusal->message, message);
-        QCOMPARE(refusal->focus, focus);
+        QCOMPARE(refusal->field, focus);
         QCOMPARE(env.count("zf_fjb"), rooms);
         QCOMPARE(env.count("zf_fjfzszb"), lookups);
         QCOMPARE(env.scalar("select fjmc from zf_fjb where fjbh = 'A1'"), QStringLiteral("一号"));

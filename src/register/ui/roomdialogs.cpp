@@ -139,9 +139,17 @@ void RoomDialogBase::setInput(const RoomInput& in)
 void RoomDialogBase::refuse(const Refusal& r)
 {
     m_ctx.prompter->message(r.message);
-    if (!r.focus.isEmpty())
-        if (auto* w = findChild<QWidget*>(r.focus))
-            w->setFocus();
+    QWidget* w = nullptr;
+    switch (r.field) {
+    case RoomField::Number: w = Edit1; break;
+    case RoomField::Name: w = ComboBox7; break;
+    case RoomField::Type: w = ComboBox1; break;
+    case RoomField::MonthlyBasis: w = ComboBox4; break;
+    case RoomField::Area: w = ComboBox8; break;
+    case RoomField::None: break;
+    }
+    if (w)
+        w->setFocus();
 }
 
 void RoomDialogBase::loadLists(bool withArea)

@@ -74,7 +74,7 @@ void TFormsfmcsz::save()
 {
     if (const auto r = chargeitems::saveItem(*m_ctx.db, m_name->text(), m_price->text())) {
         m_ctx.prompter->message(r->message);
-        (r->focus == QLatin1String("Edit1") ? m_name : m_price)->setFocus();
+        (r->field == chargeitems::ItemField::Name ? m_name : m_price)->setFocus();
         return;
     }
     m_name->clear();
