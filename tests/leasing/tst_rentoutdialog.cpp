@@ -52,6 +52,19 @@ struct DialogFixture {
     }
 };
 
+// A lease dialog with the default policy: what renewal and check-out build on.
+class PlainLeaseDialog : public LeaseDialogBase {
+public:
+    explicit PlainLeaseDialog(AppContext& ctx) : LeaseDialogBase(ctx, nullptr, "Edit17", LeasePolicy{}) {}
+
+protected:
+    void opening() override
+    {
+        resetForOpening();
+        m_start->setDate(m_ctx.clock->today());
+    }
+};
+
 } // namespace
 
 class TestRentOutDialog : public QObject {
@@ -311,6 +324,41 @@ private slots:
         QVERIFY(!f.dlg->saved());
         QCOMPARE(f.env.count("zf_fjsfmxlsb"), qint64(0));
         QCOMPARE(f.env.scalar("select fjzt from zf_fjb"), QString("空闲"));
+    }
+
+    // Without the rent-out's policies: Enter stays, the rent waits for "计算租金",
+    // the contract end is the clerk's.
+    void defaultPolicy()
+    {
+        TestEnv env;
+        addRoom(env, "101", {{"czlx", "月"}});
+        PlainLeaseDialog dlg(env.ctx);
+        Query q(env.db, "select * from zf_fjb where fjbh = '101'");
+        q.open();
+        dlg.fillFromRoom(q.current());
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        dlg.modeChoice();
+        auto edit = [&](const char* n) { return dlg.findChild<QLineEdit*>(n); };
+        QCOMPARE(edit("Edit17")->text(), QString("A区"));
+        QCOMPARE(edit("Edit7")->text(), QString("2024-05-31"));
+        QCOMPARE(edit("Edit11")->text(), QString());  // no rent until asked
+        QCOMPARE(edit("Edit20")->text(), QString());
+        edit("Edit5")->setFocus();
+        QTest::keyClick(edit("Edit5"), Qt::Key_Return);
+        QCOMPARE(dlg.focusWidget(), edit("Edit5"));
+        QTest::keyClicks(edit("Edit16"), "3x");
+        QCOMPARE(edit("Edit16")->text(), QString("3x"));
+        dlg.findChild<QComboBox*>("ComboBox1")->setEditText("2");
+        QCOMPARE(edit("Edit7")->text(), QString("2024-06-30"));
+        QCOMPARE(edit("Edit20")->text(), QString());
+        QCOMPARE(edit("Edit11")->text(), QString("2400"));  // a count change computes it
+        edit("Edit11")->clear();
+        edit("Edit14")->setText("45");
+        QCOMPARE(edit("Edit11")->text(), QString());
+        // Entering an empty contract end still offers the lease end.
+        edit("Edit20")->setFocus();
+        QCOMPARE(edit("Edit20")->text(), QString("2024-06-30"));
     }
 
     void settleWithoutPendingLines()
