@@ -9,7 +9,7 @@
 #include "finance/contractalarm.h"
 #include "register/duealarms.h"
 #include "register/smssend.h"
-#include "register/ui/regwidgets.h"
+#include "common/ui/widgethelpers.h"
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,13 +41,13 @@ TFormhtdqcx::TFormhtdqcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     m_days->setCurrentText(QStringLiteral("1"));
     m_days->setMinimumWidth(70);
 
-    auto* find = reg::button(this, "spSkinButton2", QStringLiteral("查询"));
-    auto* xls = reg::button(this, "spSkinButton1", QStringLiteral("导出Excel"));
-    auto* sms1 = reg::button(this, "spSkinButton9", QStringLiteral("单个发短信"));
-    auto* smsN = reg::button(this, "spSkinButton10", QStringLiteral("批量发短信"));
-    m_contact = reg::hint(this, QString(), "blue");
+    auto* find = makeButton(this, "spSkinButton2", QStringLiteral("查询"));
+    auto* xls = makeButton(this, "spSkinButton1", QStringLiteral("导出Excel"));
+    auto* sms1 = makeButton(this, "spSkinButton9", QStringLiteral("单个发短信"));
+    auto* smsN = makeButton(this, "spSkinButton10", QStringLiteral("批量发短信"));
+    m_contact = makeHint(this, QString(), "blue");
     m_contact->setObjectName(QStringLiteral("Label6"));
-    m_progress = reg::hint(this, QString(), "red");
+    m_progress = makeHint(this, QString(), "red");
     m_progress->setObjectName(QStringLiteral("lts"));
 
     m_grid = new DataGrid(this);
@@ -92,12 +92,11 @@ TFormhtdqcx::TFormhtdqcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     top->addWidget(m_smsFailures);
     top->addWidget(sb);
 
-    auto g = [this](void (TFormhtdqcx::*f)()) { return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); }; };
-    connect(find, &QPushButton::clicked, this, g(&TFormhtdqcx::query));
-    connect(xls, &QPushButton::clicked, this, g(&TFormhtdqcx::exportGrid));
-    connect(sms1, &QPushButton::clicked, this, g(&TFormhtdqcx::smsOne));
-    connect(smsN, &QPushButton::clicked, this, g(&TFormhtdqcx::smsAll));
-    connect(m_grid, &QAbstractItemView::clicked, this, g(&TFormhtdqcx::showContact));
+    connectGuarded(find, &QPushButton::clicked, this, m_ctx.prompter, &TFormhtdqcx::query);
+    connectGuarded(xls, &QPushButton::clicked, this, m_ctx.prompter, &TFormhtdqcx::exportGrid);
+    connectGuarded(sms1, &QPushButton::clicked, this, m_ctx.prompter, &TFormhtdqcx::smsOne);
+    connectGuarded(smsN, &QPushButton::clicked, this, m_ctx.prompter, &TFormhtdqcx::smsAll);
+    connectGuarded(m_grid, &QAbstractItemView::clicked, this, m_ctx.prompter, &TFormhtdqcx::showContact);
 }
 
 QString TFormhtdqcx::countText() const

@@ -7,7 +7,7 @@
 #include "base/services.h"
 #include "common/ui/smsfailurepanel.h"
 #include "register/duealarms.h"
-#include "register/ui/regwidgets.h"
+#include "common/ui/widgethelpers.h"
 #include "register/smssend.h"
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -25,12 +25,12 @@ TFormfjbjxx::TFormfjbjxx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     setMinimumSize(800, 460);
 
     auto* group = new QGroupBox(QStringLiteral("预警房间"), this);
-    auto* xls = reg::button(group, "spSkinButton1", QStringLiteral("导出Excel"));
-    auto* sms1 = reg::button(group, "spSkinButton3", QStringLiteral("单个发短信"));
-    auto* smsN = reg::button(group, "spSkinButton4", QStringLiteral("批量发短信"));
-    m_contact = reg::hint(group, QString(), "blue");
+    auto* xls = makeButton(group, "spSkinButton1", QStringLiteral("导出Excel"));
+    auto* sms1 = makeButton(group, "spSkinButton3", QStringLiteral("单个发短信"));
+    auto* smsN = makeButton(group, "spSkinButton4", QStringLiteral("批量发短信"));
+    m_contact = makeHint(group, QString(), "blue");
     m_contact->setObjectName(QStringLiteral("lfs"));
-    m_progress = reg::hint(group, QString(), "red");
+    m_progress = makeHint(group, QString(), "red");
     m_progress->setObjectName(QStringLiteral("lts"));
     m_grid = new DataGrid(group);
     m_grid->setObjectName(QStringLiteral("DBGrid2"));
@@ -62,13 +62,10 @@ TFormfjbjxx::TFormfjbjxx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     auto* top = new QVBoxLayout(this);
     top->addWidget(group);
 
-    auto g = [this](void (TFormfjbjxx::*f)()) {
-        return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); };
-    };
-    connect(xls, &QPushButton::clicked, this, g(&TFormfjbjxx::exportGrid));
-    connect(sms1, &QPushButton::clicked, this, g(&TFormfjbjxx::smsOne));
-    connect(smsN, &QPushButton::clicked, this, g(&TFormfjbjxx::smsAll));
-    connect(m_grid, &QAbstractItemView::clicked, this, g(&TFormfjbjxx::showContact));
+    connectGuarded(xls, &QPushButton::clicked, this, m_ctx.prompter, &TFormfjbjxx::exportGrid);
+    connectGuarded(sms1, &QPushButton::clicked, this, m_ctx.prompter, &TFormfjbjxx::smsOne);
+    connectGuarded(smsN, &QPushButton::clicked, this, m_ctx.prompter, &TFormfjbjxx::smsAll);
+    connectGuarded(m_grid, &QAbstractItemView::clicked, this, m_ctx.prompter, &TFormfjbjxx::showContact);
 
     reloadHandOver();
 }

@@ -13,7 +13,7 @@
 #include "register/reservations.h"
 #include "register/rooms.h"
 #include "register/tformyddy.h"
-#include "register/ui/regwidgets.h"
+#include "common/ui/widgethelpers.h"
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -33,9 +33,9 @@ TFormfjyd::TFormfjyd(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     setMinimumSize(900, 560);
 
     auto* search = new QGroupBox(QStringLiteral("查询条件"), this);
-    m_searchNo = reg::lineEdit(search, "Edit6");
-    auto* find = reg::button(search, "spSkinButton2", QStringLiteral("查询"));
-    auto* all = reg::button(search, "spSkinButton13", QStringLiteral("全部浏览"));
+    m_searchNo = makeLineEdit(search, "Edit6");
+    auto* find = makeButton(search, "spSkinButton2", QStringLiteral("查询"));
+    auto* all = makeButton(search, "spSkinButton13", QStringLiteral("全部浏览"));
     auto* sl = new QHBoxLayout(search);
     sl->addWidget(new QLabel(QStringLiteral("房屋编号"), search));
     sl->addWidget(m_searchNo);
@@ -44,18 +44,18 @@ TFormfjyd::TFormfjyd(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     sl->addStretch();
 
     auto* entry = new QGroupBox(QStringLiteral("预定信息"), this);
-    m_roomNo = reg::lineEdit(entry, "Edit1");
-    m_roomName = reg::lineEdit(entry, "Edit2");
+    m_roomNo = makeLineEdit(entry, "Edit1");
+    m_roomName = makeLineEdit(entry, "Edit2");
     m_roomName->setReadOnly(true);
     m_start = new DateField(ctx, entry);
     m_start->setNames(QStringLiteral("Edit3"), QStringLiteral("BitBtn1"));
     m_end = new DateField(ctx, entry);
     m_end->setNames(QStringLiteral("Edit4"), QStringLiteral("BitBtn2"));
-    m_deposit = reg::lineEdit(entry, "Edit5");
+    m_deposit = makeLineEdit(entry, "Edit5");
     NumericKeyFilter(m_deposit);
-    m_phone = reg::lineEdit(entry, "Edit7");
-    m_note = reg::lineEdit(entry, "Edit8");
-    m_area = reg::editCombo(entry, "ComboBox1");
+    m_phone = makeLineEdit(entry, "Edit7");
+    m_note = makeLineEdit(entry, "Edit8");
+    m_area = makeEditCombo(entry, "ComboBox1");
     auto* grid = new QGridLayout;
     auto put = [&](int r, int c, const QString& label, QWidget* w) {
         grid->addWidget(new QLabel(label, entry), r, c * 2);
@@ -78,11 +78,11 @@ TFormfjyd::TFormfjyd(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     setTabOrder(m_deposit, m_phone);
     setTabOrder(m_phone, m_note);
 
-    auto* preview = reg::button(entry, "spSkinButton5", QStringLiteral("打印预览"));
-    auto* save = reg::button(entry, "spSkinButton8", QStringLiteral("保存"));
-    auto* del = reg::button(entry, "spSkinButton4", QStringLiteral("删除"));
-    auto* xls = reg::button(entry, "spSkinButton3", QStringLiteral("导出Excel"));
-    auto* back = reg::button(entry, "spSkinButton1", QStringLiteral("返回"));
+    auto* preview = makeButton(entry, "spSkinButton5", QStringLiteral("打印预览"));
+    auto* save = makeButton(entry, "spSkinButton8", QStringLiteral("保存"));
+    auto* del = makeButton(entry, "spSkinButton4", QStringLiteral("删除"));
+    auto* xls = makeButton(entry, "spSkinButton3", QStringLiteral("导出Excel"));
+    auto* back = makeButton(entry, "spSkinButton1", QStringLiteral("返回"));
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {preview, save, del, xls, back})
         buttons->addWidget(b);
@@ -113,18 +113,17 @@ TFormfjyd::TFormfjyd(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     top->addWidget(m_grid, 1);
     top->addWidget(sb);
 
-    auto g = [this](void (TFormfjyd::*f)()) { return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); }; };
-    connect(find, &QPushButton::clicked, this, g(&TFormfjyd::pickRooms));
-    connect(all, &QPushButton::clicked, this, g(&TFormfjyd::pickAllRooms));
-    connect(save, &QPushButton::clicked, this, g(&TFormfjyd::save));
-    connect(del, &QPushButton::clicked, this, g(&TFormfjyd::deleteCurrent));
-    connect(preview, &QPushButton::clicked, this, g(&TFormfjyd::previewVoucher));
-    connect(xls, &QPushButton::clicked, this, g(&TFormfjyd::exportGrid));
-    connect(back, &QPushButton::clicked, this, [this] { reg::closeWindow(this); });
+    connectGuarded(find, &QPushButton::clicked, this, m_ctx.prompter, &TFormfjyd::pickRooms);
+    connectGuarded(all, &QPushButton::clicked, this, m_ctx.prompter, &TFormfjyd::pickAllRooms);
+    connectGuarded(save, &QPushButton::clicked, this, m_ctx.prompter, &TFormfjyd::save);
+    connectGuarded(del, &QPushButton::clicked, this, m_ctx.prompter, &TFormfjyd::deleteCurrent);
+    connectGuarded(preview, &QPushButton::clicked, this, m_ctx.prompter, &TFormfjyd::previewVoucher);
+    connectGuarded(xls, &QPushButton::clicked, this, m_ctx.prompter, &TFormfjyd::exportGrid);
+    connect(back, &QPushButton::clicked, this, [this] { closeWindow(this); });
 
     m_start->setDate(m_ctx.clock->today());
     guarded(m_ctx.prompter, [this] {
-        reg::reloadCombo(m_area, rooms::lookupList(*m_ctx.db, rooms::kKindArea));
+        reloadCombo(m_area, rooms::lookupList(*m_ctx.db, rooms::kKindArea));
         reload();
     });
 }

@@ -5,7 +5,7 @@
 #include "common/ui/gridview.h"
 #include "db/tdbhouse.h"
 #include "register/attachments.h"
-#include "register/ui/regwidgets.h"
+#include "common/ui/widgethelpers.h"
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -26,24 +26,24 @@ TFormxzddwj::TFormxzddwj(AppContext& ctx, QWidget* parent) : QDialog(parent), m_
 {
     setObjectName(QStringLiteral("TFormxzddwj"));
     setWindowTitle(QStringLiteral("选择文件"));
-    m_roomNo = reg::lineEdit(this, "Edit3");
+    m_roomNo = makeLineEdit(this, "Edit3");
     m_roomNo->setReadOnly(true);
-    m_roomName = reg::lineEdit(this, "Edit4");
+    m_roomName = makeLineEdit(this, "Edit4");
     m_roomName->setReadOnly(true);
-    m_name = reg::lineEdit(this, "Edit2");
-    auto* choose = reg::button(this, "BitBtn1", QStringLiteral("选择文件"));
+    m_name = makeLineEdit(this, "Edit2");
+    auto* choose = makeButton(this, "BitBtn1", QStringLiteral("选择文件"));
     m_description = new QPlainTextEdit(this);
     m_description->setObjectName(QStringLiteral("Memo1"));
     m_description->setMinimumSize(360, 90);
     connect(m_description, &QPlainTextEdit::textChanged, this, &TFormxzddwj::capDescription);
-    m_contract = reg::lineEdit(this, "Edit1");
+    m_contract = makeLineEdit(this, "Edit1");
     m_contract->setReadOnly(true);
     m_contract->setVisible(false);
-    m_path = reg::lineEdit(this, "epath");
+    m_path = makeLineEdit(this, "epath");
     m_path->setReadOnly(true);
     m_path->setVisible(false);
-    auto* ok = reg::button(this, "BitBtn2", QStringLiteral("确定"));
-    auto* cancel = reg::button(this, "BitBtn3", QStringLiteral("取消"));
+    auto* ok = makeButton(this, "BitBtn2", QStringLiteral("确定"));
+    auto* cancel = makeButton(this, "BitBtn3", QStringLiteral("取消"));
 
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(QStringLiteral("房屋号"), this), 0, 0);
@@ -105,11 +105,11 @@ TFormhtfjgl::TFormhtfjgl(AppContext& ctx, QWidget* parent)
     setWindowTitle(QStringLiteral("合同管理"));
     setSizeGripEnabled(true);
     resize(720, 420);
-    auto* add = reg::button(this, "spSkinButton10", QStringLiteral("添加文件"));
-    auto* del = reg::button(this, "spSkinButton11", QStringLiteral("删除文件"));
-    auto* down = reg::button(this, "spSkinButton12", QStringLiteral("下载文件"));
-    auto* open = reg::button(this, "spSkinButton7", QStringLiteral("打开文件"));
-    auto* back = reg::button(this, "spSkinButton1", QStringLiteral("返回"));
+    auto* add = makeButton(this, "spSkinButton10", QStringLiteral("添加文件"));
+    auto* del = makeButton(this, "spSkinButton11", QStringLiteral("删除文件"));
+    auto* down = makeButton(this, "spSkinButton12", QStringLiteral("下载文件"));
+    auto* open = makeButton(this, "spSkinButton7", QStringLiteral("打开文件"));
+    auto* back = makeButton(this, "spSkinButton1", QStringLiteral("返回"));
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGrid1"));
     m_grid->setColumns({{"fjbh", QStringLiteral("房号")},
@@ -124,11 +124,10 @@ TFormhtfjgl::TFormhtfjgl(AppContext& ctx, QWidget* parent)
     top->addLayout(buttons);
     top->addWidget(m_grid, 1);
 
-    auto g = [this](void (TFormhtfjgl::*f)()) { return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); }; };
-    connect(add, &QPushButton::clicked, this, g(&TFormhtfjgl::addFile));
-    connect(del, &QPushButton::clicked, this, g(&TFormhtfjgl::deleteFile));
-    connect(down, &QPushButton::clicked, this, g(&TFormhtfjgl::downloadFile));
-    connect(open, &QPushButton::clicked, this, g(&TFormhtfjgl::openFile));
+    connectGuarded(add, &QPushButton::clicked, this, m_ctx.prompter, &TFormhtfjgl::addFile);
+    connectGuarded(del, &QPushButton::clicked, this, m_ctx.prompter, &TFormhtfjgl::deleteFile);
+    connectGuarded(down, &QPushButton::clicked, this, m_ctx.prompter, &TFormhtfjgl::downloadFile);
+    connectGuarded(open, &QPushButton::clicked, this, m_ctx.prompter, &TFormhtfjgl::openFile);
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
 
     guarded(m_ctx.prompter, [this] { reload(); });
