@@ -5,7 +5,7 @@
 #include "common/ui/gridexport.h"
 #include "common/ui/gridview.h"
 #include "finance/roomqueries.h"
-#include "register/ui/regwidgets.h"
+#include "common/ui/widgethelpers.h"
 #include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -25,15 +25,15 @@ TFormczlscx::TFormczlscx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     setWindowTitle(QStringLiteral("房屋出租历史查询"));
     setProperty("lkMaximized", true);
 
-    m_room = reg::lineEdit(this, "Edit1");
-    m_tenant = reg::lineEdit(this, "Edit2");
-    m_area = reg::editCombo(this, "ComboBox2");
+    m_room = makeLineEdit(this, "Edit1");
+    m_tenant = makeLineEdit(this, "Edit2");
+    m_area = makeEditCombo(this, "ComboBox2");
     m_area->setMinimumWidth(100);
-    auto* find = reg::button(this, "spSkinButton3", QStringLiteral("查询"));
-    auto* xls = reg::button(this, "spSkinButton1", QStringLiteral("导出Excel"));
-    auto* print = reg::button(this, "spSkinButton2", QStringLiteral("打印报表"));
-    auto* files = reg::button(this, "spSkinButton5", QStringLiteral("合同附件"));
-    auto* back = reg::button(this, "spSkinButton4", QStringLiteral("返回"));
+    auto* find = makeButton(this, "spSkinButton3", QStringLiteral("查询"));
+    auto* xls = makeButton(this, "spSkinButton1", QStringLiteral("导出Excel"));
+    auto* print = makeButton(this, "spSkinButton2", QStringLiteral("打印报表"));
+    auto* files = makeButton(this, "spSkinButton5", QStringLiteral("合同附件"));
+    auto* back = makeButton(this, "spSkinButton4", QStringLiteral("返回"));
 
     auto* row1 = new QHBoxLayout;
     row1->addWidget(new QLabel(QStringLiteral("房间编号"), this));
@@ -42,13 +42,13 @@ TFormczlscx::TFormczlscx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     row1->addWidget(m_tenant);
     row1->addWidget(new QLabel(QStringLiteral("所属区域"), this));
     row1->addWidget(m_area);
-    row1->addWidget(reg::hint(this, QStringLiteral("提示:不输入条件则查询所有记录"), "red"));
-    row1->addWidget(reg::hint(this, QStringLiteral("请先点击“查询”按钮！"), "red"));
+    row1->addWidget(makeHint(this, QStringLiteral("提示:不输入条件则查询所有记录"), "red"));
+    row1->addWidget(makeHint(this, QStringLiteral("请先点击“查询”按钮！"), "red"));
     row1->addStretch();
     auto* row2 = new QHBoxLayout;
     for (QPushButton* b : {find, xls, print, files, back})
         row2->addWidget(b);
-    m_contact = reg::hint(this, QStringLiteral("用户联系方式:"), "blue");
+    m_contact = makeHint(this, QStringLiteral("用户联系方式:"), "blue");
     m_contact->setObjectName(QStringLiteral("Label6"));
     row2->addWidget(m_contact);
     row2->addStretch();
@@ -71,15 +71,12 @@ TFormczlscx::TFormczlscx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     top->addLayout(row2);
     top->addWidget(m_grid, 1);
 
-    auto g = [this](void (TFormczlscx::*f)()) {
-        return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); };
-    };
-    connect(find, &QPushButton::clicked, this, g(&TFormczlscx::query));
-    connect(xls, &QPushButton::clicked, this, g(&TFormczlscx::exportGrid));
-    connect(print, &QPushButton::clicked, this, g(&TFormczlscx::printReport));
-    connect(files, &QPushButton::clicked, this, g(&TFormczlscx::attachments));
-    connect(del, &QAction::triggered, this, g(&TFormczlscx::deleteRow));
-    connect(back, &QPushButton::clicked, this, [this] { reg::closeWindow(this); });
+    connectGuarded(find, &QPushButton::clicked, this, m_ctx.prompter, &TFormczlscx::query);
+    connectGuarded(xls, &QPushButton::clicked, this, m_ctx.prompter, &TFormczlscx::exportGrid);
+    connectGuarded(print, &QPushButton::clicked, this, m_ctx.prompter, &TFormczlscx::printReport);
+    connectGuarded(files, &QPushButton::clicked, this, m_ctx.prompter, &TFormczlscx::attachments);
+    connectGuarded(del, &QAction::triggered, this, m_ctx.prompter, &TFormczlscx::deleteRow);
+    connect(back, &QPushButton::clicked, this, [this] { closeWindow(this); });
     connect(m_grid, &QAbstractItemView::clicked, this, [this] {
         guarded(m_ctx.prompter, [this] {
             const Record r = m_grid->currentRecord();
@@ -88,7 +85,7 @@ TFormczlscx::TFormczlscx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
         });
     });
 
-    guarded(m_ctx.prompter, [this] { reg::reloadCombo(m_area, areaNames(*m_ctx.db)); });
+    guarded(m_ctx.prompter, [this] { reloadCombo(m_area, areaNames(*m_ctx.db)); });
 }
 
 QString TFormczlscx::contactText() const

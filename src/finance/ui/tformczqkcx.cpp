@@ -6,7 +6,7 @@
 #include "common/ui/gridview.h"
 #include "finance/roomqueries.h"
 #include "finance/ui/financewidgets.h"
-#include "register/ui/regwidgets.h"
+#include "common/ui/widgethelpers.h"
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -28,25 +28,25 @@ TFormczqkcx::TFormczqkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     setWindowTitle(QStringLiteral("房屋出租情况查询"));
     setProperty("lkMaximized", true);
 
-    m_text = reg::lineEdit(this, "Edit1");
+    m_text = makeLineEdit(this, "Edit1");
     m_text->setMinimumWidth(120);
     m_state = new QComboBox(this);
     m_state->setObjectName(QStringLiteral("ComboBox1"));
     m_state->addItems({kStateVacant, kStateLet, kStateReservedItem});
     m_state->setCurrentIndex(0);
-    m_area = reg::editCombo(this, "ComboBox2");
+    m_area = makeEditCombo(this, "ComboBox2");
     m_area->setMinimumWidth(100);
-    m_building = reg::editCombo(this, "ComboBox3");
+    m_building = makeEditCombo(this, "ComboBox3");
     m_building->setMinimumWidth(100);
     m_byEntry = fin::radio(this, "rb1", QStringLiteral("按输入顺序"), true);
     m_byLocation = fin::radio(this, "rb2", QStringLiteral("按房屋编号"));
     m_byStart = fin::radio(this, "rb3", QStringLiteral("按租赁开始日期"));
 
-    auto* find = reg::button(this, "spSkinButton3", QStringLiteral("查询"));
-    auto* xls = reg::button(this, "spSkinButton1", QStringLiteral("导出Excel"));
-    m_print = reg::button(this, "spSkinButton2", QStringLiteral("打印报表"));
-    auto* rename = reg::button(this, "spSkinButton5", QStringLiteral("修改姓名"));
-    auto* back = reg::button(this, "spSkinButton4", QStringLiteral("返回"));
+    auto* find = makeButton(this, "spSkinButton3", QStringLiteral("查询"));
+    auto* xls = makeButton(this, "spSkinButton1", QStringLiteral("导出Excel"));
+    m_print = makeButton(this, "spSkinButton2", QStringLiteral("打印报表"));
+    auto* rename = makeButton(this, "spSkinButton5", QStringLiteral("修改姓名"));
+    auto* back = makeButton(this, "spSkinButton4", QStringLiteral("返回"));
 
     auto* row1 = new QHBoxLayout;
     row1->addWidget(new QLabel(QStringLiteral("房屋编号/房屋名称"), this));
@@ -65,12 +65,12 @@ TFormczqkcx::TFormczqkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
         ol->addWidget(rb);
     auto* row2 = new QHBoxLayout;
     row2->addWidget(order);
-    row2->addWidget(reg::hint(this, QStringLiteral("提示:不输入条件则查询所有记录"), "red"));
+    row2->addWidget(makeHint(this, QStringLiteral("提示:不输入条件则查询所有记录"), "red"));
     row2->addStretch();
     auto* row3 = new QHBoxLayout;
     for (QPushButton* b : {find, xls, m_print, rename, back})
         row3->addWidget(b);
-    m_contact = reg::hint(this, QStringLiteral("用户联系方式:"), "blue");
+    m_contact = makeHint(this, QStringLiteral("用户联系方式:"), "blue");
     m_contact->setObjectName(QStringLiteral("Label6"));
     row3->addWidget(m_contact);
     row3->addStretch();
@@ -117,22 +117,19 @@ TFormczqkcx::TFormczqkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     top->addWidget(m_reservedGrid, 1);
     top->addWidget(sb.bar);
 
-    auto g = [this](void (TFormczqkcx::*f)()) {
-        return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); };
-    };
-    connect(find, &QPushButton::clicked, this, g(&TFormczqkcx::query));
-    connect(m_text, &QLineEdit::returnPressed, this, g(&TFormczqkcx::query));
-    connect(xls, &QPushButton::clicked, this, g(&TFormczqkcx::exportGrid));
-    connect(m_print, &QPushButton::clicked, this, g(&TFormczqkcx::printReport));
-    connect(rename, &QPushButton::clicked, this, g(&TFormczqkcx::renameTenant));
-    connect(back, &QPushButton::clicked, this, [this] { reg::closeWindow(this); });
+    connectGuarded(find, &QPushButton::clicked, this, m_ctx.prompter, &TFormczqkcx::query);
+    connectGuarded(m_text, &QLineEdit::returnPressed, this, m_ctx.prompter, &TFormczqkcx::query);
+    connectGuarded(xls, &QPushButton::clicked, this, m_ctx.prompter, &TFormczqkcx::exportGrid);
+    connectGuarded(m_print, &QPushButton::clicked, this, m_ctx.prompter, &TFormczqkcx::printReport);
+    connectGuarded(rename, &QPushButton::clicked, this, m_ctx.prompter, &TFormczqkcx::renameTenant);
+    connect(back, &QPushButton::clicked, this, [this] { closeWindow(this); });
     connect(m_state, &QComboBox::currentTextChanged, this, [this] { stateChanged(); });
     for (DataGrid* grid : {m_grid, m_reservedGrid})
         connect(grid, &QAbstractItemView::clicked, this,
                 [this, grid] { guarded(m_ctx.prompter, [this, grid] { showContact(grid); }); });
 
     guarded(m_ctx.prompter, [this] {
-        reg::reloadCombo(m_area, areaNames(*m_ctx.db));
+        reloadCombo(m_area, areaNames(*m_ctx.db));
         m_building->clear();
         m_building->addItems(buildingNames(*m_ctx.db));
         m_building->setCurrentIndex(0);

@@ -6,7 +6,7 @@
 #include "common/ui/gridexport.h"
 #include "common/ui/gridview.h"
 #include "finance/ui/financewidgets.h"
-#include "register/ui/regwidgets.h"
+#include "common/ui/widgethelpers.h"
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -53,18 +53,18 @@ TFormqfcx::TFormqfcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     QStringList months;
     for (int m = 0; m <= 12; ++m)
         months << QString::number(m);
-    m_year = reg::editCombo(tab1, "ComboBox1", years);
-    m_month = reg::editCombo(tab1, "ComboBox2", months);
-    m_utilityRoom = reg::editCombo(tab1, "ComboBox3");
+    m_year = makeEditCombo(tab1, "ComboBox1", years);
+    m_month = makeEditCombo(tab1, "ComboBox2", months);
+    m_utilityRoom = makeEditCombo(tab1, "ComboBox3");
     m_power = fin::radio(tab1, "rb1", QStringLiteral("电费"), true);
     m_water = fin::radio(tab1, "rb2", QStringLiteral("水费"));
-    m_utilityArea = reg::editCombo(tab1, "ComboBox7");
-    m_utilityBuilding = reg::editCombo(tab1, "ComboBox9");
-    m_utilityRemark = reg::lineEdit(tab1, "Edit3");
-    auto* find1 = reg::button(tab1, "spSkinButton1", QStringLiteral("欠费查询"));
-    auto* xls1 = reg::button(tab1, "spSkinButton2", QStringLiteral("导出Excel"));
-    auto* del1 = reg::button(tab1, "spSkinButton7", QStringLiteral("删除"));
-    auto* back1 = reg::button(tab1, "spSkinButton3", QStringLiteral("返回"));
+    m_utilityArea = makeEditCombo(tab1, "ComboBox7");
+    m_utilityBuilding = makeEditCombo(tab1, "ComboBox9");
+    m_utilityRemark = makeLineEdit(tab1, "Edit3");
+    auto* find1 = makeButton(tab1, "spSkinButton1", QStringLiteral("欠费查询"));
+    auto* xls1 = makeButton(tab1, "spSkinButton2", QStringLiteral("导出Excel"));
+    auto* del1 = makeButton(tab1, "spSkinButton7", QStringLiteral("删除"));
+    auto* back1 = makeButton(tab1, "spSkinButton3", QStringLiteral("返回"));
     m_utilityGrid = new DataGrid(tab1);
     m_utilityGrid->setObjectName(QStringLiteral("DBGrid3"));
     m_utilityGrid->setColumns(
@@ -102,7 +102,7 @@ TFormqfcx::TFormqfcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     auto* b1 = new QHBoxLayout;
     for (QPushButton* b : {find1, xls1, del1, back1})
         b1->addWidget(b);
-    b1->addWidget(reg::hint(tab1, QStringLiteral("注：不输入查询条件,则查询所有数据！"), "red"));
+    b1->addWidget(makeHint(tab1, QStringLiteral("注：不输入查询条件,则查询所有数据！"), "red"));
     b1->addStretch();
     auto* l1 = new QVBoxLayout(tab1);
     l1->addLayout(f1);
@@ -116,16 +116,16 @@ TFormqfcx::TFormqfcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     // ---- other charges
     auto* tab2 = new QWidget(m_tabs);
     tab2->setObjectName(QStringLiteral("TabSheet2"));
-    m_otherRoom = reg::editCombo(tab2, "ComboBox6");
+    m_otherRoom = makeEditCombo(tab2, "ComboBox6");
     m_from = fin::dateField(ctx, tab2, "Edit1", "BitBtn1");
     m_to = fin::dateField(ctx, tab2, "Edit2", "BitBtn2");
-    m_otherArea = reg::editCombo(tab2, "ComboBox8");
-    m_otherBuilding = reg::editCombo(tab2, "ComboBox10");
-    m_otherRemark = reg::lineEdit(tab2, "Edit4");
-    auto* find2 = reg::button(tab2, "spSkinButton4", QStringLiteral("欠费查询"));
-    auto* xls2 = reg::button(tab2, "spSkinButton5", QStringLiteral("导出Excel"));
-    auto* del2 = reg::button(tab2, "spSkinButton8", QStringLiteral("删除"));
-    auto* back2 = reg::button(tab2, "spSkinButton6", QStringLiteral("返回"));
+    m_otherArea = makeEditCombo(tab2, "ComboBox8");
+    m_otherBuilding = makeEditCombo(tab2, "ComboBox10");
+    m_otherRemark = makeLineEdit(tab2, "Edit4");
+    auto* find2 = makeButton(tab2, "spSkinButton4", QStringLiteral("欠费查询"));
+    auto* xls2 = makeButton(tab2, "spSkinButton5", QStringLiteral("导出Excel"));
+    auto* del2 = makeButton(tab2, "spSkinButton8", QStringLiteral("删除"));
+    auto* back2 = makeButton(tab2, "spSkinButton6", QStringLiteral("返回"));
     m_otherGrid = new DataGrid(tab2);
     m_otherGrid->setObjectName(QStringLiteral("DBGrid2"));
     m_otherGrid->setColumns({{"zdlsh", QStringLiteral("自动流水号")}, {"ssqy", QStringLiteral("所属区域")},
@@ -154,7 +154,7 @@ TFormqfcx::TFormqfcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     auto* b2 = new QHBoxLayout;
     for (QPushButton* b : {find2, xls2, del2, back2})
         b2->addWidget(b);
-    b2->addWidget(reg::hint(tab2, QStringLiteral("注：不输入查询条件,则查询所有数据！"), "red"));
+    b2->addWidget(makeHint(tab2, QStringLiteral("注：不输入查询条件,则查询所有数据！"), "red"));
     b2->addStretch();
     auto* l2 = new QVBoxLayout(tab2);
     l2->addLayout(f2);
@@ -169,17 +169,14 @@ TFormqfcx::TFormqfcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     top->setContentsMargins(4, 4, 4, 4);
     top->addWidget(m_tabs);
 
-    auto g = [this](void (TFormqfcx::*f)()) {
-        return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); };
-    };
-    connect(find1, &QPushButton::clicked, this, g(&TFormqfcx::queryUtilities));
-    connect(find2, &QPushButton::clicked, this, g(&TFormqfcx::queryOthers));
+    connectGuarded(find1, &QPushButton::clicked, this, m_ctx.prompter, &TFormqfcx::queryUtilities);
+    connectGuarded(find2, &QPushButton::clicked, this, m_ctx.prompter, &TFormqfcx::queryOthers);
     for (QPushButton* b : {xls1, xls2})
-        connect(b, &QPushButton::clicked, this, g(&TFormqfcx::exportGrid));
+        connectGuarded(b, &QPushButton::clicked, this, m_ctx.prompter, &TFormqfcx::exportGrid);
     for (QPushButton* b : {del1, del2})
-        connect(b, &QPushButton::clicked, this, g(&TFormqfcx::deleteSerial));
+        connectGuarded(b, &QPushButton::clicked, this, m_ctx.prompter, &TFormqfcx::deleteSerial);
     for (QPushButton* b : {back1, back2})
-        connect(b, &QPushButton::clicked, this, [this] { reg::closeWindow(this); });
+        connect(b, &QPushButton::clicked, this, [this] { closeWindow(this); });
     connect(m_tabs, &QTabWidget::currentChanged, this, [this] { closeLists(); });
     for (QRadioButton* rb : {m_power, m_water})
         connect(rb, &QRadioButton::clicked, this, [this] {
@@ -195,11 +192,11 @@ TFormqfcx::TFormqfcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     m_to->setDate(today);
     guarded(m_ctx.prompter, [this] {
         const QStringList rooms = roomNumbers(*m_ctx.db);
-        reg::reloadCombo(m_utilityRoom, rooms);
-        reg::reloadCombo(m_otherRoom, rooms);
+        reloadCombo(m_utilityRoom, rooms);
+        reloadCombo(m_otherRoom, rooms);
         const QStringList areas = areaNames(*m_ctx.db);
-        reg::reloadCombo(m_utilityArea, areas);
-        reg::reloadCombo(m_otherArea, areas);
+        reloadCombo(m_utilityArea, areas);
+        reloadCombo(m_otherArea, areas);
         const QStringList buildings = buildingNames(*m_ctx.db);
         for (QComboBox* c : {m_utilityBuilding, m_otherBuilding}) {
             c->clear();

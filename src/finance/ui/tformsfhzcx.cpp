@@ -7,7 +7,7 @@
 #include "common/ui/gridview.h"
 #include "finance/chargequeries.h"
 #include "finance/ui/financewidgets.h"
-#include "register/ui/regwidgets.h"
+#include "common/ui/widgethelpers.h"
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -38,7 +38,7 @@ TFormdcmx::TFormdcmx(std::shared_ptr<const ResultSet> lines, QWidget* parent) : 
                         {"ssje", QStringLiteral("金额")},   {"sfrq", QStringLiteral("收费日期")},
                         {"czy", QStringLiteral("操作员")},  {"sgdh", QStringLiteral("手工单号")}});
     m_grid->setResult(std::move(lines));
-    auto* back = reg::button(this, "spSkinButton2", QStringLiteral("返回"));
+    auto* back = makeButton(this, "spSkinButton2", QStringLiteral("返回"));
     connect(back, &QPushButton::clicked, this, &QDialog::accept);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
@@ -54,12 +54,12 @@ TFormsfhzcx::TFormsfhzcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     setWindowTitle(QStringLiteral("收费汇总查询"));
     setProperty("lkMaximized", true);
 
-    m_room = reg::lineEdit(this, "Edit1");
-    m_tenant = reg::lineEdit(this, "Edit4");
+    m_room = makeLineEdit(this, "Edit1");
+    m_tenant = makeLineEdit(this, "Edit4");
     m_from = fin::dateField(ctx, this, "Edit2", "BitBtn1");
     m_to = fin::dateField(ctx, this, "Edit3", "BitBtn2");
-    m_area = reg::editCombo(this, "ComboBox1");
-    m_building = reg::editCombo(this, "ComboBox3");
+    m_area = makeEditCombo(this, "ComboBox1");
+    m_building = makeEditCombo(this, "ComboBox3");
     m_byLocation = fin::radio(this, "rb1", QStringLiteral("按房屋编号排序"), true);
     m_byMonth = fin::radio(this, "rb2", QStringLiteral("按年月份排序"));
     m_byTenant = fin::radio(this, "rb3", QStringLiteral("按租客姓名排序"));
@@ -68,11 +68,11 @@ TFormsfhzcx::TFormsfhzcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     m_area->setMinimumWidth(100);
     m_building->setMinimumWidth(100);
 
-    auto* find = reg::button(this, "spSkinButton3", QStringLiteral("查询"));
-    auto* lines = reg::button(this, "spSkinButton1", QStringLiteral("收费明细"));
-    auto* xls = reg::button(this, "spSkinButton2", QStringLiteral("导出Excel"));
-    auto* print = reg::button(this, "spSkinButton4", QStringLiteral("打印报表"));
-    auto* back = reg::button(this, "spSkinButton8", QStringLiteral("返回"));
+    auto* find = makeButton(this, "spSkinButton3", QStringLiteral("查询"));
+    auto* lines = makeButton(this, "spSkinButton1", QStringLiteral("收费明细"));
+    auto* xls = makeButton(this, "spSkinButton2", QStringLiteral("导出Excel"));
+    auto* print = makeButton(this, "spSkinButton4", QStringLiteral("打印报表"));
+    auto* back = makeButton(this, "spSkinButton8", QStringLiteral("返回"));
 
     auto* row1 = new QHBoxLayout;
     row1->addWidget(new QLabel(QStringLiteral("输入房屋编号或名称："), this));
@@ -100,7 +100,7 @@ TFormsfhzcx::TFormsfhzcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     auto* row3 = new QHBoxLayout;
     for (QPushButton* b : {find, lines, xls, print, back})
         row3->addWidget(b);
-    row3->addWidget(reg::hint(this, QStringLiteral("提示:不输入条件则查询所有记录"), "red"));
+    row3->addWidget(makeHint(this, QStringLiteral("提示:不输入条件则查询所有记录"), "red"));
     row3->addStretch();
 
     m_grid = new DataGrid(this);
@@ -123,20 +123,17 @@ TFormsfhzcx::TFormsfhzcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     top->addWidget(m_grid, 1);
     top->addWidget(sb.bar);
 
-    auto g = [this](void (TFormsfhzcx::*f)()) {
-        return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); };
-    };
-    connect(find, &QPushButton::clicked, this, g(&TFormsfhzcx::query));
-    connect(lines, &QPushButton::clicked, this, g(&TFormsfhzcx::showLines));
-    connect(xls, &QPushButton::clicked, this, g(&TFormsfhzcx::exportGrid));
-    connect(print, &QPushButton::clicked, this, g(&TFormsfhzcx::printReport));
-    connect(back, &QPushButton::clicked, this, [this] { reg::closeWindow(this); });
+    connectGuarded(find, &QPushButton::clicked, this, m_ctx.prompter, &TFormsfhzcx::query);
+    connectGuarded(lines, &QPushButton::clicked, this, m_ctx.prompter, &TFormsfhzcx::showLines);
+    connectGuarded(xls, &QPushButton::clicked, this, m_ctx.prompter, &TFormsfhzcx::exportGrid);
+    connectGuarded(print, &QPushButton::clicked, this, m_ctx.prompter, &TFormsfhzcx::printReport);
+    connect(back, &QPushButton::clicked, this, [this] { closeWindow(this); });
 
     const QDate today = m_ctx.clock->today();
     m_from->setDate(today.addDays(-30));
     m_to->setDate(today);
     guarded(m_ctx.prompter, [this] {
-        reg::reloadCombo(m_area, areaNames(*m_ctx.db));
+        reloadCombo(m_area, areaNames(*m_ctx.db));
         m_building->clear();
         m_building->addItems(buildingNames(*m_ctx.db));
         m_building->setCurrentIndex(0);

@@ -8,7 +8,7 @@
 #include "common/ui/gridview.h"
 #include "finance/chargequeries.h"
 #include "finance/ui/financewidgets.h"
-#include "register/ui/regwidgets.h"
+#include "common/ui/widgethelpers.h"
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -29,13 +29,13 @@ TFormsfmxcx::TFormsfmxcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     setWindowTitle(QStringLiteral("收费明细查询"));
     setProperty("lkMaximized", true);
 
-    m_room = reg::lineEdit(this, "Edit1");
-    m_tenant = reg::lineEdit(this, "Edit4");
+    m_room = makeLineEdit(this, "Edit1");
+    m_tenant = makeLineEdit(this, "Edit4");
     m_from = fin::dateField(ctx, this, "Edit2", "BitBtn1");
     m_to = fin::dateField(ctx, this, "Edit3", "BitBtn2");
-    m_item = reg::editCombo(this, "ComboBox1");
-    m_area = reg::editCombo(this, "ComboBox2");
-    m_building = reg::editCombo(this, "ComboBox4");
+    m_item = makeEditCombo(this, "ComboBox1");
+    m_area = makeEditCombo(this, "ComboBox2");
+    m_building = makeEditCombo(this, "ComboBox4");
     m_byLocation = fin::radio(this, "rb1", QStringLiteral("按房屋编号排序"), true);
     m_byTenant = fin::radio(this, "rb3", QStringLiteral("按租客姓名排序"));
     m_room->setMinimumWidth(110);
@@ -43,11 +43,11 @@ TFormsfmxcx::TFormsfmxcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     for (QComboBox* c : {m_item, m_area, m_building})
         c->setMinimumWidth(100);
 
-    auto* find = reg::button(this, "spSkinButton3", QStringLiteral("查询"));
-    auto* del = reg::button(this, "spSkinButton4", QStringLiteral("删除"));
-    auto* print = reg::button(this, "spSkinButton1", QStringLiteral("打印报表"));
-    auto* xls = reg::button(this, "spSkinButton2", QStringLiteral("导出Excel"));
-    auto* back = reg::button(this, "spSkinButton8", QStringLiteral("返回"));
+    auto* find = makeButton(this, "spSkinButton3", QStringLiteral("查询"));
+    auto* del = makeButton(this, "spSkinButton4", QStringLiteral("删除"));
+    auto* print = makeButton(this, "spSkinButton1", QStringLiteral("打印报表"));
+    auto* xls = makeButton(this, "spSkinButton2", QStringLiteral("导出Excel"));
+    auto* back = makeButton(this, "spSkinButton8", QStringLiteral("返回"));
 
     auto* row1 = new QHBoxLayout;
     row1->addWidget(new QLabel(QStringLiteral("输入房屋编号或名称："), this));
@@ -76,7 +76,7 @@ TFormsfmxcx::TFormsfmxcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     auto* row3 = new QHBoxLayout;
     for (QPushButton* b : {find, del, print, xls, back})
         row3->addWidget(b);
-    row3->addWidget(reg::hint(this, QStringLiteral("提示:不输入条件则查询所有记录"), "red"));
+    row3->addWidget(makeHint(this, QStringLiteral("提示:不输入条件则查询所有记录"), "red"));
     row3->addStretch();
 
     m_grid = new DataGrid(this);
@@ -101,21 +101,18 @@ TFormsfmxcx::TFormsfmxcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     top->addWidget(m_grid, 1);
     top->addWidget(sb.bar);
 
-    auto g = [this](void (TFormsfmxcx::*f)()) {
-        return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); };
-    };
-    connect(find, &QPushButton::clicked, this, g(&TFormsfmxcx::query));
-    connect(del, &QPushButton::clicked, this, g(&TFormsfmxcx::deleteReceipt));
-    connect(print, &QPushButton::clicked, this, g(&TFormsfmxcx::printReport));
-    connect(xls, &QPushButton::clicked, this, g(&TFormsfmxcx::exportGrid));
-    connect(back, &QPushButton::clicked, this, [this] { reg::closeWindow(this); });
+    connectGuarded(find, &QPushButton::clicked, this, m_ctx.prompter, &TFormsfmxcx::query);
+    connectGuarded(del, &QPushButton::clicked, this, m_ctx.prompter, &TFormsfmxcx::deleteReceipt);
+    connectGuarded(print, &QPushButton::clicked, this, m_ctx.prompter, &TFormsfmxcx::printReport);
+    connectGuarded(xls, &QPushButton::clicked, this, m_ctx.prompter, &TFormsfmxcx::exportGrid);
+    connect(back, &QPushButton::clicked, this, [this] { closeWindow(this); });
 
     const QDate today = m_ctx.clock->today();
     m_from->setDate(today.addDays(-30));
     m_to->setDate(today);
     guarded(m_ctx.prompter, [this] {
-        reg::reloadCombo(m_item, chargeItemNames(*m_ctx.db));
-        reg::reloadCombo(m_area, areaNames(*m_ctx.db));
+        reloadCombo(m_item, chargeItemNames(*m_ctx.db));
+        reloadCombo(m_area, areaNames(*m_ctx.db));
         m_building->clear();
         m_building->addItems(buildingNames(*m_ctx.db));
         m_building->setCurrentIndex(0);

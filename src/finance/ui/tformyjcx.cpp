@@ -6,7 +6,7 @@
 #include "common/ui/gridview.h"
 #include "finance/roomqueries.h"
 #include "finance/ui/financewidgets.h"
-#include "register/ui/regwidgets.h"
+#include "common/ui/widgethelpers.h"
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,13 +25,13 @@ TFormyjcx::TFormyjcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     setWindowTitle(QStringLiteral("押金查询"));
     setProperty("lkMaximized", true);
 
-    m_text = reg::lineEdit(this, "Edit1");
+    m_text = makeLineEdit(this, "Edit1");
     m_text->setMinimumWidth(120);
-    m_area = reg::editCombo(this, "ComboBox2");
+    m_area = makeEditCombo(this, "ComboBox2");
     m_area->setMinimumWidth(100);
-    auto* find = reg::button(this, "spSkinButton3", QStringLiteral("查询"));
-    auto* xls = reg::button(this, "spSkinButton1", QStringLiteral("导出Excel"));
-    auto* back = reg::button(this, "spSkinButton4", QStringLiteral("返回"));
+    auto* find = makeButton(this, "spSkinButton3", QStringLiteral("查询"));
+    auto* xls = makeButton(this, "spSkinButton1", QStringLiteral("导出Excel"));
+    auto* back = makeButton(this, "spSkinButton4", QStringLiteral("返回"));
 
     auto* row1 = new QHBoxLayout;
     row1->addWidget(new QLabel(QStringLiteral("房屋编号/房屋名称"), this));
@@ -67,16 +67,13 @@ TFormyjcx::TFormyjcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     top->addWidget(m_grid, 1);
     top->addWidget(sb);
 
-    auto g = [this](void (TFormyjcx::*f)()) {
-        return [this, f] { guarded(m_ctx.prompter, [this, f] { (this->*f)(); }); };
-    };
-    connect(find, &QPushButton::clicked, this, g(&TFormyjcx::query));
-    connect(m_text, &QLineEdit::returnPressed, this, g(&TFormyjcx::query));
-    connect(xls, &QPushButton::clicked, this, g(&TFormyjcx::exportGrid));
-    connect(back, &QPushButton::clicked, this, [this] { reg::closeWindow(this); });
+    connectGuarded(find, &QPushButton::clicked, this, m_ctx.prompter, &TFormyjcx::query);
+    connectGuarded(m_text, &QLineEdit::returnPressed, this, m_ctx.prompter, &TFormyjcx::query);
+    connectGuarded(xls, &QPushButton::clicked, this, m_ctx.prompter, &TFormyjcx::exportGrid);
+    connect(back, &QPushButton::clicked, this, [this] { closeWindow(this); });
 
     guarded(m_ctx.prompter, [this] {
-        reg::reloadCombo(m_area, areaNames(*m_ctx.db));
+        reloadCombo(m_area, areaNames(*m_ctx.db));
         query();
     });
 }
