@@ -53,6 +53,13 @@ bool sameFile(const QString& a, const QString& b)
     return !ca.isEmpty() && ca == cb;
 }
 
+// A path typed without its folder means one in the program folder, not in
+// whatever folder the program happened to be started from.
+QString inProgramFolder(const QString& path)
+{
+    return QDir(programFolder()).absoluteFilePath(path);
+}
+
 bool renameOver(const QString& from, const QString& to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
@@ -129,6 +136,7 @@ BackupResult backupDatabase(Tdbhouse& db, const QString& folder)
         f.chop(1);
     if (f.isEmpty())
         return {BackupOutcome::FolderMissing, {}};
+    f = inProgramFolder(f);
     const QFileInfo fi(f);
     if (!fi.exists())
         QDir().mkdir(f);
@@ -160,7 +168,7 @@ RestoreOutcome restoreDatabase(Tdbhouse& db, const QString& file)
     if (!db.isSuperOperator())
         return RestoreOutcome::NotAllowed;
     const QString live = db.path();
-    const QString source = file.trimmed();
+    const QString source = file.trimmed().isEmpty() ? QString() : inProgramFolder(file.trimmed());
     if (source.isEmpty() || !QFileInfo(source).isFile())
         return RestoreOutcome::Missing;
     if (sameFile(source, live) || sameFile(source, safetyCopyFile(db)))

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace lk;
@@ -83,6 +84,28 @@ private slots:
         // The data as it was before the restore is kept aside.
         QVERIFY(QFileInfo(backup::safetyCopyFile(env.db)).isFile());
         QVERIFY(!QFileInfo::exists(env.db.path() + ".restore"));
+    }
+
+    // A folder typed without a full path lies in the program folder, wherever
+    // the program was started from.
+    void relativePathsAreInTheProgramFolder()
+    {
+        test::TestEnv env;
+        QTemporaryDir elsewhere;
+        const QString cwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(elsewhere.path()));
+        test::insertRow(env.db, "zf_fjb", {{"fjbh", "A1"}, {"fjmc", QStringLiteral("原名")}});
+        const auto r = backup::backupDatabase(env.db, "mybak");
+        Query(env.db, "update zf_fjb set fjmc=:n").bind("n", QStringLiteral("改过")).exec();
+        const auto restored = backup::restoreDatabase(env.db, "mybak/qmtdemo.db");
+        const QStringList strayed = QDir(elsewhere.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries);
+        QDir::setCurrent(cwd);
+        QCOMPARE(r.outcome, BackupOutcome::Done);
+        QCOMPARE(r.file, env.path("mybak/qmtdemo.db"));
+        QVERIFY(QFileInfo(env.path("mybak/qmtdemo.db")).isFile());
+        QCOMPARE(strayed, QStringList());
+        QCOMPARE(restored, RestoreOutcome::Done);
+        QCOMPARE(roomName(env), QStringLiteral("原名"));
     }
 
     void restoreRefusals()
