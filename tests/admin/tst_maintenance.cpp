@@ -74,6 +74,13 @@ private slots:
         year->setEditText("20x0");
         clear->click();
         QCOMPARE(env.count("zf_fjsfmxb"), 8);
+        // A year after this one would take this year's details too.
+        test::insertRow(env.db, "zf_fjsfmxb", {{"sflx", QStringLiteral("电费")}, {"nf", 2025}});
+        year->setEditText("2026");
+        clear->click();
+        QCOMPARE(env.prompter.last(), QStringLiteral("message:年份不能大于今年！"));
+        QCOMPARE(env.count("zf_fjsfmxb"), 9);
+        Query(env.db, "delete from zf_fjsfmxb where nf=2025").exec();
         year->setEditText("2020");
         clear->click();
         QCOMPARE(env.prompter.last(), QStringLiteral("message:清除成功！"));

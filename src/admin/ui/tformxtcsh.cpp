@@ -81,6 +81,12 @@ void TFormxtcsh::clearYears()
         m_year->setFocus();
         return;
     }
+    // Only earlier years are cleared: a later year would take this year's details.
+    if (*year > m_ctx.clock->today().year()) {
+        m_ctx.prompter->message(QStringLiteral("年份不能大于今年！"));
+        m_year->setFocus();
+        return;
+    }
     maintenance::clearMeterDetailsBefore(*m_ctx.db, *year);
     m_ctx.prompter->message(QStringLiteral("清除成功！"));
 }
