@@ -1,4 +1,5 @@
 #include "base/capitals.h"
+#include "base/money.h"
 
 #include <QStringView>
 
@@ -9,8 +10,6 @@
 namespace lk {
 
 namespace {
-
-constexpr double kLimit = 1e16;
 
 const QString& capitalDigit(int d)
 {
@@ -34,30 +33,12 @@ QString integerUnit(int k)
     }
 }
 
-// |amount| in cents, rounded half away from zero on its 15-significant-digit
-// decimal text, so that what the user sees is what gets rounded.
+// |amount| in cents, rounded half away from zero on the text the user sees.
 std::optional<std::int64_t> absoluteCents(double amount)
 {
-    if (!std::isfinite(amount))
+    if (!moneyInRange(amount))
         return std::nullopt;
-    const double a = std::fabs(amount);
-    if (a >= kLimit)
-        return std::nullopt;
-    const int intDigits = a >= 1 ? int(std::floor(std::log10(a))) + 1 : 1;
-    const int decimals = std::max(3, 15 - intDigits);
-    const QString text = QString::number(a, 'f', decimals);
-    const qsizetype point = text.indexOf(QLatin1Char('.'));
-    if (point < 0)
-        return std::nullopt;
-    bool ok = false;
-    const std::int64_t yuan = QStringView(text).left(point).toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    const auto digitAt = [&](int i) { return text.at(point + i).digitValue(); };
-    std::int64_t cents = yuan * 100 + digitAt(1) * 10 + digitAt(2);
-    if (digitAt(3) >= 5)
-        ++cents;
-    return cents;
+    return std::llround(std::fabs(roundCents(amount)) * 100.0);
 }
 
 QString wording(std::int64_t cents)

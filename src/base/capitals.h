@@ -8,7 +8,7 @@ namespace lk {
 // The amount is first rounded to the cent (half away from zero, on the value
 // as shown with 15 significant digits, so 1.005 gives 壹元零壹分). The sign is
 // not worded: a negative amount gives the wording of its absolute value.
-// Empty for NaN, infinities and amounts of 10^16 or more.
+// Empty for NaN, infinities and amounts of 10^12 or more.
 QString AmountInChineseCapitals(double amount);
 
 // The same with "负" in front when the amount is still below zero after

@@ -1,4 +1,5 @@
 #include "base/text.h"
+#include "base/money.h"
 #include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
@@ -32,11 +33,7 @@ QString fmtNum(double v)
 
 double round2(double v)
 {
-    // Go through the shortest decimal text first so 1.005 rounds to 1.01.
-    const double scaled = QString::number(v, 'g', 15).toDouble() * 100.0;
-    // 1.005 is stored as 1.00499999...; nudge by far less than a cent.
-    const double nudge = std::copysign(std::fabs(scaled) * 1e-12 + 1e-9, scaled);
-    return std::round(scaled + nudge) / 100.0;
+    return roundCents(v);
 }
 
 QString fmtDate(const QDate& d)

@@ -1,5 +1,8 @@
 #include "charging/chargelines.h"
 #include "common/docnumbers.h"
+#include <algorithm>
+#include <cmath>
+#include "base/money.h"
 #include "base/text.h"
 
 namespace lk::charging {
@@ -55,7 +58,7 @@ double pendingTotal(Tdbhouse& db, const QString& fjbh)
     Query q(db);
     q.add("select sum(ssje) as expr1001 from zf_fjsfmxlsb where fjbh=:fjbh and sfsf=:sfsf");
     q.bind("fjbh", fjbh).bind("sfsf", kPending).open();
-    return q.asFloat("expr1001");
+    return roundCents(q.asFloat("expr1001"));
 }
 
 int pendingCount(Tdbhouse& db, const QString& fjbh)
@@ -132,13 +135,13 @@ PropertyFeeFill propertyFee(Tdbhouse& db, const QString& strmj, const QString& f
         const double area = room.asFloat("fjmj");
         f.price = fmtNum(perM2);
         f.quantity = fmtNum(area);
-        f.amount = fmtNum(area * perM2);
+        f.amount = fmtNum(roundCents(area * perM2));
         return f;
     }
     const double dj = itemPrice(db, kPropertyFee).value_or(0);
     f.price = fmtNum(dj);
     f.quantity = QStringLiteral("1");
-    f.amount = fmtNum(dj);
+    f.amount = fmtNum(roundCents(dj));
     return f;
 }
 
@@ -180,7 +183,11 @@ std::optional<QString> productText(const QStringList& factors)
             return std::nullopt;
         p *= *v;
     }
-    return fmtNum(p);
+    // Beyond what can be stated the amount is left empty, so that an old
+    // amount is never saved beside the new price; saving then refuses it.
+    if (!std::isfinite(p) || std::fabs(p) >= 1e15)
+        return QString();
+    return fmtNum(roundCents(p));
 }
 
 std::optional<QString> differenceText(const QString& a, const QString& b)
@@ -188,7 +195,8 @@ std::optional<QString> differenceText(const QString& a, const QString& b)
     const auto x = parseNumber(a), y = parseNumber(b);
     if (!x || !y)
         return std::nullopt;
-    return fmtNum(*x - *y);
+    // Exact in decimal: the result has no more places than the operands.
+    return fmtNum(roundTo(*x - *y, std::max(decimalsOf(a), decimalsOf(b))));
 }
 
 namespace {
@@ -207,7 +215,25 @@ bool number(const QString& text, const QString& label, ChargeField focus, double
         refusal = Refusal{label + QStringLiteral("必须是数字！"), focus};
         return false;
     }
+    if (std::fabs(*v) >= kMoneyLimit) {
+        refusal = Refusal{tooLargeMessage(label), focus};
+        return false;
+    }
     out = *v;
+    return true;
+}
+
+// A number that is money: in range and stored to the cent.
+bool amount(const QString& text, const QString& label, ChargeField focus, double& out,
+            std::optional<Refusal>& refusal)
+{
+    if (!number(text, label, focus, out, refusal))
+        return false;
+    if (!moneyInRange(out)) {
+        refusal = Refusal{tooLargeMessage(label), focus};
+        return false;
+    }
+    out = roundCents(out);
     return true;
 }
 
@@ -272,10 +298,12 @@ SaveResult saveLine(Tdbhouse& db, const ChargeHandover& ho, LineInput& in, const
             || !number(in.current, QStringLiteral("本月度数"), ChargeField::CurrentReading, cur, r)
             || !number(in.usage, QStringLiteral("实际用量"), ChargeField::Usage, n.qty, r)
             || !number(in.meterPrice, QStringLiteral("单价"), ChargeField::MeterPrice, n.price, r)
-            || !number(in.meterAmount, QStringLiteral("金额"), ChargeField::MeterAmount, n.amount, r)
+            || !amount(in.meterAmount, QStringLiteral("金额"), ChargeField::MeterAmount, n.amount, r)
             || !integer(in.meterYear, QStringLiteral("年份"), ChargeField::MeterYear, n.year, r)
             || !integer(in.meterMonth, QStringLiteral("月份"), ChargeField::MeterMonth, n.month, r))
             return res;
+        // The usage to the readings' own decimals: 65.6, not 65.5999999999999.
+        n.qty = roundTo(n.qty, std::max({decimalsOf(in.previous), decimalsOf(in.current), decimalsOf(in.usage)}));
         const QString mk = meterKind(in.item);
         if (mk == kPower) {
             n.prevPower = prev;
@@ -301,7 +329,7 @@ SaveResult saveLine(Tdbhouse& db, const ChargeHandover& ho, LineInput& in, const
             return refuse(QStringLiteral("已经存在押金记录了，不能再保存！"), ChargeField::None);
         if (!number(in.price, QStringLiteral("单价"), ChargeField::Price, n.price, r)
             || !number(in.quantity, QStringLiteral("数量"), ChargeField::Quantity, n.qty, r)
-            || !number(in.amount, QStringLiteral("金额"), ChargeField::Amount, n.amount, r)
+            || !amount(in.amount, QStringLiteral("金额"), ChargeField::Amount, n.amount, r)
             || !integer(in.year, QStringLiteral("费用所属年份"), ChargeField::FeeYear, n.year, r)
             || !integer(in.month, QStringLiteral("费用所属月份"), ChargeField::FeeMonth, n.month, r))
             return res;

@@ -3,6 +3,7 @@
 #include "charging/report/reporttemplate.h"
 #include "base/capitals.h"
 #include "base/services.h"
+#include "base/money.h"
 #include "base/text.h"
 #include <QSet>
 #include <algorithm>
@@ -51,7 +52,7 @@ double sumOf(const std::shared_ptr<const ResultSet>& rs)
     double s = 0;
     for (int i = 0; i < rs->size(); ++i)
         s += Record(rs, i).asFloat("ssje");
-    return s;
+    return roundCents(s);
 }
 
 void emptyScratch(Tdbhouse& db)
@@ -172,7 +173,7 @@ void writePageKeys(Tdbhouse& db, const QString& table, const QVector<qint64>& ii
 
 QString amountCapitals(double amount)
 {
-    return SignedAmountInChineseCapitals(round2(amount));
+    return SignedAmountInChineseCapitals(amount);
 }
 
 PrintInfo printInfo(Tdbhouse& db)

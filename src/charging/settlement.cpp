@@ -1,5 +1,6 @@
 #include "charging/settlement.h"
 #include "common/docnumbers.h"
+#include "base/money.h"
 #include "leasing/roomreset.h"
 #include "base/text.h"
 
@@ -12,7 +13,7 @@ double tickedTotal(Tdbhouse& db, const QString& fjbh)
     Query q(db);
     q.add("select sum(ssje) as expr1001 from zf_fjsfmxlsb where fjbh=:fjbh and sfsf=:sfsf and sfxz<>0");
     q.bind("fjbh", fjbh).bind("sfsf", kPending).open();
-    return q.asFloat("expr1001");
+    return roundCents(q.asFloat("expr1001"));
 }
 
 int tickedCount(Tdbhouse& db, const QString& fjbh)
@@ -77,17 +78,27 @@ std::optional<Refusal> validateSettlement(SettlementInput& in, SettlementValues&
     const auto received = parseNumber(in.received);
     if (!received)
         return Refusal{QStringLiteral("实收金额必须是数字！"), ChargeField::Received};
+    if (!moneyInRange(*due))
+        return Refusal{tooLargeMessage(QStringLiteral("应收金额")), ChargeField::Due};
+    if (!moneyInRange(*discount))
+        return Refusal{tooLargeMessage(QStringLiteral("折扣金额")), ChargeField::Discount};
+    if (!moneyInRange(*received))
+        return Refusal{tooLargeMessage(QStringLiteral("实收金额")), ChargeField::Received};
     if (in.chargeDate.trimmed().isEmpty())
         return Refusal{QStringLiteral("收费日期不能为空！"), ChargeField::ChargeDate};
     const QDateTime date = parseDateTime(in.chargeDate);
     if (!date.isValid())
         return Refusal{QStringLiteral("收费日期格式不对！"), ChargeField::ChargeDate};
-    out.due = *due;
-    out.discount = *discount;
-    out.received = *received;
-    out.dueText = in.due;
-    out.discountText = in.discount;
-    out.receivedText = in.received;
+    out.due = roundCents(*due);
+    out.discount = roundCents(*discount);
+    out.received = roundCents(*received);
+    // The printouts show what is stored: the text as typed unless rounding changed it.
+    const auto shown = [](const QString& typed, double stored) {
+        return *parseNumber(typed) == stored ? typed.trimmed() : fmtNum(stored);
+    };
+    out.dueText = shown(in.due, out.due);
+    out.discountText = shown(in.discount, out.discount);
+    out.receivedText = shown(in.received, out.received);
     out.chargeDate = date;
     out.remark = in.remark;
     return std::nullopt;
@@ -119,8 +130,10 @@ SettlementResult settle(Tdbhouse& db, const QString& fjbh, const SettlementValue
         for (const char* f : {"sgdh", "fjbh", "fjmc", "fjlx", "sflx", "fymc", "fkxm", "ssqy", "its", "zmc",
                               "dymc", "bzsm"})
             d.bind(QString::fromLatin1(f), l.asString(QString::fromLatin1(f)));
-        for (const char* f : {"scdbsl", "bcdbsl", "scsbsl", "bcsbsl", "sl", "dj", "ysfje", "zkje", "ssje"})
+        for (const char* f : {"scdbsl", "bcdbsl", "scsbsl", "bcsbsl", "sl", "dj"})
             d.bindFloat(QString::fromLatin1(f), l.asFloat(QString::fromLatin1(f)));
+        for (const char* f : {"ysfje", "zkje", "ssje"})
+            d.bindFloat(QString::fromLatin1(f), roundCents(l.asFloat(QString::fromLatin1(f))));
         for (const char* f : {"nf", "yf", "fkiid"})
             d.bindInt(QString::fromLatin1(f), l.asInt(QString::fromLatin1(f)));
         d.bind("czy", db.currentOperatorCode);
@@ -131,7 +144,7 @@ SettlementResult settle(Tdbhouse& db, const QString& fjbh, const SettlementValue
         const QString item = l.asString("fymc");
         if (item == kDeposit || item == kGuarantee)
             Query(db, "update zf_fjb set yjje=:yjje where fjbh=:fjbh")
-                .bindFloat("yjje", l.asFloat("ssje")).bind("fjbh", l.asString("fjbh")).exec();
+                .bindFloat("yjje", roundCents(l.asFloat("ssje"))).bind("fjbh", l.asString("fjbh")).exec();
     }
     if (res.lineIids.isEmpty())
         throw AppError(QStringLiteral("请至少钩选一条记录！"));

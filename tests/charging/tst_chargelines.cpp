@@ -21,6 +21,7 @@ private slots:
     void saveMeterLine();
     void saveRefusals_data();
     void saveRefusals();
+    void exactToTheCent();
     void oneDepositPending();
     void linesOfOneDayShareASerial();
     void ticksAndDelete();
@@ -236,6 +237,14 @@ void TestChargeLines::saveRefusals_data()
     QTest::newRow("meter: no price") << true << "meterPrice" << "" << "单价不能为空！" << ChargeField::MeterPrice;
     QTest::newRow("meter: no amount") << true << "meterAmount" << "" << "金额不能为空！" << ChargeField::MeterAmount;
     QTest::newRow("meter: current not a number") << true << "current" << "1.2.3" << "本月度数必须是数字！" << ChargeField::CurrentReading;
+    const QString tooLarge = "太大，必须小于1000000000000！";
+    QTest::newRow("plain: amount 1e308") << false << "amount" << "1e308" << "金额" + tooLarge << ChargeField::Amount;
+    QTest::newRow("plain: amount 10^12") << false << "amount" << "1000000000000" << "金额" + tooLarge << ChargeField::Amount;
+    QTest::newRow("plain: amount rounds to 10^12") << false << "amount" << "999999999999.995" << "金额" + tooLarge << ChargeField::Amount;
+    QTest::newRow("plain: negative 10^12") << false << "amount" << "-1e12" << "金额" + tooLarge << ChargeField::Amount;
+    QTest::newRow("plain: price 1e308") << false << "price" << "1e308" << "单价" + tooLarge << ChargeField::Price;
+    QTest::newRow("meter: amount 1e300") << true << "meterAmount" << "1e300" << "金额" + tooLarge << ChargeField::MeterAmount;
+    QTest::newRow("meter: reading 1e13") << true << "current" << "1e13" << "本月度数" + tooLarge << ChargeField::CurrentReading;
 }
 
 void TestChargeLines::saveRefusals()
@@ -271,6 +280,43 @@ void TestChargeLines::saveRefusals()
     QCOMPARE(r.refusal->message, message);
     QCOMPARE(r.refusal->field, focus);
     QCOMPARE(f.env.count("zf_fjsfmxlsb"), 0);
+}
+
+void TestChargeLines::exactToTheCent()
+{
+    // What the window computes live: usage to the readings' decimals, amounts to the cent.
+    QCOMPARE(differenceText("1300.1", "1234.5").value_or("?"), QString("65.6"));
+    QCOMPARE(productText({"65.6", "0.8"}).value_or("?"), QString("52.48"));
+    QCOMPARE(productText({"1.005", "1"}).value_or("?"), QString("1.01"));
+    QCOMPARE(productText({"1e300", "1e300"}).value_or("?"), QString());
+
+    ChargeFixture f;
+    LineInput in;
+    in.item = "电费";
+    in.meter = true;
+    in.previous = "1234.5";
+    in.current = "1300.1";
+    in.usage = fmtNum(1300.1 - 1234.5);  // "65.6": the artefact never reaches the field
+    in.meterPrice = "0.8";
+    in.meterAmount = "52.4799999999999";
+    in.meterYear = "2024";
+    in.meterMonth = "5";
+    const SaveResult r = saveLine(f.env.db, f.ho, in, f.env.clock.day);
+    QVERIFY(!r.refusal);
+    LineInput plain;
+    plain.item = "网络费";
+    plain.price = "0.1";
+    plain.quantity = "3";
+    plain.amount = "0.30000000000000004";
+    QVERIFY(!saveLine(f.env.db, f.ho, plain, f.env.clock.day).refusal);
+    Query q(f.env.db);
+    q.add("select sl, ssje, ysfje from zf_fjsfmxlsb order by iid").open();
+    QCOMPARE(fmtNum(q.asFloat("sl")), QString("65.6"));
+    QCOMPARE(q.asFloat("ssje"), 52.48);
+    QCOMPARE(q.asFloat("ysfje"), 52.48);
+    q.next();
+    QCOMPARE(q.asFloat("ssje"), 0.3);
+    QCOMPARE(pendingTotal(f.env.db, f.ho.fjbh), 52.78);
 }
 
 void TestChargeLines::oneDepositPending()

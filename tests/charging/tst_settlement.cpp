@@ -263,6 +263,10 @@ void TestSettlement::validation_data()
     QTest::newRow("no date") << "100" << "0" << "100" << "" << "收费日期不能为空！" << ChargeField::ChargeDate;
     QTest::newRow("bad date") << "100" << "0" << "100" << "2024-02-30" << "收费日期格式不对！" << ChargeField::ChargeDate;
     QTest::newRow("date with junk") << "100" << "0" << "100" << "2024-05-20x" << "收费日期格式不对！" << ChargeField::ChargeDate;
+    const QString tooLarge = "太大，必须小于1000000000000！";
+    QTest::newRow("due 1e308") << "1e308" << "0" << "100" << "2024-05-20" << "应收金额" + tooLarge << ChargeField::Due;
+    QTest::newRow("discount -10^12") << "100" << "-1e12" << "100" << "2024-05-20" << "折扣金额" + tooLarge << ChargeField::Discount;
+    QTest::newRow("received 10^12") << "100" << "0" << "1000000000000" << "2024-05-20" << "实收金额" + tooLarge << ChargeField::Received;
 }
 
 void TestSettlement::validation()
@@ -330,6 +334,12 @@ void TestSettlement::dialogAmounts()
     received->setText("90");
     QCOMPARE(change->text(), QString("5"));  // typing the received amount does not recompute
     QVERIFY(f.env.prompter.log.isEmpty());
+    // Differences are exact in decimal.
+    discount->setText("0.1");
+    cash->setText("100.2");
+    QCOMPARE(received->text(), QString("99.9"));
+    QCOMPARE(change->text(), QString("0.3"));
+    discount->setText("-");
 
     // Confirming with a bad discount writes nothing and keeps the dialog.
     f.tick(f.addLine("网络费", 100));

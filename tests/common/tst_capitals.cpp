@@ -43,9 +43,9 @@ void TestCapitals::wording_data()
     row("100005000", 100005000, u"壹亿零伍仟元整"_s);
     row("1000000000", 1000000000, u"壹拾亿元整"_s);
     row("1234567890.12", 1234567890.12, u"壹拾贰亿叁仟肆佰伍拾陆万柒仟捌佰玖拾元壹角贰分"_s);
-    row("1000000000000", 1e12, u"壹万亿元整"_s);
-    row("1000100000000", 1000100000000.0, u"壹万零壹亿元整"_s);
-    row("9999999999999.99", 9999999999999.99, u"玖万玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分"_s);
+    row("5000000000", 5e9, u"伍拾亿元整"_s);
+    row("987654321098.76", 987654321098.76, u"玖仟捌佰柒拾陆亿伍仟肆佰叁拾贰万壹仟零玖拾捌元柒角陆分"_s);
+    row("999999999999.99", 999999999999.99, u"玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分"_s);
     row("10.5", 10.5, u"壹拾元伍角整"_s);
     row("1200.50", 1200.50, u"壹仟贰佰元伍角整"_s);
     row("10.05", 10.05, u"壹拾元零伍分"_s);
@@ -69,7 +69,11 @@ void TestCapitals::wording_data()
     QTest::newRow("-0.001 is zero") << -0.001 << u"零元整"_s << u"零元整"_s;
     QTest::newRow("-0.0") << -0.0 << u"零元整"_s << u"零元整"_s;
 
-    QTest::newRow("too large") << 1e16 << QString() << QString();
+    // Amounts a receipt cannot state are not worded at all.
+    QTest::newRow("10^12") << 1e12 << QString() << QString();
+    QTest::newRow("rounds to 10^12") << 999999999999.995 << QString() << QString();
+    QTest::newRow("-10^12") << -1e12 << QString() << QString();
+    QTest::newRow("1e308") << 1e308 << QString() << QString();
     QTest::newRow("NaN") << std::nan("") << QString() << QString();
     QTest::newRow("infinity") << -std::numeric_limits<double>::infinity() << QString() << QString();
 }

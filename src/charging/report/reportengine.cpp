@@ -2,6 +2,7 @@
 #include "charging/report/reportfields.h"
 #include "base/errors.h"
 #include "base/services.h"
+#include "base/money.h"
 #include "base/text.h"
 #include <QFileInfo>
 #include <QHash>
@@ -144,11 +145,8 @@ NumberMask parseMask(const QString& section)
 // |v| rounded half away from zero to `decimals` places, as plain digits.
 QString roundedDigits(double a, int decimals)
 {
-    // Through the 15-digit form first, so 2.675 rounds to 2.68.
-    const double shortest = QString::number(a, 'g', 15).toDouble();
-    const double scale = std::pow(10.0, decimals);
-    const double r = std::round(shortest * scale);
-    return QString::number(r / scale, 'f', decimals);
+    // On the 15-digit form, so 1.005 and 2.675 round up.
+    return QString::number(roundTo(a, decimals), 'f', decimals);
 }
 
 QString applyMask(const NumberMask& m, double a)

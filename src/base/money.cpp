@@ -1,0 +1,79 @@
+#include "base/money.h"
+#include "base/text.h"
+#include <QLocale>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace lk {
+
+double roundTo(double v, int decimals)
+{
+    if (!std::isfinite(v) || v == 0)
+        return v;
+    decimals = std::clamp(decimals, 0, 12);
+    const double a = std::fabs(v);
+    if (a >= 1e15)
+        return v;  // no digit after the point survives 15 significant digits
+    const int intDigits = a >= 1 ? int(std::floor(std::log10(a))) + 1 : 1;
+    const int shown = std::max(0, 15 - intDigits);
+    const QString text = QLocale::c().toString(a, 'f', shown).remove(QLatin1Char(','));
+    if (shown <= decimals)
+        return std::copysign(text.toDouble(), v);
+    // Whole units of 10^-decimals from the text's digits, then the next digit
+    // decides: at most 15 digits, so it fits an integer exactly.
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const QString digits = text.left(point) + text.mid(point + 1, decimals);
+    std::int64_t units = digits.toLongLong();
+    if (text.at(point + 1 + decimals).digitValue() >= 5)
+        ++units;
+    if (units == 0)
+        return 0.0;
+    return std::copysign(double(units) / std::pow(10.0, decimals), v);
+}
+
+double roundCents(double v)
+{
+    return roundTo(v, 2);
+}
+
+bool moneyInRange(double v)
+{
+    return std::isfinite(v) && std::fabs(roundCents(v)) < kMoneyLimit;
+}
+
+std::optional<double> money(double v)
+{
+    if (!moneyInRange(v))
+        return std::nullopt;
+    return roundCents(v);
+}
+
+int decimalsOf(const QString& number)
+{
+    QString t = number.trimmed();
+    const qsizetype e = t.indexOf(QLatin1Char('e'), 0, Qt::CaseInsensitive);
+    int exponent = 0;
+    if (e >= 0) {
+        exponent = t.mid(e + 1).toInt();
+        t = t.left(e);
+    }
+    const qsizetype point = t.indexOf(QLatin1Char('.'));
+    const int places = point < 0 ? 0 : int(t.size() - point - 1);
+    return std::clamp(places - exponent, 0, 12);
+}
+
+std::optional<double> meterUsage(const QString& previous, const QString& current)
+{
+    const auto p = parseNumber(previous), c = parseNumber(current);
+    if (!p || !c)
+        return std::nullopt;
+    return roundTo(*c - *p, std::max(decimalsOf(previous), decimalsOf(current)));
+}
+
+QString tooLargeMessage(const QString& label)
+{
+    return label + QStringLiteral("太大，必须小于1000000000000！");
+}
+
+} // namespace lk

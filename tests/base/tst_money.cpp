@@ -1,0 +1,86 @@
+#include "base/money.h"
+#include "base/text.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+
+using namespace lk;
+
+class TestMoney : public QObject {
+    Q_OBJECT
+private slots:
+    void cents_data();
+    void cents();
+    void limit();
+    void usage_data();
+    void usage();
+};
+
+void TestMoney::cents_data()
+{
+    QTest::addColumn<double>("v");
+    QTest::addColumn<double>("rounded");
+    QTest::newRow("1.005 as shown") << 1.005 << 1.01;
+    QTest::newRow("2.675 as shown") << 2.675 << 2.68;
+    QTest::newRow("-1.005 away from zero") << -1.005 << -1.01;
+    QTest::newRow("0.004") << 0.004 << 0.0;
+    QTest::newRow("float product") << 65.6 * 0.8 << 52.48;
+    QTest::newRow("binary artefact") << 52.4799999999999 << 52.48;
+    QTest::newRow("12345678.125") << 12345678.125 << 12345678.13;
+    // No nudge that grows with the amount.
+    QTest::newRow("5e9") << 5e9 << 5e9;
+    QTest::newRow("999999999999.99") << 999999999999.99 << 999999999999.99;
+    QTest::newRow("1.0e14 untouched") << 1e14 << 1e14;
+}
+
+void TestMoney::cents()
+{
+    QFETCH(double, v);
+    QFETCH(double, rounded);
+    QCOMPARE(roundCents(v), rounded);
+    QCOMPARE(round2(v), rounded);
+    QCOMPARE(fmtNum(roundCents(v)), fmtNum(rounded));
+}
+
+void TestMoney::limit()
+{
+    QVERIFY(moneyInRange(999999999999.99));
+    QVERIFY(moneyInRange(-999999999999.99));
+    QVERIFY(!moneyInRange(999999999999.995));  // a cent more is 10^12
+    QVERIFY(!moneyInRange(1e12));
+    QVERIFY(!moneyInRange(-1e12));
+    QVERIFY(!moneyInRange(1e308));
+    QVERIFY(!moneyInRange(std::numeric_limits<double>::infinity()));
+    QVERIFY(!moneyInRange(std::nan("")));
+    QCOMPARE(money(52.4799999999999), std::optional<double>(52.48));
+    QVERIFY(!money(1e308));
+}
+
+void TestMoney::usage_data()
+{
+    QTest::addColumn<QString>("previous");
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("one decimal") << "1234.5" << "1300.1" << "65.6";
+    QTest::newRow("mixed decimals") << "1234" << "1300.15" << "66.15";
+    QTest::newRow("whole") << "100" << "250" << "150";
+    QTest::newRow("trailing zeros") << "0.10" << "0.30" << "0.2";
+    QTest::newRow("backwards") << "1300.1" << "1234.5" << "-65.6";
+    QTest::newRow("not a number") << "abc" << "1" << "";
+}
+
+void TestMoney::usage()
+{
+    QFETCH(QString, previous);
+    QFETCH(QString, current);
+    QFETCH(QString, shown);
+    const auto u = meterUsage(previous, current);
+    QCOMPARE(u ? fmtNum(*u) : QString(), shown);
+    if (u)
+        QCOMPARE(fmtNum(roundCents(*u * 0.8)), fmtNum(roundCents(std::stod(shown.toStdString()) * 0.8)));
+}
+
+QTEST_GUILESS_MAIN(TestMoney)
+#include "tst_money.moc"
