@@ -144,8 +144,9 @@ void runTemplate(AppContext& ctx, QWidget* parent, const QString& file, const QS
         printReport(*ctx.printer, parent, path, data, title);
         break;
     case PrintMode::Direct:
+        // Without a printer the preview offers printing to a PDF file.
         if (!printReportDirect(*ctx.printer, path, data, title))
-            throw AppError(QStringLiteral("没有找到可用的打印机，单据没有打印。"));
+            previewReport(*ctx.printer, parent, path, data, title);
         break;
     }
 }
@@ -307,7 +308,7 @@ void printReceipt(AppContext& ctx, QWidget* parent, const ReceiptJob& job, Print
         if (mode == PrintMode::Preview)
             f.preview(*ctx.printer, parent);
         else
-            f.print(*ctx.printer);
+            f.print(*ctx.printer, parent);
         return;
     }
 

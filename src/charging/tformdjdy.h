@@ -1,9 +1,15 @@
 #pragma once
-// The fixed receipt form "收费凭证表": B5 portrait, a narrow strip at the left
-// of the page (its left margin is the print settings' zleft, in screen
-// pixels), the page header on every page, one row per charge line and the
-// amounts, lease period and company lines at the end.
+// The fixed receipt form "收费凭证表": B5 portrait, a strip at the left of the
+// page (its left margin is the print settings' zleft, in screen pixels, and
+// at least kMinLeftMm), the page header on every page, one row per charge
+// line and the amounts, lease period and company lines at the end. The
+// layout comes from measured text: columns as wide as their widest value
+// (shrunk to fit when the strip is too narrow), a gap between columns, and
+// rows as high as their wrapped text.
+#include <QFont>
 #include <QHash>
+#include <QList>
+#include <QRectF>
 #include <QPageLayout>
 #include <QString>
 #include <QStringList>
@@ -37,8 +43,30 @@ public:
     void setLines(const QVector<Line>& lines) { m_lines = lines; }
     const QVector<Line>& lines() const { return m_lines; }
 
-    // Left margin in screen pixels (96 per inch); negative values count as 0.
+    // Left margin in screen pixels (96 per inch); never closer to the paper
+    // edge than kMinLeftMm.
     void setLeftMargin(int pixels);
+    static constexpr double kMinLeftMm = 8;
+
+    // One printed text, in millimetres from the top-left of the printable area.
+    struct Box {
+        QRectF rect;
+        QString text;
+        double points = 9;
+        bool bold = false;
+        int flags = 0;  // Qt alignment and wrap flags
+    };
+    struct Page {
+        QList<Box> boxes;
+        QList<double> rules;  // y of the horizontal rules across the strip
+    };
+    // The font a box is drawn with on a device of that resolution.
+    static QFont fontFor(const Box& box, double dpi);
+    // Every page as it is printed.
+    QList<Page> layoutPages() const;
+    // Width of the strip and height of the printable area, in millimetres.
+    static double stripWidth();
+    double pageHeight() const;
     int leftMargin() const { return m_leftPx; }
     QPageLayout pageLayout() const;
 
@@ -51,14 +79,13 @@ public:
     void render(QPagedPaintDevice& device) const;
 
     void preview(PrintService& printer, QWidget* parent) const;
-    // Prints without a dialog; throws AppError when there is no printer.
-    void print(PrintService& printer) const;
+    // Prints without a dialog; without a printer it opens the preview instead.
+    void print(PrintService& printer, QWidget* parent = nullptr) const;
 
     static QString title() { return QStringLiteral("收费凭证表"); }
 
 private:
-    int linesPerPage(double pageHeightMm) const;
-    void paintPage(QPainter& p, double dpmm, int page, int pages, int first, int count, bool last) const;
+    void paintPage(QPainter& p, double dpi, const Page& page) const;
 
     QHash<QString, QString> m_captions;
     QVector<Line> m_lines;

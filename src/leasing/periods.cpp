@@ -1,4 +1,5 @@
 #include "leasing/periods.h"
+#include "base/money.h"
 
 namespace lk::leasing {
 
@@ -54,7 +55,7 @@ double priceFor(PeriodMode mode, const Prices& p)
 
 double rentDue(PeriodMode mode, qint64 count, qint64 days, const Prices& p)
 {
-    return double(mode == PeriodMode::Day ? days : count) * priceFor(mode, p);
+    return roundCents(double(mode == PeriodMode::Day ? days : count) * priceFor(mode, p));
 }
 
 PeriodMode modeFromPriceCaption(const QString& caption)

@@ -1,6 +1,7 @@
 #include "leasing/rentout.h"
 #include "common/docnumbers.h"
 #include "base/errors.h"
+#include "base/money.h"
 #include "base/text.h"
 #include "leasing/roomboard.h"
 
@@ -86,6 +87,12 @@ std::optional<SaveRefusal> checkLease(Tdbhouse& db, RentOutInput& in, LeaseKind 
         return refuse(QStringLiteral("折扣金额必须是数字！"), LeaseField::Discount);
     if (!isNumber(in.received))
         return refuse(QStringLiteral("实收金额必须是数字！"), LeaseField::Received);
+    if (!moneyInRange(*parseNumber(in.rentDue)))
+        return refuse(tooLargeMessage(QStringLiteral("应收金额")), LeaseField::RentDue);
+    if (!moneyInRange(*parseNumber(in.discount)))
+        return refuse(tooLargeMessage(QStringLiteral("折扣金额")), LeaseField::Discount);
+    if (!moneyInRange(*parseNumber(in.received)))
+        return refuse(tooLargeMessage(QStringLiteral("实收金额")), LeaseField::Received);
 
     if (kind == LeaseKind::RentOut) {
         Query tenant(db);
@@ -116,6 +123,7 @@ QString saveLease(Tdbhouse& db, const QDate& today, const RentOutInput& in, Leas
 {
     auto num = [](const QString& s) { return parseNumber(s).value_or(0.0); };
     auto whole = [](const QString& s) { return parseInteger(s).value_or(0); };
+    auto cents = [&](const QString& s) { return roundCents(num(s)); };
     const QDate start = parseDate(in.start).value_or(QDate());
     const QDate end = parseDate(in.end).value_or(QDate());
     const QDate contractEnd = parseDate(in.contractEnd).value_or(QDate());
@@ -183,9 +191,9 @@ QString saveLease(Tdbhouse& db, const QDate& today, const RentOutInput& in, Leas
         .bind(QStringLiteral("fjlx"), in.fjlx)
         .bind(QStringLiteral("kind"), QStringLiteral("房租租金"))
         .bindFloat(QStringLiteral("dj"), priceFor(in.mode, prices))
-        .bindFloat(QStringLiteral("ysfje"), num(in.rentDue))
-        .bindFloat(QStringLiteral("zkje"), num(in.discount))
-        .bindFloat(QStringLiteral("ssje"), num(in.received))
+        .bindFloat(QStringLiteral("ysfje"), cents(in.rentDue))
+        .bindFloat(QStringLiteral("zkje"), cents(in.discount))
+        .bindFloat(QStringLiteral("ssje"), cents(in.received))
         .bind(QStringLiteral("czy"), db.currentOperatorCode)
         .bindDate(QStringLiteral("jzrq"), today)
         .bindFloat(QStringLiteral("sl"), double(in.mode == PeriodMode::Day ? days : count))

@@ -1,4 +1,5 @@
 #include "register/chargeitems.h"
+#include "base/money.h"
 #include "base/text.h"
 
 namespace lk::chargeitems {
@@ -10,6 +11,8 @@ double price(const QString& text)
     const auto v = parseNumber(text);
     if (!v)
         throw AppError(QStringLiteral("单价不是有效的数字：%1").arg(text));
+    if (!moneyInRange(*v))
+        throw AppError(tooLargeMessage(QStringLiteral("单价")));
     return *v;
 }
 

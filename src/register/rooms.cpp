@@ -1,4 +1,5 @@
 #include "register/rooms.h"
+#include "base/money.h"
 #include "base/text.h"
 
 namespace lk::rooms {
@@ -25,6 +26,8 @@ double number(const QString& text, const QString& label)
     const auto v = parseNumber(text);
     if (!v)
         throw AppError(QStringLiteral("“%1”不是有效的数字：%2").arg(label, text));
+    if (!moneyInRange(*v))
+        throw AppError(tooLargeMessage(QStringLiteral("“%1”").arg(label)));
     return *v;
 }
 

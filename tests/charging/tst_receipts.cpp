@@ -12,6 +12,9 @@
 #include <QAction>
 #include <QPushButton>
 #include <QtTest>
+#include <QFontMetricsF>
+
+Q_DECLARE_METATYPE(QVector<lk::TFormdjdy::Line>)
 
 using namespace lk;
 using namespace lk::charging;
@@ -36,11 +39,11 @@ ReceiptJob settleTicked(ChargeFixture& f, double discount, const QString& remark
     return job;
 }
 
-// Collapses the blanks pdftotext puts between laid-out words; CJK glyphs may
-// come out as their compatibility forms (radicals).
+// Collapses the blanks pdftotext puts between laid-out words. No
+// normalisation: every character must read back as the code point printed.
 QString flat(const QString& text)
 {
-    QString t = text.normalized(QString::NormalizationForm_KC);
+    QString t = text;
     t.remove(QRegularExpression("\\s+"));
     return t;
 }
@@ -70,6 +73,10 @@ private slots:
     void capitals();
     void fixedReceiptPrintsOnlyItsLines();
     void fixedFormLayout();
+    void fixedFormBoxesNeverOverlap_data();
+    void fixedFormBoxesNeverOverlap();
+    void pdfReadsBackVerbatim();
+    void directPrintWithoutPrinterPreviews();
     void templateReceiptToPdf();
     void previewBeforeConfirming();
     void missingTemplatePrintsNothing();
@@ -227,8 +234,11 @@ void TestReceipts::fixedFormLayout()
     QCOMPARE(l.pageSize().id(), QPageSize::B5);
     QCOMPARE(l.orientation(), QPageLayout::Portrait);
     QVERIFY(qAbs(l.margins(QPageLayout::Millimeter).left() - 25.4) < 0.01);
+    // Never on the paper edge, whatever the setting says.
     form.setLeftMargin(-20);
-    QCOMPARE(form.pageLayout().margins(QPageLayout::Millimeter).left(), 0.0);
+    QCOMPARE(form.pageLayout().margins(QPageLayout::Millimeter).left(), TFormdjdy::kMinLeftMm);
+    form.setLeftMargin(0);
+    QCOMPARE(form.pageLayout().margins(QPageLayout::Millimeter).left(), TFormdjdy::kMinLeftMm);
     // Many lines run onto more pages, each with the page header.
     QVector<TFormdjdy::Line> lines;
     for (int i = 0; i < 80; ++i)
@@ -237,9 +247,110 @@ void TestReceipts::fixedFormLayout()
     QVERIFY(form.pageCount() >= 3);
     ChargeFixture f;
     form.print(*f.env.printer);
-    const QString text = f.env.printer->lastPdfText().normalized(QString::NormalizationForm_KC);
+    const QString text = f.env.printer->lastPdfText();
     QCOMPARE(text.count("收费凭证表"), form.pageCount());
     QVERIFY(text.contains("项目79"));
+}
+
+void TestReceipts::fixedFormBoxesNeverOverlap_data()
+{
+    QTest::addColumn<QVector<TFormdjdy::Line>>("lines");
+    using L = TFormdjdy::Line;
+    const QString longItem = QString("特别长的收费项目名称").repeated(3);
+    QTest::newRow("a year's rent") << QVector<L>{{"房租租金", 12000, 1, 12000}};
+    QTest::newRow("large price") << QVector<L>{{"房租租金", 12345.67, 1, 12345.67}};
+    QTest::newRow("price beside quantity") << QVector<L>{{"电费", 1.2, 123.4, 148.08}, {"水费", 3.5, 1234.5, 4320.75}};
+    QTest::newRow("long item name") << QVector<L>{{longItem, 8, 1, 8}};
+    QTest::newRow("largest amounts") << QVector<L>{{longItem, 999999999999.99, 999999999999.99, 999999999999.99},
+                                                   {"押金", 0.01, 1234567.891, 999999999999.99}};
+    QVector<L> many;
+    for (int i = 0; i < 60; ++i)
+        many.push_back({i % 7 ? QString("项目%1").arg(i) : longItem, 12345.67, 1234.5, 999999999.99});
+    QTest::newRow("many pages") << many;
+}
+
+void TestReceipts::fixedFormBoxesNeverOverlap()
+{
+    QFETCH(QVector<TFormdjdy::Line>, lines);
+    TFormdjdy form;
+    QVERIFY(form.pageLayout().margins(QPageLayout::Millimeter).left() >= 5);
+    form.setLines(lines);
+    form.setCaption("QRLabel18", "栖木物业管理有限公司第一分公司（城东片区）");
+    form.setCaption("qfjbh", "A101");
+    form.setCaption("qfjmc", QString("阳光花园东区七号楼二单元一零一室").left(20));
+    form.setCaption("qfkxm", "欧阳娜娜娜娜娜娜娜娜娜娜");
+    form.setCaption("qysje", "999999999999.99");
+    form.setCaption("qssje", "999999999999.99");
+    form.setCaption("qjedx", "玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分");
+    form.setCaption("qrbz", QString("备注：本次收取的是二零二四年全年的租金和押金，").repeated(3));
+    form.setCaption("qlab2", QString("地址：某某省某某市某某区某某街道某某路一百二十八号").repeated(2));
+    const QList<TFormdjdy::Page> pages = form.layoutPages();
+    QVERIFY(!pages.isEmpty());
+    const QRectF strip(0, 0, TFormdjdy::stripWidth(), form.pageHeight());
+    int amounts = 0;
+    for (const TFormdjdy::Page& page : pages) {
+        for (int i = 0; i < page.boxes.size(); ++i) {
+            const TFormdjdy::Box& a = page.boxes[i];
+            const QRectF& r = a.rect;
+            QVERIFY2(strip.contains(a.rect), qPrintable(a.text));
+            // Every text fits its box as it will be drawn.
+            const QRectF need = QFontMetricsF(TFormdjdy::fontFor(a, 1200)).boundingRect(
+                QRectF(0, 0, a.rect.width() * 1200 / 25.4, 1e7), a.flags, a.text);
+            QVERIFY2(need.width() * 25.4 / 1200 <= a.rect.width() + 0.01, qPrintable(a.text));
+            QVERIFY2(need.height() * 25.4 / 1200 <= a.rect.height() + 0.01, qPrintable(a.text));
+            for (int j = i + 1; j < page.boxes.size(); ++j) {
+                // Boxes side by side keep a visible gap; others do not share a line.
+                const QRectF& b = page.boxes[j].rect;
+                const bool sameLine = r.top() < b.bottom() && b.top() < r.bottom();
+                const double gap = std::max(b.left() - r.right(), r.left() - b.right());
+                QVERIFY2(!sameLine || gap >= 1.0, qPrintable(a.text + " / " + page.boxes[j].text));
+            }
+            for (const double y : page.rules)
+                QVERIFY2(y <= a.rect.top() || y >= a.rect.bottom(), qPrintable(a.text));
+            if (a.text == TFormdjdy::amountText(lines.first().ssje))
+                ++amounts;
+        }
+    }
+    QVERIFY(amounts >= 1);
+}
+
+void TestReceipts::pdfReadsBackVerbatim()
+{
+    // The radicals ⻆ ⺠ ⻚ ⽊ ⾦ ⽔ ⼤ share their glyphs with 角 民 页 木 金 水 大.
+    const QString capitals = "壹仟叁佰叁拾陆元贰角伍分";
+    const QString room = "木金水大民页楼角";
+    const QString tenant = "金大民";
+    TFormdjdy form;
+    form.setCaption("qfjbh", "A101");
+    form.setCaption("qfjmc", room);
+    form.setCaption("qfkxm", tenant);
+    form.setCaption("qjedx", capitals);
+    form.setLines({{"水费", 3.5, 381.5, 1335.25}, {"木工角料费", 1, 1, 1}});
+    ChargeFixture f;
+    form.preview(*f.env.printer, nullptr);
+    const QString text = f.env.printer->lastPdfText();
+    for (const QString& s : {capitals, room, tenant, QString("木工角料费"), QString("1335.25")})
+        QVERIFY2(text.contains(s), qPrintable(s + " in " + text));
+    for (const QChar c : text)
+        QVERIFY2(c.unicode() < 0x2E80 || c.unicode() > 0x2FDF, qPrintable(text));
+}
+
+void TestReceipts::directPrintWithoutPrinterPreviews()
+{
+    // The charge is stored either way; without a printer the preview opens.
+    for (const QString& strdysd : {QString("0"), QString("1")}) {
+        ChargeFixture f;
+        f.env.settings->strdysd = strdysd;
+        f.installTemplates();
+        f.tick(f.addLine("押金", 500));
+        const ReceiptJob job = settleTicked(f, 0);
+        f.env.printer->hasPrinter = false;
+        printReceipt(f.env.ctx, nullptr, job, PrintMode::Direct);
+        QCOMPARE(f.env.printer->calls.size(), 2);
+        QVERIFY(f.env.printer->calls[0].startsWith("direct:"));
+        QVERIFY(f.env.printer->calls[1].startsWith("preview:"));
+        QVERIFY2(flat(f.env.printer->lastPdfText()).contains("伍佰元整"), qPrintable(strdysd));
+    }
 }
 
 void TestReceipts::templateReceiptToPdf()

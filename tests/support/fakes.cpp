@@ -1,6 +1,7 @@
 #include "support/fakes.h"
 #include "app/application.h"
 #include "base/paths.h"
+#include "common/ui/realservices.h"
 #include <QDir>
 #include <QFile>
 #include <QPageLayout>
@@ -31,7 +32,7 @@ void PdfPrintService::toPdf(const QPageLayout& l, const QString& t, const Render
     printer.setOutputFileName(file);
     printer.setPageLayout(l);
     printer.setDocName(t);
-    r(printer);
+    renderOnPrinter(printer, r);
     files << file;
 }
 
@@ -53,6 +54,8 @@ bool PdfPrintService::printWithDialog(QWidget*, const QPageLayout& l, const QStr
 bool PdfPrintService::printDirect(const QPageLayout& l, const QString& t, const Renderer& r)
 {
     calls << "direct:" + t;
+    if (!hasPrinter)
+        return false;
     toPdf(l, t, r);
     return true;
 }

@@ -100,6 +100,7 @@ public:
     QStringList calls;   // "preview:title", "dialog:title", "direct:title"
     QStringList files;   // PDF written per call
     bool dialogAccepts = true;
+    bool hasPrinter = true;  // false: direct printing finds no printer
     void preview(QWidget*, const QPageLayout& l, const QString& t, const Renderer& r) override;
     bool printWithDialog(QWidget*, const QPageLayout& l, const QString& t, const Renderer& r) override;
     bool printDirect(const QPageLayout& l, const QString& t, const Renderer& r) override;

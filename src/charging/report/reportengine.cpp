@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/services.h"
 #include "base/money.h"
+#include "base/pdftext.h"
 #include "base/text.h"
 #include <QFileInfo>
 #include <QHash>
@@ -659,7 +660,7 @@ void renderToPdf(const ReportTemplate& tpl, const ReportData& data, const QStrin
         writer.setPageLayout(tpl.page.pageLayout());
         paintReport(writer, pages);
     }
-    if (QFileInfo(pdfPath).size() <= 0)
+    if (QFileInfo(pdfPath).size() <= 0 || !mendPdfFile(pdfPath))
         throw AppError(QStringLiteral("无法写入文件：%1").arg(pdfPath));
 }
 

@@ -1,4 +1,5 @@
 #include "common/ui/realservices.h"
+#include "base/pdftext.h"
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -77,6 +78,13 @@ bool QtDesktopOpener::open(const QString& pathOrUrl)
     return QDesktopServices::openUrl(url);
 }
 
+void renderOnPrinter(QPrinter& printer, const PrintService::Renderer& render)
+{
+    render(printer);
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        mendPdfFile(printer.outputFileName());
+}
+
 void QtPrintService::preview(QWidget* parent, const QPageLayout& layout, const QString& title,
                              const Renderer& render)
 {
@@ -85,7 +93,7 @@ void QtPrintService::preview(QWidget* parent, const QPageLayout& layout, const Q
     printer.setDocName(title);
     QPrintPreviewDialog dlg(&printer, parent);
     dlg.setWindowTitle(title);
-    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&](QPrinter* p) { render(*p); });
+    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&](QPrinter* p) { renderOnPrinter(*p, render); });
     dlg.resize(1000, 760);
     dlg.exec();
 }
@@ -99,7 +107,7 @@ bool QtPrintService::printWithDialog(QWidget* parent, const QPageLayout& layout,
     QPrintDialog dlg(&printer, parent);
     if (dlg.exec() != QDialog::Accepted)
         return false;
-    render(printer);
+    renderOnPrinter(printer, render);
     return true;
 }
 
@@ -110,7 +118,7 @@ bool QtPrintService::printDirect(const QPageLayout& layout, const QString& title
     printer.setDocName(title);
     if (!printer.isValid())
         return false;
-    render(printer);
+    renderOnPrinter(printer, render);
     return true;
 }
 

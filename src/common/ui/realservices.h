@@ -2,7 +2,13 @@
 // The real implementations of the injectable services.
 #include "base/services.h"
 
+class QPrinter;
+
 namespace lk {
+
+// Renders on a printer; when the printer writes a PDF file, its text is
+// mended afterwards so that it reads back character for character.
+void renderOnPrinter(QPrinter& printer, const PrintService::Renderer& render);
 
 class SystemClock : public Clock {
 public:
