@@ -422,7 +422,7 @@ void TFormmain::closeEvent(QCloseEvent* e)
         const QString file = m_ctx.db->isOpen() ? m_ctx.db->path() : databaseFile();
         m_ctx.db->close();
         if (hadDb)
-            exitBackup(file, m_ctx.settings->strautopath, m_ctx.clock->now());
+            exitBackup(file, m_ctx.settings->strautopath, m_ctx.clock->now(), databaseKey());
     } catch (...) {
     }
     e->accept();

@@ -1,4 +1,5 @@
 #include "db/exitbackup.h"
+#include "db/tdbhouse.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -6,7 +7,8 @@
 
 namespace lk {
 
-QString exitBackup(const QString& databaseFile, const QString& backupFolder, const QDateTime& now)
+QString exitBackup(const QString& databaseFile, const QString& backupFolder, const QDateTime& now,
+                   const QByteArray& key)
 {
     if (backupFolder.trimmed().isEmpty() || !QFileInfo::exists(databaseFile))
         return QString();
@@ -20,7 +22,7 @@ QString exitBackup(const QString& databaseFile, const QString& backupFolder, con
         QFile::remove(temp);
         return QString();
     }
-    if (QFileInfo(temp).size() != QFileInfo(databaseFile).size()
+    if (QFileInfo(temp).size() != QFileInfo(databaseFile).size() || !Tdbhouse::isSoundFile(temp, key)
         || std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
         QFile::remove(temp);
         return QString();

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
@@ -6,8 +7,10 @@ namespace lk {
 
 // Copies the closed database into the backup folder as yyyymmddhh + file
 // name, one copy per hour. The copy goes to a temporary name first and then
-// replaces the hour's file, so a failed copy never damages the last good one.
+// replaces the hour's file, and only when the copy opens with the key and
+// passes a quick check, so a failed or broken copy never replaces a good one.
 // Returns the file written, or "" when nothing was written.
-QString exitBackup(const QString& databaseFile, const QString& backupFolder, const QDateTime& now);
+QString exitBackup(const QString& databaseFile, const QString& backupFolder, const QDateTime& now,
+                   const QByteArray& key);
 
 } // namespace lk

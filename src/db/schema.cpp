@@ -176,6 +176,11 @@ void seed(Tdbhouse& db, const QString& initialOperatorPassword)
         .exec();
     Query(db, "insert into zf_sdfdjb (dfdj, sfdj) values (0, 0)").exec();
     ensurePropertyFeeItem(db);
+    // The items every office charges; an existing database keeps its own list.
+    for (const char* item : {"房租租金", "押金", "水费", "电费"})
+        Query(db, "insert into zf_sfxmb (sfmc, sflx, dj) values (:sfmc, :sfmc, 0)")
+            .bind("sfmc", QString::fromUtf8(item))
+            .exec();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "db/schema.h"
 #include "base/text.h"
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <cmath>
@@ -323,23 +324,72 @@ void Tdbhouse::execRaw(const QString& sql)
     }
 }
 
+namespace {
+
+// Tables every database of the program has since its first version.
+bool hasProgramTables(sqlite3* db)
+{
+    sqlite3_stmt* st = nullptr;
+    const char* sql = "select count(*) from sqlite_master where type='table'"
+                      " and name in ('userk', 'zf_fjb', 'zf_fkxxb', 'zf_sfxmb', 'zf_fjsfmxlsb')";
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+        return false;
+    const bool ok = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == 5;
+    sqlite3_finalize(st);
+    return ok;
+}
+
+bool quickCheckOk(sqlite3* db)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr) != SQLITE_OK)
+        return false;
+    const bool ok = sqlite3_step(st) == SQLITE_ROW
+                    && QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "ok";
+    sqlite3_finalize(st);
+    return ok;
+}
+
+} // namespace
+
+bool Tdbhouse::isSoundFile(const QString& path, const QByteArray& key)
+{
+    if (key.isEmpty() || !QFileInfo(path).isFile() || QFileInfo(path).size() == 0)
+        return false;
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+              && sqlite3_key(db, key.constData(), int(key.size())) == SQLITE_OK && hasProgramTables(db)
+              && quickCheckOk(db);
+    sqlite3_close(db);
+    return ok;
+}
+
 void Tdbhouse::open(const QString& path, const QByteArray& key, const QString& initialOperatorPassword)
 {
     close();
+    // An empty key would create or read a database in clear.
+    if (key.isEmpty())
+        throw DbError(QStringLiteral("data error"));
     const bool existed = QFileInfo::exists(path);
     if (!existed)
         QDir().mkpath(QFileInfo(path).absolutePath());
     sqlite3* db = nullptr;
+    const auto fail = [&] {
+        sqlite3_close(db);
+        if (!existed)
+            QFile::remove(path);
+        throw DbError(QStringLiteral("data error"));
+    };
     const int flags = SQLITE_OPEN_READWRITE | (existed ? 0 : SQLITE_OPEN_CREATE);
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        throw DbError(QStringLiteral("data error"));
-    }
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr) != SQLITE_OK)
+        fail();
     if (sqlite3_key(db, key.constData(), int(key.size())) != SQLITE_OK
-        || sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        throw DbError(QStringLiteral("data error"));
-    }
+        || sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail();
+    // A zero-byte or foreign file reads as an empty database: it is not ours,
+    // and nothing may be written into it.
+    if (existed && !hasProgramTables(db))
+        fail();
     m_db = db;
     m_path = path;
     m_key = key;

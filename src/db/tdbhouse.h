@@ -146,8 +146,13 @@ public:
 
     // Opens (and, when the file does not exist, creates with the whole
     // schema and its seed rows) the encrypted database. Throws AppError
-    // when the file exists but cannot be opened with the key.
+    // "data error" when the key is empty or the file exists but does not
+    // open with the key or lacks the program's tables (a zero-byte or foreign
+    // file): such a file is left untouched, and a failed creation leaves none.
     void open(const QString& path, const QByteArray& key, const QString& initialOperatorPassword = "888888");
+    // True when the file opens read-only with the key, holds the program's
+    // tables and passes SQLite's quick check.
+    static bool isSoundFile(const QString& path, const QByteArray& key);
     void close();
     // Opens the last opened file again with the same key (after a file swap).
     void reopen();

@@ -4,6 +4,7 @@
 #include "support/fakes.h"
 #include <QFile>
 #include <QtTest>
+#include <sqlite3.h>
 
 using namespace lk;
 
@@ -125,6 +126,77 @@ private slots:
         QCOMPARE(env.count("zf_sdfdjb"), 1);
         QCOMPARE(env.scalar("select dj from zf_sfxmb where sfmc='物业管理费'"), QString("8"));
         QCOMPARE(env.count("zf_sdb") + env.count("zf_spjhb"), 0);
+        // The items every office charges come with a new database.
+        for (const QString item : {"房租租金", "押金", "水费", "电费"}) {
+            QCOMPARE(env.count("zf_sfxmb", "sfmc='" + item + "' and sflx='" + item + "' and dj=0"), 1);
+        }
+        QCOMPARE(env.count("zf_sfxmb"), 5);
+        // An existing database keeps its own list.
+        Query(env.db, "delete from zf_sfxmb where sfmc in ('押金', '水费')").exec();
+        const QString file = env.db.path();
+        env.db.close();
+        env.db.open(file, "test-key");
+        QCOMPARE(env.count("zf_sfxmb"), 3);
+    }
+
+    void brokenFilesAreNotData_data()
+    {
+        QTest::addColumn<QByteArray>("content");  // empty: a zero-byte file
+        QTest::addColumn<bool>("foreignDatabase");
+        QTest::newRow("zero bytes") << QByteArray() << false;
+        QTest::newRow("text") << QByteArray("not a database at all\n") << false;
+        QTest::newRow("another program's database, same key") << QByteArray() << true;
+    }
+
+    void brokenFilesAreNotData()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, foreignDatabase);
+        QTemporaryDir d;
+        const QString file = d.path() + "/qmtdemo.db";
+        if (foreignDatabase) {
+            sqlite3* raw = nullptr;
+            sqlite3_open(QFile::encodeName(file).constData(), &raw);
+            sqlite3_key(raw, "test-key", 8);
+            sqlite3_exec(raw, "create table other (a); insert into other values (1);", nullptr, nullptr, nullptr);
+            sqlite3_close(raw);
+        } else {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        const auto bytes = [&] { QFile g(file); g.open(QIODevice::ReadOnly); return g.readAll(); };
+        const QByteArray before = bytes();
+        Tdbhouse db;
+        try {
+            db.open(file, "test-key");
+            QFAIL("opened a file that is not the program's database");
+        } catch (const DbError& e) {
+            QCOMPARE(e.message(), QString("data error"));
+        }
+        QVERIFY(!db.isOpen());
+        QCOMPARE(bytes(), before);  // touched nothing
+        QCOMPARE(QDir(d.path()).entryList(QDir::Files), QStringList{"qmtdemo.db"});
+        QVERIFY(!Tdbhouse::isSoundFile(file, "test-key"));
+    }
+
+    void failedFirstStartLeavesNoFile()
+    {
+        QTemporaryDir d;
+        const QString file = d.path() + "/dat/qmtdemo.db";
+        Tdbhouse db;
+        QVERIFY_THROWS_EXCEPTION(DbError, db.open(file, QByteArray()));  // an empty key file
+        QVERIFY(!QFile::exists(file));
+        // A failure while creating the schema (no journal can be written)
+        // removes the half-made file too.
+        QVERIFY(QDir().mkpath(file + "-journal"));
+        QVERIFY_THROWS_EXCEPTION(AppError, db.open(file, "test-key"));
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(QDir().rmdir(file + "-journal"));
+        db.open(file, "test-key");
+        db.close();
+        QVERIFY(Tdbhouse::isSoundFile(file, "test-key"));
+        QVERIFY(!Tdbhouse::isSoundFile(file, "wrong-key"));
     }
 
     void databaseFileIsEncryptedAndKeyChecked()

@@ -292,26 +292,47 @@ private slots:
     {
         QTemporaryDir d;
         const QString db = d.path() + "/qmtdemo.db";
-        QFile f(db);
-        f.open(QIODevice::WriteOnly);
-        f.write("first");
-        f.close();
+        const QByteArray key = "test-key";
+        const auto rows = [&](const QString& file) {
+            Tdbhouse h;
+            h.open(file, key);
+            return Query(h, "select count(*) as expr1000 from zf_fjb").open().asInt("expr1000");
+        };
+        {
+            Tdbhouse h;
+            h.open(db, key);
+        }
         const QString folder = d.path() + "/backup";
-        QCOMPARE(exitBackup(db, folder, QDateTime(QDate(2024, 5, 1), QTime(17, 45))),
+        QCOMPARE(exitBackup(db, folder, QDateTime(QDate(2024, 5, 1), QTime(17, 45)), key),
                  folder + "/2024050117qmtdemo.db");
-        f.open(QIODevice::WriteOnly);
-        f.write("second");
-        f.close();
-        exitBackup(db, folder, QDateTime(QDate(2024, 5, 1), QTime(17, 59)));
-        exitBackup(db, folder, QDateTime(QDate(2024, 5, 1), QTime(18, 1)));
+        {
+            Tdbhouse h;
+            h.open(db, key);
+            Query(h, "insert into zf_fjb (fjbh) values ('A101')").exec();
+        }
+        exitBackup(db, folder, QDateTime(QDate(2024, 5, 1), QTime(17, 59)), key);
+        exitBackup(db, folder, QDateTime(QDate(2024, 5, 1), QTime(18, 1)), key);
         QCOMPARE(QDir(folder).entryList(QDir::Files),
                  QStringList({"2024050117qmtdemo.db", "2024050118qmtdemo.db"}));
-        QFile b(folder + "/2024050117qmtdemo.db");
-        b.open(QIODevice::ReadOnly);
-        QCOMPARE(b.readAll(), QByteArray("second"));
+        QCOMPARE(rows(folder + "/2024050117qmtdemo.db"), 1);
         // a copy that cannot be made leaves the hour's good copy alone
-        QCOMPARE(exitBackup(d.path() + "/missing.db", folder, QDateTime(QDate(2024, 5, 1), QTime(17, 0))), QString());
-        QCOMPARE(exitBackup(db, d.path() + "/no/such/deep", QDateTime::currentDateTime()), QString());
+        QCOMPARE(exitBackup(d.path() + "/missing.db", folder, QDateTime(QDate(2024, 5, 1), QTime(17, 0)), key),
+                 QString());
+        QCOMPARE(exitBackup(db, d.path() + "/no/such/deep", QDateTime::currentDateTime(), key), QString());
+        // nor does a file that does not open with the key or is damaged
+        const QDateTime five(QDate(2024, 5, 1), QTime(17, 30));
+        QCOMPARE(exitBackup(db, folder, five, "wrong-key"), QString());
+        QFile f(db);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.seek(f.size() / 2);
+        f.write(QByteArray(4096, '\x5a'));
+        f.close();
+        QCOMPARE(exitBackup(db, folder, five, key), QString());
+        QFile::resize(db, 0);
+        QCOMPARE(exitBackup(db, folder, five, key), QString());
+        QCOMPARE(rows(folder + "/2024050117qmtdemo.db"), 1);
+        QCOMPARE(QDir(folder).entryList(QDir::Files),
+                 QStringList({"2024050117qmtdemo.db", "2024050118qmtdemo.db"}));
     }
 };
 
