@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -38,6 +39,9 @@ Tloginfm::Tloginfm(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ct
     l3->setVisible(false);
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
+    // A pasted line break would end up in the settings file: refused here.
+    static const QRegularExpression oneLine(QStringLiteral("[^\\x00-\\x1f\\x7f-\\x9f\\x{2028}\\x{2029}]*"));
+    Edit1->setValidator(new QRegularExpressionValidator(oneLine, Edit1));
     Edit2 = new QLineEdit(this);
     Edit2->setObjectName(QStringLiteral("Edit2"));
     Edit2->setEchoMode(QLineEdit::Password);
@@ -127,6 +131,11 @@ void Tloginfm::login()
     if (Edit3->text().isEmpty()) {
         p.message(QStringLiteral("服务器名称或IP不能为空！"));
         Edit3->setFocus();
+        return;
+    }
+    if (hasControlChars(Edit1->text())) {
+        p.message(QStringLiteral("用户代码不能含有换行或控制字符！"));
+        Edit1->setFocus();
         return;
     }
     if (Edit2->text().isEmpty() || Edit1->text().isEmpty()) {

@@ -2,6 +2,7 @@
 #include "base/money.h"
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 namespace lk {
@@ -88,6 +89,25 @@ std::optional<qint64> parseInteger(const QString& text)
     if (!ok)
         return std::nullopt;
     return v;
+}
+
+namespace {
+bool isControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029;
+}
+} // namespace
+
+bool hasControlChars(const QString& text)
+{
+    return std::any_of(text.begin(), text.end(), isControl);
+}
+
+QString withoutControlChars(QString text)
+{
+    text.removeIf(isControl);
+    return text;
 }
 
 bool isSuperOperator(const QString& operatorCode)

@@ -24,6 +24,11 @@ QDateTime parseDateTime(const QString& text);
 std::optional<double> parseNumber(const QString& text);
 std::optional<qint64> parseInteger(const QString& text);
 
+// Line breaks and other control characters (C0, DEL, C1, U+2028/U+2029),
+// which must never reach a one-line setting or code.
+bool hasControlChars(const QString& text);
+QString withoutControlChars(QString text);
+
 // The super operator test: trimmed code, upper case, equal to "ADMIN".
 bool isSuperOperator(const QString& operatorCode);
 

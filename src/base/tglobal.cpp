@@ -1,5 +1,7 @@
 #include "base/tglobal.h"
 #include "base/errors.h"
+#include "base/text.h"
+#include <QStringDecoder>
 #include <QFile>
 #include <QHash>
 #include <QSaveFile>
@@ -9,7 +11,24 @@ namespace lk {
 namespace {
 const QString kDeploySection = QStringLiteral("deploy");
 const QString kInitPwdKey = QStringLiteral("InitialOperatorPassword");
+
+// UTF-8, or GBK as older installations wrote the file (read as GB18030,
+// its superset).
+QString decodeIni(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    QStringDecoder gbk("GB18030");
+    if (gbk.isValid()) {
+        text = gbk.decode(bytes);
+        if (!gbk.hasError())
+            return text;
+    }
+    return QString::fromUtf8(bytes);
 }
+} // namespace
 
 const QStringList& TGlobal::keyOrder()
 {
@@ -57,8 +76,10 @@ void TGlobal::LoadSettings()
     m_otherLines.clear();
     QFile f(iniFileName);
     if (f.open(QIODevice::ReadOnly)) {
-        const QString text = QString::fromUtf8(f.readAll());
-        QString section;
+        const QString text = decodeIni(f.readAll());
+        // Keys above the first header belong to the Judge table, as older
+        // installations wrote them.
+        QString section = QStringLiteral("judge");
         for (QString line : text.split(QLatin1Char('\n'))) {
             if (line.endsWith(QLatin1Char('\r')))
                 line.chop(1);
@@ -105,9 +126,11 @@ void TGlobal::LoadSettings()
 void TGlobal::SaveSettings()
 {
     QString out = QStringLiteral("[Judge]\n");
+    // A line break in a value would write keys of its own.
     for (const QString& key : keyOrder())
-        out += key + QLatin1Char('=') + *field(key) + QLatin1Char('\n');
-    out += QStringLiteral("\n[Deploy]\n") + kInitPwdKey + QLatin1Char('=') + initialOperatorPassword + QLatin1Char('\n');
+        out += key + QLatin1Char('=') + withoutControlChars(*field(key)) + QLatin1Char('\n');
+    out += QStringLiteral("\n[Deploy]\n") + kInitPwdKey + QLatin1Char('=')
+           + withoutControlChars(initialOperatorPassword) + QLatin1Char('\n');
     if (!m_otherLines.isEmpty())
         out += QLatin1Char('\n') + m_otherLines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 

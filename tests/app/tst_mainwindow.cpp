@@ -8,6 +8,9 @@
 #include "register/duealarms.h"
 #include "support/fakesmsmodem.h"
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -231,6 +234,43 @@ private slots:
         QCOMPARE(env.prompter.last(), QString("message:data error"));
     }
 
+    void zeroByteDatabaseIsDataError()
+    {
+        test::TestEnv env;
+        const QString file = env.db.path();
+        env.db.close();
+        QFile::resize(file, 0);
+        TFormmain w(env.ctx);
+        bool quit = false;
+        w.quitProgram = [&] { quit = true; };
+        QVERIFY(!w.startUp());
+        QVERIFY(quit);
+        QCOMPARE(env.prompter.log, QStringList{"message:data error"});
+        QCOMPARE(QFileInfo(file).size(), 0);
+        QVERIFY(!env.db.isOpen());
+    }
+
+    void pastedLinesNeverReachTheSettings()
+    {
+        test::TestEnv env;
+        QFile ini(programPath("lodgekeel.ini"));
+        const auto iniText = [&] { ini.open(QIODevice::ReadOnly); const QByteArray b = ini.readAll(); ini.close(); return b; };
+        const QByteArray before = iniText();
+        Tloginfm dlg(env.ctx);
+        dlg.show();
+        dlg.Edit1->clear();
+        QApplication::clipboard()->setText("admin\nInitialOperatorPassword=1");
+        dlg.Edit1->paste();
+        QVERIFY(!dlg.Edit1->text().contains('\n'));
+        // Text set around the field's own check is refused at login.
+        dlg.Edit1->setText("admin\r\nInitialOperatorPassword=1");
+        dlg.Edit2->setText("888888");
+        dlg.login();
+        QCOMPARE(env.prompter.last(), QString("message:用户代码不能含有换行或控制字符！"));
+        QVERIFY(!env.db.loginOk);
+        QCOMPARE(iniText(), before);
+    }
+
     void loginSequences_data()
     {
         QTest::addColumn<QStringList>("passwords");
@@ -252,6 +292,7 @@ private slots:
         dlg.show();
         QVERIFY(dlg.lts->isVisible());  // initial password still in use
         QCOMPARE(dlg.Edit1->text(), QString("admin"));
+        env.settings->strjczy = "stale";  // so that only the login can put "admin" back
         for (const QString& p : passwords) {
             dlg.Edit2->setText(p);
             dlg.login();

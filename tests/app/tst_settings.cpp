@@ -3,6 +3,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QStringEncoder>
+
+using namespace Qt::StringLiterals;
 
 using lk::TGlobal;
 
@@ -17,6 +20,57 @@ class TstSettings : public QObject {
         return p;
     }
 private slots:
+    void gbkFileIsReadAndWrittenBackInUtf8()
+    {
+        QTemporaryDir d;
+        // "是", "否" and a Chinese folder name, as an older installation wrote them.
+        QStringEncoder gbk("GB18030");
+        QVERIFY(gbk.isValid());
+        const QByteArray bytes = gbk.encode(u"[Judge]\r\nstrmj=否\r\nstrautopath=D:\\备份\r\nstrjczy=张三\r\n"_qs);
+        QVERIFY(QString::fromUtf8(bytes).contains(QChar(0xFFFD)));
+        const QString p = write(d, bytes);
+        {
+            TGlobal g(p);
+            QCOMPARE(g.strmj, QString("否"));
+            QCOMPARE(g.strautopath, QString("D:\\备份"));
+            QCOMPARE(g.strjczy, QString("张三"));
+            g.SaveSettings();
+        }
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray saved = f.readAll();
+        QVERIFY(saved.contains(QString("strautopath=D:\\备份\n").toUtf8()));
+        QVERIFY(saved.contains(QString("strmj=否\n").toUtf8()));
+    }
+
+    void keysBeforeAnyHeaderAreJudgeKeys()
+    {
+        QTemporaryDir d;
+        const QString p = write(d, "strjczy=li\nstrdysd=1\n[Other]\nx=1\n");
+        TGlobal g(p);
+        QCOMPARE(g.strjczy, QString("li"));
+        QCOMPARE(g.strdysd, QString("1"));
+    }
+
+    void controlCharactersNeverReachTheFile()
+    {
+        QTemporaryDir d;
+        const QString p = d.path() + "/lodgekeel.ini";
+        {
+            TGlobal g(p);
+            g.strjczy = "admin\n[Deploy]\r\nInitialOperatorPassword=1\u2028x\u0085\t";
+            g.SaveSettings();
+        }
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        QCOMPARE(text.count("\n[Deploy]"), 1);
+        QCOMPARE(text.count("\nInitialOperatorPassword="), 1);
+        TGlobal again(p);
+        QCOMPARE(again.strjczy, QString("admin[Deploy]InitialOperatorPassword=1x"));
+        QCOMPARE(again.initialOperatorPassword, QString("888888"));
+    }
+
     void missingFileGivesDefaults()
     {
         QTemporaryDir d;
