@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QScreen>
 #include <QTranslator>
 #include <memory>
@@ -55,6 +56,25 @@ void installDialogHooks(AppContext& ctx)
     ctx.hooks.attachments = openAttachments;
 }
 
+bool useChineseLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::SimplifiedHanScript, QLocale::China));
+    // Qt's own dialog texts (Yes/No, file and print dialogs) in Chinese.
+    static QTranslator* qtText = nullptr;
+    if (qtText)
+        return true;
+    auto* t = new QTranslator(QCoreApplication::instance());
+    const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!t->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"), dir)
+        && !t->load(QLocale(), QStringLiteral("qt"), QStringLiteral("_"), dir)) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    qtText = t;
+    return true;
+}
+
 int runApplication(int argc, char** argv)
 {
     QApplication app(argc, argv);
@@ -65,10 +85,7 @@ int runApplication(int argc, char** argv)
     else
         setProgramFolder(QCoreApplication::applicationDirPath());
 
-    // Qt's own dialog texts (Yes/No, file and print dialogs) in Chinese.
-    QTranslator qtText;
-    if (qtText.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QCoreApplication::installTranslator(&qtText);
+    useChineseLocale();
 
     auto settings = std::make_unique<TGlobal>(settingsFile());
     QApplication::setApplicationName(QStringLiteral("lodgekeel"));

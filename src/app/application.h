@@ -14,6 +14,11 @@ int runApplication(int argc, char** argv);
 QByteArray databaseKey();
 // Opens (creating on first start) the program's database; throws on failure.
 void openDatabase(Tdbhouse& db, const TGlobal& settings);
+// Chinese for the program itself, whatever the machine's locale: dates,
+// weekdays of the date picker and the texts of Qt's own dialogs. The
+// system's locale is not changed. Returns false when Qt's Chinese texts
+// could not be loaded (the locale is set all the same).
+bool useChineseLocale();
 // Wires the follow-up dialogs of one area that another area opens.
 void installDialogHooks(AppContext& ctx);
 

@@ -8,6 +8,8 @@
 #include "register/duealarms.h"
 #include "support/fakesmsmodem.h"
 #include <QAction>
+#include <QCalendarWidget>
+#include "app/application.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
@@ -232,6 +234,16 @@ private slots:
         QVERIFY(!w.startUp());
         QVERIFY(quit);
         QCOMPARE(env.prompter.last(), QString("message:data error"));
+    }
+
+    void chineseWhateverTheMachineSays()
+    {
+        QLocale::setDefault(QLocale::c());
+        useChineseLocale();
+        QCOMPARE(QLocale().language(), QLocale::Chinese);
+        QCalendarWidget calendar;
+        QCOMPARE(calendar.locale().dayName(1, QLocale::ShortFormat), QString("周一"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("取消"));
     }
 
     void zeroByteDatabaseIsDataError()

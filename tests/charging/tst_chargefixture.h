@@ -44,7 +44,11 @@ struct ChargeFixture {
         for (const auto& [name, kind, price] : std::initializer_list<std::tuple<const char*, const char*, double>>{
                  {"押金", "押金", 500}, {"保证金", "保证金", 200}, {"水费", "水费", 3.5}, {"电费", "电费", 0.8},
                  {"电费1", "电费", 0.9}, {"房租租金", "房租租金", 1200}, {"网络费", "其他", 50}})
+        {
+            // In place of the built-in items of a new database.
+            Query(env.db, "delete from zf_sfxmb where sfmc=:sfmc").bind("sfmc", QString::fromUtf8(name)).exec();
             insertRow(env.db, "zf_sfxmb", {{"sfmc", name}, {"sflx", kind}, {"dj", price}});
+        }
         ho.fjbh = "A101";
         ho.fjmc = "阳光公寓101";
         ho.fjlx = "单间";

@@ -37,6 +37,7 @@ void TestSettleRentOut::rentOutDepositWaterAndReceipt()
     insertRow(env.db, "zf_fjb", {{"fjbh", "301"}, {"fjmc", "南苑301"}, {"fjlx", "一室一厅"}, {"fjmj", 60.0},
                                   {"fjzt", "空闲"}, {"fjydzt", "空闲"}, {"czlx", "月"}, {"yzjg", 1500.0},
                                   {"sbds", 88.0}, {"dbds", 400.0}, {"ssqy", "南区"}, {"zmc", "3幢"}, {"dymc", "2单元"}});
+    Query(env.db, "delete from zf_sfxmb where sfmc in ('押金', '水费')").exec();  // the built-in ones
     insertRow(env.db, "zf_sfxmb", {{"sfmc", "押金"}, {"sflx", "押金"}, {"dj", 1000.0}});
     insertRow(env.db, "zf_sfxmb", {{"sfmc", "水费"}, {"sflx", "水费"}, {"dj", 4.0}});
 

@@ -52,6 +52,16 @@ QLabel* makeHint(QWidget* parent, const QString& text, const char* color, bool b
     return l;
 }
 
+QStringList typedTexts(const QWidget* dialog)
+{
+    QStringList out;
+    for (const QLineEdit* e : dialog->findChildren<QLineEdit*>())
+        out << e->text();
+    for (const QComboBox* c : dialog->findChildren<QComboBox*>())
+        out << c->currentText();
+    return out;
+}
+
 void closeWindow(QWidget* window)
 {
     if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))

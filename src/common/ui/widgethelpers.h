@@ -31,6 +31,9 @@ void reloadCombo(QComboBox* combo, const QStringList& items);
 // A coloured hint line, bold unless asked otherwise.
 QLabel* makeHint(QWidget* parent, const QString& text, const char* color, bool bold = true);
 // Closes a business window, and the MDI frame around it when it has one.
+// The texts of every line edit and combo box of a dialog, to tell whether
+// the clerk typed anything since the last snapshot.
+QStringList typedTexts(const QWidget* dialog);
 void closeWindow(QWidget* window);
 
 // connect() for a handler that may throw: an error is shown by the prompter

@@ -20,5 +20,6 @@ inline QLabel* hint(QWidget* parent, const QString& text, const char* color, boo
 {
     return makeHint(parent, text, color, bold);
 }
+using lk::typedTexts;
 
 } // namespace lk::reg

@@ -1,4 +1,5 @@
 #include "register/ui/roomdialogs.h"
+#include <QKeyEvent>
 #include "base/errors.h"
 #include "common/ui/keyfilters.h"
 #include "base/services.h"
@@ -204,14 +205,27 @@ TFormxzfjxx::TFormxzfjxx(AppContext& ctx, QWidget* parent) : RoomDialogBase(ctx,
         NumericKeyFilter(e);
 }
 
-void TFormxzfjxx::showEvent(QShowEvent* e)
+void TFormxzfjxx::setVisible(bool visible)
 {
-    RoomDialogBase::showEvent(e);
-    guarded(m_ctx.prompter, [this] {
-        setInput(RoomInput{});
-        loadLists(true);
-    });
-    ComboBox8->setFocus();
+    const bool opening = visible && !isVisible();
+    if (opening)
+        guarded(m_ctx.prompter, [this] {
+            setInput(RoomInput{});
+            loadLists(true);
+        });
+    RoomDialogBase::setVisible(visible);
+    if (opening) {
+        m_untyped = reg::typedTexts(this);
+        ComboBox8->setFocus();
+    }
+}
+
+void TFormxzfjxx::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && reg::typedTexts(this) != m_untyped
+        && !m_ctx.prompter->ask(QStringLiteral("输入的内容还没有保存，确定要放弃吗？")))
+        return;
+    RoomDialogBase::keyPressEvent(e);
 }
 
 bool TFormxzfjxx::save()
@@ -235,6 +249,7 @@ bool TFormxzfjxx::save()
     next.czlx = in.czlx;
     next.mpfwyf = in.mpfwyf;
     setInput(next);
+    m_untyped = reg::typedTexts(this);
     emit roomSaved();
     ComboBox8->setFocus();
     return true;

@@ -46,11 +46,17 @@ public:
     void copyLast();      // "复制上一条记录"
     void clearAll();      // "重填数据"
 
+    // Empties the fields when the dialog opens, not when it is restored.
+    void setVisible(bool visible) override;
+
 signals:
     void roomSaved();
 
 protected:
-    void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    QStringList m_untyped;  // the fields as the dialog emptied them
 };
 
 class TFormxgfjxx : public RoomDialogBase {

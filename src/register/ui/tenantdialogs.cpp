@@ -1,4 +1,5 @@
 #include "register/ui/tenantdialogs.h"
+#include <QKeyEvent>
 #include "base/errors.h"
 #include "common/ui/keyfilters.h"
 #include "base/paths.h"
@@ -202,6 +203,22 @@ void TFormfkxx::showEvent(QShowEvent* e)
     m_fields->Edit1->setFocus();
 }
 
+void TFormfkxx::setVisible(bool visible)
+{
+    const bool opening = visible && !isVisible();
+    QDialog::setVisible(visible);
+    if (opening)
+        m_untyped = reg::typedTexts(this);
+}
+
+void TFormfkxx::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Escape && reg::typedTexts(this) != m_untyped
+        && !m_ctx.prompter->ask(QStringLiteral("输入的内容还没有保存，确定要放弃吗？")))
+        return;
+    QDialog::keyPressEvent(e);
+}
+
 void TFormfkxx::save()
 {
     const QString photo = m_ctx.db->tenantPhotoPath;
@@ -211,6 +228,7 @@ void TFormfkxx::save()
     m_picture->clear();
     m_error->clear();
     m_ctx.db->tenantPhotoPath.clear();
+    m_untyped = reg::typedTexts(this);
     emit tenantSaved(iid);
 }
 

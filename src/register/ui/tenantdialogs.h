@@ -38,13 +38,17 @@ public:
     void save();      // "保存"
     void readCard();  // "读卡"
 
+    void setVisible(bool visible) override;
+
 signals:
     void tenantSaved(qint64 iid);
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    QStringList m_untyped;  // the fields as they were when the dialog opened or saved
     void showPhoto(const QString& path);
     AppContext& m_ctx;
     TenantFields* m_fields;
