@@ -6,6 +6,7 @@
 #include "app/tformmain.h"
 #include "base/tglobal.h"
 #include "base/paths.h"
+#include "base/shippedfiles.h"
 #include "common/ui/realservices.h"
 #include "common/ui/tbrdateform.h"
 #include "platform/idcardreader.h"
@@ -84,6 +85,8 @@ int runApplication(int argc, char** argv)
         setProgramFolder(args.at(h + 1));
     else
         setProgramFolder(QCoreApplication::applicationDirPath());
+    // A fresh or moved folder gets the shipped templates, pictures and manual.
+    installShippedFiles(programFolder());
 
     useChineseLocale();
 
