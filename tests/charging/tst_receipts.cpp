@@ -10,6 +10,7 @@
 #include "charging/tst_chargefixture.h"
 #include "base/text.h"
 #include <QAction>
+#include <QProcess>
 #include <QPushButton>
 #include <QtTest>
 #include <QFontMetricsF>
@@ -77,6 +78,7 @@ private slots:
     void fixedFormBoxesNeverOverlap();
     void pdfReadsBackVerbatim();
     void directPrintWithoutPrinterPreviews();
+    void templatesKeepLongNamesInTheirBoxes();
     void templateReceiptToPdf();
     void previewBeforeConfirming();
     void missingTemplatePrintsNothing();
@@ -350,6 +352,69 @@ void TestReceipts::directPrintWithoutPrinterPreviews()
         QVERIFY(f.env.printer->calls[0].startsWith("direct:"));
         QVERIFY(f.env.printer->calls[1].startsWith("preview:"));
         QVERIFY2(flat(f.env.printer->lastPdfText()).contains("伍佰元整"), qPrintable(strdysd));
+    }
+}
+
+// Word boxes of a PDF, through pdftotext -bbox.
+struct Word {
+    QRectF box;
+    QString text;
+};
+QList<Word> pdfWords(const QString& pdf, QSizeF* page)
+{
+    QProcess p;
+    p.start("pdftotext", {"-bbox", pdf, "-"});
+    p.waitForFinished(30000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression pageRe(R"re(<page width="([\d.]+)" height="([\d.]+)")re");
+    const auto pm = pageRe.match(html);
+    *page = QSizeF(pm.captured(1).toDouble(), pm.captured(2).toDouble());
+    static const QRegularExpression wordRe(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    QList<Word> out;
+    for (auto it = wordRe.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        out.append({QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                           QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())),
+                    m.captured(5)});
+    }
+    return out;
+}
+
+void TestReceipts::templatesKeepLongNamesInTheirBoxes()
+{
+    const QString room = QString("阳光花园东区七号楼二单元一零一室").left(20) + "ABCD";
+    const QString tenant = "欧阳娜娜娜娜娜娜娜娜娜娜娜";
+    for (const bool notice : {false, true}) {
+        ChargeFixture f;
+        f.env.settings->strdysd = "1";
+        f.installTemplates();
+        Query(f.env.db, "update zf_fjb set fjmc=:m, fkxm=:t where fjbh='A101'").bind("m", room).bind("t", tenant).exec();
+        f.tick(f.addLine("房租租金", 12000));
+        f.tick(f.addLine("水费", 4320.75, {{"sl", 1234.5}, {"dj", 3.5}}));
+        Query(f.env.db, "update zf_fjsfmxlsb set fkxm=:t").bind("t", tenant).exec();
+        Query(f.env.db, "update zf_fkxxb set fkxm=:t").bind("t", tenant).exec();
+        if (notice) {
+            QVERIFY(!printNotice(f.env.ctx, nullptr, "A101"));
+        } else {
+            const ReceiptJob job = settleTicked(f, 0);
+            printReceipt(f.env.ctx, nullptr, job, PrintMode::Preview);
+        }
+        keepPdf(f);
+        QSizeF page;
+        const QList<Word> words = pdfWords(f.env.printer->files.last(), &page);
+        QVERIFY(!words.isEmpty());
+        const QString t = flat(f.env.printer->lastPdfText());
+        QVERIFY2(t.contains(flat(room)), qPrintable(t));
+        QVERIFY2(t.contains(flat(tenant)), qPrintable(t));
+        for (int i = 0; i < words.size(); ++i) {
+            QVERIFY2(QRectF(QPointF(0, 0), page).contains(words[i].box), qPrintable(words[i].text));
+            for (int j = i + 1; j < words.size(); ++j) {
+                const QRectF o = words[i].box.intersected(words[j].box);
+                QVERIFY2(o.width() < 0.5 || o.height() < 0.5,
+                         qPrintable(QString("%1 / %2 (notice %3)").arg(words[i].text, words[j].text).arg(notice)));
+            }
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "base/pdftext.h"
 #include "base/text.h"
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QPageSize>
 #include <QPagedPaintDevice>
@@ -575,6 +576,27 @@ QFont qfont(const ReportFont& f)
     return font;
 }
 
+// A text that does not fit its box is drawn smaller (down to half its size),
+// then wrapped anywhere; it never runs over its neighbours.
+QFont fittedFont(QFont font, const QRectF& box, int& flags, const QString& text, QPaintDevice* device)
+{
+    const auto fits = [&](const QFont& f, int fl) {
+        const QRectF need = QFontMetricsF(f, device).boundingRect(QRectF(box.topLeft(), QSizeF(box.width(), 1e7)),
+                                                                  fl, text);
+        return need.width() <= box.width() + 0.5 && need.height() <= box.height() + 0.5;
+    };
+    if (text.isEmpty() || fits(font, flags))
+        return font;
+    const double size = font.pointSizeF();
+    for (double s = size * 0.9; s >= size * 0.5; s *= 0.9) {
+        font.setPointSizeF(s);
+        if (fits(font, flags))
+            return font;
+    }
+    flags = (flags & ~Qt::TextWordWrap) | Qt::TextWrapAnywhere;
+    return font;
+}
+
 } // namespace
 
 void paintReportPage(QPainter& painter, const ReportPage& page)
@@ -614,11 +636,15 @@ void paintReportPage(QPainter& painter, const ReportPage& page)
     }
     painter.setPen(Qt::black);
     for (const auto& t : page.texts) {
-        painter.setFont(qfont(t.font));
         int flags = int(t.alignment);
         if (t.wordWrap)
             flags |= Qt::TextWordWrap;
-        painter.drawText(rect(t.rect), flags, t.text);
+        const QRectF box = rect(t.rect);
+        painter.setFont(fittedFont(qfont(t.font), box, flags, t.text, dev));
+        painter.save();
+        painter.setClipRect(box.adjusted(-1, -1, 1, 1), Qt::IntersectClip);
+        painter.drawText(box, flags, t.text);
+        painter.restore();
     }
     painter.restore();
 }
