@@ -39,12 +39,18 @@ for c in sheet.iter('{%s}c' % ns['m']):
         v = '#NUM:' + c.find('m:v', ns).text
     cells[c.get('r')] = {'v': v, 'fmt': xfs[int(c.get('s', '0'))]}
 rows = sheet.findall('m:sheetData/m:row', ns)
-print(json.dumps({'cells': cells, 'rows': len(rows)}))
+widths = {}
+for col in sheet.iter('{%s}col' % ns['m']):
+    for i in range(int(col.get('min')), int(col.get('max')) + 1):
+        widths[str(i)] = float(col.get('width'))
+print(json.dumps({'cells': cells, 'rows': len(rows), 'widths': widths}))
 )PY";
 
 struct Sheet {
     QJsonObject cells;
     int rows = 0;
+    QJsonObject widths;  // by 1-based column number, in Excel character units
+    double width(int column) const { return widths.value(QString::number(column)).toDouble(); }
     bool has(const QString& ref) const { return cells.contains(ref); }
     QJsonValue value(const QString& ref) const { return cells.value(ref).toObject().value("v"); }
     QString text(const QString& ref) const { return value(ref).toString(); }
@@ -67,7 +73,7 @@ Sheet readXlsx(const QString& path)
     if (!p.waitForFinished(60000) || p.exitCode() != 0)
         qWarning() << p.readAllStandardError();
     const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-    return {o.value("cells").toObject(), o.value("rows").toInt()};
+    return {o.value("cells").toObject(), o.value("rows").toInt(), o.value("widths").toObject()};
 }
 
 std::shared_ptr<ResultSet> sampleRows()
@@ -111,12 +117,14 @@ private slots:
         auto grid = makeGrid(sampleRows());
         grid->setColumnHidden(2, true);  // "隐藏"
         grid->setCurrentRow(1);
+        grid->setColumnWidth(0, 10);  // narrower than its header
         const QString file = env.path("out.xlsx");
         env.files.results.push_back(file);
 
         QVERIFY(ExportGridToExcel(env.ctx, nullptr, grid.get()));
         QCOMPARE(env.desktop.opened, QStringList{file});
-        QVERIFY(env.prompter.log.isEmpty());
+        // The clerk is told where the file is.
+        QCOMPARE(env.prompter.log, QStringList{"info:提示:文件已保存到“" + file + "”。"});
         QCOMPARE(grid->currentRow(), 1);
 
         const Sheet s = readXlsx(file);
@@ -128,6 +136,10 @@ private slots:
         QCOMPARE(s.text("D1"), QString("备注"));
         QCOMPARE(s.text("E1"), QString("数量"));
         QCOMPARE(s.lastColumn(1), QChar('E'));
+        // Every column is wide enough for its header: a Chinese character takes two units.
+        QVERIFY2(s.width(1) >= 8, qPrintable(QString::number(s.width(1))));
+        for (int c = 2; c <= 5; ++c)
+            QVERIFY2(s.width(c) >= 4, qPrintable(QString::number(s.width(c))));
         QCOMPARE(s.lastColumn(2), QChar('E'));
 
         QCOMPARE(s.text("A2"), QString("A101"));
@@ -212,7 +224,7 @@ private slots:
         env.files.results.push_back(env.path("old"));
         env.prompter.answers = {true};
         QVERIFY(ExportGridToExcel(env.ctx, nullptr, grid.get()));
-        QCOMPARE(env.prompter.log, QStringList{"ask:该文件已经存在，要覆盖吗？"});
+        QCOMPARE(env.prompter.log, (QStringList{"ask:该文件已经存在，要覆盖吗？", "info:提示:文件已保存到“" + file + "”。"}));
         QCOMPARE(readXlsx(file).text("A2"), QString("A101"));
         // Only the workbook is left, no temporary file beside it.
         QCOMPARE(QDir(env.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.xlsx"});
@@ -252,7 +264,7 @@ private slots:
         env.prompter.clear();
         env.prompter.answers = {true};
         QVERIFY(detail::exportGrid(env.ctx, nullptr, grid.get(), false, QString(), 8));
-        QCOMPARE(env.prompter.log, QStringList{ask});
+        QCOMPARE(env.prompter.log, (QStringList{ask, "info:提示:文件已保存到“" + env.path("big.xlsx") + "”。"}));
         const Sheet s = readXlsx(env.path("big.xlsx"));
         QCOMPARE(s.rows, 9);
         QCOMPARE(s.text("A9"), QString("C4"));
@@ -261,7 +273,7 @@ private slots:
         env.prompter.clear();
         env.files.results.push_back(env.path("fits.xlsx"));
         QVERIFY(detail::exportGrid(env.ctx, nullptr, grid.get(), false, QString(), 10));
-        QVERIFY(env.prompter.log.isEmpty());
+        QCOMPARE(env.prompter.log, QStringList{"info:提示:文件已保存到“" + env.path("fits.xlsx") + "”。"});
         QCOMPARE(readXlsx(env.path("fits.xlsx")).rows, 11);
     }
 

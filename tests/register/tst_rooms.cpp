@@ -332,7 +332,8 @@ private slots:
         const int asked = env.files.captions.size();
         child<QPushButton>(&w, "spSkinButton5")->click();
         QCOMPARE(env.files.captions.size(), asked);
-        QVERIFY(env.prompter.log.isEmpty());
+        QCOMPARE(env.prompter.log.size(), 1);  // where the one export went
+        QVERIFY(env.prompter.log[0].startsWith("info:提示:文件已保存到"));
     }
 
     void editFromListReturnsToTheRoom()

@@ -1,4 +1,5 @@
 #include "common/ui/gridexport.h"
+#include <algorithm>
 #include "db/tdbhouse.h"
 #include "base/errors.h"
 #include "base/services.h"
@@ -132,8 +133,17 @@ int writeWorkbook(const QString& path, QTableView* grid, const QVector<int>& col
     format_set_num_format_index(textFmt, 49);  // built-in "@" (text)
 
     const int charPx = qMax(1, grid->fontMetrics().averageCharWidth());
+    // Excel counts a Chinese character as two narrow ones.
+    const auto units = [](const QString& text) {
+        double n = 0;
+        for (const QChar c : text)
+            n += c.unicode() >= 0x2E80 ? 2.2 : 1.1;
+        return n;
+    };
     for (int i = 0; i < columns.size(); ++i) {
-        const double width = qBound(4.0, double(grid->columnWidth(columns[i])) / charPx + 1, 100.0);
+        const QString head = model->headerData(columns[i], Qt::Horizontal, Qt::DisplayRole).toString();
+        const double width = qBound(4.0, std::max(double(grid->columnWidth(columns[i])) / charPx + 1, units(head) + 2),
+                                    100.0);
         worksheet_set_column(ws, lxw_col_t(i), lxw_col_t(i), width, textFmt);
     }
 
@@ -258,7 +268,10 @@ bool exportGrid(AppContext& ctx, QWidget* parent, QTableView* grid, bool fromFir
         ctx.prompter->message(QStringLiteral("有%1个单元格的内容超过Excel单元格的上限%2个字符，已截断。")
                                   .arg(cut)
                                   .arg(kMaxCellChars));
-    if (!ctx.desktop->open(target))
+    // Where the file went is always said; the spreadsheet program opens it when there is one.
+    if (ctx.desktop->open(target))
+        ctx.prompter->information(QStringLiteral("文件已保存到“%1”。").arg(target), QStringLiteral("提示"));
+    else
         ctx.prompter->message(QStringLiteral("文件已保存到“%1”，但无法用默认程序打开。").arg(target));
     return true;
 }
