@@ -29,6 +29,31 @@ void wheel(QWidget* w, int deltaY)
 class TstDataGrid : public QObject {
     Q_OBJECT
 private slots:
+    void columnsFitTheirValuesAfterEveryLoad()
+    {
+        DataGrid g;
+        g.setColumns({{"fjbh", "房间编号", 30}, {"je", "金额", 30}});  // set widths far too narrow
+        const auto load = [&](const QString& no, double amount) {
+            auto rs = std::make_shared<ResultSet>();
+            rs->columns = {"fjbh", "je"};
+            rs->index = {{"fjbh", 0}, {"je", 1}};
+            rs->rows.push_back({no, amount});
+            g.setResult(rs);
+        };
+        const auto fits = [&](int column) {
+            const QString text = g.model()->index(0, column).data().toString();
+            return g.columnWidth(column) >= g.fontMetrics().horizontalAdvance(text) + 4;
+        };
+        load("A1", 5);
+        QVERIFY(fits(1) && fits(2));
+        // A later load with longer values widens the columns again.
+        load("+8613700000000", 148123456.75);
+        QVERIFY2(fits(1), qPrintable(QString::number(g.columnWidth(1))));
+        QVERIFY2(fits(2), qPrintable(QString::number(g.columnWidth(2))));
+        // Headers are not cut either.
+        QVERIFY(g.columnWidth(1) >= g.fontMetrics().horizontalAdvance("房间编号"));
+    }
+
     void rowsAndCurrentRecord()
     {
         DataGrid g;

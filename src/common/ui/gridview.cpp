@@ -2,6 +2,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <algorithm>
 #include <QWheelEvent>
 
 namespace lk {
@@ -105,13 +106,18 @@ void DataGrid::setColumns(const QVector<GridColumn>& columns)
 
 void DataGrid::applyWidths(bool fitUnsized)
 {
-    setColumnWidth(0, kRowNumberWidth);
+    // A set width is the least a column gets: with rows, every column grows
+    // to its widest value and its header, so that nothing shows "148…".
+    setColumnWidth(0, fitUnsized ? std::max(kRowNumberWidth, sizeHintForColumn(0)) : kRowNumberWidth);
     const auto& cols = m_model->columns();
     for (int i = 0; i < cols.size(); ++i) {
-        if (cols[i].width > 0)
-            setColumnWidth(i + 1, cols[i].width);
-        else if (fitUnsized)
-            resizeColumnToContents(i + 1);
+        if (!fitUnsized) {
+            if (cols[i].width > 0)
+                setColumnWidth(i + 1, cols[i].width);
+            continue;
+        }
+        const int need = std::max(sizeHintForColumn(i + 1), horizontalHeader()->sectionSizeHint(i + 1));
+        setColumnWidth(i + 1, std::max(cols[i].width, need));
     }
     if (fitUnsized)
         m_fitPending = false;
@@ -127,7 +133,8 @@ void DataGrid::setResult(std::shared_ptr<const ResultSet> rs, bool keepCurrentRo
     if (keepCurrentRow && old >= 0 && n > 0)
         row = qMin(old, n - 1);
     setCurrentRow(row);
-    if (m_model->columns().isEmpty() || (m_fitPending && n > 0))
+    // After every load, not only the first.
+    if (m_model->columns().isEmpty() || n > 0)
         applyWidths(n > 0);
     m_quiet = false;
     m_lastRow = currentRow();
