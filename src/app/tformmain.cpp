@@ -14,6 +14,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -146,7 +148,8 @@ void TFormmain::buildNavigation()
 {
     auto* dock = new QDockWidget(QStringLiteral("导航向导"), this);
     dock->setObjectName(QStringLiteral("ExPanel1"));
-    dock->setFeatures(QDockWidget::DockWidgetClosable);
+    // No close box: a closed panel could not be brought back.
+    dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
     auto* panel = new QWidget(dock);
     panel->setObjectName(QStringLiteral("Pcssz"));
     auto* v = new QVBoxLayout(panel);
@@ -168,7 +171,16 @@ void TFormmain::buildNavigation()
     panel->setStyleSheet(QStringLiteral(
         "QToolButton{background:#f4f8fc;border:1px solid #9db4cc;border-radius:4px;font-size:11pt;padding:4px}"
         "QToolButton:hover{background:#dbe8f5}"));
-    dock->setWidget(panel);
+    // On a low screen the buttons scroll instead of being cut; the panel is
+    // always as wide as its longest caption.
+    auto* scroll = new QScrollArea(dock);
+    scroll->setObjectName(QStringLiteral("ExPanel1Scroll"));
+    scroll->setWidget(panel);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumWidth(panel->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width());
+    dock->setWidget(scroll);
     addDockWidget(Qt::LeftDockWidgetArea, dock);
 }
 

@@ -51,6 +51,8 @@ public:
     std::function<void()> loginRunner;
     // The program ends through here (tests replace it).
     std::function<void()> quitProgram;
+    // Opens a registered window in the workspace (or brings the open one).
+    QWidget* openChild(const QString& className, bool closeOthers);
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -60,7 +62,6 @@ private:
     void buildMenu();
     void buildNavigation();
     void buildStatusBar();
-    QWidget* openChild(const QString& className, bool closeOthers);
     void openDueAlarmList();
 
     AppContext& m_ctx;

@@ -14,6 +14,13 @@ void registerWindow(const QString& className, WindowFactory factory)
     factories().insert(className, std::move(factory));
 }
 
+QStringList registeredWindows()
+{
+    QStringList names = factories().keys();
+    names.sort();
+    return names;
+}
+
 WindowFactory windowFactory(const QString& className)
 {
     return factories().value(className);

@@ -4,6 +4,7 @@
 // available yet". Follow-up dialogs go through AppContext::hooks.
 #include "base/services.h"
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -14,6 +15,8 @@ using WindowFactory = std::function<QWidget*(AppContext& ctx, QWidget* parent)>;
 
 void registerWindow(const QString& className, WindowFactory factory);
 WindowFactory windowFactory(const QString& className);
+// Every registered class name, sorted.
+QStringList registeredWindows();
 
 struct WindowRegistrar {
     WindowRegistrar(const char* className, WindowFactory factory)

@@ -8,6 +8,7 @@
 #include "register/duealarms.h"
 #include "support/fakesmsmodem.h"
 #include <QAction>
+#include <QDockWidget>
 #include <QCalendarWidget>
 #include "app/application.h"
 #include <QApplication>
@@ -136,6 +137,57 @@ private slots:
         z.navigate("spSkinButton8");  // 合同到期信息: never refused
         z.navigate("spSkinButton9");  // 欠费明细查询: never refused
         QVERIFY(!env.prompter.saw("您没有此操作权限"));
+    }
+
+    void navigationPanelFitsAndStays()
+    {
+        test::TestEnv env;
+        TFormmain w(env.ctx);
+        w.loginRunner = [] {};
+        w.quitProgram = [] {};
+        w.resize(1024, 768);
+        w.show();
+        QCoreApplication::processEvents();
+        auto* dock = w.findChild<QDockWidget*>("ExPanel1");
+        QVERIFY(dock);
+        QVERIFY(!(dock->features() & QDockWidget::DockWidgetClosable));
+        QVERIFY(dock->isVisible());
+        // Every caption shows whole, inside the panel.
+        const QRect panel(dock->mapTo(&w, QPoint(0, 0)), dock->size());
+        for (QToolButton* b : dock->findChildren<QToolButton*>()) {
+            if (!b->isVisible())
+                continue;
+            QVERIFY2(b->width() >= b->fontMetrics().horizontalAdvance(b->text()) + 8, qPrintable(b->text()));
+            QVERIFY2(panel.contains(QRect(b->mapTo(&w, QPoint(0, 0)), b->size())), qPrintable(b->text()));
+        }
+        QVERIFY2(w.minimumSizeHint().width() <= 1024 && w.minimumSizeHint().height() <= 768,
+                 qPrintable(QString("%1x%2").arg(w.minimumSizeHint().width()).arg(w.minimumSizeHint().height())));
+    }
+
+    void everyWindowFitsTheScreen()
+    {
+        test::TestEnv env;
+        TFormmain w(env.ctx);
+        w.loginRunner = [] {};
+        w.quitProgram = [] {};
+        w.resize(1024, 768);
+        w.show();
+        QCoreApplication::processEvents();
+        const QSize room = w.mdiArea()->viewport()->size();
+        QStringList tooLarge;
+        for (const QString& name : registeredWindows()) {
+            QWidget* win = w.openChild(name, true);
+            QVERIFY2(win, qPrintable(name));
+            QCoreApplication::processEvents();
+            // After the window has adapted its layout to the space it got.
+            const QSize need = win->minimumSizeHint().expandedTo(win->minimumSize());
+            if (need.width() > room.width() || need.height() > room.height())
+                tooLarge << QString("%1 %2x%3").arg(name).arg(need.width()).arg(need.height());
+            w.CloseChildForms();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QVERIFY2(tooLarge.isEmpty(), qPrintable(QString("MDI area %1x%2: ").arg(room.width()).arg(room.height())
+                                                + tooLarge.join(", ")));
     }
 
     void openingAWindowClosesTheOthers()

@@ -95,9 +95,12 @@ TFormtycbgl::TFormtycbgl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     row2->addWidget(m_power);
     row2->addWidget(m_water);
     row2->addWidget(order);
-    for (QPushButton* b : {find, add, edit, del, xls, back})
-        row2->addWidget(b);
     row2->addStretch();
+    // The buttons get a row of their own so the window fits a 1024×768 screen.
+    auto* row3 = new QHBoxLayout;
+    for (QPushButton* b : {find, add, edit, del, xls, back})
+        row3->addWidget(b);
+    row3->addStretch();
 
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGrid3"));
@@ -106,6 +109,7 @@ TFormtycbgl::TFormtycbgl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     auto* top = new QVBoxLayout(this);
     top->addLayout(row1);
     top->addLayout(row2);
+    top->addLayout(row3);
     top->addWidget(makeHint(this, QStringLiteral("提示：查询时请先选择好是电费还是水费，再点查询按钮!"), "red"));
     top->addWidget(m_grid, 1);
 

@@ -52,7 +52,7 @@ TFormftgl::TFormftgl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     setObjectName(QStringLiteral("TFormftgl"));
     setWindowTitle(QStringLiteral("房间出租续租退租管理"));
     setProperty("lkMaximized", true);
-    setMinimumSize(900, 480);
+    setMinimumSize(640, 420);  // inside the main window on a 1024×768 screen
     resize(1114, 605);
     m_runDialog = [](TFormczxzgl& d) { d.exec(); };
 

@@ -18,6 +18,16 @@
 
 namespace lk {
 
+namespace {
+// A hint that wraps rather than widening the window.
+QLabel* wrapped(QLabel* l)
+{
+    l->setWordWrap(true);
+    l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("（不输入条件")));
+    return l;
+}
+} // namespace
+
 using namespace rooms;
 
 TFormfjxx::TFormfjxx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
@@ -25,7 +35,7 @@ TFormfjxx::TFormfjxx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     setObjectName(QStringLiteral("TFormfjxx"));
     setWindowTitle(QStringLiteral("房屋信息"));
     setProperty("lkMaximized", true);
-    setMinimumSize(900, 500);
+    setMinimumSize(640, 420);  // inside the main window on a 1024×768 screen
 
     m_text = makeLineEdit(this, "Edit1");
     m_area = makeEditCombo(this, "ComboBox2");
@@ -51,7 +61,7 @@ TFormfjxx::TFormfjxx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     auto* row1 = new QHBoxLayout;
     row1->addWidget(new QLabel(QStringLiteral("输入房屋编号或名称："), this));
     row1->addWidget(m_text, 1);
-    row1->addWidget(makeHint(this, QStringLiteral("(不输入查询所有记录)"), "blue"));
+    row1->addWidget(wrapped(makeHint(this, QStringLiteral("(不输入查询所有记录)"), "blue")));
     row1->addWidget(new QLabel(QStringLiteral("所属区域："), this));
     row1->addWidget(m_area, 1);
     row1->addWidget(new QLabel(QStringLiteral("幢名称"), this));

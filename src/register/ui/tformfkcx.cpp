@@ -19,12 +19,22 @@
 
 namespace lk {
 
+namespace {
+// A hint that wraps rather than widening the window.
+QLabel* wrapped(QLabel* l)
+{
+    l->setWordWrap(true);
+    l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("（不输入条件")));
+    return l;
+}
+} // namespace
+
 TFormfkcx::TFormfkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("TFormfkcx"));
     setWindowTitle(QStringLiteral("租户信息"));
     setProperty("lkMaximized", true);
-    setMinimumSize(900, 500);
+    setMinimumSize(640, 420);  // inside the main window on a 1024×768 screen
 
     m_text = makeLineEdit(this, "Edit1");
     m_movedIn = new QComboBox(this);
@@ -54,10 +64,10 @@ TFormfkcx::TFormfkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     auto* row1 = new QHBoxLayout;
     row1->addWidget(new QLabel(QStringLiteral("用户姓名/手机号码/电话号码"), this));
     row1->addWidget(m_text, 1);
-    row1->addWidget(makeHint(this, QStringLiteral("(不输入条件查询所有记录)"), "blue"));
+    row1->addWidget(wrapped(makeHint(this, QStringLiteral("(不输入条件查询所有记录)"), "blue")));
     row1->addWidget(new QLabel(QStringLiteral("是否入住"), this));
     row1->addWidget(m_movedIn);
-    row1->addWidget(makeHint(this, QStringLiteral("(不输入条件查询所有记录)"), "blue"));
+    row1->addWidget(wrapped(makeHint(this, QStringLiteral("(不输入条件查询所有记录)"), "blue")));
     row1->addStretch();
     auto* row2 = new QHBoxLayout;
     for (QPushButton* b : {find, add, edit, del, xls, sms1, smsN, back})
