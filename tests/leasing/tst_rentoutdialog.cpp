@@ -261,6 +261,7 @@ private slots:
         QCOMPARE(f.dlg->result(), int(QDialog::Rejected));
 
         DialogFixture g;
+        g.env.db.rentOutSaved = true;  // Escape must clear it
         g.dlg->activateWindow();
         QTest::keyClick(g.dlg.get(), Qt::Key_Escape);
         QVERIFY(!g.dlg->isVisible());

@@ -245,12 +245,14 @@ private slots:
         f.env.prompter.answers = {true};
         f.board->setDialogRunner([&](TFormczxzgl& d) {
             ++dialogs;
+            QVERIFY(!f.env.db.rentOutSaved);  // cleared before the dialog opens
             d.show();
             QCOMPARE(d.findChild<QLineEdit*>("Edit17")->text(), QString("500"));
             QCOMPARE(d.findChild<QLineEdit*>("Edit6")->text(), QString("2024-05-10"));  // the planned start
             d.activateWindow();
             QTest::keyClick(&d, Qt::Key_Escape);
         });
+        f.env.db.rentOutSaved = true;  // left over from an earlier save: the board clears it first
         f.board->runAction(BoardAction::RentOut);
         QCOMPARE(dialogs, 1);
         QVERIFY(!f.env.db.rentOutSaved);

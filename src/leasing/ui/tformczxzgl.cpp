@@ -206,4 +206,11 @@ void TFormczxzgl::returnClicked()
     reject();
 }
 
+void TFormczxzgl::reject()
+{
+    if (!m_saved)
+        m_ctx.db->rentOutSaved = false;
+    LeaseDialogBase::reject();
+}
+
 } // namespace lk

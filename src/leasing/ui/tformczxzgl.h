@@ -28,6 +28,8 @@ public:
     void save();          // "保存"
     void settleStep();    // after the save, on Yes
     void returnClicked(); // "返回"
+    // Escape, the close box and "返回": nothing was let unless a save committed.
+    void reject() override;
 
 protected:
     void opening() override;
