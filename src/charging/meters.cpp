@@ -1,5 +1,6 @@
 #include "charging/meters.h"
 #include "base/errors.h"
+#include "base/money.h"
 #include "base/text.h"
 #include "charging/chargelines.h"
 #include "common/docnumbers.h"
@@ -10,21 +11,6 @@ namespace lk::charging {
 namespace {
 
 const QString kAllBuildings = QStringLiteral("所有");
-constexpr double kMoneyLimit = 1e12;
-
-// Digits after the decimal point of a typed number ("1234.50" -> 2).
-int decimalsOf(const QString& text)
-{
-    const QString t = text.trimmed();
-    const int dot = t.indexOf(QLatin1Char('.'));
-    return dot < 0 ? 0 : int(t.size() - dot - 1);
-}
-
-double roundTo(double v, int decimals)
-{
-    const double scale = std::pow(10.0, decimals);
-    return std::round(v * scale) / scale;
-}
 
 // Each check in the dialog's order: an empty field is named with "不能为空！".
 std::optional<MeterRefusal> firstEmpty(const MeterInput& in)

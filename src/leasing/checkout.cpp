@@ -1,5 +1,6 @@
 #include "leasing/checkout.h"
 #include "base/errors.h"
+#include "base/money.h"
 #include "base/text.h"
 #include "charging/chargelines.h"
 #include "leasing/roomboard.h"
@@ -9,8 +10,6 @@ namespace lk::leasing {
 
 namespace {
 
-constexpr double kMoneyLimit = 1e12;
-
 std::optional<CheckOutRefusal> refuse(const QString& message, CheckOutField field)
 {
     return CheckOutRefusal{message, field, false};
@@ -19,9 +18,9 @@ std::optional<CheckOutRefusal> refuse(const QString& message, CheckOutField fiel
 std::optional<double> money(const QString& text)
 {
     const auto v = parseNumber(text);
-    if (!v || std::abs(*v) >= kMoneyLimit)
+    if (!v || !moneyInRange(*v))
         return std::nullopt;
-    return round2(*v);
+    return roundCents(*v);
 }
 
 } // namespace
