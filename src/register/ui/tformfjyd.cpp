@@ -30,7 +30,7 @@ TFormfjyd::TFormfjyd(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
 {
     setObjectName(QStringLiteral("TFormfjyd"));
     setWindowTitle(QStringLiteral("房间预定管理"));
-    setMinimumSize(900, 560);
+    setMinimumSize(640, 480);  // inside the main window on a 1024×768 screen
 
     auto* search = new QGroupBox(QStringLiteral("查询条件"), this);
     m_searchNo = makeLineEdit(search, "Edit6");
