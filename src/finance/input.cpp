@@ -1,5 +1,6 @@
 #include "finance/input.h"
 #include "base/errors.h"
+#include "base/money.h"
 #include "base/text.h"
 #include <cmath>
 
@@ -8,15 +9,15 @@ namespace lk::finance {
 std::optional<double> readAmount(const QString& text)
 {
     const auto v = parseNumber(text);
-    if (!v || std::fabs(*v) >= kMaxAmount)
+    if (!v || !moneyInRange(*v))
         return std::nullopt;
-    return round2(*v);
+    return roundCents(*v);
 }
 
 QString amountError(const QString& text)
 {
     const auto v = parseNumber(text);
-    if (v && std::fabs(*v) >= kMaxAmount)
+    if (v && !moneyInRange(*v))
         return QStringLiteral("金额“%1”太大，不能超过一万亿！").arg(text.trimmed());
     return QStringLiteral("“%1”不是有效的数字！").arg(text.trimmed());
 }

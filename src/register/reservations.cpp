@@ -1,4 +1,5 @@
 #include "register/reservations.h"
+#include "base/money.h"
 #include "base/text.h"
 #include "common/docnumbers.h"
 
@@ -10,7 +11,6 @@ const QString kReserved = QStringLiteral("预订");
 const QString kVacant = QStringLiteral("空闲");
 const QString kLet = QStringLiteral("已租");
 const QString kDeposit = QStringLiteral("押金");
-constexpr double kAmountLimit = 1e12;
 
 std::optional<Refusal> refuse(const QString& message, Field field = Field::None)
 {
@@ -43,7 +43,7 @@ std::optional<Refusal> check(Tdbhouse& db, const Input& in)
     const auto yj = depositOf(in.yj);
     if (!yj)
         return refuse(QStringLiteral("押金必须是数字！"), Field::Deposit);
-    if (std::abs(*yj) >= kAmountLimit)
+    if (!moneyInRange(*yj))
         return refuse(QStringLiteral("押金金额太大！"), Field::Deposit);
 
     Query q(db);
@@ -63,7 +63,7 @@ std::optional<Refusal> save(Tdbhouse& db, const Input& in, const QDate& today)
         return r;
     const QString fjbh = in.fjbh.trimmed();
     const QString tell = in.tell.trimmed();
-    const double yj = round2(*depositOf(in.yj));
+    const double yj = roundCents(*depositOf(in.yj));
 
     Transaction t(db);
     const QString serial = NextBillNoSF(db, today);
