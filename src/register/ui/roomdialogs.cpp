@@ -215,14 +215,14 @@ void TFormxzfjxx::setVisible(bool visible)
         });
     RoomDialogBase::setVisible(visible);
     if (opening) {
-        m_untyped = reg::typedTexts(this);
+        m_untyped = typedTexts(this);
         ComboBox8->setFocus();
     }
 }
 
 void TFormxzfjxx::keyPressEvent(QKeyEvent* e)
 {
-    if (e->key() == Qt::Key_Escape && reg::typedTexts(this) != m_untyped
+    if (e->key() == Qt::Key_Escape && typedTexts(this) != m_untyped
         && !m_ctx.prompter->ask(QStringLiteral("输入的内容还没有保存，确定要放弃吗？")))
         return;
     RoomDialogBase::keyPressEvent(e);
@@ -249,7 +249,7 @@ bool TFormxzfjxx::save()
     next.czlx = in.czlx;
     next.mpfwyf = in.mpfwyf;
     setInput(next);
-    m_untyped = reg::typedTexts(this);
+    m_untyped = typedTexts(this);
     emit roomSaved();
     ComboBox8->setFocus();
     return true;

@@ -208,12 +208,12 @@ void TFormfkxx::setVisible(bool visible)
     const bool opening = visible && !isVisible();
     QDialog::setVisible(visible);
     if (opening)
-        m_untyped = reg::typedTexts(this);
+        m_untyped = typedTexts(this);
 }
 
 void TFormfkxx::keyPressEvent(QKeyEvent* e)
 {
-    if (e->key() == Qt::Key_Escape && reg::typedTexts(this) != m_untyped
+    if (e->key() == Qt::Key_Escape && typedTexts(this) != m_untyped
         && !m_ctx.prompter->ask(QStringLiteral("输入的内容还没有保存，确定要放弃吗？")))
         return;
     QDialog::keyPressEvent(e);
@@ -228,7 +228,7 @@ void TFormfkxx::save()
     m_picture->clear();
     m_error->clear();
     m_ctx.db->tenantPhotoPath.clear();
-    m_untyped = reg::typedTexts(this);
+    m_untyped = typedTexts(this);
     emit tenantSaved(iid);
 }
 
