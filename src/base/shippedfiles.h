@@ -1,8 +1,7 @@
 #pragma once
 // The files the program ships (room pictures, receipt and notice templates,
 // the manual) are compiled in, so that a fresh or moved program folder is
-// complete. src/base/shipped_rcc.cpp is generated from resources/shipped.qrc:
-//   cd resources && rcc --compress-algo zlib --name shipped shipped.qrc -o ../src/base/shipped_rcc.cpp
+// complete; the build compiles resources/shipped.qrc into the rules library.
 #include <QString>
 #include <QStringList>
 
