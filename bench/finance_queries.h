@@ -7,6 +7,7 @@
 #include "db/tdbhouse.h"
 #include "finance/chargequeries.h"
 #include "finance/roomqueries.h"
+#include "base/words.h"
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
@@ -206,14 +207,14 @@ inline int run(Tdbhouse& db, const QDate& today, int runs)
     }
     {
         RoomStatusFilter f;
-        f.state = kStateLet;
+        f.state = words::kLet;
         compare(db, out, runs, "出租情况 let rooms", [&] { return roomStatus(db, f)->size(); },
                 "select * from zf_fjb where (fjbh like :fjbh or fjmc like :fjmc )\nand fjzt= :fjzt\norder by iid",
-                {{":fjbh", "%"}, {":fjmc", "%"}, {":fjzt", kStateLet}});
+                {{":fjbh", "%"}, {":fjmc", "%"}, {":fjzt", words::kLet}});
         f.state = kStateReservedItem;
         compare(db, out, runs, "出租情况 reserved rooms", [&] { return roomStatus(db, f)->size(); },
                 "select * from zf_fjb where (fjbh like :fjbh or fjmc like :fjmc )\nand fjydzt= :fjydzt\norder by iid",
-                {{":fjbh", "%"}, {":fjmc", "%"}, {":fjydzt", kStateReserved}});
+                {{":fjbh", "%"}, {":fjmc", "%"}, {":fjydzt", words::kReserved}});
     }
     {
         RentalHistoryFilter f;
@@ -226,7 +227,7 @@ inline int run(Tdbhouse& db, const QDate& today, int runs)
     compare(db, out, runs, "押金查询 let rooms and total", [&] { return deposits(db, {}).rows->size(); },
             "select " + kDepositColumns + " from zf_fjb where (fjbh like :fjbh or fjmc like :fjmc )\nand fjzt= :fjzt\n"
             "order by fjbh",
-            {{":fjbh", "%"}, {":fjmc", "%"}, {":fjzt", kStateLet}});
+            {{":fjbh", "%"}, {":fjmc", "%"}, {":fjzt", words::kLet}});
 
     // One receipt deleted (income entry, summary, lines), then rolled back.
     const double del = medianMs(runs, [&] {

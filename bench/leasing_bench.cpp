@@ -13,6 +13,7 @@
 #include "leasing/roomboard.h"
 #include "leasing/ui/roomboardview.h"
 #include "leasing/ui/tformftgl.h"
+#include "base/words.h"
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -151,7 +152,7 @@ Fill fillOffice(Tdbhouse& db, const Options& o, const QDate& today)
             const bool due = roll < 12;
             const QDate alarm = due ? today.addDays(-int(rng.bounded(10))) : end.addDays(-5);
             const QString contract = QStringLiteral("HT%1001%2").arg(start.toString("yyMMdd")).arg(i % 99999 + 1, 5, 10, QChar('0'));
-            room.text(8, kStateLet).text(9, kStateVacant).text(13, d(start)).text(14, d(end)).text(15, d(alarm))
+            room.text(8, words::kLet).text(9, words::kVacant).text(13, d(start)).text(14, d(end)).text(15, d(alarm))
                 .text(16, d(today.addYears(1))).text(17, fkxm).integer(18, tid).integer(19, 2).integer(20, 1)
                 .integer(21, start.daysTo(end) + 1).num(22, month).text(23, contract).run();
             ++f.letRooms;
@@ -185,7 +186,7 @@ Fill fillOffice(Tdbhouse& db, const Options& o, const QDate& today)
             ++f.pendingLines;
         } else {
             const bool reserved = roll < 70;
-            room.text(8, reserved ? kStateReserved : kStateVacant).text(9, reserved ? kStateReserved : kStateVacant);
+            room.text(8, reserved ? words::kReserved : words::kVacant).text(9, reserved ? words::kReserved : words::kVacant);
             for (int c = 13; c <= 16; ++c)
                 room.null(c);
             room.text(17, QString()).integer(18, 0).integer(19, 0).integer(20, 0).integer(21, 0).num(22, 0)

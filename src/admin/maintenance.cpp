@@ -1,5 +1,6 @@
 #include "admin/maintenance.h"
 #include "db/tdbhouse.h"
+#include "base/words.h"
 
 namespace lk::maintenance {
 
@@ -38,9 +39,9 @@ int clearMeterDetailsBefore(Tdbhouse& db, int year)
 {
     Transaction t(db);
     int n = 0;
-    for (const char* kind : {"电费", "水费"})
+    for (const QString& kind : {words::kPower, words::kWater})
         n += Query(db, "delete from zf_fjsfmxb where sflx=:sflx and nf<:nf")
-                 .bind("sflx", QString::fromUtf8(kind))
+                 .bind("sflx", kind)
                  .bindInt("nf", year)
                  .exec();
     t.commit();

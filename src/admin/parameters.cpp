@@ -1,6 +1,7 @@
 #include "admin/parameters.h"
 #include "base/tglobal.h"
 #include "base/text.h"
+#include "base/words.h"
 
 namespace lk::parameters {
 
@@ -41,7 +42,7 @@ void deleteLookup(Tdbhouse& db, qint64 iid)
 void saveFeeSwitches(Tdbhouse& db, TGlobal& settings, bool feeByArea, bool printReadings)
 {
     Query(db, "update zf_sdfdjb set dfdj=0, sfdj=0").exec();
-    settings.strmj = feeByArea ? QStringLiteral("是") : QStringLiteral("否");
+    settings.strmj = feeByArea ? words::kYes : words::kNo;
     settings.strdysd = printReadings ? QStringLiteral("1") : QStringLiteral("0");
     settings.SaveSettings();
 }
@@ -67,7 +68,7 @@ std::optional<int> parseLeadDays(const QString& text)
 void saveLeadDays(Tdbhouse& db, TGlobal& settings, int days, const std::function<void(int, int)>& progress)
 {
     Query let(db, "select fjbh, dqrq from zf_fjb where fjzt=:fjzt order by iid");
-    let.bind("fjzt", QStringLiteral("已租")).open();
+    let.bind("fjzt", words::kLet).open();
     const int total = let.recordCount();
     {
         Transaction t(db);

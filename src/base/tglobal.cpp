@@ -1,6 +1,7 @@
 #include "base/tglobal.h"
 #include "base/errors.h"
 #include "base/text.h"
+#include "base/words.h"
 #include <QStringDecoder>
 #include <QFile>
 #include <QHash>
@@ -110,7 +111,7 @@ void TGlobal::LoadSettings()
     };
     strfd = read("strfd", "01");
     str_server = read("str_server", "127.0.0.1");
-    strmj = read("strmj", QStringLiteral("是"));
+    strmj = read("strmj", words::kYes);
     strdysd = read("strdysd", "0");
     strfdxr = read("strfdxr", "N");
     strdxgg = read("strdxgg", QString());

@@ -4,6 +4,7 @@
 #include <cmath>
 #include "base/money.h"
 #include "base/text.h"
+#include "base/words.h"
 
 namespace lk::charging {
 
@@ -28,10 +29,10 @@ std::optional<double> itemPrice(Tdbhouse& db, const QString& item)
 
 QString meterKind(const QString& item)
 {
-    if (item.startsWith(kPower))
-        return kPower;
-    if (item.startsWith(kWater))
-        return kWater;
+    if (item.startsWith(words::kPower))
+        return words::kPower;
+    if (item.startsWith(words::kWater))
+        return words::kWater;
     return QString();
 }
 
@@ -49,7 +50,7 @@ std::shared_ptr<const ResultSet> pendingLines(Tdbhouse& db, const QString& fjbh)
 {
     Query q(db);
     q.add("select * from zf_fjsfmxlsb where fjbh=:fjbh and sfsf=:sfsf order by iid");
-    q.bind("fjbh", fjbh).bind("sfsf", kPending).open();
+    q.bind("fjbh", fjbh).bind("sfsf", words::kPending).open();
     return q.result();
 }
 
@@ -57,7 +58,7 @@ double pendingTotal(Tdbhouse& db, const QString& fjbh)
 {
     Query q(db);
     q.add("select sum(ssje) as expr1001 from zf_fjsfmxlsb where fjbh=:fjbh and sfsf=:sfsf");
-    q.bind("fjbh", fjbh).bind("sfsf", kPending).open();
+    q.bind("fjbh", fjbh).bind("sfsf", words::kPending).open();
     return roundCents(q.asFloat("expr1001"));
 }
 
@@ -65,7 +66,7 @@ int pendingCount(Tdbhouse& db, const QString& fjbh)
 {
     Query q(db);
     q.add("select count(*) as expr1000 from zf_fjsfmxlsb where fjbh=:fjbh and sfsf=:sfsf");
-    q.bind("fjbh", fjbh).bind("sfsf", kPending).open();
+    q.bind("fjbh", fjbh).bind("sfsf", words::kPending).open();
     return int(q.asInt("expr1000"));
 }
 
@@ -73,7 +74,7 @@ std::shared_ptr<const ResultSet> pendingMeterLines(Tdbhouse& db, const QString& 
 {
     Query q(db);
     q.add("select * from zf_fjsfmxlsb where fjbh=:fjbh and sflx=:sflx and sfsf=:sfsf order by iid");
-    q.bind("fjbh", fjbh).bind("sflx", kind).bind("sfsf", kPending).open();
+    q.bind("fjbh", fjbh).bind("sflx", kind).bind("sfsf", words::kPending).open();
     return q.result();
 }
 
@@ -87,7 +88,7 @@ void setAllTicks(Tdbhouse& db, const QString& fjbh, bool ticked)
 {
     Query q(db);
     q.add("update zf_fjsfmxlsb set sfxz=:sfxz where fjbh=:fjbh and sfsf=:sfsf");
-    q.bindBool("sfxz", ticked).bind("fjbh", fjbh).bind("sfsf", kPending).exec();
+    q.bindBool("sfxz", ticked).bind("fjbh", fjbh).bind("sfsf", words::kPending).exec();
 }
 
 void deleteLine(Tdbhouse& db, qint64 iid)
@@ -127,7 +128,7 @@ QString tenantMobile(Tdbhouse& db, qint64 fkiid, const QString& fkxm)
 PropertyFeeFill propertyFee(Tdbhouse& db, const QString& strmj, const QString& fjbh)
 {
     PropertyFeeFill f;
-    if (strmj == QStringLiteral("是")) {
+    if (strmj == words::kYes) {
         const Record room = roomRow(db, fjbh);
         if (!room.isValid())
             return f;
@@ -138,7 +139,7 @@ PropertyFeeFill propertyFee(Tdbhouse& db, const QString& strmj, const QString& f
         f.amount = fmtNum(roundCents(area * perM2));
         return f;
     }
-    const double dj = itemPrice(db, kPropertyFee).value_or(0);
+    const double dj = itemPrice(db, words::kPropertyFee).value_or(0);
     f.price = fmtNum(dj);
     f.quantity = QStringLiteral("1");
     f.amount = fmtNum(roundCents(dj));
@@ -147,7 +148,7 @@ PropertyFeeFill propertyFee(Tdbhouse& db, const QString& strmj, const QString& f
 
 PreviousReading previousReading(Tdbhouse& db, const QString& fjbh, const QString& item, qint64 year)
 {
-    const bool power = meterKind(item) == kPower;
+    const bool power = meterKind(item) == words::kPower;
     PreviousReading r;
     Query any(db);
     // The item name must match exactly: "电费1" is a meter of its own.
@@ -253,7 +254,7 @@ bool hasPendingDeposit(Tdbhouse& db, const QString& fjbh)
 {
     Query q(db);
     q.add("select count(*) as expr1000 from zf_fjsfmxlsb where fjbh=:fjbh and fymc=:fymc and sfsf=:sfsf");
-    q.bind("fjbh", fjbh).bind("fymc", kDeposit).bind("sfsf", kPending).open();
+    q.bind("fjbh", fjbh).bind("fymc", words::kDeposit).bind("sfsf", words::kPending).open();
     return q.asInt("expr1000") > 0;
 }
 
@@ -305,10 +306,10 @@ SaveResult saveLine(Tdbhouse& db, const ChargeHandover& ho, LineInput& in, const
         // The usage to the readings' own decimals: 65.6, not 65.5999999999999.
         n.qty = roundTo(n.qty, std::max({decimalsOf(in.previous), decimalsOf(in.current), decimalsOf(in.usage)}));
         const QString mk = meterKind(in.item);
-        if (mk == kPower) {
+        if (mk == words::kPower) {
             n.prevPower = prev;
             n.curPower = cur;
-        } else if (mk == kWater) {
+        } else if (mk == words::kWater) {
             n.prevWater = prev;
             n.curWater = cur;
         }
@@ -325,7 +326,7 @@ SaveResult saveLine(Tdbhouse& db, const ChargeHandover& ho, LineInput& in, const
             return refuse(QStringLiteral("金额 不能为空！"), ChargeField::Amount);
         if (in.quantity.isEmpty())
             in.quantity = QStringLiteral("1");
-        if (in.item == kDeposit && hasPendingDeposit(db, ho.fjbh))
+        if (in.item == words::kDeposit && hasPendingDeposit(db, ho.fjbh))
             return refuse(QStringLiteral("已经存在押金记录了，不能再保存！"), ChargeField::None);
         if (!number(in.price, QStringLiteral("单价"), ChargeField::Price, n.price, r)
             || !number(in.quantity, QStringLiteral("数量"), ChargeField::Quantity, n.qty, r)
@@ -335,7 +336,7 @@ SaveResult saveLine(Tdbhouse& db, const ChargeHandover& ho, LineInput& in, const
             return res;
         sgdh = in.sgdh;
         note = in.note;
-        if (in.item == kPropertyFee)
+        if (in.item == words::kPropertyFee)
             its = in.months;
     }
 

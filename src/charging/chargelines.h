@@ -4,21 +4,13 @@
 // deleting a line. The charge window calls these; tests call them directly.
 #include "db/tdbhouse.h"
 #include "common/hooks.h"
+#include "base/words.h"
 #include <QDate>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
 namespace lk::charging {
-
-inline const QString kDeposit = QStringLiteral("押金");
-inline const QString kGuarantee = QStringLiteral("保证金");
-inline const QString kPropertyFee = QStringLiteral("物业管理费");
-inline const QString kRent = QStringLiteral("房租租金");
-inline const QString kPower = QStringLiteral("电费");
-inline const QString kWater = QStringLiteral("水费");
-inline const QString kPending = QStringLiteral("否");
-inline const QString kPaid = QStringLiteral("是");
 
 // The input a refusal points at; each window maps it to its own widget.
 enum class ChargeField {

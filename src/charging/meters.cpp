@@ -4,13 +4,12 @@
 #include "base/text.h"
 #include "charging/chargelines.h"
 #include "common/docnumbers.h"
+#include "base/words.h"
 #include <cmath>
 
 namespace lk::charging {
 
 namespace {
-
-const QString kAllBuildings = QStringLiteral("所有");
 
 // Each check in the dialog's order: an empty field is named with "不能为空！".
 std::optional<MeterRefusal> firstEmpty(const MeterInput& in)
@@ -74,9 +73,7 @@ std::optional<MeterRefusal> convert(const MeterInput& in, Numbers& n)
 
 QStringList meterItems()
 {
-    return {QStringLiteral("水费"),  QStringLiteral("水费1"), QStringLiteral("水费2"),
-            QStringLiteral("水费3"), QStringLiteral("电费"),  QStringLiteral("电费1"),
-            QStringLiteral("电费2"), QStringLiteral("电费3"), QString()};
+    return words::meterItems(words::kWater) + words::meterItems(words::kPower) + QStringList{QString()};
 }
 
 std::optional<QString> meterUsage(const QString& previous, const QString& current)
@@ -113,7 +110,7 @@ MeterSaveResult saveMeterReading(Tdbhouse& db, const MeterInput& in, const QStri
     Numbers n;
     if ((result.refusal = convert(in, n)))
         return result;
-    const bool power = kind == kPower;
+    const bool power = kind == words::kPower;
 
     Transaction tx(db);
     const Record room = roomRow(db, in.fjbh);
@@ -134,7 +131,7 @@ MeterSaveResult saveMeterReading(Tdbhouse& db, const MeterInput& in, const QStri
     found.add("and nf=:nf and yf=:yf");
     found.bind("fjbh", in.fjbh).bind("fymc", in.item).bindInt("nf", n.year).bindInt("yf", n.month).open();
     for (found.first(); !found.eof(); found.next())
-        if (found.asString("sfsf") == kPaid) {
+        if (found.asString("sfsf") == words::kPaid) {
             result.refusal = MeterRefusal{in.fjbh + QStringLiteral("房间") + QString::number(n.year) + QStringLiteral("年")
                                               + QString::number(n.month) + QStringLiteral("月的") + in.item
                                               + QStringLiteral("已经收费，不能再修改！"),
@@ -158,7 +155,7 @@ MeterSaveResult saveMeterReading(Tdbhouse& db, const MeterInput& in, const QStri
         q.add("scsbsl=:scsbsl, bcsbsl=:bcsbsl, sl=:sl, dj=:dj, ysfje=:je, zkje=0, ssje=:je, ssqy=:ssqy,");
         q.add("sjhm=:sjhm, zmc=:zmc, dymc=:dymc, bzsm=:bzsm");
         q.add("where fjbh=:fjbh and fymc=:fymc collate binary and nf=:nf and yf=:yf and sfsf=:pending");
-        q.bind("fymc", in.item).bindInt("nf", n.year).bindInt("yf", n.month).bind("pending", kPending);
+        q.bind("fymc", in.item).bindInt("nf", n.year).bindInt("yf", n.month).bind("pending", words::kPending);
         result.saved = MeterSaved::Updated;
     }
     q.bind("sgdh", in.sgdh).bind("fjbh", in.fjbh).bind("sflx", kind);
@@ -183,9 +180,9 @@ std::shared_ptr<const ResultSet> meterLines(Tdbhouse& db, const MeterListFilter&
         q.add("and jzrq < :rq1").bindDate("rq1", f.to->addDays(1));
     if (!f.area.isEmpty())
         q.add("and ssqy = :ssqy").bind("ssqy", f.area);
-    if (!f.building.isEmpty() && f.building != kAllBuildings)
+    if (!f.building.isEmpty() && f.building != words::kAll)
         q.add("and zmc = :zmc").bind("zmc", f.building);
-    q.add("and sflx = :sflx").bind("sflx", f.power ? kPower : kWater);
+    q.add("and sflx = :sflx").bind("sflx", f.power ? words::kPower : words::kWater);
     switch (f.order) {
     case MeterListFilter::Order::ByRoom: q.add("order by ssqy, zmc, dymc, fjbh, iid"); break;
     case MeterListFilter::Order::ByMonth: q.add("order by nf, yf, fjbh, iid"); break;
@@ -225,9 +222,9 @@ PaidUtilities paidUtilities(Tdbhouse& db, const PaidUtilityFilter& f)
             q.add("and nf = :nf").bindInt("nf", *year);
         if (month)
             q.add("and yf = :yf").bindInt("yf", *month);
-        if (!f.building.isEmpty() && f.building != kAllBuildings)
+        if (!f.building.isEmpty() && f.building != words::kAll)
             q.add("and zmc = :zmc").bind("zmc", f.building);
-        q.add("and sflx = :sflx").bind("sflx", f.power ? kPower : kWater);
+        q.add("and sflx = :sflx").bind("sflx", f.power ? words::kPower : words::kWater);
     };
     PaidUtilities r;
     Query list(db);

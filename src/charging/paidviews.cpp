@@ -2,6 +2,7 @@
 #include "base/errors.h"
 #include "base/text.h"
 #include "charging/chargelines.h"
+#include "base/words.h"
 
 namespace lk::charging {
 
@@ -32,7 +33,7 @@ std::shared_ptr<const ResultSet> paidMeterLines(Tdbhouse& db, const QString& fjb
 {
     Query q(db);
     q.add("select * from zf_fjsfmxb where fjbh=:fjbh and sflx=:sflx and fkiid=:fkiid");
-    q.bind("fjbh", fjbh).bind("sflx", power ? kPower : kWater).bindInt("fkiid", fkiid);
+    q.bind("fjbh", fjbh).bind("sflx", power ? words::kPower : words::kWater).bindInt("fkiid", fkiid);
     if (!year.trimmed().isEmpty()) {
         const auto y = parseInteger(year);
         if (!y)

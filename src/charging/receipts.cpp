@@ -5,6 +5,7 @@
 #include "base/services.h"
 #include "base/money.h"
 #include "base/text.h"
+#include "base/words.h"
 #include <QSet>
 #include <algorithm>
 
@@ -257,7 +258,7 @@ QVector<qint64> tickedLines(Tdbhouse& db, const QString& fjbh)
 {
     Query q(db);
     q.add("select iid from zf_fjsfmxlsb where fjbh=:fjbh and sfsf=:sfsf and sfxz<>0 order by iid");
-    q.bind("fjbh", fjbh).bind("sfsf", kPending).open();
+    q.bind("fjbh", fjbh).bind("sfsf", words::kPending).open();
     QVector<qint64> out;
     for (q.first(); !q.eof(); q.next())
         out << q.asInt("iid");
@@ -396,7 +397,7 @@ std::optional<Refusal> printNotice(AppContext& ctx, QWidget* parent, const QStri
     ScratchCleanup cleanup{db};
     emptyScratch(db);
     copyToScratch(db, kLinesTable, QStringLiteral("fjbh=:fjbh and sfsf=:sfsf and sfxz<>0"),
-                  [&](Query& q) { q.bind("fjbh", fjbh).bind("sfsf", kPending); });
+                  [&](Query& q) { q.bind("fjbh", fjbh).bind("sfsf", words::kPending); });
     auto lines = scratchLines(db, fjbh);
     writePageKeys(db, kScratchTable, iidsOf(lines));
     lines = scratchLines(db, fjbh);

@@ -3,6 +3,7 @@
 #include "base/money.h"
 #include "leasing/roomreset.h"
 #include "base/text.h"
+#include "base/words.h"
 
 namespace lk::charging {
 
@@ -12,7 +13,7 @@ double tickedTotal(Tdbhouse& db, const QString& fjbh)
 {
     Query q(db);
     q.add("select sum(ssje) as expr1001 from zf_fjsfmxlsb where fjbh=:fjbh and sfsf=:sfsf and sfxz<>0");
-    q.bind("fjbh", fjbh).bind("sfsf", kPending).open();
+    q.bind("fjbh", fjbh).bind("sfsf", words::kPending).open();
     return roundCents(q.asFloat("expr1001"));
 }
 
@@ -20,7 +21,7 @@ int tickedCount(Tdbhouse& db, const QString& fjbh)
 {
     Query q(db);
     q.add("select count(*) as expr1000 from zf_fjsfmxlsb where fjbh=:fjbh and sfsf=:sfsf and sfxz<>0");
-    q.bind("fjbh", fjbh).bind("sfsf", kPending).open();
+    q.bind("fjbh", fjbh).bind("sfsf", words::kPending).open();
     return int(q.asInt("expr1000"));
 }
 
@@ -38,8 +39,8 @@ SettlementStart prepareSettlement(Tdbhouse& db, const QString& fjbh, const QDate
     // The receipt takes the serial of the first pending line.
     stampPendingLines(db, fjbh, lines->size() > 0 ? Record(lines, 0).asString("zdlsh") : QString(), today);
     Query co(db);
-    co.add("select count(*) as expr1000 from zf_fjsfmxlsb where fjbh=:fjbh and sfsf=:sfsf and tzbz='1'");
-    co.bind("fjbh", fjbh).bind("sfsf", kPending).open();
+    co.add("select count(*) as expr1000 from zf_fjsfmxlsb where fjbh=:fjbh and sfsf=:sfsf and tzbz=:tzbz");
+    co.bind("fjbh", fjbh).bind("sfsf", words::kPending).bind("tzbz", words::kCheckOutLine).open();
     if (co.asInt("expr1000") > 0) {
         // A check-out settles everything the room still owes.
         s.checkout = true;
@@ -54,10 +55,10 @@ void stampPendingLines(Tdbhouse& db, const QString& fjbh, const QString& serial,
 {
     Transaction t(db);
     Query(db, "update zf_fjsfmxlsb set zdlsh=:zdlsh where fjbh=:fjbh and sfsf=:sfsf")
-        .bind("zdlsh", serial).bind("fjbh", fjbh).bind("sfsf", kPending).exec();
+        .bind("zdlsh", serial).bind("fjbh", fjbh).bind("sfsf", words::kPending).exec();
     Query(db, "update zf_fjsfmxlsb set nf=:nf, yf=:yf where fjbh=:fjbh and sfsf=:sfsf and sflx=:sflx")
         .bindInt("nf", today.year()).bindInt("yf", today.month())
-        .bind("fjbh", fjbh).bind("sfsf", kPending).bind("sflx", kRent).exec();
+        .bind("fjbh", fjbh).bind("sfsf", words::kPending).bind("sflx", words::kRent).exec();
     t.commit();
 }
 
@@ -118,7 +119,7 @@ SettlementResult settle(Tdbhouse& db, const QString& fjbh, const SettlementValue
         if (!l.asBool("sfxz"))
             continue;
         res.lineIids << l.asInt("iid");
-        if (l.asString("tzbz") == QStringLiteral("1"))
+        if (l.asString("tzbz") == words::kCheckOutLine)
             res.checkout = true;
         Query d(db);
         d.add("insert into zf_fjsfmxb (zdlsh, sgdh, fjbh, fjmc, fjlx, sflx, fymc, scdbsl, bcdbsl,");
@@ -142,7 +143,7 @@ SettlementResult settle(Tdbhouse& db, const QString& fjbh, const SettlementValue
         d.exec();
 
         const QString item = l.asString("fymc");
-        if (item == kDeposit || item == kGuarantee)
+        if (item == words::kDeposit || item == words::kGuarantee)
             Query(db, "update zf_fjb set yjje=:yjje where fjbh=:fjbh")
                 .bindFloat("yjje", roundCents(l.asFloat("ssje"))).bind("fjbh", l.asString("fjbh")).exec();
     }
@@ -168,7 +169,7 @@ SettlementResult settle(Tdbhouse& db, const QString& fjbh, const SettlementValue
     Query c(db);
     c.add("insert into zf_cwb (bz, sm, rq, je, czy, zdlsh, fjbh, fjmc, bzsm)");
     c.add("values (:bz, :sm, :rq, :je, :czy, :zdlsh, :fjbh, :fjmc, :bzsm)");
-    c.bind("bz", QStringLiteral("收入")).bind("sm", QStringLiteral("房屋收费记录"));
+    c.bind("bz", words::kIncome).bind("sm", QStringLiteral("房屋收费记录"));
     c.bindDate("rq", today).bindFloat("je", v.received).bind("czy", db.currentOperatorCode);
     c.bind("zdlsh", res.zdlsh).bind("fjbh", last.asString("fjbh")).bind("fjmc", last.asString("fjmc"));
     c.bind("bzsm", v.remark);
@@ -177,7 +178,7 @@ SettlementResult settle(Tdbhouse& db, const QString& fjbh, const SettlementValue
     // Paid in the same transaction, so a stored receipt never leaves its
     // lines open to a second charge.
     for (const qint64 iid : std::as_const(res.lineIids))
-        Query(db, "update zf_fjsfmxlsb set sfsf=:sfsf where iid=:iid").bind("sfsf", kPaid).bindInt("iid", iid).exec();
+        Query(db, "update zf_fjsfmxlsb set sfsf=:sfsf where iid=:iid").bind("sfsf", words::kPaid).bindInt("iid", iid).exec();
 
     if (res.checkout)
         leasing::resetRoom(db, fjbh, leasing::RoomReset::Settlement);

@@ -2,6 +2,7 @@
 #include "base/menutree.h"
 #include "base/passwords.h"
 #include "db/tdbhouse.h"
+#include "base/words.h"
 
 namespace lk::schema {
 
@@ -177,10 +178,8 @@ void seed(Tdbhouse& db, const QString& initialOperatorPassword)
     Query(db, "insert into zf_sdfdjb (dfdj, sfdj) values (0, 0)").exec();
     ensurePropertyFeeItem(db);
     // The items every office charges; an existing database keeps its own list.
-    for (const char* item : {"房租租金", "押金", "水费", "电费"})
-        Query(db, "insert into zf_sfxmb (sfmc, sflx, dj) values (:sfmc, :sfmc, 0)")
-            .bind("sfmc", QString::fromUtf8(item))
-            .exec();
+    for (const QString& item : {words::kRent, words::kDeposit, words::kWater, words::kPower})
+        Query(db, "insert into zf_sfxmb (sfmc, sflx, dj) values (:sfmc, :sfmc, 0)").bind("sfmc", item).exec();
 }
 
 } // namespace
@@ -223,11 +222,11 @@ void upgrade(Tdbhouse& db)
 void ensurePropertyFeeItem(Tdbhouse& db)
 {
     Query q(db);
-    q.add("select count(*) as expr1001 from zf_sfxmb where sfmc=:sfmc").bind("sfmc", QStringLiteral("物业管理费")).open();
+    q.add("select count(*) as expr1001 from zf_sfxmb where sfmc=:sfmc").bind("sfmc", words::kPropertyFee).open();
     if (q.asInt("expr1001") == 0)
         Query(db, "insert into zf_sfxmb (sfmc, sflx, dj) values (:sfmc, :sflx, :dj)")
-            .bind("sfmc", QStringLiteral("物业管理费"))
-            .bind("sflx", QStringLiteral("物业管理费"))
+            .bind("sfmc", words::kPropertyFee)
+            .bind("sflx", words::kPropertyFee)
             .bindFloat("dj", 8)
             .exec();
 }

@@ -1,6 +1,7 @@
 #include "db/tdbhouse.h"
 #include "db/schema.h"
 #include "base/text.h"
+#include "base/words.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -78,7 +79,7 @@ bool valueToBool(const QVariant& v)
     if (v.typeId() == QMetaType::QString) {
         const QString s = v.toString().trimmed();
         return s == QLatin1String("1") || s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
-            || s == QStringLiteral("是");
+            || s == words::kYes;
     }
     return v.toLongLong() != 0;
 }

@@ -2,6 +2,7 @@
 #include "base/errors.h"
 #include "base/text.h"
 #include "finance/input.h"
+#include "base/words.h"
 
 namespace lk::finance {
 
@@ -53,7 +54,7 @@ void insertEntry(Tdbhouse& db, const QString& kind, const EntryInput& in, double
 {
     Transaction t(db);
     Query q(db);
-    const bool expense = kind == kExpense;
+    const bool expense = kind == words::kExpense;
     q.add(expense ? "insert into zf_cwb (bz, sm, rq, je, czy, zdlsh, fjbh, fjmc, bzsm, yzxm, yzdh)"
                   : "insert into zf_cwb (bz, sm, rq, je, czy, zdlsh, fjbh, fjmc, bzsm)");
     q.add(expense ? "values (:bz, :sm, :rq, :je, :czy, '', :fjbh, :fjmc, :bzsm, :yzxm, :yzdh)"
@@ -82,10 +83,10 @@ BookResult queryBook(Tdbhouse& db, const BookFilter& f)
         q.open();
         r.rows = q.result();
         r.totalLabel = QStringLiteral("结余(利润)");
-        r.total = round2(sumOf(db, kIncome, nullptr, from, to, f.room) + sumOf(db, kExpense, nullptr, from, to, f.room));
+        r.total = round2(sumOf(db, words::kIncome, nullptr, from, to, f.room) + sumOf(db, words::kExpense, nullptr, from, to, f.room));
         return r;
     }
-    const QString kind = f.kind == BookKind::Income ? kIncome : kExpense;
+    const QString kind = f.kind == BookKind::Income ? words::kIncome : words::kExpense;
     q.add("select * from zf_cwb where sm like :sm and bz = :bz");
     q.bind("sm", f.description + QStringLiteral("%")).bind("bz", kind);
     addCommonConditions(q, from, to, f.room);
@@ -153,7 +154,7 @@ std::optional<EntryRefusal> saveIncome(Tdbhouse& db, const EntryInput& in)
     const auto amount = readAmount(in.amount);
     if (!amount)
         return EntryRefusal{amountError(in.amount), EntryField::Amount};
-    insertEntry(db, kIncome, in, *amount, *parseDate(in.date));
+    insertEntry(db, words::kIncome, in, *amount, *parseDate(in.date));
     return std::nullopt;
 }
 
@@ -169,7 +170,7 @@ std::optional<EntryRefusal> saveExpense(Tdbhouse& db, const EntryInput& in)
         return EntryRefusal{QStringLiteral("支出金额应小于0"), EntryField::Amount};
     if (auto r = checkDate(in.date))
         return r;
-    insertEntry(db, kExpense, in, *amount, *parseDate(in.date));
+    insertEntry(db, words::kExpense, in, *amount, *parseDate(in.date));
     return std::nullopt;
 }
 

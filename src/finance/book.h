@@ -4,15 +4,13 @@
 // Settlement writes its own income entries; they list like any other.
 #include "db/tdbhouse.h"
 #include "finance/input.h"
+#include "base/words.h"
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <optional>
 
 namespace lk::finance {
-
-inline const QString kIncome = QStringLiteral("收入");
-inline const QString kExpense = QStringLiteral("支出");
 
 enum class BookKind { Income, Expense, All };
 enum class BookOrder { Entry, Room, Date };

@@ -2,6 +2,7 @@
 #include "base/errors.h"
 #include "base/text.h"
 #include "finance/input.h"
+#include "base/words.h"
 
 namespace lk::finance {
 
@@ -33,7 +34,7 @@ std::pair<QDate, QDate> requiredRange(const QString& from, const QString& to)
 
 void addOwner(Query& q, const QString& owner, bool skipUnnamed)
 {
-    if (owner != kAllOwners)
+    if (owner != words::kAll)
         q.add("and yzxm = :yzxm").bind("yzxm", owner);
     else if (skipUnnamed)
         q.add("and yzxm <> ''");

@@ -2,12 +2,11 @@
 // Statistics over the book by room and by owner: single entries with their
 // net total, and net sums per room or per owner with the grand total.
 #include "db/tdbhouse.h"
+#include "base/words.h"
 #include <QString>
 #include <memory>
 
 namespace lk::finance {
-
-inline const QString kAllOwners = QStringLiteral("所有");
 
 struct StatsResult {
     std::shared_ptr<const ResultSet> rows;

@@ -1,14 +1,11 @@
 #include "finance/chargequeries.h"
 #include "base/errors.h"
 #include "base/text.h"
+#include "base/words.h"
 
 namespace lk::finance {
 
 namespace {
-
-const QString kPendingFlag = QStringLiteral("否");
-const QString kPowerKind = QStringLiteral("电费");
-const QString kWaterKind = QStringLiteral("水费");
 
 ListResult finish(Query& q, const QString& sumField = QStringLiteral("ssje"))
 {
@@ -39,7 +36,7 @@ void addEquals(Query& q, const QString& column, const QString& value)
 
 void addBuilding(Query& q, const QString& building)
 {
-    if (!building.isEmpty() && building != kAllBuildings)
+    if (!building.isEmpty() && building != words::kAll)
         q.add("and zmc= :zmc").bind("zmc", building);
 }
 
@@ -93,7 +90,7 @@ QStringList areaNames(Tdbhouse& db)
 QStringList buildingNames(Tdbhouse& db)
 {
     Query q(db, "select distinct zmc from zf_fjb order by zmc ");
-    QStringList out{kAllBuildings};
+    QStringList out{words::kAll};
     for (const QString& b : firstColumn(q))
         if (!b.isEmpty())
             out << b;
@@ -163,8 +160,8 @@ ListResult utilityArrears(Tdbhouse& db, const UtilityArrearsFilter& f)
     const qint64 year = periodValue(f.year, QStringLiteral("年份"));
     const qint64 month = periodValue(f.month, QStringLiteral("月份"));
     Query q(db);
-    q.add("select * from zf_fjsfmxlsb where sfsf= :sfsf and sflx= :sflx").bind("sfsf", kPendingFlag);
-    q.bind("sflx", f.power ? kPowerKind : kWaterKind);
+    q.add("select * from zf_fjsfmxlsb where sfsf= :sfsf and sflx= :sflx").bind("sfsf", words::kPending);
+    q.bind("sflx", f.power ? words::kPower : words::kWater);
     q.add("and fjbh like :fjbh").bind("fjbh", f.room + QLatin1Char('%'));
     if (year != 0)
         q.add("and nf= :nf").bindInt("nf", year);
@@ -180,8 +177,8 @@ ListResult utilityArrears(Tdbhouse& db, const UtilityArrearsFilter& f)
 ListResult otherArrears(Tdbhouse& db, const OtherArrearsFilter& f)
 {
     Query q(db);
-    q.add("select * from zf_fjsfmxlsb where sfsf= :sfsf").bind("sfsf", kPendingFlag);
-    q.add("and (sflx is null or sflx not in (:k1, :k2))").bind("k1", kPowerKind).bind("k2", kWaterKind);
+    q.add("select * from zf_fjsfmxlsb where sfsf= :sfsf").bind("sfsf", words::kPending);
+    q.add("and (sflx is null or sflx not in (:k1, :k2))").bind("k1", words::kPower).bind("k2", words::kWater);
     q.add("and fjbh like :fjbh").bind("fjbh", f.room + QLatin1Char('%'));
     addDateRange(q, QStringLiteral("jzrq"), f.from, f.to);
     addEquals(q, QStringLiteral("ssqy"), f.area);
@@ -197,7 +194,7 @@ int deleteArrears(Tdbhouse& db, const QString& zdlsh, const QString& fjbh)
         throw AppError(QStringLiteral("您不是ADMIN用户，不能使用本功能！"));
     Query q(db);
     q.add("delete from zf_fjsfmxlsb where zdlsh= :zdlsh and fjbh= :fjbh and sfsf= :sfsf");
-    q.bind("zdlsh", zdlsh).bind("fjbh", fjbh).bind("sfsf", kPendingFlag);
+    q.bind("zdlsh", zdlsh).bind("fjbh", fjbh).bind("sfsf", words::kPending);
     return q.exec();
 }
 

@@ -4,6 +4,7 @@
 // printed lists of the query windows.
 #include "db/tdbhouse.h"
 #include "finance/listreport.h"
+#include "base/words.h"
 #include <QString>
 #include <memory>
 #include <optional>
@@ -11,7 +12,6 @@
 namespace lk::finance {
 
 // "所有" in a building box adds no condition.
-inline const QString kAllBuildings = QStringLiteral("所有");
 
 // Rows of a query and the sum of their received amounts (ssje) in cents.
 struct ListResult {
@@ -39,7 +39,7 @@ struct ChargeSummaryFilter {
     QString tenant;    // whole name
     QString from, to;  // charge dates as typed; the end date counts whole
     QString area;
-    QString building = kAllBuildings;
+    QString building = words::kAll;
     SummaryOrder order = SummaryOrder::Location;
 };
 ListResult chargeSummary(Tdbhouse& db, const ChargeSummaryFilter& f);
@@ -57,7 +57,7 @@ enum class DetailOrder { Location, Tenant };  // rb1, rb3
 
 struct ChargeDetailFilter {
     QString room, tenant, from, to, item, area;
-    QString building = kAllBuildings;
+    QString building = words::kAll;
     DetailOrder order = DetailOrder::Location;
 };
 ListResult chargeDetail(Tdbhouse& db, const ChargeDetailFilter& f);
@@ -70,7 +70,7 @@ struct UtilityArrearsFilter {
     QString year, month;
     bool power = true;  // "电费", else "水费"
     QString area;
-    QString building = kAllBuildings;
+    QString building = words::kAll;
     QString remark;  // part of bzsm
 };
 // Throws AppError for a year or month that is not a whole number.
@@ -79,7 +79,7 @@ ListResult utilityArrears(Tdbhouse& db, const UtilityArrearsFilter& f);
 // Every other kind by entry date.
 struct OtherArrearsFilter {
     QString room, from, to, area;
-    QString building = kAllBuildings;
+    QString building = words::kAll;
     QString remark;
 };
 ListResult otherArrears(Tdbhouse& db, const OtherArrearsFilter& f);

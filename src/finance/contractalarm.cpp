@@ -1,11 +1,11 @@
 #include "finance/contractalarm.h"
 #include "base/text.h"
+#include "base/words.h"
 #include <cstdlib>
 
 namespace lk::contractalarm {
 
 namespace {
-const QString kLet = QStringLiteral("已租");
 constexpr qint64 kMaxDays = 100000;
 }
 
@@ -26,10 +26,10 @@ std::shared_ptr<const ResultSet> run(Tdbhouse& db, int leadDays, const QDate& to
     Query up(db);
     up.add("update zf_fjb set cxhtdqrq= date(coalesce(nullif(trim(htdqrq),''), '1899-12-30'), :shift)");
     up.add("where fjzt= :fjzt ");
-    up.bind("shift", QStringLiteral("%1 days").arg(-leadDays)).bind("fjzt", kLet).exec();
+    up.bind("shift", QStringLiteral("%1 days").arg(-leadDays)).bind("fjzt", words::kLet).exec();
     Query q(db);
     q.add("select * from zf_fjb where cxhtdqrq<= :t0 and fjzt= :fjzt order by iid ");
-    q.bindDate("t0", today).bind("fjzt", kLet).open();
+    q.bindDate("t0", today).bind("fjzt", words::kLet).open();
     t.commit();
     return q.result();
 }

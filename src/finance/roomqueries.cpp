@@ -1,6 +1,7 @@
 #include "finance/roomqueries.h"
 #include "base/errors.h"
 #include "base/pinyin.h"
+#include "base/words.h"
 
 namespace lk::finance {
 
@@ -11,14 +12,14 @@ std::shared_ptr<const ResultSet> roomStatus(Tdbhouse& db, const RoomStatusFilter
     Query q(db);
     q.add("select * from zf_fjb where (fjbh like :fjbh or fjmc like :fjmc )");
     q.bind("fjbh", f.text + QLatin1Char('%')).bind("fjmc", f.text + QLatin1Char('%'));
-    if (f.state == kStateVacant || f.state == kStateLet) {
+    if (f.state == words::kVacant || f.state == words::kLet) {
         q.add("and fjzt= :fjzt").bind("fjzt", f.state);
         if (!f.area.isEmpty())
             q.add("and ssqy= :ssqy").bind("ssqy", f.area);
-        if (!f.building.isEmpty() && f.building != kAllBuildings)
+        if (!f.building.isEmpty() && f.building != words::kAll)
             q.add("and zmc= :zmc").bind("zmc", f.building);
     } else {
-        q.add("and fjydzt= :fjydzt").bind("fjydzt", kStateReserved);
+        q.add("and fjydzt= :fjydzt").bind("fjydzt", words::kReserved);
         if (!f.area.isEmpty())
             q.add("and ssqy= :ssqy").bind("ssqy", f.area);
     }
@@ -120,7 +121,7 @@ ListResult deposits(Tdbhouse& db, const DepositFilter& f)
     Query q(db);
     q.add(QStringLiteral("select %1 from zf_fjb where (fjbh like :fjbh or fjmc like :fjmc )").arg(kDepositColumns));
     q.bind("fjbh", f.text + QLatin1Char('%')).bind("fjmc", f.text + QLatin1Char('%'));
-    q.add("and fjzt= :fjzt").bind("fjzt", kStateLet);
+    q.add("and fjzt= :fjzt").bind("fjzt", words::kLet);
     if (!f.area.isEmpty())
         q.add("and ssqy= :ssqy").bind("ssqy", f.area);
     q.add("order by fjbh");

@@ -3,16 +3,14 @@
 // tenant rename of the room status list and their printed lists.
 #include "db/tdbhouse.h"
 #include "finance/chargequeries.h"
+#include "base/words.h"
 #include <QString>
 #include <memory>
 #include <optional>
 
 namespace lk::finance {
 
-inline const QString kStateVacant = QStringLiteral("空闲");
-inline const QString kStateLet = QStringLiteral("已租");
 inline const QString kStateReservedItem = QStringLiteral("预定");  // the list item
-inline const QString kStateReserved = QStringLiteral("预订");      // the stored word
 
 enum class RoomOrder { Entry, Location, LeaseStart };  // rb1, rb2, rb3
 
@@ -20,7 +18,7 @@ struct RoomStatusFilter {
     QString text;   // start of the room number or name
     QString state;  // "空闲", "已租" or "预定"
     QString area;
-    QString building = kAllBuildings;  // not for reserved rooms
+    QString building = words::kAll;  // not for reserved rooms
     RoomOrder order = RoomOrder::Entry;
 };
 // Throws AppError "房间状态不能为空！" for an empty state.

@@ -2,6 +2,7 @@
 #include "leasing/roomreset.h"
 #include "common/docnumbers.h"
 #include "leasing/roomboard.h"
+#include "base/words.h"
 
 namespace lk::leasing {
 
@@ -18,9 +19,9 @@ RouteDecision stop(const QString& message, bool reload = false, bool timerOff = 
 // An empty flag (rows from before the flag existed) means no reservation.
 bool reserved(const RoomStatus& r)
 {
-    if (r.fjzt == kStateReserved)
+    if (r.fjzt == words::kReserved)
         return true;
-    return r.fjzt == kStateVacant && !r.fjydzt.trimmed().isEmpty() && r.fjydzt != kStateVacant;
+    return r.fjzt == words::kVacant && !r.fjydzt.trimmed().isEmpty() && r.fjydzt != words::kVacant;
 }
 
 } // namespace
@@ -30,8 +31,9 @@ RoomStatus readRoomStatus(Tdbhouse& db, const QString& fjbh)
     RoomStatus s;
     Query q(db);
     q.add(QStringLiteral("select fjzt, fjydzt, (select count(*) from zf_fjsfmxlsb m where m.fjbh = :fjbh"
-                         " and m.tzbz = '1' and m.sfsf = :no) as expr1001 from zf_fjb where fjbh = :fjbh"));
-    q.bind(QStringLiteral("fjbh"), fjbh).bind(QStringLiteral("no"), QStringLiteral("否"));
+                         " and m.tzbz = :checkout and m.sfsf = :pending) as expr1001 from zf_fjb where fjbh = :fjbh"));
+    q.bind(QStringLiteral("fjbh"), fjbh).bind(QStringLiteral("pending"), words::kPending);
+    q.bind(QStringLiteral("checkout"), words::kCheckOutLine);
     q.open();
     if (q.isEmpty())
         return s;
@@ -62,7 +64,7 @@ RouteDecision routeAction(BoardAction action, bool hasSelection, bool superOpera
             return {Route::ChargeInstead, checkoutFirst, true, false};
         if (reserved(room))
             return {Route::RentOutReserved, {}, true, true};
-        if (room.fjzt == kStateVacant)
+        if (room.fjzt == words::kVacant)
             return {Route::RentOutVacant, {}, true, true};
         return stop(QStringLiteral("此房间已租,请进行续租操作！"), true, true);
 
@@ -71,7 +73,7 @@ RouteDecision routeAction(BoardAction action, bool hasSelection, bool superOpera
             return stop(kRoomGone);
         if (room.inCheckout)
             return {Route::ChargeInstead, checkoutFirst, false, false};
-        if (room.fjzt == kStateVacant)
+        if (room.fjzt == words::kVacant)
             return stop(QStringLiteral("此房间还没有出租，不能续租！"), false, true);
         return {Route::Renewal, {}, true, true};
 
@@ -80,7 +82,7 @@ RouteDecision routeAction(BoardAction action, bool hasSelection, bool superOpera
             return stop(kRoomGone);
         if (room.inCheckout)
             return {Route::ChargeInstead, {}, true, false};
-        if (room.fjzt != kStateLet)
+        if (room.fjzt != words::kLet)
             return stop(QStringLiteral("此房间不是已租状态，不能退租！"), true, true);
         return {Route::CheckOut, {}, true, true};
 
@@ -88,7 +90,7 @@ RouteDecision routeAction(BoardAction action, bool hasSelection, bool superOpera
     case BoardAction::ChargeDoubleClick:
         if (!room.exists)
             return stop(kRoomGone);
-        if (room.fjzt == kStateVacant)
+        if (room.fjzt == words::kVacant)
             return stop(action == BoardAction::ChargeDoubleClick
                             ? QStringLiteral("此房间还没有出租，不能收费,请先进行出租操作！")
                             : QStringLiteral("此房间还没有出租，不能收费！"));
@@ -97,7 +99,7 @@ RouteDecision routeAction(BoardAction action, bool hasSelection, bool superOpera
     case BoardAction::Attachments:
         if (!room.exists)
             return stop(kRoomGone);
-        if (room.fjzt == kStateVacant)
+        if (room.fjzt == words::kVacant)
             return stop(QStringLiteral("此房间还没有出租，不能进行合同管理！"));
         return {Route::Attachments, {}, false, false};
 
@@ -182,7 +184,7 @@ void convertReservation(Tdbhouse& db, const QDate& today, const QString& fjbh)
         mx.bind(QStringLiteral("zdlsh"), serial)
             .bind(QStringLiteral("fjbh"), yd.asString(QStringLiteral("fjbh")))
             .bind(QStringLiteral("fjmc"), yd.asString(QStringLiteral("fjmc")))
-            .bind(QStringLiteral("kind"), QStringLiteral("定金"))
+            .bind(QStringLiteral("kind"), words::kEarnest)
             .bindFloat(QStringLiteral("amount"), -yj)
             .bind(QStringLiteral("czy"), db.currentOperatorCode)
             .bindDate(QStringLiteral("jzrq"), today)
@@ -219,7 +221,7 @@ void convertReservation(Tdbhouse& db, const QDate& today, const QString& fjbh)
     del.exec();
     Query up(db);
     up.add(QStringLiteral("update zf_fjb set fjydzt = :vacant where fjbh = :fjbh"));
-    up.bind(QStringLiteral("vacant"), kStateVacant).bind(QStringLiteral("fjbh"), fjbh);
+    up.bind(QStringLiteral("vacant"), words::kVacant).bind(QStringLiteral("fjbh"), fjbh);
     up.exec();
     t.commit();
 }
@@ -233,26 +235,24 @@ QString cancelRentOut(Tdbhouse& db, const QDate& today, const QString& fjbh)
     if (room.isEmpty())
         return kRoomGone;
     const QString fjzt = room.asString(QStringLiteral("fjzt"));
-    if (fjzt == kStateVacant)
+    if (fjzt == words::kVacant)
         return QStringLiteral("此房间号是空闲状态，不用取消！");
     // A reserved room has no tenancy: its deposit rows must stay.
-    if (fjzt != kStateLet)
+    if (fjzt != words::kLet)
         return QStringLiteral("此房间不是已租状态，不能取消出租！");
     const qint64 fkiid = room.asInt(QStringLiteral("fkiid"));
     const QString fkxm = room.asString(QStringLiteral("fkxm"));
 
     Transaction t(db);
-    auto run = [&](const QString& sql, bool withTenant) {
-        Query q(db);
-        q.add(sql);
-        q.bind(QStringLiteral("fjbh"), fjbh);
-        if (withTenant)
-            q.bindInt(QStringLiteral("fkiid"), fkiid);
-        q.exec();
+    auto run = [&](const QString& sql) {
+        Query(db, sql).bind(QStringLiteral("fjbh"), fjbh).bindInt(QStringLiteral("fkiid"), fkiid).exec();
     };
-    run(QStringLiteral("delete from zf_fjsfmxlsb where fjbh = :fjbh and sfsf = '否'"), false);
-    run(QStringLiteral("delete from zf_fjsfmxb where fjbh = :fjbh and fkiid = :fkiid"), true);
-    run(QStringLiteral("delete from zf_fjczbakb where fjbh = :fjbh and fkiid = :fkiid"), true);
+    Query(db, QStringLiteral("delete from zf_fjsfmxlsb where fjbh = :fjbh and sfsf = :pending"))
+        .bind(QStringLiteral("fjbh"), fjbh)
+        .bind(QStringLiteral("pending"), words::kPending)
+        .exec();
+    run(QStringLiteral("delete from zf_fjsfmxb where fjbh = :fjbh and fkiid = :fkiid"));
+    run(QStringLiteral("delete from zf_fjczbakb where fjbh = :fjbh and fkiid = :fkiid"));
 
     // The flag belongs to this tenant only; a namesake keeps his.
     Query flag(db);
@@ -263,7 +263,7 @@ QString cancelRentOut(Tdbhouse& db, const QDate& today, const QString& fjbh)
         flag.add(QStringLiteral("update zf_fkxxb set sfrz = :no where fkxm = :fkxm"));
         flag.bind(QStringLiteral("fkxm"), fkxm);
     }
-    flag.bind(QStringLiteral("no"), QStringLiteral("否"));
+    flag.bind(QStringLiteral("no"), words::kNo);
     if (fkiid != 0 || !fkxm.isEmpty())
         flag.exec();
 

@@ -5,6 +5,7 @@
 #include "charging/chargelines.h"
 #include "leasing/roomboard.h"
 #include "leasing/roomreset.h"
+#include "base/words.h"
 
 namespace lk::leasing {
 
@@ -29,7 +30,7 @@ double depositHeld(Tdbhouse& db, const QString& fjbh, qint64 fkiid)
 {
     Query q(db);
     q.add("select sum(ssje) as expr1000 from zf_fjsfmxb where fjbh=:fjbh and fkiid=:fkiid and fymc=:fymc collate binary");
-    q.bind("fjbh", fjbh).bindInt("fkiid", fkiid).bind("fymc", charging::kDeposit).open();
+    q.bind("fjbh", fjbh).bindInt("fkiid", fkiid).bind("fymc", words::kDeposit).open();
     return round2(q.asFloat("expr1000"));
 }
 
@@ -94,7 +95,7 @@ std::optional<CheckOutRefusal> checkCheckOut(Tdbhouse& db, CheckOutInput& in)
     room.add("select fjzt from zf_fjb where fjbh=:fjbh").bind("fjbh", in.fjbh).open();
     if (room.isEmpty())
         return refuse(QStringLiteral("没有找到此房间，请刷新房间！"), CheckOutField::None);
-    if (room.asString("fjzt") != kStateLet)
+    if (room.asString("fjzt") != words::kLet)
         return refuse(QStringLiteral("此房间不是已租状态，不能退租！"), CheckOutField::None);
     return std::nullopt;
 }
@@ -122,7 +123,8 @@ void saveCheckOut(Tdbhouse& db, const QDate& today, const CheckOutInput& in)
         q.add("insert into zf_fjsfmxlsb (zdlsh, sgdh, fjbh, fjmc, fjlx, sflx, fymc, scdbsl, bcdbsl, scsbsl,");
         q.add("bcsbsl, dj, ysfje, zkje, ssje, czy, jzrq, sl, fkxm, fkiid, tzbz, ssqy, sjhm, zmc, dymc)");
         q.add("values (:zdlsh, :sgdh, :fjbh, :fjmc, :fjlx, :item, :item, 0, 0, 0, 0, :dj, :ysfje, :zkje, :ssje,");
-        q.add(":czy, :jzrq, :sl, :fkxm, :fkiid, '1', :ssqy, :sjhm, :zmc, :dymc)");
+        q.add(":czy, :jzrq, :sl, :fkxm, :fkiid, :tzbz, :ssqy, :sjhm, :zmc, :dymc)");
+        q.bind("tzbz", words::kCheckOutLine);
         q.bind("zdlsh", in.serial).bind("sgdh", in.sgdh).bind("fjbh", in.fjbh).bind("fjmc", in.fjmc);
         q.bind("fjlx", in.fjlx).bind("item", item).bindFloat("dj", price).bindFloat("ysfje", due);
         q.bindFloat("zkje", off).bindFloat("ssje", paid).bind("czy", db.currentOperatorCode);
@@ -133,14 +135,14 @@ void saveCheckOut(Tdbhouse& db, const QDate& today, const CheckOutInput& in)
     const bool rentLine = *received != 0;
     const bool depositLine = *deposit != 0;
     if (rentLine)
-        line(charging::kRent, *rentDue, 1, *rentDue, *discount, *received);
+        line(words::kRent, *rentDue, 1, *rentDue, *discount, *received);
     if (depositLine)
-        line(charging::kDeposit, *deposit, -1, -*deposit, 0, -*deposit);
+        line(words::kDeposit, *deposit, -1, -*deposit, 0, -*deposit);
     if (!rentLine && !depositLine && charging::pendingCount(db, in.fjbh) > 0)
-        line(charging::kRent, 0, 1, *rentDue, *discount, 0);
+        line(words::kRent, 0, 1, *rentDue, *discount, 0);
 
     Query flag(db);
-    flag.add("update zf_fkxxb set sfrz=:no where iid=:iid").bind("no", QStringLiteral("否")).bindInt("iid", fkiid);
+    flag.add("update zf_fkxxb set sfrz=:no where iid=:iid").bind("no", words::kNo).bindInt("iid", fkiid);
     flag.exec();
     t.commit();
 }

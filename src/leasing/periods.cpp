@@ -1,5 +1,6 @@
 #include "leasing/periods.h"
 #include "base/money.h"
+#include "base/words.h"
 
 namespace lk::leasing {
 
@@ -69,22 +70,22 @@ PeriodMode modeFromPriceCaption(const QString& caption)
 
 QString priceCaptionForBasis(const QString& czlx)
 {
-    if (czlx == QStringLiteral("月"))
+    if (czlx == words::kPerMonth)
         return QStringLiteral("月租价");
-    if (czlx == QStringLiteral("日"))
+    if (czlx == words::kPerDay)
         return QStringLiteral("日租价");
-    if (czlx == QStringLiteral("年"))
+    if (czlx == words::kPerYear)
         return QStringLiteral("年租价");
     return {};
 }
 
 QString priceColumnForBasis(const QString& czlx)
 {
-    if (czlx == QStringLiteral("月"))
+    if (czlx == words::kPerMonth)
         return QStringLiteral("yzjg");
-    if (czlx == QStringLiteral("日"))
+    if (czlx == words::kPerDay)
         return QStringLiteral("rzjg");
-    if (czlx == QStringLiteral("年"))
+    if (czlx == words::kPerYear)
         return QStringLiteral("nzjg");
     return {};
 }

@@ -4,6 +4,7 @@
 #include "base/money.h"
 #include "base/text.h"
 #include "leasing/roomboard.h"
+#include "base/words.h"
 
 namespace lk::leasing {
 
@@ -110,7 +111,7 @@ std::optional<SaveRefusal> checkLease(Tdbhouse& db, RentOutInput& in, LeaseKind 
     if (room.isEmpty())
         return refuse(QStringLiteral("没有找到此房间，请刷新房间！"));
     // The board may be stale: never let a room twice, nor renew a free one.
-    const bool let = room.asString(QStringLiteral("fjzt")) == kStateLet;
+    const bool let = room.asString(QStringLiteral("fjzt")) == words::kLet;
     if (kind == LeaseKind::RentOut && let)
         return refuse(QStringLiteral("此房间已租,请进行续租操作！"));
     if (kind == LeaseKind::Renewal && !let)
@@ -161,7 +162,7 @@ QString saveLease(Tdbhouse& db, const QDate& today, const RentOutInput& in, Leas
         .bind(QStringLiteral("bzsm"), in.note)
         .bindInt(QStringLiteral("yfsl"), count)
         .bindInt(QStringLiteral("zqts"), days)
-        .bind(QStringLiteral("fjzt"), kStateLet)
+        .bind(QStringLiteral("fjzt"), words::kLet)
         .bindInt(QStringLiteral("rs"), whole(in.rs))
         .bindInt(QStringLiteral("fkiid"), fkiid)
         .bindDate(QStringLiteral("htdqrq"), contractEnd)
@@ -189,7 +190,7 @@ QString saveLease(Tdbhouse& db, const QDate& today, const RentOutInput& in, Leas
         .bind(QStringLiteral("fjbh"), in.fjbh)
         .bind(QStringLiteral("fjmc"), in.fjmc)
         .bind(QStringLiteral("fjlx"), in.fjlx)
-        .bind(QStringLiteral("kind"), QStringLiteral("房租租金"))
+        .bind(QStringLiteral("kind"), words::kRent)
         .bindFloat(QStringLiteral("dj"), priceFor(in.mode, prices))
         .bindFloat(QStringLiteral("ysfje"), cents(in.rentDue))
         .bindFloat(QStringLiteral("zkje"), cents(in.discount))
@@ -228,7 +229,7 @@ QString saveLease(Tdbhouse& db, const QDate& today, const RentOutInput& in, Leas
 
     Query flag(db);
     flag.add(QStringLiteral("update zf_fkxxb set sfrz = :yes where iid = :iid"));
-    flag.bind(QStringLiteral("yes"), QStringLiteral("是")).bindInt(QStringLiteral("iid"), fkiid);
+    flag.bind(QStringLiteral("yes"), words::kYes).bindInt(QStringLiteral("iid"), fkiid);
     flag.exec();
 
     if (alsoInside)
@@ -262,7 +263,7 @@ QString saveRenewal(Tdbhouse& db, const QDate& today, const RentOutInput& in)
 
 QString openingReading(Tdbhouse& db, const QString& fjbh, bool electricity, int year)
 {
-    const QString kind = electricity ? QStringLiteral("电费") : QStringLiteral("水费");
+    const QString kind = electricity ? words::kPower : words::kWater;
     const QString column = electricity ? QStringLiteral("bcdbsl") : QStringLiteral("bcsbsl");
     Query any(db);
     any.add(QStringLiteral("select count(*) as expr1001 from zf_fjsfmxb where fjbh = :fjbh and sflx = :kind"));

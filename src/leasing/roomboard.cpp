@@ -1,15 +1,16 @@
 #include "leasing/roomboard.h"
 #include "base/text.h"
+#include "base/words.h"
 
 namespace lk::leasing {
 
 RoomPicture pictureFor(const QString& fjzt, const QDate& yjrq, const QDate& today)
 {
-    if (fjzt == kStateVacant)
+    if (fjzt == words::kVacant)
         return RoomPicture::Vacant;
-    if (fjzt == kStateReserved)
+    if (fjzt == words::kReserved)
         return RoomPicture::Reserved;
-    if (fjzt == kStateLet && yjrq.isValid() && yjrq <= today)
+    if (fjzt == words::kLet && yjrq.isValid() && yjrq <= today)
         return RoomPicture::Due;
     return RoomPicture::Let;
 }
@@ -38,7 +39,7 @@ std::vector<BoardCell> loadBoard(Tdbhouse& db, const QDate& today, const BoardFi
     q.add(QStringLiteral("select fjbh, fjyt, fjzt, case when fjzt = :let and yjrq is not null"
                          " and substr(yjrq, 1, 10) <= :today then 1 else 0 end as due"
                          " from zf_fjb where 1<>0"));
-    q.bind(QStringLiteral("let"), kStateLet).bindDate(QStringLiteral("today"), today);
+    q.bind(QStringLiteral("let"), words::kLet).bindDate(QStringLiteral("today"), today);
     switch (filter.kind) {
     case BoardFilter::All: break;
     case BoardFilter::Area:
@@ -67,9 +68,9 @@ std::vector<BoardCell> loadBoard(Tdbhouse& db, const QDate& today, const BoardFi
         c.fjbh = row[cNo].toString();
         c.caption = cellCaption(c.fjbh, row[cUse].toString());
         const QString state = row[cState].toString();
-        if (state == kStateVacant)
+        if (state == words::kVacant)
             c.picture = RoomPicture::Vacant;
-        else if (state == kStateReserved)
+        else if (state == words::kReserved)
             c.picture = RoomPicture::Reserved;
         else
             c.picture = row[cDue].toLongLong() ? RoomPicture::Due : RoomPicture::Let;
@@ -80,10 +81,10 @@ std::vector<BoardCell> loadBoard(Tdbhouse& db, const QDate& today, const BoardFi
 
 QStringList areaList(Tdbhouse& db)
 {
-    QStringList out{kAllItems};
+    QStringList out{words::kAll};
     Query q(db);
     q.add(QStringLiteral("select fznr from zf_fjfzszb where fzbz = :k order by iid"));
-    q.bind(QStringLiteral("k"), kAreaKind);
+    q.bind(QStringLiteral("k"), words::kKindArea);
     q.open();
     for (q.first(); !q.eof(); q.next())
         out << q.asString(QStringLiteral("fznr"));
@@ -103,7 +104,7 @@ QStringList roomNumbers(Tdbhouse& db)
 
 QStringList buildingList(Tdbhouse& db)
 {
-    QStringList out{kAllItems};
+    QStringList out{words::kAll};
     Query q(db, QStringLiteral("select distinct zmc from zf_fjb where zmc is not null order by zmc"));
     q.open();
     for (q.first(); !q.eof(); q.next())
@@ -129,7 +130,7 @@ PopupNote popupFor(const Record& r, double paidTotal, const QDateTime& now)
     auto v = [&](const char* f) { return r.asString(QString::fromLatin1(f)); };
     PopupNote n;
     QStringList lines;
-    if (fjzt == kStateLet) {
+    if (fjzt == words::kLet) {
         n.title = QStringLiteral("房间信息(已租)");
         n.width = 300;
         n.height = 320;
@@ -146,7 +147,7 @@ PopupNote popupFor(const Record& r, double paidTotal, const QDateTime& now)
               << QStringLiteral("合同到期时间：") + contractEnd
               << QStringLiteral("已结算收费：") + fmtNum(paidTotal) + QStringLiteral("元")
               << QStringLiteral("备注：") + v("bzsm");
-    } else if (fjzt == kStateVacant) {
+    } else if (fjzt == words::kVacant) {
         n.title = QStringLiteral("房间信息(空闲)");
         n.width = 200;
         n.height = 240;

@@ -10,12 +10,6 @@
 
 namespace lk::leasing {
 
-inline const QString kStateVacant = QStringLiteral("空闲");
-inline const QString kStateLet = QStringLiteral("已租");
-inline const QString kStateReserved = QStringLiteral("预订");
-inline const QString kAllItems = QStringLiteral("所有");
-inline const QString kAreaKind = QStringLiteral("所属区域");
-
 enum class RoomPicture { Vacant, Reserved, Let, Due };
 
 // Vacant and reserved by the state word; a let room (or one with any other

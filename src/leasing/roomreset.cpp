@@ -1,5 +1,6 @@
 #include "leasing/roomreset.h"
 #include "leasing/roomboard.h"
+#include "base/words.h"
 
 namespace lk::leasing {
 
@@ -15,7 +16,7 @@ void resetRoom(Tdbhouse& db, const QString& fjbh, RoomReset variant, const QDate
     if (variant == RoomReset::Cancellation)
         q.add(", yjrq=:yjrq").bindDate("yjrq", today.addDays(1200));
     q.add("where fjbh=:fjbh");
-    q.bind("vacant", kStateVacant).bind("fjbh", fjbh);
+    q.bind("vacant", words::kVacant).bind("fjbh", fjbh);
     q.exec();
 }
 

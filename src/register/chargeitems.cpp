@@ -1,6 +1,7 @@
 #include "register/chargeitems.h"
 #include "base/money.h"
 #include "base/text.h"
+#include "base/words.h"
 
 namespace lk::chargeitems {
 
@@ -21,8 +22,7 @@ double price(const QString& text)
 bool isBuiltIn(const QString& name)
 {
     const QString head = name.left(2);
-    return name == QStringLiteral("物业管理费") || name == QStringLiteral("房租租金") || head == QStringLiteral("电费")
-           || head == QStringLiteral("水费");
+    return name == words::kPropertyFee || name == words::kRent || head == words::kPower || head == words::kWater;
 }
 
 void buildListQuery(Query& q)

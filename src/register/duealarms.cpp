@@ -1,4 +1,5 @@
 #include "register/duealarms.h"
+#include "base/words.h"
 
 namespace lk {
 
@@ -7,7 +8,7 @@ std::shared_ptr<const ResultSet> queryDueAlarm(Tdbhouse& db, const QDate& today,
     Query q(db);
     if (withState) {
         q.add("select * from zf_fjb where yjrq<= :yjrq and fjzt= :fjzt order by fjbh ");
-        q.bind("fjzt", QStringLiteral("已租"));
+        q.bind("fjzt", words::kLet);
     } else {
         q.add("select * from zf_fjb where yjrq<= :yjrq order by fjbh ");
     }

@@ -2,15 +2,11 @@
 #include "base/money.h"
 #include "base/text.h"
 #include "common/docnumbers.h"
+#include "base/words.h"
 
 namespace lk::reservations {
 
 namespace {
-
-const QString kReserved = QStringLiteral("预订");
-const QString kVacant = QStringLiteral("空闲");
-const QString kLet = QStringLiteral("已租");
-const QString kDeposit = QStringLiteral("押金");
 
 std::optional<Refusal> refuse(const QString& message, Field field = Field::None)
 {
@@ -52,7 +48,7 @@ std::optional<Refusal> check(Tdbhouse& db, const Input& in)
         return refuse(QStringLiteral("此房间存在预定记录,不能保存！"));
     Query room(db);
     room.add("select fjzt from zf_fjb where fjbh= :fjbh ").bind("fjbh", in.fjbh.trimmed()).open();
-    if (!room.isEmpty() && room.asString("fjzt") == kLet)
+    if (!room.isEmpty() && room.asString("fjzt") == words::kLet)
         return refuse(QStringLiteral("此房间已经出租,不能预定！"), Field::RoomNo);
     return std::nullopt;
 }
@@ -85,7 +81,7 @@ std::optional<Refusal> save(Tdbhouse& db, const Input& in, const QDate& today)
 
     Query up(db);
     up.add("update zf_fjb set fjydzt= :fjydzt,fjzt= :fjzt where fjbh= :fjbh ");
-    up.bind("fjydzt", kReserved).bind("fjzt", kReserved).bind("fjbh", fjbh).exec();
+    up.bind("fjydzt", words::kReserved).bind("fjzt", words::kReserved).bind("fjbh", fjbh).exec();
 
     // The person who reserved has no tenant row: the phone stands in for
     // both the name and the mobile number.
@@ -97,7 +93,7 @@ std::optional<Refusal> save(Tdbhouse& db, const Input& in, const QDate& today)
     mx.bind("zdlsh", serial)
         .bind("fjbh", fjbh)
         .bind("fjmc", in.fjmc)
-        .bind("kind", kDeposit)
+        .bind("kind", words::kDeposit)
         .bindFloat("yj", yj)
         .bind("czy", db.currentOperatorCode)
         .bindDate("jzrq", today)
@@ -150,7 +146,7 @@ void remove(Tdbhouse& db, qint64 iid)
         old.bind("sjhm", yd.asString("tell"))
             .bind("jzrq", valueToString(yd.current().value("djrq")))
             .bind("fjbh", fjbh)
-            .bind("kind", kDeposit)
+            .bind("kind", words::kDeposit)
             .open();
         for (old.first(); !old.eof(); old.next())
             for (const char* table : {"zf_fjsfmxb", "zf_fjsfhzb"})
@@ -163,7 +159,7 @@ void remove(Tdbhouse& db, qint64 iid)
     Query up(db);
     up.add("update zf_fjb set fjydzt= :vacant, fjzt= case when fjzt= :reserved then :vacant else fjzt end");
     up.add("where fjbh= :fjbh ");
-    up.bind("vacant", kVacant).bind("reserved", kReserved).bind("fjbh", fjbh).exec();
+    up.bind("vacant", words::kVacant).bind("reserved", words::kReserved).bind("fjbh", fjbh).exec();
     Query(db, "delete from zf_ydb where iid= :iid ").bindInt("iid", iid).exec();
     t.commit();
 }

@@ -1,13 +1,11 @@
 #include "register/rooms.h"
 #include "base/money.h"
 #include "base/text.h"
+#include "base/words.h"
 
 namespace lk::rooms {
 
 namespace {
-
-const QString kLet = QStringLiteral("已租");
-const QString kVacant = QStringLiteral("空闲");
 
 // Parsed numbers of a room.
 struct RoomNumbers {
@@ -71,12 +69,12 @@ std::optional<Refusal> missingCommon(const RoomInput& in)
 
 void addEditLookups(Tdbhouse& db, const RoomInput& in)
 {
-    addLookup(db, kKindType, in.fjlx);
-    addLookup(db, kKindDecoration, in.fjzxqk);
-    addLookup(db, kKindFacilities, in.fjsb);
-    addLookup(db, kKindUse, in.fjyt);
-    addLookup(db, kKindNote, in.bzsm);
-    addLookup(db, kKindName, in.fjmc);
+    addLookup(db, words::kKindType, in.fjlx);
+    addLookup(db, words::kKindDecoration, in.fjzxqk);
+    addLookup(db, words::kKindFacilities, in.fjsb);
+    addLookup(db, words::kKindUse, in.fjyt);
+    addLookup(db, words::kKindNote, in.bzsm);
+    addLookup(db, words::kKindName, in.fjmc);
 }
 
 QStringList distinctColumn(Tdbhouse& db, const QString& column)
@@ -140,7 +138,7 @@ void buildRoomQuery(Query& q, const std::optional<RoomFilter>& filter)
         q.add("and ssqy = :ssqy");
         q.bind("ssqy", filter->area);
     }
-    if (filter->building != kAll) {
+    if (filter->building != words::kAll) {
         q.add("and coalesce(zmc, '') = :zmc");
         q.bind("zmc", filter->building);
     }
@@ -189,13 +187,13 @@ std::optional<Refusal> saveNewRoom(Tdbhouse& db, RoomInput& in)
     q.bind("fjbh", in.fjbh).bind("fjmc", in.fjmc).bind("fjlx", in.fjlx).bindFloat("fjmj", n.fjmj);
     q.bind("fjzxqk", in.fjzxqk).bind("fjsb", in.fjsb).bind("fjyt", in.fjyt).bindInt("bjts", n.bjts);
     q.bindFloat("rzjg", n.rzjg).bindFloat("yzjg", n.yzjg).bindFloat("dbds", n.dbds).bindFloat("sbds", n.sbds);
-    q.bind("czlx", in.czlx).bind("fjzt", kVacant).bind("bzsm", in.bzsm).bind("sffj", QStringLiteral("是"));
-    q.bind("fjydzt", kVacant).bind("ssqy", in.ssqy).bindFloat("mpfwyf", n.mpfwyf).bindFloat("nzjg", n.nzjg);
+    q.bind("czlx", in.czlx).bind("fjzt", words::kVacant).bind("bzsm", in.bzsm).bind("sffj", words::kYes);
+    q.bind("fjydzt", words::kVacant).bind("ssqy", in.ssqy).bindFloat("mpfwyf", n.mpfwyf).bindFloat("nzjg", n.nzjg);
     q.bind("zmc", in.zmc).bind("dymc", in.dymc);
     q.exec();
 
     addEditLookups(db, in);
-    addLookup(db, kKindArea, in.ssqy);
+    addLookup(db, words::kKindArea, in.ssqy);
     t.commit();
     return std::nullopt;
 }
@@ -212,7 +210,7 @@ std::optional<Refusal> saveEditedRoom(Tdbhouse& db, RoomInput& in)
         .open();
     if (cur.isEmpty())
         throw AppError(QStringLiteral("房间“%1”已不存在，不能保存！").arg(in.fjbh));
-    const bool let = cur.asString("fjzt") == kLet;
+    const bool let = cur.asString("fjzt") == words::kLet;
 
     Transaction t(db);
     Query q(db);

@@ -2,6 +2,7 @@
 // Rooms of the register: the list query, the lookup lists the room dialogs
 // offer, and saving a new or edited room.
 #include "db/tdbhouse.h"
+#include "base/words.h"
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -9,18 +10,7 @@
 
 namespace lk::rooms {
 
-// The lookup kinds (zf_fjfzszb.fzbz) the room dialogs use.
-inline const QString kKindType = QStringLiteral("房间类型");
-inline const QString kKindDecoration = QStringLiteral("装修状况");
-inline const QString kKindFacilities = QStringLiteral("房间设施");
-inline const QString kKindUse = QStringLiteral("房间用途");
-inline const QString kKindNote = QStringLiteral("房间备注");
-inline const QString kKindName = QStringLiteral("房间名称");
-inline const QString kKindArea = QStringLiteral("所属区域");
-
-inline const QString kAll = QStringLiteral("所有");
-
-// Values of one lookup kind in the order they were entered.
+// Values of one lookup kind (words::kKind...) in the order they were entered.
 QStringList lookupList(Tdbhouse& db, const QString& kind);
 // Adds the value to the kind's list unless it is there already.
 void addLookup(Tdbhouse& db, const QString& kind, const QString& value);
@@ -32,7 +22,7 @@ QStringList units(Tdbhouse& db);
 struct RoomFilter {
     QString text;             // start of the number or the name
     QString area;             // empty: every area
-    QString building = kAll;  // "所有": every building
+    QString building = words::kAll;  // "所有": every building
     bool byEntry = false;     // order of entry instead of area/building/unit/number
 };
 void buildRoomQuery(Query& q, const std::optional<RoomFilter>& filter);

@@ -1,5 +1,6 @@
 #include "register/tenants.h"
 #include "base/pinyin.h"
+#include "base/words.h"
 #include <QFileInfo>
 
 namespace lk::tenants {
@@ -75,14 +76,14 @@ qint64 insertTenant(Tdbhouse& db, const TenantInput& in, const QDate& today, con
     q.bind("fkxm", in.fkxm).bind("mz", in.mz).bind("zjlx", in.zjlx).bind("zjhm", in.zjhm).bind("xb", in.xb);
     q.bind("fkhj", in.fkhj).bind("dhhm", in.dhhm).bind("sjhm", in.sjhm).bind("zy", in.zy);
     q.bind("zzdw", in.zzdw).bind("bzsm", in.bzsm).bindDate("djrq", today).bind("pyzjh", initials);
-    q.bind("sfrz", kNotMovedIn).bind("picpath", picpath);
+    q.bind("sfrz", words::kNo).bind("picpath", picpath);
     q.exec();
     return q.lastInsertId();
 }
 
 void updateTenant(Tdbhouse& db, qint64 iid, const TenantInput& in)
 {
-    if (in.sfrz != kMovedIn && in.sfrz != kNotMovedIn)
+    if (in.sfrz != words::kYes && in.sfrz != words::kNo)
         throw AppError(QStringLiteral("“是否入住”只能是“是”或“否”！"));
     const QString initials = PinyinInitials(in.fkxm);
     Query q(db);
@@ -100,7 +101,7 @@ std::optional<QString> deleteRefusal(Tdbhouse& db, qint64 iid)
 {
     Query q(db);
     q.add("select sfrz from zf_fkxxb where iid = :iid").bindInt("iid", iid).open();
-    if (!q.isEmpty() && q.asString("sfrz") == kMovedIn)
+    if (!q.isEmpty() && q.asString("sfrz") == words::kYes)
         return QStringLiteral("此用户为入住状态不能删除！");
     return std::nullopt;
 }

@@ -1,15 +1,13 @@
 #pragma once
 // Tenants of the register: list and search statements, saving, deletion.
 #include "db/tdbhouse.h"
+#include "base/words.h"
 #include <QDate>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
 namespace lk::tenants {
-
-inline const QString kMovedIn = QStringLiteral("是");
-inline const QString kNotMovedIn = QStringLiteral("否");
 
 // Proposals of the tenant dialogs (free typing is allowed).
 QStringList nations();
@@ -28,7 +26,7 @@ void buildPickerList(Query& q);
 // The dialogs' fields as typed; values are stored unchanged.
 struct TenantInput {
     QString fkxm, mz, zjlx, zjhm, xb, fkhj, dhhm, sjhm, zy, zzdw, bzsm;
-    QString sfrz = kNotMovedIn;  // edit dialog only
+    QString sfrz = words::kNo;  // edit dialog only
 };
 
 // Inserts a new tenant (not moved in, registered today, initials of the name).

@@ -3,6 +3,7 @@
 #include "charging/chargelines.h"
 #include "charging/tst_chargefixture.h"
 #include "base/text.h"
+#include "base/words.h"
 #include <QtTest>
 
 using namespace lk;
@@ -59,7 +60,7 @@ void TestChargeLines::propertyFee()
 
     // Saved as typed, with the months in "its".
     LineInput in;
-    in.item = kPropertyFee;
+    in.item = words::kPropertyFee;
     in.price = *fill.price;
     in.quantity = *fill.quantity;
     in.months = months;
@@ -68,7 +69,7 @@ void TestChargeLines::propertyFee()
     QVERIFY(!r.refusal);
     QCOMPARE(f.str(QString("select its from zf_fjsfmxlsb where iid=%1").arg(r.iid)), months);
     QCOMPARE(f.str(QString("select ssje from zf_fjsfmxlsb where iid=%1").arg(r.iid)), amount);
-    QCOMPARE(f.str(QString("select sflx from zf_fjsfmxlsb where iid=%1").arg(r.iid)), kPropertyFee);
+    QCOMPARE(f.str(QString("select sflx from zf_fjsfmxlsb where iid=%1").arg(r.iid)), words::kPropertyFee);
 }
 
 void TestChargeLines::previousReading_data()
@@ -323,7 +324,7 @@ void TestChargeLines::oneDepositPending()
 {
     ChargeFixture f;
     LineInput in;
-    in.item = kDeposit;
+    in.item = words::kDeposit;
     in.price = "500";
     in.amount = "500";
     QVERIFY(!saveLine(f.env.db, f.ho, in, f.env.clock.day).refusal);
@@ -336,7 +337,7 @@ void TestChargeLines::oneDepositPending()
 
     // "保证金" has no such limit.
     LineInput g;
-    g.item = kGuarantee;
+    g.item = words::kGuarantee;
     g.price = "200";
     g.amount = "200";
     QVERIFY(!saveLine(f.env.db, f.ho, g, f.env.clock.day).refusal);
@@ -344,7 +345,7 @@ void TestChargeLines::oneDepositPending()
     QVERIFY(!saveLine(f.env.db, f.ho, g2, f.env.clock.day).refusal);
 
     // A deposit of another room does not count; a settled one neither.
-    f.addLine(kDeposit, 500, {{"fjbh", "B202"}});
+    f.addLine(words::kDeposit, 500, {{"fjbh", "B202"}});
     Query(f.env.db, "update zf_fjsfmxlsb set sfsf='是' where fjbh='A101' and fymc='押金'").exec();
     LineInput third = in;
     QVERIFY(!saveLine(f.env.db, f.ho, third, f.env.clock.day).refusal);
@@ -401,7 +402,7 @@ void TestChargeLines::chargeKind()
     QCOMPARE(charging::chargeKind(f.env.db, "网络费"), QString("其他"));
     QCOMPARE(charging::chargeKind(f.env.db, "无此项目"), QString());
     const QStringList items = chargeItems(f.env.db);
-    QVERIFY(items.contains(kPropertyFee));
+    QVERIFY(items.contains(words::kPropertyFee));
     QCOMPARE(items.count("电费"), 1);
     QVERIFY(items.indexOf("电费") < items.indexOf("电费1"));
 }

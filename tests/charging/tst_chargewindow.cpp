@@ -3,6 +3,7 @@
 #include "charging/ui/tformfjsf.h"
 #include "charging/tst_chargefixture.h"
 #include "common/ui/gridview.h"
+#include "base/words.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -142,7 +143,7 @@ void TestChargeWindow::propertyFee()
     ChargeFixture f;
     f.env.settings->strmj = strmj;
     Window win(f);
-    win.choose(kPropertyFee);
+    win.choose(words::kPropertyFee);
     QVERIFY(!win.e("ets")->isHidden());
     QCOMPARE(win.e("ets")->text(), QString("1"));
     QCOMPARE(win.e("Edit1")->text(), price);
@@ -161,7 +162,7 @@ void TestChargeWindow::propertyFee()
     QCOMPARE(win.e("Edit1")->text(), QString());
     QCOMPARE(win.e("Edit3")->text(), QString());
     QCOMPARE(win.e("ets")->text(), QString("3"));
-    QCOMPARE(win.item()->currentText(), kPropertyFee);
+    QCOMPARE(win.item()->currentText(), words::kPropertyFee);
     QCOMPARE(win.w.totalText(), amountFor3Months);
     QCOMPARE(win.w.lineGrid()->rowCount(), 1);
 }

@@ -11,6 +11,7 @@
 #include "finance/ui/tformyzfycx.h"
 #include "support/fakes.h"
 #include "support/modal.h"
+#include "base/words.h"
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
@@ -174,7 +175,7 @@ private slots:
         q.open();
         QCOMPARE(q.recordCount(), 1);
         QCOMPARE(q.asFloat("je"), stored);
-        QCOMPARE(q.asString("bz"), expense ? kExpense : kIncome);
+        QCOMPARE(q.asString("bz"), expense ? words::kExpense : words::kIncome);
         QCOMPARE(q.asString("rq"), QString("2024-05-01"));
         QCOMPARE(q.asString("czy"), QString("zhang"));
         QVERIFY(!q.isNull("zdlsh"));
@@ -190,13 +191,13 @@ private slots:
         QVERIFY(!saveIncome(env.db, in));
         in.amount = "-5";
         QVERIFY(!saveExpense(env.db, in));
-        QCOMPARE(descriptions(env.db, kIncome), QStringList{"停车费"});
-        QCOMPARE(descriptions(env.db, kExpense), QStringList{"停车费"});
-        removeDescription(env.db, kIncome, "");
+        QCOMPARE(descriptions(env.db, words::kIncome), QStringList{"停车费"});
+        QCOMPARE(descriptions(env.db, words::kExpense), QStringList{"停车费"});
+        removeDescription(env.db, words::kIncome, "");
         QCOMPARE(env.count("zf_cwsmb"), 2);
-        removeDescription(env.db, kIncome, "停车费");
-        QVERIFY(descriptions(env.db, kIncome).isEmpty());
-        QCOMPARE(descriptions(env.db, kExpense), QStringList{"停车费"});
+        removeDescription(env.db, words::kIncome, "停车费");
+        QVERIFY(descriptions(env.db, words::kIncome).isEmpty());
+        QCOMPARE(descriptions(env.db, words::kExpense), QStringList{"停车费"});
         QCOMPARE(env.count("zf_cwb", "sm = '停车费'"), 3);
     }
 
@@ -391,7 +392,7 @@ private slots:
         child<QPushButton>(&w, "BitBtn4")->click();
         QCOMPARE(env.prompter.log, (QStringList{"message:日期不能为空！", "message:日期不能为空！"}));
         QCOMPARE(w.sumTotal(), QString("-250"));
-        QVERIFY_THROWS_EXCEPTION(AppError, ownerSums(env.db, kAllOwners, "", "2024-05-01"));
+        QVERIFY_THROWS_EXCEPTION(AppError, ownerSums(env.db, words::kAll, "", "2024-05-01"));
     }
 
     void menuAndButtonOpenTheBook()

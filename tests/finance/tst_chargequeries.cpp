@@ -3,6 +3,7 @@
 #include "finance/chargequeries.h"
 #include "finance/listreport.h"
 #include "financefixture.h"
+#include "base/words.h"
 #include <QtTest>
 
 using namespace lk;
@@ -76,7 +77,7 @@ private slots:
         f.room.clear();
         f.building = QStringLiteral("2幢");
         QCOMPARE(column(chargeSummary(env.db, f), "zdlsh"), QStringList({"SF2"}));
-        f.building = kAllBuildings;
+        f.building = words::kAll;
         f.area = QStringLiteral("B区");
         QCOMPARE(chargeSummary(env.db, f).rows->size(), 0);
         QCOMPARE(chargeSummary(env.db, f).totalText(), QString("0"));
@@ -194,7 +195,7 @@ private slots:
         f.building = QStringLiteral("1幢");
         QCOMPARE(utilityArrears(env.db, f).rows->size(), 0);
         f.power = true;
-        f.building = kAllBuildings;
+        f.building = words::kAll;
         f.remark = QStringLiteral("抄表");
         QCOMPARE(column(utilityArrears(env.db, f), "zdlsh"), QStringList{"E1"});
         f.room = "102";

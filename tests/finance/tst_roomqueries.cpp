@@ -3,6 +3,7 @@
 #include "db/schema.h"
 #include "finance/roomqueries.h"
 #include "financefixture.h"
+#include "base/words.h"
 #include <QtTest>
 
 using namespace lk;
@@ -35,7 +36,7 @@ private slots:
         addRoom(env, "105", {{"fjzt", QStringLiteral("已租")}, {"fjydzt", QStringLiteral("预订")}, {"ssqy", QStringLiteral("B区")}});
 
         RoomStatusFilter f;
-        f.state = kStateLet;
+        f.state = words::kLet;
         QCOMPARE(rooms(roomStatus(env.db, f)), QStringList({"102", "103", "105"}));
         f.order = RoomOrder::LeaseStart;
         QCOMPARE(rooms(roomStatus(env.db, f)).first(), QString("105"));  // no start date sorts first

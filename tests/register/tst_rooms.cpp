@@ -4,6 +4,7 @@
 #include "register/rooms.h"
 #include "register/ui/tformfjxx.h"
 #include "support/fakes.h"
+#include "base/words.h"
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -69,7 +70,7 @@ private slots:
         QTest::addColumn<QString>("building");
         QTest::addColumn<bool>("byEntry");
         QTest::addColumn<QStringList>("expected");
-        const QString all = kAll;
+        const QString all = words::kAll;
         QTest::newRow("everything, by area/building/unit/number")
             << "" << "" << all << false << QStringList{"112", "12", "0012", "x1", "120"};
         QTest::newRow("prefix on number or name") << "12" << "" << all << false << QStringList{"112", "12", "120"};
@@ -161,8 +162,8 @@ private slots:
         in.ssqy = QString();
         QVERIFY(!saveEditedRoom(env.db, in));
         QCOMPARE(env.scalar("select ssqy from zf_fjb where fjbh = 'A1'"), QString());
-        QCOMPARE(lookupList(env.db, kKindName), (QStringList{QStringLiteral("一号"), QStringLiteral("改名")}));
-        QCOMPARE(lookupList(env.db, kKindArea), QStringList{QStringLiteral("A区")});  // edit adds no area
+        QCOMPARE(lookupList(env.db, words::kKindName), (QStringList{QStringLiteral("一号"), QStringLiteral("改名")}));
+        QCOMPARE(lookupList(env.db, words::kKindArea), QStringList{QStringLiteral("A区")});  // edit adds no area
     }
 
     void duplicateNumbers_data()
@@ -231,12 +232,12 @@ private slots:
         RoomInput b = room("2", QStringLiteral("甲"), QStringLiteral("东区"));
         b.fjzxqk = QStringLiteral("精装");
         addRoom(env, b);
-        QCOMPARE(lookupList(env.db, kKindDecoration), QStringList{QStringLiteral("精装")});
-        QCOMPARE(lookupList(env.db, kKindArea), QStringList{QStringLiteral("东区")});
-        QCOMPARE(lookupList(env.db, kKindName), QStringList{QStringLiteral("甲")});
-        QCOMPARE(lookupList(env.db, kKindType), QStringList{QStringLiteral("住宅")});
+        QCOMPARE(lookupList(env.db, words::kKindDecoration), QStringList{QStringLiteral("精装")});
+        QCOMPARE(lookupList(env.db, words::kKindArea), QStringList{QStringLiteral("东区")});
+        QCOMPARE(lookupList(env.db, words::kKindName), QStringList{QStringLiteral("甲")});
+        QCOMPARE(lookupList(env.db, words::kKindType), QStringList{QStringLiteral("住宅")});
         // Empty optional fields enter their lists once.
-        QCOMPARE(lookupList(env.db, kKindUse), QStringList{QString()});
+        QCOMPARE(lookupList(env.db, words::kKindUse), QStringList{QString()});
     }
 
     void badNumbersWriteNothing_data()
@@ -306,7 +307,7 @@ private slots:
         auto* building = child<QComboBox>(&w, "ComboBox3");
         QCOMPARE(area->currentText(), QString());
         QCOMPARE(area->count(), 2);  // no "所有" among the areas
-        QCOMPARE(building->currentText(), kAll);
+        QCOMPARE(building->currentText(), words::kAll);
         QCOMPARE(building->count(), 3);
 
         area->setEditText(QStringLiteral("东区"));

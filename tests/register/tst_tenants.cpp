@@ -5,6 +5,7 @@
 #include "register/tenants.h"
 #include "register/ui/tformfkcx.h"
 #include "support/fakes.h"
+#include "base/words.h"
 #include <QComboBox>
 #include <QFile>
 #include <QImage>
@@ -19,21 +20,21 @@ using namespace lk::tenants;
 namespace {
 
 qint64 addTenant(test::TestEnv& env, const QString& name, const QString& mobile, const QString& phone,
-                 const QString& movedIn = kNotMovedIn)
+                 const QString& movedIn = words::kNo)
 {
     TenantInput in;
     in.fkxm = name;
     in.sjhm = mobile;
     in.dhhm = phone;
     const qint64 iid = insertTenant(env.db, in, env.clock.today(), QString());
-    if (movedIn != kNotMovedIn)
+    if (movedIn != words::kNo)
         Query(env.db, "update zf_fkxxb set sfrz = :s where iid = :i").bind("s", movedIn).bindInt("i", iid).exec();
     return iid;
 }
 
 void addSearchFixture(test::TestEnv& env)
 {
-    addTenant(env, QStringLiteral("张三"), "13800001111", "0755-1", kMovedIn);
+    addTenant(env, QStringLiteral("张三"), "13800001111", "0755-1", words::kYes);
     addTenant(env, QStringLiteral("张三丰"), "13900003333", "");
     addTenant(env, QStringLiteral("李四"), "13800002222", "12345");
     // A row filled elsewhere with none of the three searched columns.
@@ -90,10 +91,10 @@ private slots:
         QTest::newRow("no middle of a name") << QStringLiteral("三") << "" << QStringList{};
         QTest::newRow("mobile prefix") << "138" << "" << QStringList{z3, l4};
         QTest::newRow("phone prefix") << "12345" << "" << QStringList{l4};
-        QTest::newRow("moved in") << "" << kMovedIn << QStringList{z3};
-        QTest::newRow("not moved in") << "" << kNotMovedIn << QStringList{z3f, l4};
-        QTest::newRow("the flag holds for every column") << "138" << kNotMovedIn << QStringList{l4};
-        QTest::newRow("name and flag") << QStringLiteral("张") << kMovedIn << QStringList{z3};
+        QTest::newRow("moved in") << "" << words::kYes << QStringList{z3};
+        QTest::newRow("not moved in") << "" << words::kNo << QStringList{z3f, l4};
+        QTest::newRow("the flag holds for every column") << "138" << words::kNo << QStringList{l4};
+        QTest::newRow("name and flag") << QStringLiteral("张") << words::kYes << QStringList{z3};
     }
     void search()
     {
@@ -129,10 +130,10 @@ private slots:
         // Renaming recomputes the initials.
         TenantInput in;
         in.fkxm = QStringLiteral("王五");
-        in.sfrz = kMovedIn;
+        in.sfrz = words::kYes;
         updateTenant(env.db, a, in);
         QCOMPARE(env.scalar(QString("select pyzjh from zf_fkxxb where iid = %1").arg(a)), QString("ww"));
-        QCOMPARE(env.scalar(QString("select sfrz from zf_fkxxb where iid = %1").arg(a)), kMovedIn);
+        QCOMPARE(env.scalar(QString("select sfrz from zf_fkxxb where iid = %1").arg(a)), words::kYes);
     }
 
     void newTenantRow()
@@ -162,7 +163,7 @@ private slots:
         QCOMPARE(q.asString("fkxm"), QStringLiteral("赵六"));
         QCOMPARE(q.asString("mz"), QStringLiteral("自定民族"));
         QCOMPARE(q.asString("pyzjh"), QString("zl"));
-        QCOMPARE(q.asString("sfrz"), kNotMovedIn);
+        QCOMPARE(q.asString("sfrz"), words::kNo);
         QCOMPARE(q.asString("djrq"), QString("2024-07-08"));
         QCOMPARE(q.asString("picpath"), QString());
         QVERIFY(!q.isNull("picpath"));
@@ -171,31 +172,31 @@ private slots:
     void movedInIsAChoice()
     {
         test::TestEnv env;
-        const qint64 iid = addTenant(env, QStringLiteral("张三"), "1", "2", kMovedIn);
+        const qint64 iid = addTenant(env, QStringLiteral("张三"), "1", "2", words::kYes);
         Query q(env.db, "select * from zf_fkxxb");
         q.open();
         Tformxgfk dlg(env.ctx, nullptr, q.current());
         QVERIFY(!dlg.movedIn()->isEditable());
         QCOMPARE(dlg.movedIn()->count(), 2);
-        QCOMPARE(dlg.movedIn()->itemText(0), kMovedIn);
-        QCOMPARE(dlg.movedIn()->itemText(1), kNotMovedIn);
-        QCOMPARE(dlg.movedIn()->currentText(), kMovedIn);
-        dlg.movedIn()->setCurrentText(kNotMovedIn);
+        QCOMPARE(dlg.movedIn()->itemText(0), words::kYes);
+        QCOMPARE(dlg.movedIn()->itemText(1), words::kNo);
+        QCOMPARE(dlg.movedIn()->currentText(), words::kYes);
+        dlg.movedIn()->setCurrentText(words::kNo);
         dlg.fields()->Edit1->setText(QStringLiteral("李四"));
         dlg.save();
-        QCOMPARE(env.scalar("select sfrz from zf_fkxxb"), kNotMovedIn);
+        QCOMPARE(env.scalar("select sfrz from zf_fkxxb"), words::kNo);
         QCOMPARE(env.scalar("select pyzjh from zf_fkxxb"), QString("ls"));
 
         TenantInput bad;
         bad.sfrz = QStringLiteral("也许");
         QVERIFY_THROWS_EXCEPTION(AppError, updateTenant(env.db, iid, bad));
-        QCOMPARE(env.scalar("select sfrz from zf_fkxxb"), kNotMovedIn);
+        QCOMPARE(env.scalar("select sfrz from zf_fkxxb"), words::kNo);
     }
 
     void deleteFromList()
     {
         test::TestEnv env;
-        addTenant(env, QStringLiteral("张三"), "1", "", kMovedIn);
+        addTenant(env, QStringLiteral("张三"), "1", "", words::kYes);
         addTenant(env, QStringLiteral("李四"), "2", "");
         TFormfkcx w(env.ctx, nullptr);
         w.show();
@@ -235,7 +236,7 @@ private slots:
         w.show();
         QCOMPARE(w.countText(), QString("4"));
         child<QLineEdit>(&w, "Edit1")->setText(QStringLiteral("张"));
-        child<QComboBox>(&w, "ComboBox1")->setCurrentText(kNotMovedIn);
+        child<QComboBox>(&w, "ComboBox1")->setCurrentText(words::kNo);
         child<QPushButton>(&w, "spSkinButton6")->click();
         QCOMPARE(names(w.grid()->result()), QStringList{QStringLiteral("张三丰")});
         QCOMPARE(w.countText(), QString("4"));  // a search leaves the count

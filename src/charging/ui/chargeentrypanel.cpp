@@ -5,6 +5,7 @@
 #include "base/tglobal.h"
 #include "common/ui/keyfilters.h"
 #include "common/ui/widgethelpers.h"
+#include "base/words.h"
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -155,12 +156,12 @@ void ChargeEntryPanel::reset()
     Tdbhouse& db = *m_ctx.db;
     m_item->clear();
     m_item->addItems(chargeItems(db));
-    const auto depositPrice = itemPrice(db, kDeposit);
+    const auto depositPrice = itemPrice(db, words::kDeposit);
     for (QLineEdit* e : {m_price, m_quantity, m_amount, m_previousReading, m_currentReading, m_meterUsage,
                          m_meterPrice, m_meterAmount, m_manualNo, m_meterManualNo})
         e->clear();
     m_item->setFocus();
-    m_item->setCurrentIndex(m_item->findText(kDeposit));
+    m_item->setCurrentIndex(m_item->findText(words::kDeposit));
     m_price->setText(depositPrice ? fmtNum(*depositPrice) : QString());
     m_quantity->setText(QStringLiteral("1"));
     m_monthsLabel->setVisible(false);
@@ -180,7 +181,7 @@ void ChargeEntryPanel::itemChanged()
     const QString item = m_item->currentText();
     if (item.isEmpty())
         return;
-    const bool fee = item == kPropertyFee;
+    const bool fee = item == words::kPropertyFee;
     m_monthsLabel->setVisible(fee);
     m_months->setVisible(fee);
     if (fee)
@@ -239,7 +240,7 @@ void ChargeEntryPanel::recalcPlain()
     if (m_price->text().isEmpty() || m_quantity->text().isEmpty())
         return;
     QStringList factors{m_price->text(), m_quantity->text()};
-    if (m_item->currentText() == kPropertyFee) {
+    if (m_item->currentText() == words::kPropertyFee) {
         if (!parseNumber(m_months->text())) {
             m_recalcBusy = true;
             m_months->setText(QStringLiteral("1"));

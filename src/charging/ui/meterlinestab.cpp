@@ -3,6 +3,7 @@
 #include "common/ui/gridview.h"
 #include "common/ui/widgethelpers.h"
 #include "base/services.h"
+#include "base/words.h"
 #include <QHBoxLayout>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -44,10 +45,10 @@ MeterLinesTab::MeterLinesTab(AppContext& ctx, const QString& fjbh, QWidget* pare
     setObjectName(QStringLiteral("TabSheet2"));
     auto* layout = new QVBoxLayout(this);
     auto* kinds = new QHBoxLayout;
-    m_power = new QRadioButton(QStringLiteral("电费"), this);
+    m_power = new QRadioButton(words::kPower, this);
     m_power->setObjectName(QStringLiteral("rb1"));
     m_power->setChecked(true);
-    m_water = new QRadioButton(QStringLiteral("水费"), this);
+    m_water = new QRadioButton(words::kWater, this);
     m_water->setObjectName(QStringLiteral("rb2"));
     kinds->addWidget(m_power);
     kinds->addWidget(m_water);
@@ -72,7 +73,7 @@ void MeterLinesTab::kindChanged()
 {
     const bool power = m_power->isChecked();
     m_grid->setColumns(meterColumns(power));
-    m_grid->setResult(pendingMeterLines(*m_ctx.db, m_fjbh, power ? kPower : kWater));
+    m_grid->setResult(pendingMeterLines(*m_ctx.db, m_fjbh, power ? words::kPower : words::kWater));
 }
 
 } // namespace lk

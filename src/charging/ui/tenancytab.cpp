@@ -2,6 +2,7 @@
 #include "charging/chargelines.h"
 #include "common/ui/widgethelpers.h"
 #include "base/services.h"
+#include "base/words.h"
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -65,10 +66,10 @@ void TenancyTab::fill()
     for (const char* c : {"fjmc", "zmc", "dymc", "fkxm", "rs", "ksrq", "dqrq", "zqts", "htdqrq", "dbds", "sbds", "bzsm"})
         set(QString::fromLatin1(c), room.asString(QString::fromLatin1(c)));
     const QString basis = room.asString("czlx");
-    if (basis == QStringLiteral("月")) {
+    if (basis == words::kPerMonth) {
         m_monthly->setChecked(true);
         set(QStringLiteral("zj"), room.asString("yzjg"));
-    } else if (basis == QStringLiteral("年")) {
+    } else if (basis == words::kPerYear) {
         set(QStringLiteral("zj"), room.asString("nzjg"));
     } else {
         set(QStringLiteral("zj"), room.asString("rzjg"));

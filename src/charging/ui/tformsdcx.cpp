@@ -7,6 +7,7 @@
 #include "common/ui/gridview.h"
 #include "register/rooms.h"
 #include "common/ui/widgethelpers.h"
+#include "base/words.h"
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -32,9 +33,9 @@ TFormsdcx::TFormsdcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     m_tenant = makeLineEdit(this, "Edit4");
     m_year = makeLineEdit(this, "Edit2");
     m_month = makeLineEdit(this, "Edit3");
-    m_power = new QRadioButton(QStringLiteral("电费"), this);
+    m_power = new QRadioButton(words::kPower, this);
     m_power->setObjectName(QStringLiteral("rb3"));
-    m_water = new QRadioButton(QStringLiteral("水费"), this);
+    m_water = new QRadioButton(words::kWater, this);
     m_water->setObjectName(QStringLiteral("rb4"));
     m_water->setChecked(true);
     m_building = new QComboBox(this);
@@ -114,7 +115,7 @@ TFormsdcx::TFormsdcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
         m_month->setText(today.toString(QStringLiteral("MM")));
         // Electricity columns at opening, as the old window did, until a kind is clicked.
         showReadingColumns(true);
-        m_building->addItem(rooms::kAll);
+        m_building->addItem(words::kAll);
         m_building->addItems(rooms::buildings(*m_ctx.db));
         m_building->setCurrentIndex(0);
     });

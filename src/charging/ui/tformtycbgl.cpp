@@ -9,6 +9,7 @@
 #include "common/ui/gridview.h"
 #include "register/rooms.h"
 #include "common/ui/widgethelpers.h"
+#include "base/words.h"
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -56,9 +57,9 @@ TFormtycbgl::TFormtycbgl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     m_area = makeEditCombo(this, "ComboBox7");
     m_building = new QComboBox(this);
     m_building->setObjectName(QStringLiteral("ComboBox1"));
-    m_power = new QRadioButton(QStringLiteral("电费"), this);
+    m_power = new QRadioButton(words::kPower, this);
     m_power->setObjectName(QStringLiteral("rb1"));
-    m_water = new QRadioButton(QStringLiteral("水费"), this);
+    m_water = new QRadioButton(words::kWater, this);
     m_water->setObjectName(QStringLiteral("rb2"));
     m_water->setChecked(true);
     auto* order = new QGroupBox(QStringLiteral("排序条件"), this);
@@ -123,8 +124,8 @@ TFormtycbgl::TFormtycbgl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     connectGuarded(m_water, &QRadioButton::clicked, this, m_ctx.prompter, &TFormtycbgl::kindChosen);
 
     guarded(m_ctx.prompter, [this] {
-        reloadCombo(m_area, rooms::lookupList(*m_ctx.db, rooms::kKindArea));
-        m_building->addItem(rooms::kAll);
+        reloadCombo(m_area, rooms::lookupList(*m_ctx.db, words::kKindArea));
+        m_building->addItem(words::kAll);
         m_building->addItems(rooms::buildings(*m_ctx.db));
         m_building->setCurrentIndex(0);
         const QDate today = m_ctx.clock->today();

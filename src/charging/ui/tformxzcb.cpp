@@ -7,6 +7,7 @@
 #include "register/pickers.h"
 #include "register/rooms.h"
 #include "common/ui/widgethelpers.h"
+#include "base/words.h"
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -126,7 +127,7 @@ TFormxzcb::TFormxzcb(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(
 void TFormxzcb::reset()
 {
     m_filling = true;
-    reloadCombo(m_area, rooms::lookupList(*m_ctx.db, rooms::kKindArea));
+    reloadCombo(m_area, rooms::lookupList(*m_ctx.db, words::kKindArea));
     for (QLineEdit* e : {m_room, m_roomName, m_year, m_month, m_slipNo, m_building, m_unit, m_previous, m_current,
                          m_usage, m_price, m_amount})
         e->clear();
@@ -148,7 +149,7 @@ void TFormxzcb::fillFrom(const Record& line)
     m_year->setText(line.asString("nf"));
     m_month->setText(line.asString("yf"));
     m_slipNo->setText(line.asString("sgdh"));
-    const bool power = meterKind(line.asString("fymc")) == kPower;
+    const bool power = meterKind(line.asString("fymc")) == words::kPower;
     m_previous->setText(line.asString(power ? "scdbsl" : "scsbsl"));
     m_current->setText(line.asString(power ? "bcdbsl" : "bcsbsl"));
     m_usage->setText(line.asString("sl"));

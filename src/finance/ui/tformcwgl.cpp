@@ -12,6 +12,7 @@
 #include "finance/ui/tformxzcw.h"
 #include "finance/ui/tformyzfycx.h"
 #include "common/ui/widgethelpers.h"
+#include "base/words.h"
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QGroupBox>
@@ -35,9 +36,9 @@ TFormcwgl::TFormcwgl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     setMinimumSize(820, 480);
 
     auto* kinds = new QWidget(this);
-    m_income = fin::radio(kinds, "rb1", QStringLiteral("收入"));
-    m_expense = fin::radio(kinds, "rb2", QStringLiteral("支出"));
-    m_all = fin::radio(kinds, "rb3", QStringLiteral("所有"), true);
+    m_income = fin::radio(kinds, "rb1", words::kIncome);
+    m_expense = fin::radio(kinds, "rb2", words::kExpense);
+    m_all = fin::radio(kinds, "rb3", words::kAll, true);
     m_incomeText = makeEditCombo(kinds, "ComboBox1");
     m_expenseText = makeEditCombo(kinds, "ComboBox2");
     m_expenseText->setEnabled(false);
@@ -139,8 +140,8 @@ TFormcwgl::TFormcwgl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
 
 void TFormcwgl::reloadDescriptions()
 {
-    reloadCombo(m_incomeText, descriptions(*m_ctx.db, kIncome));
-    reloadCombo(m_expenseText, descriptions(*m_ctx.db, kExpense));
+    reloadCombo(m_incomeText, descriptions(*m_ctx.db, words::kIncome));
+    reloadCombo(m_expenseText, descriptions(*m_ctx.db, words::kExpense));
 }
 
 void TFormcwgl::kindChosen(BookKind kind)

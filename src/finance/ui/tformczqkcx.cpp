@@ -7,6 +7,7 @@
 #include "finance/roomqueries.h"
 #include "finance/ui/financewidgets.h"
 #include "common/ui/widgethelpers.h"
+#include "base/words.h"
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -32,7 +33,7 @@ TFormczqkcx::TFormczqkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     m_text->setMinimumWidth(120);
     m_state = new QComboBox(this);
     m_state->setObjectName(QStringLiteral("ComboBox1"));
-    m_state->addItems({kStateVacant, kStateLet, kStateReservedItem});
+    m_state->addItems({words::kVacant, words::kLet, kStateReservedItem});
     m_state->setCurrentIndex(0);
     m_area = makeEditCombo(this, "ComboBox2");
     m_area->setMinimumWidth(100);
@@ -154,7 +155,7 @@ QString TFormczqkcx::contactText() const
 void TFormczqkcx::stateChanged()
 {
     const QString s = m_state->currentText();
-    const bool plain = s == kStateVacant || s == kStateLet;
+    const bool plain = s == words::kVacant || s == words::kLet;
     m_grid->setVisible(plain);
     m_print->setVisible(plain);
     m_reservedGrid->setVisible(!plain);

@@ -10,6 +10,7 @@
 #include "finance/ui/tformqkdj.h"
 #include "finance/ui/tformxzhk.h"
 #include "common/ui/widgethelpers.h"
+#include "base/words.h"
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,7 +38,7 @@ TFormkhqkcx::TFormkhqkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     m_room = makeLineEdit(this, "Edit4");
     m_room->setMaximumWidth(140);
     auto* states = new QWidget(this);
-    m_all = fin::radio(states, "rrball", QStringLiteral("所有"), true);
+    m_all = fin::radio(states, "rrball", words::kAll, true);
     m_paid = fin::radio(states, "rrbyf", QStringLiteral("已付清"));
     m_open = fin::radio(states, "rrbwf", QStringLiteral("未付清"));
     auto* sl = new QHBoxLayout(states);

@@ -7,6 +7,7 @@
 #include "common/ui/gridview.h"
 #include "finance/ui/financewidgets.h"
 #include "common/ui/widgethelpers.h"
+#include "base/words.h"
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -56,8 +57,8 @@ TFormqfcx::TFormqfcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     m_year = makeEditCombo(tab1, "ComboBox1", years);
     m_month = makeEditCombo(tab1, "ComboBox2", months);
     m_utilityRoom = makeEditCombo(tab1, "ComboBox3");
-    m_power = fin::radio(tab1, "rb1", QStringLiteral("电费"), true);
-    m_water = fin::radio(tab1, "rb2", QStringLiteral("水费"));
+    m_power = fin::radio(tab1, "rb1", words::kPower, true);
+    m_water = fin::radio(tab1, "rb2", words::kWater);
     m_utilityArea = makeEditCombo(tab1, "ComboBox7");
     m_utilityBuilding = makeEditCombo(tab1, "ComboBox9");
     m_utilityRemark = makeLineEdit(tab1, "Edit3");

@@ -7,6 +7,7 @@
 #include "finance/ui/financewidgets.h"
 #include "register/pickers.h"
 #include "common/ui/widgethelpers.h"
+#include "base/words.h"
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -143,8 +144,8 @@ TFormxzcw::TFormxzcw(AppContext& ctx, QWidget* parent, std::function<void()> onS
 
 void TFormxzcw::reloadDescriptions()
 {
-    reloadCombo(m_incomeText, descriptions(*m_ctx.db, kIncome));
-    reloadCombo(m_expenseText, descriptions(*m_ctx.db, kExpense));
+    reloadCombo(m_incomeText, descriptions(*m_ctx.db, words::kIncome));
+    reloadCombo(m_expenseText, descriptions(*m_ctx.db, words::kExpense));
 }
 
 void TFormxzcw::showRefusal(const EntryRefusal& r, QWidget* amount, QWidget* date)
@@ -208,8 +209,8 @@ void TFormxzcw::removeIncomeDescription()
     const QString text = m_incomeText->currentText();
     if (text.isEmpty())
         return;
-    removeDescription(*m_ctx.db, kIncome, text);
-    reloadCombo(m_incomeText, descriptions(*m_ctx.db, kIncome));
+    removeDescription(*m_ctx.db, words::kIncome, text);
+    reloadCombo(m_incomeText, descriptions(*m_ctx.db, words::kIncome));
 }
 
 void TFormxzcw::removeExpenseDescription()
@@ -217,8 +218,8 @@ void TFormxzcw::removeExpenseDescription()
     const QString text = m_expenseText->currentText();
     if (text.isEmpty())
         return;
-    removeDescription(*m_ctx.db, kExpense, text);
-    reloadCombo(m_expenseText, descriptions(*m_ctx.db, kExpense));
+    removeDescription(*m_ctx.db, words::kExpense, text);
+    reloadCombo(m_expenseText, descriptions(*m_ctx.db, words::kExpense));
 }
 
 void TFormxzcw::pickRoom(QLineEdit* number, QLineEdit* name)

@@ -10,6 +10,7 @@
 #include "finance/bookstats.h"
 #include "finance/ui/financewidgets.h"
 #include "common/ui/widgethelpers.h"
+#include "base/words.h"
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -128,7 +129,7 @@ TFormyzfycx::TFormyzfycx(AppContext& ctx, QWidget* parent) : QDialog(parent), m_
     connect(back2, &QPushButton::clicked, this, &QDialog::reject);
 
     guarded(m_ctx.prompter, [this] {
-        const QStringList names = QStringList{kAllOwners} + ownerNames(*m_ctx.db);
+        const QStringList names = QStringList{words::kAll} + ownerNames(*m_ctx.db);
         for (QComboBox* c : {m_entryOwner, m_sumOwner}) {
             reloadCombo(c, names);
             c->setCurrentIndex(0);

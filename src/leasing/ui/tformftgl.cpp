@@ -6,6 +6,7 @@
 #include "leasing/ui/boardpopup.h"
 #include "leasing/ui/roomboardview.h"
 #include "leasing/ui/tformczxzgl.h"
+#include "base/words.h"
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -181,7 +182,7 @@ void TFormftgl::opening()
     m_refreshTimer->start();
     m_buildingFilter->clear();
     m_buildingFilter->addItems(buildingList(*m_ctx.db));
-    m_buildingFilter->setEditText(kAllItems);
+    m_buildingFilter->setEditText(words::kAll);
 }
 
 void TFormftgl::fillCells(const BoardFilter& filter)
@@ -264,7 +265,7 @@ void TFormftgl::buildingQuery()
     m_refreshTimer->stop();
     const QString text = m_buildingFilter->currentText();
     try {
-        fillCells(text == kAllItems ? BoardFilter{} : BoardFilter{BoardFilter::Building, text});
+        fillCells(text == words::kAll ? BoardFilter{} : BoardFilter{BoardFilter::Building, text});
     } catch (const std::exception&) {
         return;
     }

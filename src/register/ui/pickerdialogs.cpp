@@ -6,6 +6,7 @@
 #include "register/rooms.h"
 #include "register/ui/tenantdialogs.h"
 #include "register/tenants.h"
+#include "base/words.h"
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -34,12 +35,12 @@ TFormdcfjxx::TFormdcfjxx(AppContext& ctx, QWidget* parent, std::shared_ptr<const
     m_area->setObjectName(QStringLiteral("ComboBox7"));
     m_area->setEditable(true);
     m_area->setInsertPolicy(QComboBox::NoInsert);
-    m_area->addItems(rooms::lookupList(*ctx.db, rooms::kKindArea));
+    m_area->addItems(rooms::lookupList(*ctx.db, words::kKindArea));
     m_area->setCurrentIndex(-1);
     m_area->setEditText(QString());
     m_building = new QComboBox(this);
     m_building->setObjectName(QStringLiteral("ComboBox1"));
-    m_building->addItem(rooms::kAll);
+    m_building->addItem(words::kAll);
     m_building->addItems(rooms::buildings(*ctx.db));
     m_building->setCurrentIndex(0);
     m_number = new QLineEdit(this);
@@ -101,7 +102,7 @@ void TFormdcfjxx::search()
         q.add("and ssqy = :ssqy");
         q.bind("ssqy", area);
     }
-    if (m_building->currentText() != rooms::kAll) {
+    if (m_building->currentText() != words::kAll) {
         q.add("and coalesce(zmc, '') = :zmc");
         q.bind("zmc", m_building->currentText());
     }

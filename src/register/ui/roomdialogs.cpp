@@ -4,6 +4,7 @@
 #include "common/ui/keyfilters.h"
 #include "base/services.h"
 #include "common/ui/widgethelpers.h"
+#include "base/words.h"
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -37,7 +38,7 @@ RoomDialogBase::RoomDialogBase(AppContext& ctx, QWidget* parent, bool editing) :
     Edit7 = makeLineEdit(this, "Edit7");
     Edit4 = makeLineEdit(this, "Edit4");
     ComboBox4 = makeEditCombo(this, "ComboBox4",
-                               {QStringLiteral("日"), QStringLiteral("月"), QStringLiteral("年"), QString()});
+                               {words::kPerDay, words::kPerMonth, words::kPerYear, QString()});
     Edit2 = makeLineEdit(this, "Edit2");
     ComboBox5 = makeEditCombo(this, "ComboBox5");
     // Meter readings are carried along, not shown.
@@ -157,13 +158,13 @@ void RoomDialogBase::loadLists(bool withArea)
 {
     Tdbhouse& db = *m_ctx.db;
     if (withArea)
-        reloadCombo(ComboBox8, lookupList(db, kKindArea));
-    reloadCombo(ComboBox1, lookupList(db, kKindType));
-    reloadCombo(ComboBox2, lookupList(db, kKindDecoration));
-    reloadCombo(ComboBox3, lookupList(db, kKindFacilities));
-    reloadCombo(ComboBox6, lookupList(db, kKindUse));
-    reloadCombo(ComboBox5, lookupList(db, kKindNote));
-    reloadCombo(ComboBox7, lookupList(db, kKindName));
+        reloadCombo(ComboBox8, lookupList(db, words::kKindArea));
+    reloadCombo(ComboBox1, lookupList(db, words::kKindType));
+    reloadCombo(ComboBox2, lookupList(db, words::kKindDecoration));
+    reloadCombo(ComboBox3, lookupList(db, words::kKindFacilities));
+    reloadCombo(ComboBox6, lookupList(db, words::kKindUse));
+    reloadCombo(ComboBox5, lookupList(db, words::kKindNote));
+    reloadCombo(ComboBox7, lookupList(db, words::kKindName));
     reloadCombo(ComboBox9, buildings(db));
     reloadCombo(ComboBox10, units(db));
 }

@@ -6,6 +6,7 @@
 #include "base/services.h"
 #include "platform/idcardreader.h"
 #include "common/ui/widgethelpers.h"
+#include "base/words.h"
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -287,7 +288,7 @@ Tformxgfk::Tformxgfk(AppContext& ctx, QWidget* parent, const Record& tenant) : Q
     // The moved-in flag is a choice, not free text.
     m_movedIn = new QComboBox(this);
     m_movedIn->setObjectName(QStringLiteral("ComboBox4"));
-    m_movedIn->addItems({tenants::kMovedIn, tenants::kNotMovedIn});
+    m_movedIn->addItems({words::kYes, words::kNo});
     m_iid = new QLineEdit(this);
     m_iid->setObjectName(QStringLiteral("editiid"));
     m_iid->hide();
@@ -309,8 +310,8 @@ Tformxgfk::Tformxgfk(AppContext& ctx, QWidget* parent, const Record& tenant) : Q
     top->addWidget(m_fields);
 
     m_fields->fill(tenant);
-    m_movedIn->setCurrentText(tenant.asString("sfrz") == tenants::kMovedIn ? tenants::kMovedIn
-                                                                           : tenants::kNotMovedIn);
+    m_movedIn->setCurrentText(tenant.asString("sfrz") == words::kYes ? words::kYes
+                                                                           : words::kNo);
     m_iid->setText(tenant.asString("iid"));
 }
 

@@ -6,6 +6,7 @@
 #include "base/services.h"
 #include "common/ui/widgethelpers.h"
 #include "register/ui/roomdialogs.h"
+#include "base/words.h"
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -107,8 +108,8 @@ TFormfjxx::TFormfjxx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     connectGuarded(m_grid, &QAbstractItemView::doubleClicked, this, m_ctx.prompter, &TFormfjxx::editRoom);
 
     guarded(m_ctx.prompter, [this] {
-        reloadCombo(m_area, lookupList(*m_ctx.db, kKindArea));
-        m_building->addItem(kAll);
+        reloadCombo(m_area, lookupList(*m_ctx.db, words::kKindArea));
+        m_building->addItem(words::kAll);
         m_building->addItems(buildings(*m_ctx.db));
         m_building->setCurrentIndex(0);
         reload();

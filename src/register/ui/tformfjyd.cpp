@@ -14,6 +14,7 @@
 #include "register/rooms.h"
 #include "register/tformyddy.h"
 #include "common/ui/widgethelpers.h"
+#include "base/words.h"
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -123,7 +124,7 @@ TFormfjyd::TFormfjyd(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
 
     m_start->setDate(m_ctx.clock->today());
     guarded(m_ctx.prompter, [this] {
-        reloadCombo(m_area, rooms::lookupList(*m_ctx.db, rooms::kKindArea));
+        reloadCombo(m_area, rooms::lookupList(*m_ctx.db, words::kKindArea));
         reload();
     });
 }

@@ -8,6 +8,7 @@
 #include "register/ui/tenantdialogs.h"
 #include "common/ui/smsfailurepanel.h"
 #include "register/tenants.h"
+#include "base/words.h"
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -39,7 +40,7 @@ TFormfkcx::TFormfkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     m_text = makeLineEdit(this, "Edit1");
     m_movedIn = new QComboBox(this);
     m_movedIn->setObjectName(QStringLiteral("ComboBox1"));
-    m_movedIn->addItems({QString(), tenants::kMovedIn, tenants::kNotMovedIn});
+    m_movedIn->addItems({QString(), words::kYes, words::kNo});
     m_movedIn->setCurrentIndex(0);
     m_movedIn->setMinimumWidth(70);
 
