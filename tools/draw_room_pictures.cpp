@@ -4,9 +4,8 @@
 // with a sign that tells the states apart without colour as well.
 //
 // Run once by hand:
-//   g++ -std=c++20 -fPIC tools/draw_room_pictures.cpp -o /tmp/draw_room_pictures \
-//       $(pkg-config --cflags --libs Qt6Gui)
-//   QT_QPA_PLATFORM=offscreen /tmp/draw_room_pictures resources/pic
+//   cmake -S . -B build -DLK_BUILD_TOOLS=ON && cmake --build build --target draw_room_pictures
+//   QT_QPA_PLATFORM=offscreen ./build/tools/draw_room_pictures resources/pic
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>

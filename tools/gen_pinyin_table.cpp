@@ -2,8 +2,8 @@
 // reading of every GBK double-byte code, as constant data for lkcore.
 //
 // Run once by hand; the program itself never needs ICU:
-//   g++ -std=c++20 -O2 tools/gen_pinyin_table.cpp -o /tmp/gen_pinyin_table $(pkg-config --cflags --libs icu-i18n icu-uc)
-//   /tmp/gen_pinyin_table > src/base/pinyin_table.cpp
+//   cmake -S . -B build -DLK_BUILD_TOOLS=ON && cmake --build build --target gen_pinyin_table
+//   ./build/tools/gen_pinyin_table > src/base/pinyin_table.cpp
 // Statistics go to stderr.
 //
 // Readings come from ICU's Han-Latin transliteration, one character at a

@@ -157,7 +157,7 @@ private slots:
         QVERIFY(s.has("D2"));
         QVERIFY(s.value("D2").isNull());
         QVERIFY(s.value("C4").isNull());
-        for (const QString& ref : {"A1", "A2", "B3", "C2", "D2", "E4"})
+        for (const char* ref : {"A1", "A2", "B3", "C2", "D2", "E4"})
             QVERIFY2(s.fmt(ref) == 49, qPrintable(ref));  // 49 = "@"
     }
 

@@ -74,7 +74,9 @@ public:
         captions << caption;
         if (results.empty())
             return std::nullopt;
-        auto r = results.front();
+        // A const copy: gcc takes a moved-from optional QString returned by
+        // name for an uninitialised read.
+        const std::optional<QString> r = results.front();
         results.pop_front();
         return r;
     }
