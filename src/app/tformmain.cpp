@@ -162,7 +162,6 @@ void TFormmain::buildNavigation()
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         b->setMinimumHeight(34);
         b->setVisible(row.visible);
-        m_buttons.insert(b->objectName(), b);
         const QString name = b->objectName();
         connect(b, &QToolButton::clicked, this, [this, name] { navigate(name); });
         v->addWidget(b);
@@ -333,7 +332,7 @@ QWidget* TFormmain::openChild(const QString& className, bool closeOthers)
     QMdiSubWindow* sub = m_mdi->addSubWindow(w);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowTitle(w->windowTitle());
-    sub->move(m_ctx.db->childFormLeft, m_ctx.db->childFormTop);
+    sub->move(0, 0);
     m_open.insert(className, w);
     if (w->property("lkMaximized").toBool())
         sub->showMaximized();

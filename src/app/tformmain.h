@@ -11,7 +11,6 @@ class QLabel;
 class QMdiArea;
 class QMenu;
 class QTimer;
-class QToolButton;
 
 namespace lk {
 
@@ -40,10 +39,8 @@ public:
 
     QAction* command(const QString& name) const { return m_actions.value(name); }
     QMenu* menuNamed(const QString& name) const { return m_menus.value(name); }
-    QToolButton* navButton(const QString& name) const { return m_buttons.value(name); }
     QLabel* panel(int i) const { return m_panels.value(i); }
     QTimer* timer1() const { return m_timer1; }
-    QTimer* timer2() const { return m_timer2; }
     QMdiArea* mdiArea() const { return m_mdi; }
     QWidget* openWindow(const QString& className) const { return m_open.value(className); }
 
@@ -68,7 +65,6 @@ private:
     QMdiArea* m_mdi = nullptr;
     QHash<QString, QAction*> m_actions;
     QHash<QString, QMenu*> m_menus;
-    QHash<QString, QToolButton*> m_buttons;
     QVector<QLabel*> m_panels;
     QTimer* m_timer1 = nullptr;
     QTimer* m_timer2 = nullptr;

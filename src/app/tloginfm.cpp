@@ -101,7 +101,6 @@ void Tloginfm::showEvent(QShowEvent* e)
         q.add("select pd from userk where dm=:dm").bind("dm", "admin").open();
         lts->setVisible(!q.isEmpty() && verifyPassword(q.asString("pd"), m_ctx.settings->initialOperatorPassword));
     });
-    m_ctx.db->loginAttempted = false;
     Edit3->setText(m_ctx.settings->str_server);
     Edit1->setText(m_ctx.settings->strjczy);
     Edit1->setFocus();
@@ -162,7 +161,6 @@ void Tloginfm::login()
         return;
     }
     db.loginOk = false;
-    db.loginAttempted = true;
 
     bool ok = false;
     QString code, userId;

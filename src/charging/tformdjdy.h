@@ -67,7 +67,6 @@ public:
     // Width of the strip and height of the printable area, in millimetres.
     static double stripWidth();
     double pageHeight() const;
-    int leftMargin() const { return m_leftPx; }
     QPageLayout pageLayout() const;
 
     // The detail row's amount as printed (mask "00.00").

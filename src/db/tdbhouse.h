@@ -167,7 +167,6 @@ public:
     QString currentOperatorCode = QStringLiteral("admin");
     QString currentOperatorId = QStringLiteral("001");
     bool loginOk = false;
-    bool loginAttempted = false;
     QString selectedUserCode;
     bool smsReady = false;
     bool roomPickConfirmed = false;
@@ -178,9 +177,6 @@ public:
     int boardScrollY = 1;
     QString currentContractNo, currentRoomNo, currentRoomName;
     QString selectedDebtNo;
-    QString tenantPhotoPath;
-    int childFormTop = 0;
-    int childFormLeft = 0;
     // Hand-over rows of the due-alarm commands, shown by the due-alarm list.
     std::shared_ptr<const ResultSet> qyj2, qydq;
 

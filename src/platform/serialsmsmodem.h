@@ -53,7 +53,6 @@ public:
     int Sms_Send(const QString& mobile, const QString& text) override;
 
     void setTimeouts(const Timeouts& t) { timeouts_ = t; }
-    const Timeouts& timeouts() const { return timeouts_; }
     bool isOpen() const;
     // Closes the port; Sms_Send fails until the next Sms_Connection.
     void close();

@@ -35,15 +35,13 @@ private slots:
         QTest::addColumn<Install>("install");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("result");
-        for (auto [name, fn] : {std::pair{"plain", &NumericKeyFilter}, std::pair{"second", &NumericKeyFilter2},
-                                std::pair{"esc", &NumericKeyFilterEsc}}) {
+        for (auto [name, fn] : {std::pair{"plain", &NumericKeyFilter}, std::pair{"esc", &NumericKeyFilterEsc}}) {
             QTest::newRow(qPrintable(QString(name) + " digits")) << Install(fn) << "12.50" << "12.50";
             QTest::newRow(qPrintable(QString(name) + " letters dropped")) << Install(fn) << "1a2b,3 " << "123";
             // "-" and "." are accepted anywhere; the save checks the number.
             QTest::newRow(qPrintable(QString(name) + " signs anywhere")) << Install(fn) << "5-.-." << "5-.-.";
             QTest::newRow(qPrintable(QString(name) + " full-width")) << Install(fn) << "１２。" << "";
         }
-        QTest::newRow("unsigned") << Install(&UnsignedNumericKeyFilter) << "-12.5-" << "12.5";
     }
     void typedCharacters()
     {

@@ -123,7 +123,7 @@ void ChargeEntryPanel::build()
     // Numeric fields filter their keys; Enter walks the entry order.
     for (QLineEdit* e : {m_price, m_quantity, m_amount, m_previousReading, m_currentReading, m_meterUsage,
                          m_meterPrice, m_meterAmount, m_meterYear, m_meterMonth, m_feeYear})
-        NumericKeyFilter2(e);
+        NumericKeyFilter(e);
     QLineEdit* const plainOrder[] = {m_manualNo, m_price, m_quantity, m_amount, m_feeYear, m_feeMonth, m_note, m_months};
     QLineEdit* const meterOrder[] = {m_meterManualNo, m_previousReading, m_currentReading, m_meterUsage,
                                      m_meterPrice, m_meterAmount, m_meterYear, m_meterMonth, m_meterNote};

@@ -379,12 +379,6 @@ ReportTemplate TemplateDesigner::currentTemplate() const
     return t;
 }
 
-void TemplateDesigner::setTemplate(const ReportTemplate& tpl)
-{
-    rebuildScene(tpl);
-    setModified(true);
-}
-
 ElementItem* TemplateDesigner::addElement(ReportBandType band, const ReportItem& item, bool select)
 {
     BandItem* b = m_bands.value(int(band));

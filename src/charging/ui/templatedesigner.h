@@ -49,7 +49,6 @@ public:
 
     // The layout as the canvas holds it.
     ReportTemplate currentTemplate() const;
-    void setTemplate(const ReportTemplate& tpl);
     bool isModified() const { return m_modified; }
 
     bool save();      // validated and written atomically; errors go to the prompter

@@ -43,7 +43,7 @@ TFormjsgl::TFormjsgl(AppContext& ctx, QWidget* parent)
     m_fjbhEdit = makeLineEdit(this, "editfjbh");
     m_fjbhEdit->hide();
     for (QLineEdit* e : {m_due, m_discount, m_received, m_cash})
-        NumericKeyFilter2(e);
+        NumericKeyFilter(e);
 
     QFont big = font();
     big.setPointSizeF(big.pointSizeF() * 1.4);

@@ -12,8 +12,7 @@ namespace {
 
 class NumericFilter : public QObject {
 public:
-    NumericFilter(QObject* parent, bool allowMinus, bool allowEscape)
-        : QObject(parent), m_minus(allowMinus), m_escape(allowEscape) {}
+    NumericFilter(QObject* parent, bool allowEscape) : QObject(parent), m_escape(allowEscape) {}
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
@@ -40,13 +39,12 @@ private:
             if (c.category() == QChar::Other_Control)
                 continue;  // Tab, Enter: the window's business
             const bool ok = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('.')
-                            || (m_minus && c == QLatin1Char('-'));
+                            || c == QLatin1Char('-');
             if (!ok)
                 return false;
         }
         return true;
     }
-    bool m_minus;
     bool m_escape;
 };
 
@@ -75,18 +73,16 @@ protected:
     }
 };
 
-void install(QLineEdit* edit, bool minus, bool escape)
+void install(QLineEdit* edit, bool escape)
 {
     if (edit)
-        edit->installEventFilter(new NumericFilter(edit, minus, escape));
+        edit->installEventFilter(new NumericFilter(edit, escape));
 }
 
 } // namespace
 
-void NumericKeyFilter(QLineEdit* edit) { install(edit, true, false); }
-void NumericKeyFilter2(QLineEdit* edit) { install(edit, true, false); }
-void UnsignedNumericKeyFilter(QLineEdit* edit) { install(edit, false, false); }
-void NumericKeyFilterEsc(QLineEdit* edit) { install(edit, true, true); }
+void NumericKeyFilter(QLineEdit* edit) { install(edit, false); }
+void NumericKeyFilterEsc(QLineEdit* edit) { install(edit, true); }
 
 QWidget* nextFocusField(QWidget* w)
 {

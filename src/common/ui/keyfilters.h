@@ -10,11 +10,6 @@ namespace lk {
 // Digits, "-", "." and backspace; every other typed character is dropped
 // (Escape too).
 void NumericKeyFilter(QLineEdit* edit);
-// Second routine with the same rule, used by the charge window and the
-// settlement dialog.
-void NumericKeyFilter2(QLineEdit* edit);
-// Digits, "." and backspace only, for amounts that cannot be negative.
-void UnsignedNumericKeyFilter(QLineEdit* edit);
 // NumericKeyFilter that lets Escape through as well.
 void NumericKeyFilterEsc(QLineEdit* edit);
 

@@ -55,7 +55,6 @@ public:
     // Makes `row` current and selected without reporting it as the
     // operator's choice; out of range clears the selection.
     void selectQuietly(int row);
-    bool quiet() const { return m_quiet; }
 
 signals:
     // The operator chose a cell with the mouse or the keyboard (also the

@@ -222,13 +222,12 @@ void TFormfkxx::keyPressEvent(QKeyEvent* e)
 
 void TFormfkxx::save()
 {
-    const QString photo = m_ctx.db->tenantPhotoPath;
-    const qint64 iid = tenants::insertTenant(*m_ctx.db, m_fields->input(), m_ctx.clock->today(), photo);
+    // The card reader's photo is shown only, so no picture path is stored.
+    const qint64 iid = tenants::insertTenant(*m_ctx.db, m_fields->input(), m_ctx.clock->today(), QString());
     m_fields->clear();
     m_fields->Edit1->setFocus();
     m_picture->clear();
     m_error->clear();
-    m_ctx.db->tenantPhotoPath.clear();
     m_untyped = typedTexts(this);
     emit tenantSaved(iid);
 }
@@ -247,8 +246,7 @@ void TFormfkxx::readCard()
     IdCardReader* reader = m_ctx.idCard;
     const int port = IdCardReader::kPort;
     try {
-        m_ctx.db->tenantPhotoPath.clear();
-        if (!reader || !reader->isAvailable())
+            if (!reader || !reader->isAvailable())
             throw AppError(kReaderMissing);
         if (!reader->openPort(port)) {
             reader->closePort(port);
