@@ -186,7 +186,10 @@ private slots:
     void descriptionLists()
     {
         test::TestEnv env;
-        EntryInput in{"停车费", "5", "2024-05-01"};
+        EntryInput in;
+        in.description = "停车费";
+        in.amount = "5";
+        in.date = "2024-05-01";
         QVERIFY(!saveIncome(env.db, in));
         QVERIFY(!saveIncome(env.db, in));
         in.amount = "-5";
