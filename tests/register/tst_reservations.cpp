@@ -200,9 +200,9 @@ private slots:
         }
         // As with receipts, glyphs shared with radicals read back as radicals.
         const QString pdf = f.env.printer->lastPdfText().normalized(QString::NormalizationForm_KC);
-        for (const QString& s : {"栖木物业", "预租凭证表", "房间编号:101", "房间名称:R101", "已收预租金:300",
-                                 "操作员:admin", "打印时间:2024-05-01 10:00:00", "周末看房", "电话:0755-8888",
-                                 "地址:深圳", "谢谢惠顾"})
+        for (const QString s : {"栖木物业", "预租凭证表", "房间编号:101", "房间名称:R101", "已收预租金:300",
+                                "操作员:admin", "打印时间:2024-05-01 10:00:00", "周末看房", "电话:0755-8888",
+                                "地址:深圳", "谢谢惠顾"})
             QVERIFY2(pdf.contains(s), qPrintable(s + " not in\n" + pdf));
 
         QTest::mouseClick(child<QPushButton>(&w, "spSkinButton8"), Qt::LeftButton);
