@@ -218,6 +218,10 @@ bool TFormmain::startUp()
 {
     try {
         openDatabase(*m_ctx.db, *m_ctx.settings);
+    } catch (const schema::UpgradeRefused& e) {
+        m_ctx.prompter->message(e.message());
+        quitProgram();
+        return false;
     } catch (const AppError&) {
         m_ctx.prompter->message(QStringLiteral("data error"));
         quitProgram();
@@ -259,9 +263,11 @@ void TFormmain::loginTrigger()
     } else {
         Tloginfm dlg(m_ctx, this);
         dlg.onSuccess = [this] { ApplyRights(); };
+        // The connection of start-up serves the login: opening again would
+        // derive the key again for nothing.
         dlg.reopenDatabase = [this] {
-            m_ctx.db->close();
-            openDatabase(*m_ctx.db, *m_ctx.settings);
+            if (!m_ctx.db->isOpen())
+                openDatabase(*m_ctx.db, *m_ctx.settings);
         };
         dlg.endProgram = [this] { quitProgram(); };
         dlg.exec();

@@ -1,5 +1,6 @@
 #include "app/tloginfm.h"
 #include "base/passwords.h"
+#include "db/operators.h"
 #include "db/schema.h"
 #include "db/tdbhouse.h"
 #include "base/tglobal.h"
@@ -97,9 +98,8 @@ void Tloginfm::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
     guarded(m_ctx.prompter, [this] {
-        Query q(*m_ctx.db);
-        q.add("select pd from userk where dm=:dm").bind("dm", "admin").open();
-        lts->setVisible(!q.isEmpty() && verifyPassword(q.asString("pd"), m_ctx.settings->initialOperatorPassword));
+        // A flag kept where passwords are stored: no slow hash before the dialog appears.
+        lts->setVisible(initialPasswordInUse(*m_ctx.db));
     });
     Edit3->setText(m_ctx.settings->str_server);
     Edit1->setText(m_ctx.settings->strjczy);
@@ -177,6 +177,7 @@ void Tloginfm::login()
                 ok = true;
                 code = q.asString("dm");
                 userId = q.asString("userid");
+                noteCheckedPassword(db, q.asInt("iid"), Edit2->text(), m_ctx.settings->initialOperatorPassword);
             }
         }
     }

@@ -22,7 +22,8 @@ public:
     int loginFailures = 0;
     // Called on success before the dialog closes (the main window's rights).
     std::function<void()> onSuccess;
-    // Reopens the database as at start-up; throws when it cannot.
+    // Makes sure the database is open as at start-up (it stays open from
+    // start-up; only a failed restore leaves it closed); throws when it cannot.
     std::function<void()> reopenDatabase;
     // Ends the program after "data error".
     std::function<void()> endProgram;

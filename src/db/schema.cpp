@@ -184,6 +184,92 @@ void seed(Tdbhouse& db, const QString& initialOperatorPassword)
 
 } // namespace
 
+namespace {
+
+int userVersion(Tdbhouse& db)
+{
+    Query q(db, "PRAGMA user_version");
+    q.open();
+    return int(q.asInt("user_version"));
+}
+
+// Tables that name a room by its number; they follow the rooms table.
+const char* const kRoomNumberTables[] = {
+    "zf_fjb", "zf_ydb", "dd_ckwjb", "zf_fjczbakb", "zf_fjsfmxlsb", "zf_fjsfmxb", "zf_fjsfhzb",
+    "zf_fjsfmxlsb2", "tb_khb", "zf_cwb", "x_khqkmxb", "zf_sdb", "zf_spjhb",
+};
+
+// Version 3: room numbers stored trimmed, looked up through a unique index
+// on the column itself (its collation ignores case), so "fjbh = :fjbh" uses
+// it; an index on the rooms' contract numbers; and a flag on each operator
+// saying the password is the initial one, so the login hint needs no hash.
+void upgradeTo3(Tdbhouse& db, const QString& initialOperatorPassword, bool fresh)
+{
+    const QString blanks = QString::fromLatin1(kTrimmedBlanks);
+    {
+        Query clash(db);
+        clash.add(QStringLiteral("select group_concat('“' || fjbh || '”', '、') as names from zf_fjb"
+                                 " group by trim(fjbh, %1) collate nocase having count(*) > 1"
+                                 " order by min(iid) limit 5").arg(blanks));
+        clash.open();
+        if (!clash.isEmpty()) {
+            QStringList groups;
+            for (clash.first(); !clash.eof(); clash.next())
+                groups << clash.asString("names");
+            throw UpgradeRefused(
+                QStringLiteral("数据库升级失败：以下房间编号去掉首尾空格后只差大小写或完全相同，系统不能区分：\n%1\n"
+                               "请用原来的程序把其中的房间编号改成不同的编号后再打开。数据库没有改动。")
+                    .arg(groups.join(QLatin1Char('\n'))));
+        }
+    }
+    Transaction t(db);
+    for (const char* table : kRoomNumberTables)
+        db.execRaw(QStringLiteral("update %1 set fjbh = trim(fjbh, %2) where fjbh <> trim(fjbh, %2)")
+                       .arg(QString::fromLatin1(table), blanks));
+    db.execRaw(QStringLiteral("drop index if exists ux_zf_fjb_fjbh"));
+    db.execRaw(QStringLiteral("create unique index ux_zf_fjb_fjbh on zf_fjb(fjbh)"));
+    db.execRaw(QStringLiteral("create index if not exists ix_zf_fjb_htbhz on zf_fjb(htbhz)"));
+    // The index sees the stored text: a number with blanks around it would
+    // slip past it, so none is stored.
+    for (const char* when : {"insert", "update of fjbh"})
+        db.execRaw(QStringLiteral("create trigger tr_zf_fjb_fjbh_%1 before %2 on zf_fjb"
+                                  " when new.fjbh <> trim(new.fjbh, %3)"
+                                  " begin select raise(abort, '房间编号的首尾不能有空白'); end")
+                       .arg(QString::fromLatin1(when).section(QLatin1Char(' '), 0, 0),
+                            QString::fromLatin1(when), blanks));
+    db.execRaw(QStringLiteral("alter table userk add column cskl integer not null default 0"));
+    if (fresh) {
+        Query(db, "update userk set cskl = 1 where dm = 'admin'").exec();
+    } else {
+        // Once, here: afterwards the flag is kept where a password is set.
+        Query admin(db, "select iid, pd from userk where dm = 'admin'");
+        admin.open();
+        for (admin.first(); !admin.eof(); admin.next())
+            if (verifyPassword(admin.asString("pd"), initialOperatorPassword))
+                Query(db, "update userk set cskl = 1 where iid = :iid").bindInt("iid", admin.asInt("iid")).exec();
+    }
+    db.execRaw(QStringLiteral("PRAGMA user_version=3"));
+    t.commit();
+}
+
+// The versioned steps from the file's version on, each in one transaction.
+void runSteps(Tdbhouse& db, const QString& initialOperatorPassword, bool fresh)
+{
+    const int v = userVersion(db);
+    if (v > kVersion)
+        throw DbError(QStringLiteral("数据库版本（%1）比本程序新，请升级程序").arg(v));
+    if (v < kQueryIndexesVersion) {
+        Transaction t(db);
+        createQueryIndexes(db);
+        db.execRaw(QStringLiteral("PRAGMA user_version=%1").arg(kQueryIndexesVersion));
+        t.commit();
+    }
+    if (v < 3)
+        upgradeTo3(db, initialOperatorPassword, fresh);
+}
+
+} // namespace
+
 void create(Tdbhouse& db, const QString& initialOperatorPassword)
 {
     Transaction t(db);
@@ -191,17 +277,14 @@ void create(Tdbhouse& db, const QString& initialOperatorPassword)
         db.execRaw(QString::fromUtf8(ddl));
     createQueryIndexes(db);
     seed(db, initialOperatorPassword);
-    db.execRaw(QStringLiteral("PRAGMA user_version=%1").arg(kVersion));
+    db.execRaw(QStringLiteral("PRAGMA user_version=%1").arg(kQueryIndexesVersion));
+    // The later versions' steps make a new database what they make an old one.
+    runSteps(db, initialOperatorPassword, true);
     t.commit();
 }
 
-void upgrade(Tdbhouse& db)
+void upgrade(Tdbhouse& db, const QString& initialOperatorPassword)
 {
-    Query q(db, "PRAGMA user_version");
-    q.open();
-    const int v = int(q.asInt("user_version"));
-    if (v > kVersion)
-        throw DbError(QStringLiteral("数据库版本（%1）比本程序新，请升级程序").arg(v));
     // A reservation keeps the serial of its deposit receipt, so that deleting
     // it removes exactly that receipt.
     Query cols(db, "PRAGMA table_info(zf_ydb)");
@@ -211,12 +294,7 @@ void upgrade(Tdbhouse& db)
         hasSerial = hasSerial || cols.asString("name").compare(QLatin1String("zdlsh"), Qt::CaseInsensitive) == 0;
     if (!hasSerial && cols.recordCount() > 0)
         db.execRaw(QStringLiteral("alter table zf_ydb add column zdlsh text collate nocase"));
-    if (v < kQueryIndexesVersion) {
-        Transaction t(db);
-        createQueryIndexes(db);
-        db.execRaw(QStringLiteral("PRAGMA user_version=%1").arg(kQueryIndexesVersion));
-        t.commit();
-    }
+    runSteps(db, initialOperatorPassword, false);
 }
 
 void ensurePropertyFeeItem(Tdbhouse& db)

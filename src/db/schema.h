@@ -1,16 +1,29 @@
 #pragma once
+#include "base/errors.h"
 #include <QString>
 
 namespace lk {
 class Tdbhouse;
 namespace schema {
 
-constexpr int kVersion = 2;  // 2: indexes of the query windows
+constexpr int kVersion = 3;  // 2: indexes of the query windows; 3: room numbers (see schema.cpp)
+
+// An older database that cannot be brought up to date without a decision of
+// the office (e.g. two rooms whose numbers differ only in blanks or case).
+// Nothing was changed; the message says what to correct.
+class UpgradeRefused : public AppError {
+public:
+    using AppError::AppError;
+};
 
 // Creates every table, index and seed row of a new database, in one transaction.
 void create(Tdbhouse& db, const QString& initialOperatorPassword);
-// Brings an older database up to kVersion, one version step at a time.
-void upgrade(Tdbhouse& db);
+// Brings an older database up to kVersion, each version's step in one
+// transaction. Throws UpgradeRefused (database unchanged) or AppError.
+void upgrade(Tdbhouse& db, const QString& initialOperatorPassword);
+// Characters trimmed from room numbers: those QString::trimmed() removes
+// that occur in typed text, as an SQL expression for trim(x, ...).
+inline constexpr const char* kTrimmedBlanks = "char(32, 9, 10, 11, 12, 13, 160, 12288)";
 // Makes sure the charge item "物业管理费" exists (price 8), as start-up and login do.
 void ensurePropertyFeeItem(Tdbhouse& db);
 

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 #include <sqlite3.h>
 
@@ -84,7 +85,146 @@ bool valueToBool(const QVariant& v)
     return v.toLongLong() != 0;
 }
 
-QVariant Record::value(const QString& field) const
+// ---- stored rows -------------------------------------------------------
+
+void ResultRows::appendBytes(Kind k, const char* data, int size)
+{
+    Cell c;
+    c.kind = k;
+    c.b.offset = quint32(m_bytes.size());
+    c.b.size = quint32(std::max(size, 0));
+    if (size > 0)
+        m_bytes.append(data, size);
+    m_cells.push_back(c);
+}
+
+QVariant ResultRows::value(int row, int c) const
+{
+    const Cell& v = cell(row, c);
+    switch (v.kind) {
+    case Kind::Int:
+        return QVariant(qlonglong(v.i));
+    case Kind::Float:
+        return QVariant(v.f);
+    case Kind::Text:
+        return QVariant(QString::fromUtf8(m_bytes.constData() + v.b.offset, v.b.size));
+    case Kind::Blob:
+        return QVariant(QByteArray(m_bytes.constData() + v.b.offset, v.b.size));
+    case Kind::Null:
+        break;
+    }
+    return QVariant();
+}
+
+QString ResultRows::text(int row, int c) const
+{
+    const Cell& v = cell(row, c);
+    switch (v.kind) {
+    case Kind::Int:
+        return QString::number(v.i);
+    case Kind::Float:
+        return fmtNum(v.f);
+    case Kind::Text:
+    case Kind::Blob:
+        return QString::fromUtf8(m_bytes.constData() + v.b.offset, v.b.size);
+    case Kind::Null:
+        break;
+    }
+    return QString();
+}
+
+qint64 ResultRows::integer(int row, int c) const
+{
+    const Cell& v = cell(row, c);
+    if (v.kind == Kind::Int)
+        return v.i;
+    if (v.kind == Kind::Null)
+        return 0;
+    return valueToInt(value(row, c));
+}
+
+double ResultRows::number(int row, int c) const
+{
+    const Cell& v = cell(row, c);
+    if (v.kind == Kind::Float)
+        return v.f;
+    if (v.kind == Kind::Int)
+        return double(v.i);
+    if (v.kind == Kind::Null)
+        return 0;
+    return valueToFloat(value(row, c));
+}
+
+void ResultRows::push_back(const QVector<QVariant>& row)
+{
+    if (m_cells.empty() && m_emptyRows == 0)
+        m_width = int(row.size());
+    if (m_width == 0) {
+        ++m_emptyRows;
+        return;
+    }
+    for (int c = 0; c < m_width; ++c) {
+        const QVariant v = c < row.size() ? row[c] : QVariant();
+        switch (v.typeId()) {
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+            appendNull();
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            appendInt(v.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            appendFloat(v.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray b = v.toByteArray();
+            appendBlob(b.constData(), int(b.size()));
+            break;
+        }
+        default: {
+            const QByteArray b = v.toString().toUtf8();
+            appendText(b.constData(), int(b.size()));
+        }
+        }
+    }
+}
+
+ResultRows& ResultRows::operator=(std::initializer_list<QVector<QVariant>> rows)
+{
+    clear();
+    for (const auto& r : rows)
+        push_back(r);
+    return *this;
+}
+
+void ResultRows::clear()
+{
+    m_cells.clear();
+    m_bytes.clear();
+    m_width = 0;
+    m_emptyRows = 0;
+}
+
+ResultRows ResultRows::reordered(const QVector<int>& order) const
+{
+    ResultRows out;
+    out.m_width = m_width;
+    out.m_emptyRows = m_emptyRows;
+    out.m_bytes = m_bytes;  // offsets stay valid
+    out.m_cells.reserve(m_cells.size());
+    for (int r : order)
+        for (int c = 0; c < m_width; ++c)
+            out.m_cells.push_back(cell(r, c));
+    return out;
+}
+
+// ---- records -----------------------------------------------------------
+
+int Record::checked(const QString& field) const
 {
     if (!m_rs)
         throw DbError(QStringLiteral("数据集没有打开，无法读取字段“%1”").arg(field));
@@ -93,7 +233,37 @@ QVariant Record::value(const QString& field) const
         throw DbError(QStringLiteral("字段“%1”不存在").arg(field));
     if (m_row < 0 || m_row >= m_rs->size())
         throw DbError(QStringLiteral("没有当前记录，无法读取字段“%1”").arg(field));
-    return m_rs->rows[m_row][c];
+    return c;
+}
+
+QVariant Record::value(const QString& field) const
+{
+    const int c = checked(field);
+    return m_rs->rows.value(m_row, c);
+}
+
+bool Record::isNull(const QString& field) const
+{
+    const int c = checked(field);
+    return m_rs->rows.isNull(m_row, c);
+}
+
+QString Record::asString(const QString& field) const
+{
+    const int c = checked(field);
+    return m_rs->rows.text(m_row, c);
+}
+
+double Record::asFloat(const QString& field) const
+{
+    const int c = checked(field);
+    return m_rs->rows.number(m_row, c);
+}
+
+qint64 Record::asInt(const QString& field) const
+{
+    const int c = checked(field);
+    return m_rs->rows.integer(m_row, c);
 }
 
 // ---- statements --------------------------------------------------------
@@ -238,6 +408,7 @@ void Query::run(bool keepRows)
         if (!rs->index.contains(name.toLower()))
             rs->index.insert(name.toLower(), c);
     }
+    rs->rows.setWidth(cols);
     for (;;) {
         const int rc = sqlite3_step(st.s);
         if (rc == SQLITE_DONE)
@@ -246,28 +417,29 @@ void Query::run(bool keepRows)
             fail(db, sql());
         if (!keepRows)
             continue;
-        QVector<QVariant> row(cols);
+        ResultRows& rows = rs->rows;
         for (int c = 0; c < cols; ++c) {
             switch (sqlite3_column_type(st.s, c)) {
             case SQLITE_INTEGER:
-                row[c] = QVariant(qlonglong(sqlite3_column_int64(st.s, c)));
+                rows.appendInt(sqlite3_column_int64(st.s, c));
                 break;
             case SQLITE_FLOAT:
-                row[c] = QVariant(sqlite3_column_double(st.s, c));
+                rows.appendFloat(sqlite3_column_double(st.s, c));
                 break;
-            case SQLITE_TEXT:
-                row[c] = QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.s, c)),
-                                                    sqlite3_column_bytes(st.s, c)));
+            case SQLITE_TEXT: {
+                const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st.s, c));
+                rows.appendText(t, sqlite3_column_bytes(st.s, c));
                 break;
-            case SQLITE_BLOB:
-                row[c] = QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st.s, c)),
-                                             sqlite3_column_bytes(st.s, c)));
+            }
+            case SQLITE_BLOB: {
+                const void* b = sqlite3_column_blob(st.s, c);
+                rows.appendBlob(b, sqlite3_column_bytes(st.s, c));
                 break;
+            }
             default:
-                row[c] = QVariant();
+                rows.appendNull();
             }
         }
-        rs->rows.push_back(std::move(row));
     }
     m_lastInsertId = sqlite3_last_insert_rowid(db);
     m_rs = std::move(rs);
@@ -401,7 +573,7 @@ void Tdbhouse::open(const QString& path, const QByteArray& key, const QString& i
         if (!existed)
             schema::create(*this, initialOperatorPassword);
         else
-            schema::upgrade(*this);
+            schema::upgrade(*this, initialOperatorPassword);
     } catch (...) {
         close();
         if (!existed)
@@ -539,15 +711,15 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const
         if (index.column() == 0)
             return index.row() + 1;
         const int c = m_colIndex.value(index.column() - 1, -1);
-        return c < 0 ? QVariant() : QVariant(valueToString(m_rs->rows[index.row()][c]));
+        return c < 0 ? QVariant() : QVariant(m_rs->rows.text(index.row(), c));
     }
     if (role == Qt::TextAlignmentRole) {
         if (index.column() == 0)
             return int(Qt::AlignCenter);
         const int c = m_colIndex.value(index.column() - 1, -1);
         if (c >= 0) {
-            const int t = m_rs->rows[index.row()][c].typeId();
-            if (t == QMetaType::Double || t == QMetaType::LongLong)
+            const ResultRows::Kind k = m_rs->rows.kind(index.row(), c);
+            if (k == ResultRows::Kind::Float || k == ResultRows::Kind::Int)
                 return int(Qt::AlignRight | Qt::AlignVCenter);
         }
         return int(Qt::AlignLeft | Qt::AlignVCenter);

@@ -63,17 +63,17 @@ std::vector<BoardCell> loadBoard(Tdbhouse& db, const QDate& today, const BoardFi
     const int cDue = rs.column(QStringLiteral("due"));
     std::vector<BoardCell> cells;
     cells.reserve(rs.size());
-    for (const auto& row : rs.rows) {
+    for (int r = 0; r < rs.size(); ++r) {
         BoardCell c;
-        c.fjbh = row[cNo].toString();
-        c.caption = cellCaption(c.fjbh, row[cUse].toString());
-        const QString state = row[cState].toString();
+        c.fjbh = rs.rows.text(r, cNo);
+        c.caption = cellCaption(c.fjbh, rs.rows.text(r, cUse));
+        const QString state = rs.rows.text(r, cState);
         if (state == words::kVacant)
             c.picture = RoomPicture::Vacant;
         else if (state == words::kReserved)
             c.picture = RoomPicture::Reserved;
         else
-            c.picture = row[cDue].toLongLong() ? RoomPicture::Due : RoomPicture::Let;
+            c.picture = rs.rows.integer(r, cDue) ? RoomPicture::Due : RoomPicture::Let;
         cells.push_back(std::move(c));
     }
     return cells;

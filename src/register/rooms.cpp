@@ -148,7 +148,7 @@ void buildRoomQuery(Query& q, const std::optional<RoomFilter>& filter)
 bool roomNumberExists(Tdbhouse& db, const QString& fjbh)
 {
     Query q(db);
-    q.add("select count(*) as expr1000 from zf_fjb where trim(fjbh) = :fjbh collate nocase")
+    q.add("select count(*) as expr1000 from zf_fjb where fjbh = :fjbh")
         .bind("fjbh", fjbh.trimmed())
         .open();
     return q.asInt("expr1000") > 0;
@@ -205,7 +205,7 @@ std::optional<Refusal> saveEditedRoom(Tdbhouse& db, RoomInput& in)
     const RoomNumbers n = normalise(in, QStringLiteral("租期到提前报警天数"));
 
     Query cur(db);
-    cur.add("select fjzt, dqrq from zf_fjb where trim(fjbh) = :fjbh collate nocase")
+    cur.add("select fjzt, dqrq from zf_fjb where fjbh = :fjbh")
         .bind("fjbh", in.fjbh)
         .open();
     if (cur.isEmpty())
@@ -218,7 +218,7 @@ std::optional<Refusal> saveEditedRoom(Tdbhouse& db, RoomInput& in)
     q.add("  fjyt = :fjyt, bjts = :bjts, rzjg = :rzjg, yzjg = :yzjg, dbds = :dbds, sbds = :sbds,");
     q.add("  czlx = :czlx, bzsm = :bzsm, ssqy = :ssqy, mpfwyf = :mpfwyf, nzjg = :nzjg, zmc = :zmc,");
     q.add(let ? "  dymc = :dymc, yjrq = :yjrq" : "  dymc = :dymc");
-    q.add("where trim(fjbh) = :fjbh collate nocase");
+    q.add("where fjbh = :fjbh");
     q.bind("fjmc", in.fjmc).bind("fjlx", in.fjlx).bindFloat("fjmj", n.fjmj).bind("fjzxqk", in.fjzxqk);
     q.bind("fjsb", in.fjsb).bind("fjyt", in.fjyt).bindInt("bjts", n.bjts).bindFloat("rzjg", n.rzjg);
     q.bindFloat("yzjg", n.yzjg).bindFloat("dbds", n.dbds).bindFloat("sbds", n.sbds).bind("czlx", in.czlx);

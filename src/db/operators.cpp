@@ -1,0 +1,31 @@
+#include "db/operators.h"
+#include "base/passwords.h"
+#include "db/tdbhouse.h"
+
+namespace lk {
+
+bool initialPasswordInUse(Tdbhouse& db)
+{
+    Query q(db, "select cskl from userk where dm = 'admin'");
+    q.open();
+    return !q.isEmpty() && q.asInt("cskl") != 0;
+}
+
+void storeOperatorPassword(Tdbhouse& db, const QString& dm, const QString& plain, const QString& initialPassword)
+{
+    Query(db, "update userk set pd = :pd, cskl = :cskl where dm = :dm")
+        .bind("pd", hashPassword(plain))
+        .bindBool("cskl", plain == initialPassword)
+        .bind("dm", dm)
+        .exec();
+}
+
+void noteCheckedPassword(Tdbhouse& db, qint64 iid, const QString& plain, const QString& initialPassword)
+{
+    Query(db, "update userk set cskl = :cskl where iid = :iid and cskl <> :cskl")
+        .bindBool("cskl", plain == initialPassword)
+        .bindInt("iid", iid)
+        .exec();
+}
+
+} // namespace lk

@@ -1,0 +1,20 @@
+#pragma once
+// Operator passwords in the operators table: a slow hash per operator and a
+// flag that says whether it is the initial password, so the login dialog can
+// show its hint without computing a hash.
+#include <QString>
+
+namespace lk {
+class Tdbhouse;
+
+// The super operator "admin" still uses the initial password (no hashing).
+bool initialPasswordInUse(Tdbhouse& db);
+// Stores a new password of the operator with code dm: its hash and the flag.
+void storeOperatorPassword(Tdbhouse& db, const QString& dm, const QString& plain,
+                           const QString& initialPassword);
+// After a login that checked plain against the operator's stored hash: keeps
+// the flag right (e.g. after the initial password setting changed) without
+// another hash.
+void noteCheckedPassword(Tdbhouse& db, qint64 iid, const QString& plain, const QString& initialPassword);
+
+} // namespace lk
