@@ -229,6 +229,7 @@ void upgradeTo3(Tdbhouse& db, const QString& initialOperatorPassword, bool fresh
     db.execRaw(QStringLiteral("drop index if exists ux_zf_fjb_fjbh"));
     db.execRaw(QStringLiteral("create unique index ux_zf_fjb_fjbh on zf_fjb(fjbh)"));
     db.execRaw(QStringLiteral("create index if not exists ix_zf_fjb_htbhz on zf_fjb(htbhz)"));
+    db.execRaw(QStringLiteral("create index if not exists ix_zf_fjb_dqrq on zf_fjb(dqrq)"));
     // The index sees the stored text: a number with blanks around it would
     // slip past it, so none is stored.
     for (const char* when : {"insert", "update of fjbh"})

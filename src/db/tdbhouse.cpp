@@ -8,6 +8,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <sqlite3.h>
 
 namespace lk {
@@ -523,6 +524,77 @@ bool quickCheckOk(sqlite3* db)
     return ok;
 }
 
+// Pages of 4 KB and a cache of 32 MB suit a file of a few hundred MB: the
+// rooms and the indexes of a large office stay in memory. Files made by
+// earlier versions have the encryption library's old 1 KB pages.
+constexpr int kPageSize = 4096;
+constexpr int kLegacyPageSize = 1024;
+constexpr int kCacheKiB = 32 * 1024;
+
+bool readable(sqlite3* db, int pageSize)
+{
+    const QByteArray pragma = "PRAGMA cipher_page_size=" + QByteArray::number(pageSize);
+    // Changing the page size keeps the derived key: the second try is cheap.
+    return sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void runOn(sqlite3* db, const QByteArray& sql, const QByteArray& key = {}, const QByteArray& file = {})
+{
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr);
+    if (rc == SQLITE_OK && !file.isNull())
+        sqlite3_bind_text(st, 1, file.constData(), int(file.size()), SQLITE_TRANSIENT);
+    if (rc == SQLITE_OK && !key.isNull())
+        sqlite3_bind_blob(st, 2, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+    while (rc == SQLITE_OK || rc == SQLITE_ROW)
+        rc = sqlite3_step(st);
+    const QString err = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        throw DbError(QStringLiteral("数据库错误：%1").arg(err));
+}
+
+// Copies a file of old 1 KB pages into one of 4 KB pages beside it and puts
+// the copy in its place in one rename; the old file stays as it was until
+// then. Closes db.
+void convertPageSize(sqlite3* db, const QString& path, const QByteArray& key)
+{
+    const QString tmp = path + QStringLiteral(".pages");
+    QFile::remove(tmp);
+    {
+        // The connection may not create files; an empty file is an empty database.
+        QFile f(tmp);
+        if (!f.open(QIODevice::WriteOnly)) {
+            sqlite3_close(db);
+            throw DbError(QStringLiteral("数据库文件无法转换：%1").arg(tmp));
+        }
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    try {
+        sqlite3_stmt* st = nullptr;
+        int version = 0;
+        if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            version = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        runOn(db, "ATTACH DATABASE ?1 AS lk_new KEY ?2", key, QFile::encodeName(tmp));
+        runOn(db, "PRAGMA lk_new.cipher_page_size=" + QByteArray::number(kPageSize));
+        runOn(db, "SELECT sqlcipher_export('lk_new')");
+        runOn(db, "PRAGMA lk_new.user_version=" + QByteArray::number(version));
+        runOn(db, "DETACH DATABASE lk_new");
+    } catch (...) {
+        sqlite3_exec(db, "DETACH DATABASE lk_new", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        QFile::remove(tmp);
+        throw;
+    }
+    sqlite3_close(db);
+    if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(tmp);
+        throw DbError(QStringLiteral("数据库文件无法替换：%1").arg(path));
+    }
+}
+
 } // namespace
 
 bool Tdbhouse::isSoundFile(const QString& path, const QByteArray& key)
@@ -531,7 +603,8 @@ bool Tdbhouse::isSoundFile(const QString& path, const QByteArray& key)
         return false;
     sqlite3* db = nullptr;
     bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-              && sqlite3_key(db, key.constData(), int(key.size())) == SQLITE_OK && hasProgramTables(db)
+              && sqlite3_key(db, key.constData(), int(key.size())) == SQLITE_OK
+              && (readable(db, kPageSize) || readable(db, kLegacyPageSize)) && hasProgramTables(db)
               && quickCheckOk(db);
     sqlite3_close(db);
     return ok;
@@ -556,18 +629,30 @@ void Tdbhouse::open(const QString& path, const QByteArray& key, const QString& i
     const int flags = SQLITE_OPEN_READWRITE | (existed ? 0 : SQLITE_OPEN_CREATE);
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr) != SQLITE_OK)
         fail();
-    if (sqlite3_key(db, key.constData(), int(key.size())) != SQLITE_OK
-        || sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+    // The page size must be set before the first read (a new file gets it).
+    if (sqlite3_key(db, key.constData(), int(key.size())) != SQLITE_OK)
         fail();
+    bool legacy = false;
+    if (!readable(db, kPageSize)) {
+        if (!existed || !readable(db, kLegacyPageSize))
+            fail();
+        legacy = true;
+    }
     // A zero-byte or foreign file reads as an empty database: it is not ours,
     // and nothing may be written into it.
     if (existed && !hasProgramTables(db))
         fail();
+    if (legacy) {
+        convertPageSize(db, path, key);  // closes db in any case
+        open(path, key, initialOperatorPassword);
+        return;
+    }
     m_db = db;
     m_path = path;
     m_key = key;
     m_initialPassword = initialOperatorPassword;
     try {
+        execRaw(QStringLiteral("PRAGMA cache_size=-%1").arg(kCacheKiB));
         execRaw(QStringLiteral("PRAGMA journal_mode=DELETE"));
         execRaw(QStringLiteral("PRAGMA busy_timeout=5000"));
         if (!existed)

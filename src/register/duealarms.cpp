@@ -3,14 +3,16 @@
 
 namespace lk {
 
+// "+fjbh" sorts the few rows found through the date index instead of
+// walking every room in number order.
 std::shared_ptr<const ResultSet> queryDueAlarm(Tdbhouse& db, const QDate& today, bool withState)
 {
     Query q(db);
     if (withState) {
-        q.add("select * from zf_fjb where yjrq<= :yjrq and fjzt= :fjzt order by fjbh ");
+        q.add("select * from zf_fjb where yjrq<= :yjrq and fjzt= :fjzt order by +fjbh ");
         q.bind("fjzt", words::kLet);
     } else {
-        q.add("select * from zf_fjb where yjrq<= :yjrq order by fjbh ");
+        q.add("select * from zf_fjb where yjrq<= :yjrq order by +fjbh ");
     }
     q.bindDate("yjrq", today).open();
     return q.result();
@@ -19,7 +21,7 @@ std::shared_ptr<const ResultSet> queryDueAlarm(Tdbhouse& db, const QDate& today,
 std::shared_ptr<const ResultSet> queryLeaseEnded(Tdbhouse& db, const QDate& today)
 {
     Query q(db);
-    q.add("select * from zf_fjb where dqrq<= :dqrq order by fjbh ").bindDate("dqrq", today).open();
+    q.add("select * from zf_fjb where dqrq<= :dqrq order by +fjbh ").bindDate("dqrq", today).open();
     return q.result();
 }
 

@@ -44,7 +44,7 @@ private slots:
     {
         TestEnv env;
         addRoom(env, "B2", {{"fjzt", "已租"}, {"yjrq", "2024-05-01 00:00:00"}, {"ssqy", "B区"}, {"zmc", "2幢"}});
-        addRoom(env, " A1 ", {{"fjyt", " 商铺 "}});
+        addRoom(env, "A1", {{"fjyt", " 商铺 "}});
         addRoom(env, "A2", {{"fjzt", "预订"}, {"yjrq", QDate(2024, 1, 1)}});
         addRoom(env, "B1", {{"fjzt", "已租"}, {"yjrq", QDate(2024, 5, 2)}, {"ssqy", "B区"}, {"zmc", "2幢"}});
 
@@ -52,7 +52,7 @@ private slots:
         QCOMPARE(int(cells.size()), 4);
         QCOMPARE(cells[0].picture, RoomPicture::Due);
         QCOMPARE(cells[1].caption, QString("A1 商铺"));
-        QCOMPARE(cells[1].fjbh, QString(" A1 "));
+        QCOMPARE(cells[1].fjbh, QString("A1"));
         QCOMPARE(cells[1].picture, RoomPicture::Vacant);
         QCOMPARE(cells[2].picture, RoomPicture::Reserved);
         QCOMPARE(cells[3].picture, RoomPicture::Let);

@@ -1,0 +1,233 @@
+#include "db/schema.h"
+#include "db/tdbhouse.h"
+#include "support/fakes.h"
+#include <QFile>
+#include <QtTest>
+#include <sqlite3.h>
+
+using namespace lk;
+
+namespace {
+
+// Raw access for building files the way an earlier version left them.
+class Raw {
+public:
+    Raw(const QString& file, int pageSize)
+    {
+        sqlite3_open(QFile::encodeName(file).constData(), &m_db);
+        sqlite3_key(m_db, "test-key", 8);
+        run(QStringLiteral("PRAGMA cipher_page_size=%1").arg(pageSize));
+    }
+    ~Raw() { sqlite3_close(m_db); }
+    void run(const QString& sql)
+    {
+        char* err = nullptr;
+        if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+            const QString msg = QString::fromUtf8(err);
+            sqlite3_free(err);
+            QTest::qFail(qPrintable(msg + ": " + sql), __FILE__, __LINE__);
+        }
+    }
+    QStringList column(const QString& sql)
+    {
+        QStringList out;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(m_db, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+            return {QStringLiteral("error: ") + QString::fromUtf8(sqlite3_errmsg(m_db))};
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        return out;
+    }
+    // Detail lines of EXPLAIN QUERY PLAN (parameters left unbound).
+    QStringList plan(const QString& sql)
+    {
+        QStringList out;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(m_db, ("explain query plan " + sql).toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+            return {QStringLiteral("error: ") + QString::fromUtf8(sqlite3_errmsg(m_db))};
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+        sqlite3_finalize(st);
+        return out;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+QByteArray bytes(const QString& file)
+{
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+} // namespace
+
+class TstSchemaUpgrade : public QObject {
+    Q_OBJECT
+
+    // Turns the environment's database into one as the first version left
+    // it: 1 KB pages, the room-number index on trim(fjbh), no contract index,
+    // no password flag; with the given rooms and a pending line for each.
+    void makeVersion1(test::TestEnv& env, const QStringList& rooms)
+    {
+        const QString file = env.db.path();
+        env.db.close();
+        const QString old = file + ".v1";
+        {
+            Raw r(file, 4096);
+            r.run("drop trigger tr_zf_fjb_fjbh_insert");
+            r.run("drop trigger tr_zf_fjb_fjbh_update");
+            r.run("drop index ux_zf_fjb_fjbh");
+            r.run("drop index ix_zf_fjb_htbhz");
+            r.run("drop index ix_zf_fjb_dqrq");
+            r.run("create unique index ux_zf_fjb_fjbh on zf_fjb(trim(fjbh) collate nocase)");
+            r.run("alter table userk rename to userk_new");
+            r.run("drop index ux_userk_dm");
+            r.run("drop index ux_userk_userid");
+            r.run("create table userk (iid integer primary key autoincrement, dm text collate nocase not null,"
+                  " loginuser text, pd text, grant1 text, userid text collate nocase not null, yfjejx real)");
+            r.run("insert into userk select iid, dm, loginuser, pd, grant1, userid, yfjejx from userk_new");
+            r.run("drop table userk_new");
+            r.run("create unique index ux_userk_dm on userk(trim(dm) collate nocase)");
+            r.run("create unique index ux_userk_userid on userk(userid)");
+            for (const QString& no : rooms) {
+                const QString q = QString(no).replace("'", "''");
+                r.run(QStringLiteral("insert into zf_fjb (fjbh, fjzt) values ('%1', '已租')").arg(q));
+                r.run(QStringLiteral("insert into zf_fjsfmxlsb (fjbh, ssje) values ('%1', 10)").arg(q));
+                r.run(QStringLiteral("insert into zf_fjsfmxb (fjbh, ssje) values ('%1', 20)").arg(q));
+            }
+            r.run("PRAGMA user_version=1");
+            r.run(QStringLiteral("ATTACH DATABASE '%1' AS v1 KEY 'test-key'").arg(old));
+            r.run("PRAGMA v1.cipher_page_size=1024");
+            r.run("SELECT sqlcipher_export('v1')");
+            r.run("PRAGMA v1.user_version=1");
+            r.run("DETACH DATABASE v1");
+        }
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QFile::rename(old, file));
+        Raw check(file, 1024);
+        QCOMPARE(check.column("PRAGMA user_version"), QStringList{"1"});
+    }
+
+private slots:
+    void versionOneIsBroughtUpToDate()
+    {
+        test::TestEnv env;
+        const QString tab = "\t", wide = QString(QChar(0x3000));
+        makeVersion1(env, {" A-101 ", "b-202" + tab, wide + "C-303", "D-404"});
+        const QString file = env.path("dat/qmtdemo.db");
+        env.db.open(file, "test-key", "888888");
+
+        QCOMPARE(env.scalar("PRAGMA user_version"), QString::number(schema::kVersion));
+        QCOMPARE(env.scalar("PRAGMA page_size"), QString("4096"));
+        QCOMPARE(QFile::exists(file + ".pages"), false);
+        // numbers trimmed in the rooms and in the lines that name them; case kept
+        const QStringList want{"A-101", "b-202", "C-303", "D-404"};
+        for (const char* table : {"zf_fjb", "zf_fjsfmxlsb", "zf_fjsfmxb"}) {
+            QStringList got;
+            Query q(env.db, QStringLiteral("select fjbh from %1 where fjbh is not null order by iid").arg(table));
+            for (q.open(); !q.eof(); q.next())
+                got << q.asString("fjbh");
+            QCOMPARE(got, want);
+        }
+        // found without regard to case, through the unique index
+        QCOMPARE(env.scalar("select count(*) from zf_fjb where fjbh = 'B-202'"), QString("1"));
+        QVERIFY_THROWS_EXCEPTION(DbError, Query(env.db, "insert into zf_fjb (fjbh) values ('a-101')").exec());
+        QVERIFY_THROWS_EXCEPTION(DbError, Query(env.db, "insert into zf_fjb (fjbh) values ('E-505 ')").exec());
+        QCOMPARE(env.scalar("select cskl from userk where dm = 'admin'"), QString("1"));
+
+        // opening again changes nothing more
+        env.db.close();
+        const QByteArray once = bytes(file);
+        env.db.open(file, "test-key");
+        env.db.close();
+        QCOMPARE(bytes(file), once);
+    }
+
+    void clashingNumbersAreReportedNotMerged()
+    {
+        test::TestEnv env;
+        makeVersion1(env, {"A-101", "a-101" + QString(QChar(0x3000)), "B-202", "B-202\t"});
+        const QString file = env.path("dat/qmtdemo.db");
+        try {
+            env.db.open(file, "test-key");
+            QFAIL("a clash must refuse the upgrade");
+        } catch (const schema::UpgradeRefused& e) {
+            QVERIFY2(e.message().contains("“A-101”、“a-101" + QString(QChar(0x3000)) + "”"), qPrintable(e.message()));
+            QVERIFY2(e.message().contains("“B-202”、“B-202\t”"), qPrintable(e.message()));
+            QVERIFY(e.message().contains("数据库没有改动"));
+        }
+        QVERIFY(!env.db.isOpen());
+        Raw r(file, 4096);
+        QCOMPARE(r.column("PRAGMA user_version"), QStringList{"1"});
+        QCOMPARE(r.column("select fjbh from zf_fjb order by iid"),
+                 QStringList({"A-101", "a-101" + QString(QChar(0x3000)), "B-202", "B-202\t"}));
+        QCOMPARE(r.column("select count(*) from zf_fjsfmxlsb"), QStringList{"4"});
+    }
+
+    void passwordFlagWithoutHashing()
+    {
+        test::TestEnv env;
+        QCOMPARE(env.scalar("select cskl from userk where dm = 'admin'"), QString("1"));
+        // a version-one database whose admin password was already changed
+        Query(env.db, "update userk set pd = :pd where dm = 'admin'").bind("pd", "123456").exec();
+        makeVersion1(env, {});
+        env.db.open(env.path("dat/qmtdemo.db"), "test-key", "888888");
+        QCOMPARE(env.scalar("select cskl from userk where dm = 'admin'"), QString("0"));
+    }
+
+    // Every statement a window runs per room, tenant, serial, contract or the
+    // due alarm searches an index instead of scanning its table.
+    void keyLookupsSearchAnIndex_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("room") << "select * from zf_fjb where fjbh = :fjbh";
+        QTest::newRow("room exists") << "select count(*) as expr1000 from zf_fjb where fjbh = :fjbh";
+        QTest::newRow("room update") << "update zf_fjb set fjydzt = :v where fjbh = :fjbh";
+        QTest::newRow("tenant by id") << "select * from zf_fkxxb where iid = :iid";
+        QTest::newRow("tenant by name") << "select * from zf_fkxxb where fkxm = :fkxm";
+        QTest::newRow("pending lines")
+            << "select * from zf_fjsfmxlsb where fjbh=:fjbh and sfsf=:sfsf order by iid";
+        QTest::newRow("pending total")
+            << "select sum(ssje) as expr1001 from zf_fjsfmxlsb where fjbh=:fjbh and sfsf=:sfsf and sfxz<>0";
+        QTest::newRow("paid lines") << "select * from zf_fjsfmxb where fjbh = :fjbh and fkiid = :fkiid";
+        QTest::newRow("meter reading") << "select bcdbsl from zf_fjsfmxb where fjbh = :fjbh and sflx = :kind and nf <= :nf";
+        QTest::newRow("receipt lines") << "select * from zf_fjsfmxb where zdlsh = :zdlsh and fjbh = :fjbh";
+        QTest::newRow("contract") << "select * from zf_fjb where htbhz = :htbhz";
+        QTest::newRow("contract history") << "select * from zf_fjczbakb where htbhz = :htbhz";
+        QTest::newRow("reservation") << "select * from zf_ydb where fjbh = :fjbh order by iid limit 1";
+        QTest::newRow("due alarm") << "select * from zf_fjb where yjrq<= :yjrq and fjzt= :fjzt order by +fjbh ";
+        QTest::newRow("due alarm, any state") << "select * from zf_fjb where yjrq<= :yjrq order by +fjbh ";
+        QTest::newRow("lease ended") << "select * from zf_fjb where dqrq<= :dqrq order by +fjbh ";
+        for (const char* tc : {"zf_fjsfhzb.zdlsh", "zf_cwb.zdlsh", "zf_fjb.htbhz", "zf_fjczbakb.htbhz",
+                               "dd_ckwjb.htbhz", "x_khqkmxb.zddh", "x_hkb.zddh"}) {
+            const QStringList p = QString(tc).split('.');
+            QTest::newRow(tc) << QStringLiteral("select max(%1) as expr1000 from %2 where %1 >= :lo and %1 < :hi")
+                                     .arg(p[1], p[0]);
+        }
+    }
+    void keyLookupsSearchAnIndex()
+    {
+        QFETCH(QString, sql);
+        test::TestEnv env;
+        const QString file = env.db.path();
+        env.db.close();
+        Raw r(file, 4096);
+        const QStringList plan = r.plan(sql);
+        QVERIFY2(!plan.isEmpty(), qPrintable(sql));
+        for (const QString& step : plan) {
+            if (step.startsWith("USE TEMP B-TREE"))
+                continue;
+            const bool search = step.startsWith("SEARCH")
+                && (step.contains("USING INDEX") || step.contains("USING COVERING INDEX")
+                    || step.contains("INTEGER PRIMARY KEY"));
+            QVERIFY2(search, qPrintable(step + "  <-  " + sql));
+        }
+    }
+};
+
+QTEST_MAIN(TstSchemaUpgrade)
+#include "tst_schemaupgrade.moc"
