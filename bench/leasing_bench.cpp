@@ -1,8 +1,9 @@
 // Fills a database with a realistic office (rooms in areas and buildings,
-// tenants, years of monthly charges) and times the room board's reload and
-// paint and the rent-out save.
+// tenants, months of charges with their receipts, book entries and rental
+// history) and times what the operator waits for, each figure beside the same
+// statements run through the bare sqlite3 C API in the same run.
 //
-//   lkbench_leasing [--rooms N] [--areas N] [--tenants N] [--years N] [--runs N] [--keep DIR]
+//   lkbench_leasing [--rooms N] [--areas N] [--tenants N] [--years N | --lines N] [--runs N] [--keep DIR]
 #include "base/pinyin.h"
 #include "db/tdbhouse.h"
 #include "common/docnumbers.h"
@@ -13,8 +14,16 @@
 #include "leasing/roomboard.h"
 #include "leasing/ui/roomboardview.h"
 #include "leasing/ui/tformftgl.h"
-#include "base/words.h"
+#include "app/application.h"
+#include "charging/settlement.h"
 #include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,7 +31,10 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <sqlite3.h>
 
 using namespace lk;
@@ -35,6 +47,7 @@ struct Options {
     int areas = 10;
     int tenants = 5000;
     int years = 5;
+    qint64 lines = 0;  // paid charge lines wanted; 0: --years decides
     int runs = 20;
     QString keep;
 };
@@ -51,9 +64,9 @@ public:
 // Bulk rows go through one prepared statement each, in one transaction.
 class Bulk {
 public:
-    Bulk(sqlite3* db, const char* sql) : m_db(db)
+    Bulk(sqlite3* db, const QByteArray& sql) : m_db(db)
     {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_st, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(db, sql.constData(), -1, &m_st, nullptr) != SQLITE_OK)
             fail();
     }
     ~Bulk() { sqlite3_finalize(m_st); }
@@ -87,10 +100,26 @@ private:
 QString d(const QDate& day) { return day.toString(QStringLiteral("yyyy-MM-dd")); }
 
 struct Fill {
-    int letRooms = 0, reservedRooms = 0, dueRooms = 0;
-    qint64 paidLines = 0, pendingLines = 0, historyRows = 0;
-    QStringList vacant;
+    int letRooms = 0, reservedRooms = 0, dueRooms = 0, months = 0;
+    qint64 paidLines = 0, settledPending = 0, openPending = 0, receipts = 0, bookRows = 0, historyRows = 0;
+    QStringList vacant, let;
 };
+
+// Area codes stay distinct past the alphabet: A..Z, then A2..Z2, ...
+QString areaCode(int a)
+{
+    QString c(QChar(u'A' + a % 26));
+    if (a >= 26)
+        c += QString::number(a / 26 + 1);
+    return c;
+}
+
+QString tenantName(int i)
+{
+    static const QString family = QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗");
+    static const QString given = QStringLiteral("伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂");
+    return QString(family[i % family.size()]) + given[(i / 7) % given.size()] + given[(i / 3) % given.size()];
+}
 
 Fill fillOffice(Tdbhouse& db, const Options& o, const QDate& today)
 {
@@ -101,52 +130,57 @@ Fill fillOffice(Tdbhouse& db, const Options& o, const QDate& today)
 
     Bulk area(h, "insert into zf_fjfzszb (fzbz, fznr) values ('所属区域', ?1)");
     for (int a = 0; a < o.areas; ++a)
-        area.text(1, QStringLiteral("%1区").arg(QChar(u'A' + a))).run();
+        area.text(1, areaCode(a) + QStringLiteral("区")).run();
 
-    Bulk tenant(h, "insert into zf_fkxxb (fkxm, sjhm, zjhm, sfrz, djrq, pyzjh) values (?1, ?2, ?3, '否', ?4, ?5)");
-    const QString family = QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗");
-    const QString given = QStringLiteral("伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂");
+    Bulk tenant(h, "insert into zf_fkxxb (fkxm, sjhm, zjhm, sfrz, djrq, pyzjh) values (?1, ?2, ?3, ?4, ?5, ?6)");
     for (int i = 0; i < o.tenants; ++i) {
-        const QString name = QString(family[i % family.size()]) + given[(i / 7) % given.size()]
-            + given[(i / 3) % given.size()];
+        const QString name = tenantName(i);
         tenant.text(1, name).text(2, QStringLiteral("138%1").arg(10000000 + i))
-            .text(3, QStringLiteral("1101011990%1").arg(10000000 + i)).text(4, d(today.addDays(-i % 1800)))
-            .text(5, PinyinInitials(name)).run();
+            .text(3, QStringLiteral("1101011990%1").arg(10000000 + i)).text(4, i % 3 ? QStringLiteral("是") : QStringLiteral("否"))
+            .text(5, d(today.addDays(-i % 1800))).text(6, PinyinInitials(name)).run();
     }
 
     Bulk room(h, "insert into zf_fjb (fjbh, fjmc, fjlx, fjmj, fjsb, fjyt, bjts, rzjg, yzjg, nzjg, czlx, fjzt, "
-                 "fjydzt, ssqy, zmc, dymc, ksrq, dqrq, yjrq, htdqrq, fkxm, fkiid, rs, yfsl, zqts, yjje, htbhz) "
+                 "fjydzt, ssqy, zmc, dymc, ksrq, dqrq, yjrq, htdqrq, fkxm, fkiid, rs, yfsl, zqts, yjje, htbhz, sffj) "
                  "values (?1, ?2, '单间', ?3, '空调', ?4, 5, ?5, ?6, ?7, '月', ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, "
-                 "?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23)");
-    Bulk paid(h, "insert into zf_fjsfmxb (zdlsh, sgdh, fjbh, fjmc, fjlx, sflx, fymc, scdbsl, bcdbsl, scsbsl, bcsbsl, "
-                 "sl, dj, ysfje, zkje, ssje, czy, jzrq, sfrq, nf, yf, fkiid, fkxm, ssqy, zmc, dymc) values (?1, '', ?2, "
-                 "?3, '单间', ?4, ?4, ?5, ?6, 0, 0, ?7, ?8, ?9, 0, ?9, 'admin', ?10, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17)");
+                 "?16, ?17, ?18, ?19, ?20, ?21, ?22, ?23, '是')");
+    // A settled line lives twice: in the paid details and, marked paid, in the pending table.
+    const char* lineColumns = "(zdlsh, sgdh, fjbh, fjmc, fjlx, sflx, fymc, scdbsl, bcdbsl, scsbsl, bcsbsl, sl, dj, "
+                              "ysfje, zkje, ssje, czy, jzrq, nf, yf, fkiid, fkxm, ssqy, zmc, dymc";
+    Bulk paid(h, QByteArray("insert into zf_fjsfmxb ") + lineColumns + ", sfrq) values (?1, '', ?2, ?3, '单间', ?4, ?4, "
+                 "?5, ?6, ?7, ?8, ?9, ?10, ?11, 0, ?11, 'admin', ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?12)");
+    Bulk settled(h, QByteArray("insert into zf_fjsfmxlsb ") + lineColumns + ", sfsf, sfxz) values (?1, '', ?2, ?3, '单间', "
+                 "?4, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, 0, ?11, 'admin', ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21)");
     Bulk receipt(h, "insert into zf_fjsfhzb (zdlsh, sgdh, fjbh, fjmc, fjlx, ysfje, zkje, ssje, czy, jzrq, nf, yf, "
-                    "fkxm, fkiid, ssqy) values (?1, '', ?2, ?3, '单间', ?4, 0, ?4, 'admin', ?5, ?6, ?7, ?8, ?9, ?10)");
-    Bulk pending(h, "insert into zf_fjsfmxlsb (zdlsh, fjbh, fjmc, fjlx, sflx, fymc, sl, dj, ysfje, zkje, ssje, czy, "
-                    "jzrq, fkiid, fkxm, ssqy) values (?1, ?2, ?3, '单间', '房租租金', '房租租金', 1, ?4, ?4, 0, ?4, "
-                    "'admin', ?5, ?6, ?7, ?8)");
+                    "fkxm, fkiid, ssqy, zmc, dymc) values (?1, '', ?2, ?3, '单间', ?4, 0, ?4, 'admin', ?5, ?6, ?7, ?8, ?9, "
+                    "?10, ?11, ?12)");
+    Bulk book(h, "insert into zf_cwb (bz, sm, rq, je, czy, zdlsh, fjbh, fjmc, bzsm) values ('收入', '房租收入', ?1, ?2, "
+                 "'admin', ?3, ?4, ?5, '')");
     Bulk history(h, "insert into zf_fjczbakb (fjbh, fjmc, fjlx, ksrq, dqrq, dbds, sbds, fkxm, fkiid, rs, ssqy, htbhz, "
-                    "bzsm) values (?1, ?2, '单间', ?3, ?4, 0, 0, ?5, ?6, 2, ?7, ?8, '')");
+                    "bzsm) values (?1, ?2, '单间', ?3, ?4, ?5, ?6, ?7, ?8, 2, ?9, ?10, '')");
+    Bulk reservation(h, "insert into zf_ydb (fjbh, fjmc, ksrq, jsrq, yj, djrq, czy, tell, bz, ssqy) values (?1, ?2, ?3, "
+                        "?4, 500, ?5, 'admin', '13800000000', '', ?6)");
 
     const QStringList uses{QStringLiteral("住宅"), QStringLiteral("商铺"), QStringLiteral("办公"), QStringLiteral("仓库")};
-    const int perArea = std::max(1, o.rooms / o.areas);
-    const int months = o.years * 12;
+    const int perArea = std::max(1, (o.rooms + o.areas - 1) / o.areas);
+    // Months of history: --years, or as many as give about --lines paid lines.
+    f.months = o.lines > 0 ? std::max(1, int(std::ceil(double(o.lines) / (0.65 * o.rooms * 3)))) : o.years * 12;
+    const int months = f.months;
     qint64 serial = 0;
     for (int i = 0; i < o.rooms; ++i) {
         const int a = std::min(i / perArea, o.areas - 1);
-        const QString ssqy = QStringLiteral("%1区").arg(QChar(u'A' + a));
+        const QString ssqy = areaCode(a) + QStringLiteral("区");
         const QString zmc = QStringLiteral("%1幢").arg(i % perArea / 60 + 1);
         const QString dymc = QStringLiteral("%1单元").arg(i % 60 / 20 + 1);
-        const QString fjbh = QStringLiteral("%1-%2").arg(QChar(u'A' + a)).arg(i % perArea + 101);
+        const QString fjbh = QStringLiteral("%1-%2").arg(areaCode(a)).arg(i % perArea + 101);
         const QString fjmc = ssqy + zmc + fjbh;
         const double month = 800 + 50 * (i % 30);
         const int roll = int(rng.bounded(100));
         room.text(1, fjbh).text(2, fjmc).num(3, 30 + i % 90).text(4, uses[i % 4]).num(5, month / 25)
             .num(6, month).num(7, month * 11).text(10, ssqy).text(11, zmc).text(12, dymc);
         if (roll < 65) {  // let, some with rent due
-            const qint64 tid = 1 + rng.bounded(o.tenants);
-            const QString fkxm = QStringLiteral("租户%1").arg(tid);
+            const int tid = 1 + int(rng.bounded(o.tenants));
+            const QString fkxm = tenantName(tid - 1);
             const QDate start = today.addDays(-int(rng.bounded(25)) - 1);
             const QDate end = start.addMonths(1).addDays(-1);
             const bool due = roll < 12;
@@ -157,33 +191,57 @@ Fill fillOffice(Tdbhouse& db, const Options& o, const QDate& today)
                 .integer(21, start.daysTo(end) + 1).num(22, month).text(23, contract).run();
             ++f.letRooms;
             f.dueRooms += due;
-            // Years of monthly rent, water and electricity, one receipt a month.
-            for (int m = months; m >= 1; --m) {
+            f.let << fjbh;
+            // Months of rent, water and electricity (with meter readings), one
+            // receipt and one book entry a month.
+            double power = 1000, water = 100;
+            for (int m = months; m >= 0; --m) {
                 const QDate day = today.addMonths(-m);
-                const QString zdlsh = QStringLiteral("SF%1001%2").arg(day.toString("yyMMdd")).arg(++serial % 99999 + 1, 5, 10, QChar('0'));
-                const struct { const char* kind; double amount; double from, to; } lines[] = {
-                    {"房租租金", month, 0, 0}, {"电费", 60.0 + m % 40, 1000.0 + m * 90, 1000.0 + m * 90 + 90},
-                    {"水费", 20.0 + m % 10, 0, 0}};
+                const bool open = m == 0;  // this month's lines wait for settlement
+                const QString zdlsh = open ? QString()
+                    : QStringLiteral("SF%1001%2").arg(day.toString("yyMMdd")).arg(++serial % 99999 + 1, 5, 10, QChar('0'));
+                const double kwh = 60 + m % 40, tons = 4 + m % 5;
+                const struct { const char* kind; double amount, qty, price, p0, p1, w0, w1; } lines[] = {
+                    {"房租租金", month, 1, month, 0, 0, 0, 0},
+                    {"电费", kwh * 0.6, kwh, 0.6, power, power + kwh, 0, 0},
+                    {"水费", tons * 3.5, tons, 3.5, 0, 0, water, water + tons}};
+                power += kwh;
+                water += tons;
                 double total = 0;
                 for (const auto& l : lines) {
-                    paid.text(1, zdlsh).text(2, fjbh).text(3, fjmc).text(4, QString::fromUtf8(l.kind)).num(5, l.from)
-                        .num(6, l.to).num(7, 1).num(8, l.amount).num(9, l.amount).text(10, d(day))
-                        .integer(11, day.year()).integer(12, day.month()).integer(13, tid).text(14, fkxm)
-                        .text(15, ssqy).text(16, zmc).text(17, dymc).run();
+                    Bulk* const targets[] = {open ? nullptr : &paid, &settled};
+                    for (Bulk* t : targets) {
+                        if (!t)
+                            continue;
+                        t->text(1, zdlsh).text(2, fjbh).text(3, fjmc).text(4, QString::fromUtf8(l.kind)).num(5, l.p0)
+                            .num(6, l.p1).num(7, l.w0).num(8, l.w1).num(9, l.qty).num(10, l.price).num(11, l.amount)
+                            .text(12, d(day)).integer(13, day.year()).integer(14, day.month()).integer(15, tid)
+                            .text(16, fkxm).text(17, ssqy).text(18, zmc).text(19, dymc);
+                        if (t == &settled)
+                            t->text(20, open ? QStringLiteral("否") : QStringLiteral("是")).integer(21, open ? 1 : 0);
+                        t->run();
+                    }
                     total += l.amount;
-                    ++f.paidLines;
+                    if (open) {
+                        ++f.openPending;
+                    } else {
+                        ++f.paidLines;
+                        ++f.settledPending;
+                    }
                 }
-                receipt.text(1, zdlsh).text(2, fjbh).text(3, fjmc).num(4, total).text(5, d(day))
-                    .integer(6, day.year()).integer(7, day.month()).text(8, fkxm).integer(9, tid).text(10, ssqy).run();
+                if (open)
+                    continue;
+                receipt.text(1, zdlsh).text(2, fjbh).text(3, fjmc).num(4, total).text(5, d(day)).integer(6, day.year())
+                    .integer(7, day.month()).text(8, fkxm).integer(9, tid).text(10, ssqy).text(11, zmc).text(12, dymc).run();
+                book.text(1, d(day)).num(2, total).text(3, zdlsh).text(4, fjbh).text(5, fjmc).run();
+                ++f.receipts;
+                ++f.bookRows;
                 if (m % 12 == 0) {
                     history.text(1, fjbh).text(2, fjmc).text(3, d(day)).text(4, d(day.addYears(1).addDays(-1)))
-                        .text(5, fkxm).integer(6, tid).text(7, ssqy).text(8, contract).run();
+                        .num(5, power).num(6, water).text(7, fkxm).integer(8, tid).text(9, ssqy).text(10, contract).run();
                     ++f.historyRows;
                 }
             }
-            pending.text(1, QStringLiteral("SF%1").arg(serial)).text(2, fjbh).text(3, fjmc).num(4, month)
-                .text(5, d(today)).integer(6, tid).text(7, fkxm).text(8, ssqy).run();
-            ++f.pendingLines;
         } else {
             const bool reserved = roll < 70;
             room.text(8, reserved ? words::kReserved : words::kVacant).text(9, reserved ? words::kReserved : words::kVacant);
@@ -191,52 +249,297 @@ Fill fillOffice(Tdbhouse& db, const Options& o, const QDate& today)
                 room.null(c);
             room.text(17, QString()).integer(18, 0).integer(19, 0).integer(20, 0).integer(21, 0).num(22, 0)
                 .text(23, QString()).run();
-            if (reserved)
+            if (reserved) {
+                reservation.text(1, fjbh).text(2, fjmc).text(3, d(today.addDays(3))).text(4, d(today.addDays(33)))
+                    .text(5, d(today)).text(6, ssqy).run();
                 ++f.reservedRooms;
-            else
+            } else {
                 f.vacant << fjbh;
+            }
         }
     }
     t.commit();
     return f;
 }
 
-struct Stats {
-    double median = 0, worst = 0;
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// ---- the same statements through the bare C API -------------------------
+
+// What the project ran, parameters written in, as the trace hook saw it.
+using Script = std::vector<QByteArray>;
+
+int recordStatement(unsigned type, void* ctx, void* stmt, void* text)
+{
+    if (type != SQLITE_TRACE_STMT)
+        return 0;
+    const char* t = static_cast<const char*>(text);
+    if (t && t[0] == '-' && t[1] == '-')  // a trigger's body, part of its statement
+        return 0;
+    char* sql = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt));
+    static_cast<Script*>(ctx)->push_back(QByteArray(sql ? sql : t));
+    sqlite3_free(sql);
+    return 0;
+}
+
+Script record(sqlite3* h, const std::function<void()>& f)
+{
+    Script s;
+    sqlite3_trace_v2(h, SQLITE_TRACE_STMT, recordStatement, &s);
+    f();
+    sqlite3_trace_v2(h, 0, nullptr, nullptr);
+    return s;
+}
+
+// As a program written straight against sqlite3 runs a statement: prepare,
+// step, read every column by its type, finalize.
+qint64 replay(sqlite3* h, const Script& script)
+{
+    qint64 touched = 0;
+    for (const QByteArray& sql : script) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK) {
+            std::fprintf(stderr, "bare: %s\n%s\n", sqlite3_errmsg(h), sql.constData());
+            std::exit(2);
+        }
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const int n = sqlite3_column_count(st);
+            for (int c = 0; c < n; ++c) {
+                switch (sqlite3_column_type(st, c)) {
+                case SQLITE_INTEGER: touched += sqlite3_column_int64(st, c); break;
+                case SQLITE_FLOAT: touched += qint64(sqlite3_column_double(st, c)); break;
+                case SQLITE_TEXT: touched += *sqlite3_column_text(st, c) + sqlite3_column_bytes(st, c); break;
+                case SQLITE_BLOB: sqlite3_column_blob(st, c); touched += sqlite3_column_bytes(st, c); break;
+                default: break;
+                }
+            }
+        }
+        if (rc != SQLITE_DONE) {
+            std::fprintf(stderr, "bare: %s\n%s\n", sqlite3_errmsg(h), sql.constData());
+            std::exit(2);
+        }
+        sqlite3_finalize(st);
+    }
+    return touched;
+}
+
+struct Figure {
+    QString name;
+    double project = 0;
+    double bare = -1;     // < 0: no bare counterpart
+    double ceiling = 0;   // ms the user waits at most; 0: none
+    bool ratioTarget = true;
+    QString unit = QStringLiteral("ms");
 };
 
-Stats stats(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms.back()};
-}
+std::vector<Figure> g_figures;
+volatile qint64 g_sink = 0;
 
-template <class F>
-Stats timeRuns(int runs, F&& f)
+// Times op(i) for i in [0, n) through the project, and the statements it ran
+// replayed bare, in alternating rounds after one round of warming; reports
+// medians per operation. Writes run in a savepoint rolled back after each
+// operation (outside the timing), so every run meets the same data.
+Figure compare(const QString& name, Tdbhouse& db, int n, int rounds, bool writes, const std::function<void(int)>& op)
 {
-    std::vector<double> ms;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f(i);
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    sqlite3* h = db.handle();
+    auto begin = [&] {
+        if (writes)
+            sqlite3_exec(h, "SAVEPOINT bench", nullptr, nullptr, nullptr);
+    };
+    auto undo = [&] {
+        if (writes) {
+            sqlite3_exec(h, "ROLLBACK TO bench", nullptr, nullptr, nullptr);
+            sqlite3_exec(h, "RELEASE bench", nullptr, nullptr, nullptr);
+        }
+    };
+    std::vector<Script> scripts(size_t(std::max(n, 0)));
+    for (int i = 0; i < n; ++i) {
+        begin();
+        scripts[size_t(i)] = record(h, [&] { op(i); });
+        undo();
     }
-    return stats(ms);
+    std::vector<double> mine, bare;
+    for (int r = 0; r <= rounds; ++r) {
+        double a = 0, b = 0;
+        for (int i = 0; i < n; ++i) {
+            begin();
+            QElapsedTimer t;
+            t.start();
+            op(i);
+            a += double(t.nsecsElapsed());
+            undo();
+        }
+        for (int i = 0; i < n; ++i) {
+            begin();
+            QElapsedTimer t;
+            t.start();
+            g_sink = g_sink + replay(h, scripts[size_t(i)]);
+            b += double(t.nsecsElapsed());
+            undo();
+        }
+        if (r > 0) {
+            mine.push_back(a / 1e6 / std::max(n, 1));
+            bare.push_back(b / 1e6 / std::max(n, 1));
+        }
+    }
+    Figure f{name, median(mine), median(bare)};
+    g_figures.push_back(f);
+    return f;
 }
 
-void row(const char* what, const Stats& s, double target = 0)
+void printFigures()
 {
-    if (target > 0)
-        std::printf("%-44s median %8.2f ms   worst %8.2f ms   target < %.0f ms  %s\n", what, s.median, s.worst,
-                    target, s.median < target ? "OK" : "SLOW");
+    std::printf("%-46s %12s %12s %7s   %s\n", "figure", "lodgekeel", "bare sqlite", "ratio", "target");
+    for (const Figure& f : g_figures) {
+        QString target;
+        if (f.ceiling > 0)
+            target = QStringLiteral("< %1 %2 %3").arg(f.ceiling).arg(f.unit, f.project < f.ceiling ? "OK" : "SLOW");
+        else if (f.bare > 0 && f.ratioTarget)
+            target = QStringLiteral("ratio <= 1.5 %1").arg(f.project / f.bare <= 1.5 ? "OK" : "SLOW");
+        const QString bare = f.bare >= 0 ? QString::number(f.bare, 'f', 3) : QStringLiteral("-");
+        const QString ratio = f.bare > 0 ? QString::number(f.project / f.bare, 'f', 2) : QStringLiteral("-");
+        std::printf("%-*s %9.3f %-2s %12s %7s   %s\n", 46 + int(f.name.toUtf8().size() - f.name.size()) / 2 * 0,
+                    qPrintable(f.name), f.project, qPrintable(f.unit), qPrintable(bare), qPrintable(ratio),
+                    qPrintable(target));
+    }
+}
+
+bool allMet()
+{
+    for (const Figure& f : g_figures) {
+        if (f.ceiling > 0 && f.project >= f.ceiling)
+            return false;
+        if (f.ceiling <= 0 && f.ratioTarget && f.bare > 0 && f.project / f.bare > 1.5)
+            return false;
+    }
+    return true;
+}
+
+// ---- start-up to the login dialog -----------------------------------------
+
+// In a probe child: the first dialog named "loginfm" that is shown ends the
+// process once the events queued with it are handled, printing the peak
+// resident size so far.
+class LoginWatch : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show && o->isWidgetType() && o->objectName() == QLatin1String("loginfm")) {
+            QTimer::singleShot(0, [] {
+                // The peak of this program image (getrusage would include the
+                // parent's peak inherited through fork).
+                long peakKiB = 0;
+                QFile status(QStringLiteral("/proc/self/status"));
+                if (status.open(QIODevice::ReadOnly))
+                    for (const QByteArray& line : status.readAll().split('\n'))
+                        if (line.startsWith("VmHWM:"))
+                            peakKiB = line.mid(6).trimmed().split(' ').value(0).toLong();
+                std::printf("shown %ld\n", peakKiB);
+                std::fflush(stdout);
+                std::_Exit(0);
+            });
+        }
+        return false;
+    }
+};
+
+void installLoginWatch()
+{
+    if (qEnvironmentVariableIsSet("LKBENCH_PROBE"))
+        qApp->installEventFilter(new LoginWatch(qApp));
+}
+Q_COREAPP_STARTUP_FUNCTION(installLoginWatch)
+
+int bareDialog(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QDialog dlg;
+    dlg.setObjectName(QStringLiteral("loginfm"));
+    dlg.setWindowTitle(QStringLiteral("用户登录"));
+    auto* v = new QVBoxLayout(&dlg);
+    v->addWidget(new QLabel(QStringLiteral("栖木物业房屋出租管理系统软件"), &dlg));
+    v->addWidget(new QLineEdit(&dlg));
+    v->addWidget(new QPushButton(QStringLiteral("登录"), &dlg));
+    dlg.show();
+    return app.exec();
+}
+
+struct ProbeRun {
+    double ms = 0;
+    double peakMB = 0;
+};
+
+ProbeRun probe(const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LKBENCH_PROBE"), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
+    QElapsedTimer t;
+    t.start();
+    p.start(QCoreApplication::applicationFilePath(), args);
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        std::fprintf(stderr, "probe %s did not show its dialog\n", qPrintable(args.join(' ')));
+        return {};
+    }
+    ProbeRun r;
+    r.ms = double(t.nsecsElapsed()) / 1e6;
+    const QByteArray out = p.readAllStandardOutput();
+    const int at = out.indexOf("shown ");
+    if (at < 0)
+        std::fprintf(stderr, "probe %s: %s\n", qPrintable(args.join(' ')), p.readAllStandardError().constData());
     else
-        std::printf("%-44s median %8.2f ms   worst %8.2f ms\n", what, s.median, s.worst);
+        r.peakMB = out.mid(at + 6).trimmed().toDouble() / 1024.0;
+    return r;
+}
+
+// The program's start-up waits a designed second before the login dialog;
+// that second is taken off so the figure shows the work.
+constexpr double kLoginDelayMs = 1000;
+
+void startupFigures(const QString& home, int runs)
+{
+    std::vector<double> prog, bare, progMem, bareMem;
+    for (int i = 0; i < runs; ++i) {
+        const ProbeRun a = probe({QStringLiteral("--probe-program"), home});
+        const ProbeRun b = probe({QStringLiteral("--probe-bare")});
+        prog.push_back(a.ms - kLoginDelayMs);
+        progMem.push_back(a.peakMB);
+        bare.push_back(b.ms);
+        bareMem.push_back(b.peakMB);
+    }
+    Figure f{QStringLiteral("start-up to login dialog (less the 1 s wait)"), median(prog), median(bare)};
+    f.ratioTarget = false;
+    g_figures.push_back(f);
+    Figure m{QStringLiteral("peak memory at the login dialog"), median(progMem), median(bareMem)};
+    m.ratioTarget = false;
+    m.unit = QStringLiteral("MB");
+    g_figures.push_back(m);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // Children of the start-up figure.
+    if (argc >= 2 && std::strcmp(argv[1], "--probe-bare") == 0)
+        return bareDialog(1, argv);
+    if (argc >= 3 && std::strcmp(argv[1], "--probe-program") == 0) {
+        char home[] = "--home";
+        char* args[] = {argv[0], home, argv[2], nullptr};
+        return lk::runApplication(3, args);
+    }
+
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -244,16 +547,22 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         const QString k = args[i], v = args[i + 1];
-        if (k == "--rooms") o.rooms = v.toInt();
+        if (k == "--rooms") o.rooms = std::max(1, v.toInt());
         else if (k == "--areas") o.areas = std::max(1, v.toInt());
         else if (k == "--tenants") o.tenants = std::max(1, v.toInt());
         else if (k == "--years") o.years = std::max(1, v.toInt());
+        else if (k == "--lines") o.lines = std::max<qint64>(0, v.toLongLong());
         else if (k == "--runs") o.runs = std::max(1, v.toInt());
         else if (k == "--keep") o.keep = v;
         else {
-            std::fprintf(stderr, "usage: %s [--rooms N] [--areas N] [--tenants N] [--years N] [--runs N] [--keep DIR]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--rooms N] [--areas N] [--tenants N] [--years N | --lines N] [--runs N] "
+                                 "[--keep DIR]\n", argv[0]);
             return 1;
         }
+    }
+    if (args.size() % 2 == 0) {
+        std::fprintf(stderr, "%s: option %s needs a value\n", argv[0], qPrintable(args.last()));
+        return 1;
     }
 
     QTemporaryDir tmp;
@@ -264,8 +573,8 @@ int main(int argc, char** argv)
         QFile::copy(QStringLiteral(LK_RESOURCES_DIR "/pic/") + f, home + "/pic/" + f);
     setProgramFolder(home);
     QFile::remove(databaseFile());
-    if (!o.keep.isEmpty()) {
-        // so the program itself can open the kept folder
+    {
+        // the program itself opens the folder (start-up figure, --keep)
         QFile key(databaseKeyFile());
         if (key.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             key.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -286,43 +595,72 @@ int main(int argc, char** argv)
     t.start();
     db.open(databaseFile(), "bench-key");
     const Fill f = fillOffice(db, o, today);
+    const double fillSeconds = t.elapsed() / 1000.0;
+    // A fresh connection, as the operator's program has after start-up.
+    db.close();
+    db.open(databaseFile(), "bench-key");
     std::printf("office: %d rooms in %d areas (%d let, %d of them due, %d reserved, %d vacant), %d tenants,\n"
-                "        %lld paid charge lines over %d years, %lld pending lines, %lld history rows; "
-                "filled in %.1f s\n\n",
-                o.rooms, o.areas, f.letRooms, f.dueRooms, f.reservedRooms, int(f.vacant.size()), o.tenants,
-                f.paidLines, o.years, f.pendingLines, f.historyRows, t.elapsed() / 1000.0);
+                "        %d months: %lld paid charge lines, %lld settled and %lld open lines in the pending table,\n"
+                "        %lld receipts, %lld book entries, %lld rental history rows; filled in %.1f s, %.1f MB\n\n",
+                o.rooms, o.areas, f.letRooms, f.dueRooms, f.reservedRooms, int(f.vacant.size()), o.tenants, f.months,
+                f.paidLines, f.settledPending, f.openPending, f.receipts, f.bookRows, f.historyRows, fillSeconds,
+                QFile(databaseFile()).size() / 1048576.0);
 
-    // The board's query alone, then the whole reload the operator waits for.
-    row("board query (all rooms)", timeRuns(o.runs, [&](int) { loadBoard(db, today, {}, BoardOrder::Entry); }));
-    row("board query (one area, by location)",
-        timeRuns(o.runs, [&](int) { loadBoard(db, today, {BoardFilter::Area, "B区"}, BoardOrder::Location); }));
+    // Rooms spread over the office for the per-room figures.
+    auto spread = [](const QStringList& from, int n) {
+        QStringList out;
+        for (int i = 0; i < n && !from.isEmpty(); ++i)
+            out << from[int((qint64(i) * 7919) % from.size())];
+        return out;
+    };
+    const int rounds = std::max(3, o.runs / 4);
+    const QStringList letSample = spread(f.let, 100);
+    QStringList allRooms = f.let + f.vacant;
+    const QStringList roomSample = spread(allRooms, 500);
 
-    TFormftgl board(ctx);
-    board.resize(1280, 900);
-    board.show();
-    QCoreApplication::processEvents();
-    const Stats reload = timeRuns(o.runs, [&](int) {
-        board.reload();
-        board.view()->doItemsLayout();
-        board.view()->viewport()->repaint();
+    compare(QStringLiteral("board reload: query and cells (all rooms)"), db, 1, o.runs, false,
+            [&](int) { g_sink = g_sink + qint64(loadBoard(db, today, {}, BoardOrder::Entry).size()); });
+    compare(QStringLiteral("board reload: one area, by location"), db, 1, o.runs, false, [&](int) {
+        g_sink = g_sink + qint64(loadBoard(db, today, {BoardFilter::Area, areaCode(1) + "区"}, BoardOrder::Location).size());
     });
-    row("board reload + layout + paint", reload, 200);
-    QImage canvas(board.size(), QImage::Format_ARGB32_Premultiplied);
-    row("board paint alone (whole window)", timeRuns(o.runs, [&](int) { board.render(&canvas); }));
-    row("details note of a let room", timeRuns(o.runs, [&](int i) {
-        board.chooseCell((i * 97) % std::max(1, board.model()->rowCount()));
-    }));
+    compare(QStringLiteral("room look-up by number"), db, int(roomSample.size()), rounds, false, [&](int i) {
+        Query q(db, QStringLiteral("select * from zf_fjb where fjbh = :fjbh"));
+        q.bind(QStringLiteral("fjbh"), roomSample[i].toLower()).open();
+        g_sink = g_sink + q.recordCount();
+    });
+    compare(QStringLiteral("one room's pending and paid lines"), db, int(letSample.size()), rounds, false, [&](int i) {
+        g_sink = g_sink + charging::pendingLines(db, letSample[i])->size();
+        Query q(db, QStringLiteral("select * from zf_fjsfmxb where fjbh = :fjbh order by iid"));
+        q.bind(QStringLiteral("fjbh"), letSample[i]).open();
+        g_sink = g_sink + q.recordCount();
+    });
+    const QDateTime now = clock.now();
+    compare(QStringLiteral("details note of a let room"), db, int(letSample.size()), rounds, false,
+            [&](int i) { g_sink = g_sink + popupForRoom(db, letSample[i], now).text.size(); });
+    compare(QStringLiteral("document numbers (receipt and contract)"), db, 50, rounds, false, [&](int) {
+        g_sink = g_sink + NextBillNoSF(db, today).size() + NextContractNo(db, today).size();
+    });
 
-    // Rent-out saves of vacant rooms: checks, then all rows in one transaction.
+    auto settleRoom = [&](const QString& fjbh) {
+        const charging::SettlementStart st = charging::prepareSettlement(db, fjbh, today);
+        charging::SettlementValues v;
+        v.due = v.received = st.due;
+        v.dueText = v.receivedText = QString::number(st.due);
+        v.discountText = QStringLiteral("0");
+        v.chargeDate = now;
+        g_sink = g_sink + charging::settle(db, fjbh, v, today).lineIids.size();
+    };
+    const QStringList settleSample = spread(f.let, std::min(20, int(f.let.size())));
+    compare(QStringLiteral("settlement of a room (rolled back)"), db, int(settleSample.size()), rounds, true,
+            [&](int i) { settleRoom(settleSample[i]); });
+
     Query tq(db, "select iid, fkxm from zf_fkxxb order by iid limit 1");
     tq.open();
-    const int saves = std::min<int>(o.runs, int(f.vacant.size()));
-    std::vector<double> ms, serials;
-    for (int i = 0; i < saves; ++i) {
+    auto rentOut = [&](const QString& fjbh) {
         RentOutInput in;
-        in.fjbh = f.vacant[i];
+        in.fjbh = fjbh;
         in.fjmc = in.fjbh;
-        in.ssqy = "A区";
+        in.ssqy = areaCode(0) + "区";
         in.fkxm = tq.asString("fkxm");
         in.fkiid = tq.asString("iid");
         in.count = "1";
@@ -334,28 +672,62 @@ int main(int argc, char** argv)
         in.received = "1200";
         in.dbds = "0";
         in.sbds = "0";
-        // The dialog takes its charge serial when it opens, not in the save.
-        QElapsedTimer s;
-        s.start();
+        // the dialog takes its charge serial when it opens, not in the save
         in.serial = NextBillNoSF(db, today);
-        serials.push_back(double(s.nsecsElapsed()) / 1e6);
-        s.restart();
         if (auto r = checkRentOut(db, in)) {
             std::fprintf(stderr, "refused: %s\n", qPrintable(r->message));
-            return 2;
+            std::exit(2);
         }
         saveRentOut(db, today, in);
-        ms.push_back(double(s.nsecsElapsed()) / 1e6);
-    }
-    if (!ms.empty()) {
-        row("charge serial at the dialog's opening", stats(serials));
-        row("rent-out save (checks + one transaction)", stats(ms), 50);
-    }
+    };
+    const QStringList vacantSample = f.vacant.mid(0, std::min<int>(20, int(f.vacant.size())));
+    compare(QStringLiteral("rent-out save (rolled back)"), db, int(vacantSample.size()), rounds, true,
+            [&](int i) { rentOut(vacantSample[i]); });
 
-    benchfinance::fillPendingHistory(db, today);
+    // What the operator waits for, committed to the file.
+    TFormftgl board(ctx);
+    board.resize(1280, 900);
+    board.show();
+    QCoreApplication::processEvents();
+    std::vector<double> ms;
+    for (int i = 0; i < o.runs; ++i) {
+        QElapsedTimer r;
+        r.start();
+        board.reload();
+        board.view()->doItemsLayout();
+        board.view()->viewport()->repaint();
+        ms.push_back(double(r.nsecsElapsed()) / 1e6);
+    }
+    Figure reload{QStringLiteral("board reload + layout + paint (window)"), median(ms)};
+    reload.ceiling = 200;
+    g_figures.push_back(reload);
+
+    auto committed = [&](const QString& name, const QStringList& rooms, const std::function<void(const QString&)>& op) {
+        std::vector<double> times;
+        for (const QString& room : rooms) {
+            QElapsedTimer r;
+            r.start();
+            op(room);
+            times.push_back(double(r.nsecsElapsed()) / 1e6);
+        }
+        if (times.empty())
+            return;
+        Figure c{name, median(times)};
+        c.ceiling = 50;
+        g_figures.push_back(c);
+    };
+    committed(QStringLiteral("rent-out save, committed"), vacantSample, rentOut);
+    committed(QStringLiteral("settlement, committed"), settleSample, settleRoom);
+    // The query windows' statements, with their own section and targets; the
+    // office above already keeps its settled lines in the pending table.
     const int slowQueries = benchfinance::run(db, today, o.runs);
-
-    std::printf("\ndatabase: %s (%.1f MB)\n", qPrintable(databaseFile()), QFile(databaseFile()).size() / 1048576.0);
     db.close();
-    return reload.median < 200 && (ms.empty() || stats(ms).median < 50) && slowQueries == 0 ? 0 : 3;
+
+    startupFigures(home, std::max(3, std::min(o.runs, 7)));
+
+    printFigures();
+    std::printf("\nbare sqlite: the statements each figure ran, recorded with their values, through sqlite3_prepare/\n"
+                "step/column in the same process; per operation, median of %d rounds.\n", rounds);
+    std::printf("database: %s (%.1f MB)\n", qPrintable(databaseFile()), QFile(databaseFile()).size() / 1048576.0);
+    return allMet() && slowQueries == 0 ? 0 : 3;
 }

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -276,11 +275,6 @@ namespace {
     throw DbError(QStringLiteral("数据库错误：%1\n%2").arg(QString::fromUtf8(sqlite3_errmsg(db)), what));
 }
 
-struct Stmt {
-    sqlite3_stmt* s = nullptr;
-    ~Stmt() { sqlite3_finalize(s); }
-};
-
 QString paramKey(const QString& name)
 {
     QString n = name;
@@ -347,94 +341,155 @@ int Query::exec()
     return sqlite3_changes(m_db.handle());
 }
 
+struct Tdbhouse::Prepared {
+    sqlite3_stmt* st = nullptr;
+    QStringList columns;
+    QHash<QString, int> index;  // lower-case name -> first column of that name
+    QStringList params;         // name without ':' of each parameter, by position
+    ~Prepared() { sqlite3_finalize(st); }
+
+    void readColumns()
+    {
+        columns.clear();
+        index.clear();
+        const int cols = sqlite3_column_count(st);
+        for (int c = 0; c < cols; ++c) {
+            const QString name = QString::fromUtf8(sqlite3_column_name(st, c));
+            columns << name;
+            const QString key = name.toLower();
+            if (!index.contains(key))
+                index.insert(key, c);
+        }
+    }
+};
+
+Tdbhouse::Prepared& Tdbhouse::prepared(const QString& sql)
+{
+    sqlite3* db = handle();
+    const QByteArray text = sql.toUtf8();
+    std::string key(text.constData(), size_t(text.size()));
+    if (auto it = m_prepared.find(key); it != m_prepared.end())
+        return *it->second;
+
+    auto p = std::make_unique<Prepared>();
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &p->st, &tail) != SQLITE_OK)
+        fail(db, sql);
+    if (!p->st)
+        throw DbError(QStringLiteral("空的SQL语句"));
+    if (tail && QByteArray(tail).trimmed().size() > 0 && QByteArray(tail).trimmed() != ";")
+        throw DbError(QStringLiteral("一次只能执行一条SQL语句：\n%1").arg(sql));
+    const int n = sqlite3_bind_parameter_count(p->st);
+    for (int i = 1; i <= n; ++i) {
+        const char* raw = sqlite3_bind_parameter_name(p->st, i);
+        if (!raw)
+            throw DbError(QStringLiteral("SQL里不能有无名参数：\n%1").arg(sql));
+        p->params << QString::fromUtf8(raw + 1);
+    }
+    p->readColumns();
+    // Texts built from values would pile up; a program has a few hundred statements.
+    if (m_prepared.size() >= 400)
+        dropPrepared();
+    return *m_prepared.emplace(std::move(key), std::move(p)).first->second;
+}
+
+void Tdbhouse::dropPrepared()
+{
+    m_prepared.clear();
+}
+
 void Query::run(bool keepRows)
 {
     sqlite3* db = m_db.handle();
     close();
-    const QByteArray text = sql().toUtf8();
-    Stmt st;
-    const char* tail = nullptr;
-    if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &st.s, &tail) != SQLITE_OK)
-        fail(db, sql());
-    if (!st.s)
-        throw DbError(QStringLiteral("空的SQL语句"));
-    if (tail && QByteArray(tail).trimmed().size() > 0 && QByteArray(tail).trimmed() != ";")
-        throw DbError(QStringLiteral("一次只能执行一条SQL语句：\n%1").arg(sql()));
+    const QString text = sql();
+    Tdbhouse::Prepared& p = m_db.prepared(text);
+    struct Reset {
+        sqlite3_stmt* s;
+        ~Reset()
+        {
+            sqlite3_reset(s);
+            sqlite3_clear_bindings(s);
+        }
+    } reset{p.st};
 
-    const int n = sqlite3_bind_parameter_count(st.s);
-    QSet<QString> used;
+    const int n = int(p.params.size());
+    int used = 0;
     for (int i = 1; i <= n; ++i) {
-        const char* raw = sqlite3_bind_parameter_name(st.s, i);
-        if (!raw)
-            throw DbError(QStringLiteral("SQL里不能有无名参数：\n%1").arg(sql()));
-        const QString name = QString::fromUtf8(raw + 1);
+        const QString& name = p.params[i - 1];
         auto it = m_params.constFind(name);
         if (it == m_params.constEnd())
-            throw DbError(QStringLiteral("参数“%1”没有赋值：\n%2").arg(name, sql()));
-        used.insert(name);
+            throw DbError(QStringLiteral("参数“%1”没有赋值：\n%2").arg(name, text));
+        // a name used twice in the text is one parameter
+        if (p.params.indexOf(name) == i - 1)
+            ++used;
         const QVariant& v = it.value();
         int rc = SQLITE_OK;
         switch (v.typeId()) {
         case QMetaType::UnknownType:
-            rc = sqlite3_bind_null(st.s, i);
+            rc = sqlite3_bind_null(p.st, i);
             break;
         case QMetaType::LongLong:
-            rc = sqlite3_bind_int64(st.s, i, v.toLongLong());
+            rc = sqlite3_bind_int64(p.st, i, v.toLongLong());
             break;
         case QMetaType::Double:
-            rc = sqlite3_bind_double(st.s, i, v.toDouble());
+            rc = sqlite3_bind_double(p.st, i, v.toDouble());
             break;
         case QMetaType::QByteArray: {
             const QByteArray b = v.toByteArray();
-            rc = sqlite3_bind_blob64(st.s, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_bind_blob64(p.st, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
             break;
         }
         default: {
             const QByteArray b = v.toString().toUtf8();
-            rc = sqlite3_bind_text64(st.s, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+            rc = sqlite3_bind_text64(p.st, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
         }
         }
         if (rc != SQLITE_OK)
-            fail(db, sql());
+            fail(db, text);
     }
-    for (auto it = m_params.constBegin(); it != m_params.constEnd(); ++it)
-        if (!used.contains(it.key()))
-            throw DbError(QStringLiteral("参数“%1”不在SQL语句里：\n%2").arg(it.key(), sql()));
+    if (used != m_params.size())
+        for (auto it = m_params.constBegin(); it != m_params.constEnd(); ++it)
+            if (!p.params.contains(it.key()))
+                throw DbError(QStringLiteral("参数“%1”不在SQL语句里：\n%2").arg(it.key(), text));
 
     auto rs = std::make_shared<ResultSet>();
-    const int cols = sqlite3_column_count(st.s);
-    for (int c = 0; c < cols; ++c) {
-        const QString name = QString::fromUtf8(sqlite3_column_name(st.s, c));
-        rs->columns << name;
-        if (!rs->index.contains(name.toLower()))
-            rs->index.insert(name.toLower(), c);
-    }
-    rs->rows.setWidth(cols);
-    for (;;) {
-        const int rc = sqlite3_step(st.s);
+    int cols = 0;
+    for (bool first = true;; first = false) {
+        const int rc = sqlite3_step(p.st);
+        if (first) {
+            // SQLite prepares again, in the step, a statement whose tables
+            // changed: "select *" may have gained columns.
+            cols = sqlite3_column_count(p.st);
+            if (cols != p.columns.size())
+                p.readColumns();
+            rs->columns = p.columns;
+            rs->index = p.index;
+            rs->rows.setWidth(cols);
+        }
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
-            fail(db, sql());
+            fail(db, text);
         if (!keepRows)
             continue;
         ResultRows& rows = rs->rows;
         for (int c = 0; c < cols; ++c) {
-            switch (sqlite3_column_type(st.s, c)) {
+            switch (sqlite3_column_type(p.st, c)) {
             case SQLITE_INTEGER:
-                rows.appendInt(sqlite3_column_int64(st.s, c));
+                rows.appendInt(sqlite3_column_int64(p.st, c));
                 break;
             case SQLITE_FLOAT:
-                rows.appendFloat(sqlite3_column_double(st.s, c));
+                rows.appendFloat(sqlite3_column_double(p.st, c));
                 break;
             case SQLITE_TEXT: {
-                const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st.s, c));
-                rows.appendText(t, sqlite3_column_bytes(st.s, c));
+                const char* t = reinterpret_cast<const char*>(sqlite3_column_text(p.st, c));
+                rows.appendText(t, sqlite3_column_bytes(p.st, c));
                 break;
             }
             case SQLITE_BLOB: {
-                const void* b = sqlite3_column_blob(st.s, c);
-                rows.appendBlob(b, sqlite3_column_bytes(st.s, c));
+                const void* b = sqlite3_column_blob(p.st, c);
+                rows.appendBlob(b, sqlite3_column_bytes(p.st, c));
                 break;
             }
             default:
@@ -490,6 +545,12 @@ sqlite3* Tdbhouse::handle() const
 
 void Tdbhouse::execRaw(const QString& sql)
 {
+    // Kept statements survive transactions, not changes of the tables.
+    static const QStringList keep{QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE"), QStringLiteral("ROLLBACK"),
+                                  QStringLiteral("PRAGMA")};
+    if (std::none_of(keep.begin(), keep.end(),
+                     [&](const QString& k) { return sql.startsWith(k, Qt::CaseInsensitive); }))
+        dropPrepared();
     char* err = nullptr;
     if (sqlite3_exec(handle(), sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         const QString msg = QString::fromUtf8(err ? err : "");
@@ -669,6 +730,7 @@ void Tdbhouse::open(const QString& path, const QByteArray& key, const QString& i
 
 void Tdbhouse::close()
 {
+    dropPrepared();
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;

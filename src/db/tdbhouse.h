@@ -14,6 +14,8 @@
 #include <QVector>
 #include <initializer_list>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -226,6 +228,8 @@ class Tdbhouse {
 public:
     Tdbhouse();
     ~Tdbhouse();
+    Tdbhouse(const Tdbhouse&) = delete;
+    Tdbhouse& operator=(const Tdbhouse&) = delete;
 
     // Opens (and, when the file does not exist, creates with the whole
     // schema and its seed rows) the encrypted database. Throws AppError
@@ -267,6 +271,13 @@ public:
 
 private:
     friend class Transaction;
+    friend class Query;
+    // Statements are prepared once and kept, with their column and parameter
+    // names, for the next run of the same text.
+    struct Prepared;
+    Prepared& prepared(const QString& sql);
+    void dropPrepared();
+    std::unordered_map<std::string, std::unique_ptr<Prepared>> m_prepared;
     sqlite3* m_db = nullptr;
     QString m_path;
     QByteArray m_key;
