@@ -618,6 +618,14 @@ int main(int argc, char** argv)
     QStringList allRooms = f.let + f.vacant;
     const QStringList roomSample = spread(allRooms, 500);
 
+    // The board's statement through the query layer alone (rows stored, no cells).
+    compare(QStringLiteral("board query, query layer only (all rooms)"), db, 1, o.runs, false, [&](int) {
+        Query q(db, QStringLiteral("select fjbh, fjyt, fjzt, case when fjzt = :let and yjrq is not null"
+                                   " and substr(yjrq, 1, 10) <= :today then 1 else 0 end as due"
+                                   " from zf_fjb where 1<>0 order by iid"));
+        q.bind(QStringLiteral("let"), kStateLet).bindDate(QStringLiteral("today"), today).open();
+        g_sink = g_sink + q.recordCount();
+    });
     compare(QStringLiteral("board reload: query and cells (all rooms)"), db, 1, o.runs, false,
             [&](int) { g_sink = g_sink + qint64(loadBoard(db, today, {}, BoardOrder::Entry).size()); });
     compare(QStringLiteral("board reload: one area, by location"), db, 1, o.runs, false, [&](int) {

@@ -5,6 +5,7 @@
 #include "base/errors.h"
 #include <QAbstractTableModel>
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
@@ -65,6 +66,14 @@ public:
     bool isNull(int row, int c) const { return cell(row, c).kind == Kind::Null; }
     QVariant value(int row, int c) const;
     QString text(int row, int c) const;  // as valueToString(value(row, c))
+    // The stored UTF-8 of a text or blob, without a copy; empty for others.
+    QByteArrayView bytes(int row, int c) const
+    {
+        const Cell& v = cell(row, c);
+        if (v.kind != Kind::Text && v.kind != Kind::Blob)
+            return {};
+        return QByteArrayView(m_bytes.constData() + v.b.offset, qsizetype(v.b.size));
+    }
     qint64 integer(int row, int c) const;  // as valueToInt
     double number(int row, int c) const;  // as valueToFloat
 

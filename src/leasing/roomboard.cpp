@@ -1,6 +1,6 @@
 #include "leasing/roomboard.h"
 #include "base/text.h"
-#include "base/words.h"
+#include <cstring>
 
 namespace lk::leasing {
 
@@ -28,8 +28,60 @@ QString pictureFile(RoomPicture p)
 
 QString cellCaption(const QString& fjbh, const QString& fjyt)
 {
-    return fjbh.trimmed() + QLatin1Char(' ') + fjyt.trimmed();
+    // one allocation: the board builds thousands of these per reload
+    const QString no = fjbh.trimmed(), use = fjyt.trimmed();
+    QString out;
+    out.reserve(no.size() + 1 + use.size());
+    out.append(no).append(QLatin1Char(' ')).append(use);
+    return out;
 }
+
+namespace {
+
+QByteArrayView trimmedAscii(QByteArrayView b)
+{
+    auto blank = [](char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); };
+    while (!b.isEmpty() && blank(b.front()))
+        b = b.sliced(1);
+    while (!b.isEmpty() && blank(b.back()))
+        b = b.chopped(1);
+    return b;
+}
+
+// cellCaption() straight from the stored UTF-8 in one conversion; texts
+// that may end in other blanks (non-ASCII) take the general way.
+QString captionOf(const ResultRows& rows, int r, int cNo, int cUse, const QString& fjbh)
+{
+    const QByteArrayView no = trimmedAscii(rows.bytes(r, cNo));
+    const QByteArrayView use = trimmedAscii(rows.bytes(r, cUse));
+    // Non-ASCII blanks (U+3000, U+00A0, ...) at either end: the general way trims them.
+    auto codeAt = [](QByteArrayView b, qsizetype i) {
+        const uchar c = uchar(b[i]);
+        uint cp = c >= 0xF0 ? c & 0x07u : c >= 0xE0 ? c & 0x0Fu : c >= 0xC0 ? c & 0x1Fu : c;
+        while (++i < b.size() && (uchar(b[i]) & 0xC0) == 0x80)
+            cp = (cp << 6) | (uchar(b[i]) & 0x3Fu);
+        return char32_t(cp);
+    };
+    auto plain = [&](QByteArrayView b) {
+        if (b.isEmpty())
+            return true;
+        qsizetype last = b.size() - 1;
+        while (last > 0 && (uchar(b[last]) & 0xC0) == 0x80)
+            --last;
+        return !QChar::isSpace(codeAt(b, 0)) && !QChar::isSpace(codeAt(b, last));
+    };
+    char buf[256];
+    const qsizetype n = no.size() + 1 + use.size();
+    if (!plain(no) || !plain(use) || n > qsizetype(sizeof buf) || rows.kind(r, cNo) != ResultRows::Kind::Text
+        || rows.kind(r, cUse) != ResultRows::Kind::Text)
+        return cellCaption(fjbh, rows.text(r, cUse));
+    memcpy(buf, no.data(), size_t(no.size()));
+    buf[no.size()] = ' ';
+    memcpy(buf + no.size() + 1, use.data(), size_t(use.size()));
+    return QString::fromUtf8(buf, n);
+}
+
+} // namespace
 
 std::vector<BoardCell> loadBoard(Tdbhouse& db, const QDate& today, const BoardFilter& filter,
                                  BoardOrder order)
@@ -63,14 +115,16 @@ std::vector<BoardCell> loadBoard(Tdbhouse& db, const QDate& today, const BoardFi
     const int cDue = rs.column(QStringLiteral("due"));
     std::vector<BoardCell> cells;
     cells.reserve(rs.size());
+    const QByteArray vacant = kStateVacant.toUtf8(), reserved = kStateReserved.toUtf8();
     for (int r = 0; r < rs.size(); ++r) {
         BoardCell c;
         c.fjbh = rs.rows.text(r, cNo);
-        c.caption = cellCaption(c.fjbh, rs.rows.text(r, cUse));
-        const QString state = rs.rows.text(r, cState);
-        if (state == words::kVacant)
+        c.caption = captionOf(rs.rows, r, cNo, cUse, c.fjbh);
+        // compared as stored, without a conversion per room
+        const QByteArrayView state = rs.rows.bytes(r, cState);
+        if (state == vacant)
             c.picture = RoomPicture::Vacant;
-        else if (state == words::kReserved)
+        else if (state == reserved)
             c.picture = RoomPicture::Reserved;
         else
             c.picture = rs.rows.integer(r, cDue) ? RoomPicture::Due : RoomPicture::Let;
