@@ -238,6 +238,62 @@ private slots:
         QCOMPARE(m.data(m.index(0, 2), Qt::DisplayRole).toString(), QString("12.5"));
     }
 
+    // Statements are kept prepared: a kept one must see new columns behind
+    // "select *", survive its own failure and never hold the file open.
+    void keptStatements()
+    {
+        test::TestEnv env;
+        const QString sel = "select * from zf_sdb where fjbh = :fjbh";
+        Query(env.db, "insert into zf_sdb (fjbh, bzsm) values ('A1', 'one')").exec();
+        Query q(env.db, sel);
+        q.bind("fjbh", "A1").open();
+        QCOMPARE(q.asString("bzsm"), QString("one"));
+        Query(env.db, "alter table zf_sdb add column extra text default 'x'").exec();
+        q.open();
+        QCOMPARE(q.result()->columns.size(), 4);
+        QCOMPARE(q.asString("extra"), QString("x"));
+        q.bind("fjbh", "nobody").open();
+        QVERIFY(q.isEmpty());
+
+        const QString ins = "insert into zf_fjb (fjbh) values (:fjbh)";
+        Query(env.db, ins).bind("fjbh", "R1").exec();
+        QVERIFY_THROWS_EXCEPTION(DbError, Query(env.db, ins).bind("fjbh", "r1").exec());
+        {
+            Transaction t(env.db);
+            Query(env.db, ins).bind("fjbh", "R2").exec();
+            t.commit();
+        }
+        QCOMPARE(env.count("zf_fjb"), 2);
+        // nothing left running: another connection may write at once
+        Tdbhouse other;
+        other.open(env.db.path(), "test-key");
+        Query(other, "insert into zf_sdb (fjbh) values ('B1')").exec();
+        QCOMPARE(env.count("zf_sdb"), 2);
+    }
+
+    void storedRowsKeepTypesAndOrder()
+    {
+        ResultSet rs;
+        rs.columns = {"t", "n", "i", "b", "z"};
+        rs.rows = {{QString("b"), 1.5, qint64(7), QByteArray("\x01\x02", 2), QVariant()},
+                   {QString(""), 0.1 + 0.2, qint64(-1), QByteArray(), QVariant()}};
+        rs.rows.push_back({QString("a"), 2.0, qint64(3), QByteArray("z"), QVariant()});
+        QCOMPARE(rs.size(), 3);
+        QCOMPARE(rs.rows.kind(0, 0), ResultRows::Kind::Text);
+        QCOMPARE(rs.rows[0][1], QVariant(1.5));
+        QCOMPARE(rs.rows[0][2].typeId(), int(QMetaType::LongLong));
+        QCOMPARE(rs.rows[0][3].toByteArray(), QByteArray("\x01\x02", 2));
+        QVERIFY(rs.rows[0][4].isNull());
+        QVERIFY(!rs.rows[1][0].isNull());  // an empty text is not null
+        QCOMPARE(rs.rows.text(1, 1), QString("0.3"));
+        QCOMPARE(rs.rows.integer(0, 1), 2);  // 1.5 rounds half away from zero
+        QCOMPARE(rs.rows.number(2, 2), 3.0);
+        const ResultRows back = rs.rows.reordered({2, 0, 1});
+        QCOMPARE(back.text(0, 0), QString("a"));
+        QCOMPARE(back.value(1, 3).toByteArray(), QByteArray("\x01\x02", 2));
+        QCOMPARE(back.text(2, 2), QString("-1"));
+    }
+
     void numbersAsText_data()
     {
         QTest::addColumn<double>("v");

@@ -1,4 +1,5 @@
 #include "db/exitbackup.h"
+#include "db/operators.h"
 #include "base/rights.h"
 #include "app/tformmain.h"
 #include "app/tloginfm.h"
@@ -371,6 +372,40 @@ private slots:
         if (!passwords.contains("a"))
             return;
         QVERIFY(env.prompter.log.contains("info:提示:密码必须为数字值！"));
+    }
+
+    // The hint comes from a flag kept where passwords are stored, not from
+    // hashing the initial password before the dialog appears.
+    void initialPasswordHintFollowsTheStoredFlag()
+    {
+        test::TestEnv env;
+        storeOperatorPassword(env.db, "admin", "123456", env.settings->initialOperatorPassword);
+        {
+            Tloginfm dlg(env.ctx);
+            dlg.show();
+            QVERIFY(!dlg.lts->isVisible());
+            dlg.Edit2->setText("123456");
+            dlg.login();
+            QVERIFY(env.db.loginOk);
+        }
+        // the office made 123456 its initial password: the next login notices
+        env.settings->initialOperatorPassword = "123456";
+        {
+            Tloginfm dlg(env.ctx);
+            dlg.show();
+            QVERIFY(!dlg.lts->isVisible());
+            dlg.Edit2->setText("123456");
+            dlg.login();
+            QVERIFY(env.db.loginOk);
+        }
+        Tloginfm again(env.ctx);
+        again.show();
+        QVERIFY(again.lts->isVisible());
+        // no hash is read for the hint: an unreadable stored password still shows it
+        Query(env.db, "update userk set pd = 'x' where dm = 'admin'").exec();
+        Tloginfm third(env.ctx);
+        third.show();
+        QVERIFY(third.lts->isVisible());
     }
 
     void loginMessages()
