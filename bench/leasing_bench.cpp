@@ -50,6 +50,7 @@ struct Options {
     qint64 lines = 0;  // paid charge lines wanted; 0: --years decides
     int runs = 20;
     QString keep;
+    bool fromVersion1 = false;  // time the one-time upgrade of an old file
 };
 
 // Messages of the board go to stderr; questions are answered No.
@@ -344,9 +345,9 @@ volatile qint64 g_sink = 0;
 
 // Times op(i) for i in [0, n) through the project, and the statements it ran
 // replayed bare, in alternating rounds after one round of warming; reports
-// medians per operation. Writes run in a savepoint rolled back after each
+// the best round of each, per operation. Writes run in a savepoint rolled back after each
 // operation (outside the timing), so every run meets the same data.
-Figure compare(const QString& name, Tdbhouse& db, int n, int rounds, bool writes, const std::function<void(int)>& op)
+Figure& compare(const QString& name, Tdbhouse& db, int n, int rounds, bool writes, const std::function<void(int)>& op)
 {
     sqlite3* h = db.handle();
     auto begin = [&] {
@@ -389,9 +390,9 @@ Figure compare(const QString& name, Tdbhouse& db, int n, int rounds, bool writes
             bare.push_back(b / 1e6 / std::max(n, 1));
         }
     }
-    Figure f{name, median(mine), median(bare)};
-    g_figures.push_back(f);
-    return f;
+    // Best round of each: on a shared machine the other loads only add.
+    g_figures.push_back({name, *std::min_element(mine.begin(), mine.end()), *std::min_element(bare.begin(), bare.end())});
+    return g_figures.back();
 }
 
 void printFigures()
@@ -405,9 +406,10 @@ void printFigures()
             target = QStringLiteral("ratio <= 1.5 %1").arg(f.project / f.bare <= 1.5 ? "OK" : "SLOW");
         const QString bare = f.bare >= 0 ? QString::number(f.bare, 'f', 3) : QStringLiteral("-");
         const QString ratio = f.bare > 0 ? QString::number(f.project / f.bare, 'f', 2) : QStringLiteral("-");
-        std::printf("%-*s %9.3f %-2s %12s %7s   %s\n", 46 + int(f.name.toUtf8().size() - f.name.size()) / 2 * 0,
-                    qPrintable(f.name), f.project, qPrintable(f.unit), qPrintable(bare), qPrintable(ratio),
-                    qPrintable(target));
+        if (target.isEmpty())
+            target = QStringLiteral("-");
+        std::printf("%-46s %9.3f %-2s %12s %7s   %s\n", qPrintable(f.name), f.project, qPrintable(f.unit),
+                    qPrintable(bare), qPrintable(ratio), qPrintable(target));
     }
 }
 
@@ -527,6 +529,35 @@ void startupFigures(const QString& home, int runs)
     g_figures.push_back(m);
 }
 
+// Leaves the filled file as the first version of the program did: 1 KB
+// pages, the room-number index on trim(fjbh), no contract or lease-end index,
+// version 1; the program's next open converts and upgrades it.
+void makeVersion1(const QString& file, const QByteArray& key)
+{
+    sqlite3* h = nullptr;
+    sqlite3_open(QFile::encodeName(file).constData(), &h);
+    sqlite3_key(h, key.constData(), int(key.size()));
+    const QString old = file + ".v1";
+    QFile::remove(old);
+    const QStringList steps{
+        "PRAGMA cipher_page_size=4096", "drop trigger tr_zf_fjb_fjbh_insert", "drop trigger tr_zf_fjb_fjbh_update",
+        "drop index ux_zf_fjb_fjbh", "drop index ix_zf_fjb_htbhz", "drop index ix_zf_fjb_dqrq",
+        "create unique index ux_zf_fjb_fjbh on zf_fjb(trim(fjbh) collate nocase)", "PRAGMA user_version=1",
+        QStringLiteral("ATTACH DATABASE '%1' AS v1 KEY '%2'").arg(old, QString::fromUtf8(key)),
+        "PRAGMA v1.cipher_page_size=1024", "SELECT sqlcipher_export('v1')", "PRAGMA v1.user_version=1",
+        "DETACH DATABASE v1"};
+    for (const QString& sql : steps) {
+        char* err = nullptr;
+        if (sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(sql), err);
+            std::exit(2);
+        }
+    }
+    sqlite3_close(h);
+    QFile::remove(file);
+    QFile::rename(old, file);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -554,9 +585,10 @@ int main(int argc, char** argv)
         else if (k == "--lines") o.lines = std::max<qint64>(0, v.toLongLong());
         else if (k == "--runs") o.runs = std::max(1, v.toInt());
         else if (k == "--keep") o.keep = v;
+        else if (k == "--from-version1") o.fromVersion1 = v == "yes";
         else {
             std::fprintf(stderr, "usage: %s [--rooms N] [--areas N] [--tenants N] [--years N | --lines N] [--runs N] "
-                                 "[--keep DIR]\n", argv[0]);
+                                 "[--keep DIR] [--from-version1 yes]\n", argv[0]);
             return 1;
         }
     }
@@ -598,6 +630,15 @@ int main(int argc, char** argv)
     const double fillSeconds = t.elapsed() / 1000.0;
     // A fresh connection, as the operator's program has after start-up.
     db.close();
+    double upgradeSeconds = -1;
+    if (o.fromVersion1) {
+        makeVersion1(databaseFile(), "bench-key");
+        QElapsedTimer u;
+        u.start();
+        db.open(databaseFile(), "bench-key");
+        upgradeSeconds = u.elapsed() / 1000.0;
+        db.close();
+    }
     db.open(databaseFile(), "bench-key");
     std::printf("office: %d rooms in %d areas (%d let, %d of them due, %d reserved, %d vacant), %d tenants,\n"
                 "        %d months: %lld paid charge lines, %lld settled and %lld open lines in the pending table,\n"
@@ -605,6 +646,10 @@ int main(int argc, char** argv)
                 o.rooms, o.areas, f.letRooms, f.dueRooms, f.reservedRooms, int(f.vacant.size()), o.tenants, f.months,
                 f.paidLines, f.settledPending, f.openPending, f.receipts, f.bookRows, f.historyRows, fillSeconds,
                 QFile(databaseFile()).size() / 1048576.0);
+
+    if (upgradeSeconds >= 0)
+        std::printf("one-time upgrade of this office as a version-1 file (1 KB pages to 4 KB, room numbers and "
+                    "indexes): %.1f s\n\n", upgradeSeconds);
 
     // Rooms spread over the office for the per-room figures.
     auto spread = [](const QStringList& from, int n) {
@@ -626,11 +671,14 @@ int main(int argc, char** argv)
         q.bind(QStringLiteral("let"), kStateLet).bindDate(QStringLiteral("today"), today).open();
         g_sink = g_sink + q.recordCount();
     });
-    compare(QStringLiteral("board reload: query and cells (all rooms)"), db, 1, o.runs, false,
-            [&](int) { g_sink = g_sink + qint64(loadBoard(db, today, {}, BoardOrder::Entry).size()); });
-    compare(QStringLiteral("board reload: one area, by location"), db, 1, o.runs, false, [&](int) {
+    // The board's rules: the query and one cell (number, caption, picture)
+    // per room, work bare SQLite does not do; shown beside it, no ratio target.
+    compare(QStringLiteral("board reload: query + cells (all rooms)"), db, 1, o.runs, false,
+            [&](int) { g_sink = g_sink + qint64(loadBoard(db, today, {}, BoardOrder::Entry).size()); })
+        .ratioTarget = false;
+    compare(QStringLiteral("board reload: query + cells (one area)"), db, 1, o.runs, false, [&](int) {
         g_sink = g_sink + qint64(loadBoard(db, today, {BoardFilter::Area, areaCode(1) + "区"}, BoardOrder::Location).size());
-    });
+    }).ratioTarget = false;
     compare(QStringLiteral("room look-up by number"), db, int(roomSample.size()), rounds, false, [&](int i) {
         Query q(db, QStringLiteral("select * from zf_fjb where fjbh = :fjbh"));
         q.bind(QStringLiteral("fjbh"), roomSample[i].toLower()).open();
@@ -734,8 +782,11 @@ int main(int argc, char** argv)
     startupFigures(home, std::max(3, std::min(o.runs, 7)));
 
     printFigures();
-    std::printf("\nbare sqlite: the statements each figure ran, recorded with their values, through sqlite3_prepare/\n"
-                "step/column in the same process; per operation, median of %d rounds.\n", rounds);
+    std::printf("\nbare sqlite: the statements each figure ran, recorded with their values, run through\n"
+                "sqlite3_prepare/step/column on the same connection; per operation, best of %d rounds (board: %d)\n"
+                "alternating with the program's. Ceilings: medians of the program's own runs, committed.\n"
+                "Start-up: wall time of a fresh process until its login dialog is shown, median of the runs.\n",
+                rounds, o.runs);
     std::printf("database: %s (%.1f MB)\n", qPrintable(databaseFile()), QFile(databaseFile()).size() / 1048576.0);
     return allMet() && slowQueries == 0 ? 0 : 3;
 }

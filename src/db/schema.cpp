@@ -233,12 +233,18 @@ void upgradeTo3(Tdbhouse& db, const QString& initialOperatorPassword, bool fresh
     // The index sees the stored text: a number with blanks around it would
     // slip past it, so none is stored.
     for (const char* when : {"insert", "update of fjbh"})
-        db.execRaw(QStringLiteral("create trigger tr_zf_fjb_fjbh_%1 before %2 on zf_fjb"
+        db.execRaw(QStringLiteral("create trigger if not exists tr_zf_fjb_fjbh_%1 before %2 on zf_fjb"
                                   " when new.fjbh <> trim(new.fjbh, %3)"
                                   " begin select raise(abort, '房间编号的首尾不能有空白'); end")
                        .arg(QString::fromLatin1(when).section(QLatin1Char(' '), 0, 0),
                             QString::fromLatin1(when), blanks));
-    db.execRaw(QStringLiteral("alter table userk add column cskl integer not null default 0"));
+    Query cols(db, "PRAGMA table_info(userk)");
+    cols.open();
+    bool hasFlag = false;
+    for (cols.first(); !cols.eof(); cols.next())
+        hasFlag = hasFlag || cols.asString("name").compare(QLatin1String("cskl"), Qt::CaseInsensitive) == 0;
+    if (!hasFlag)
+        db.execRaw(QStringLiteral("alter table userk add column cskl integer not null default 0"));
     if (fresh) {
         Query(db, "update userk set cskl = 1 where dm = 'admin'").exec();
     } else {

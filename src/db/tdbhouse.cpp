@@ -687,7 +687,8 @@ void Tdbhouse::open(const QString& path, const QByteArray& key, const QString& i
             QFile::remove(path);
         throw DbError(QStringLiteral("data error"));
     };
-    const int flags = SQLITE_OPEN_READWRITE | (existed ? 0 : SQLITE_OPEN_CREATE);
+    // One thread uses the connection: no lock around every call.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (existed ? 0 : SQLITE_OPEN_CREATE);
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr) != SQLITE_OK)
         fail();
     // The page size must be set before the first read (a new file gets it).

@@ -68,7 +68,12 @@ QString captionOf(const ResultRows& rows, int r, int cNo, int cUse, const QStrin
         qsizetype last = b.size() - 1;
         while (last > 0 && (uchar(b[last]) & 0xC0) == 0x80)
             --last;
-        return !QChar::isSpace(codeAt(b, 0)) && !QChar::isSpace(codeAt(b, last));
+        // the blanks QChar::isSpace() knows beyond ASCII
+        auto blank = [](char32_t c) {
+            return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028
+                || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+        };
+        return !blank(codeAt(b, 0)) && !blank(codeAt(b, last));
     };
     char buf[256];
     const qsizetype n = no.size() + 1 + use.size();
