@@ -96,13 +96,12 @@ QSet<QString> tablesOf(Tdbhouse& db, const QString& schemaName)
     return out;
 }
 
-// Opens the candidate with the live database's key (an attached database
-// shares it) and checks it through.
+// Opens the candidate with the live database's key and checks it through.
 bool isSoundBackup(Tdbhouse& db, const QString& candidate)
 {
     bool ok = false;
     try {
-        Query(db, "attach database :f as lkcand").bind("f", candidate).exec();
+        db.attach(candidate, QStringLiteral("lkcand"));
     } catch (const std::exception&) {
         return false;
     }

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -714,6 +715,8 @@ void Tdbhouse::open(const QString& path, const QByteArray& key, const QString& i
     m_key = key;
     m_initialPassword = initialOperatorPassword;
     try {
+        // Files attached later (backup checks) have this program's pages too.
+        execRaw(QStringLiteral("PRAGMA cipher_default_page_size=%1").arg(kPageSize));
         execRaw(QStringLiteral("PRAGMA cache_size=-%1").arg(kCacheKiB));
         execRaw(QStringLiteral("PRAGMA journal_mode=DELETE"));
         execRaw(QStringLiteral("PRAGMA busy_timeout=5000"));
@@ -727,6 +730,35 @@ void Tdbhouse::open(const QString& path, const QByteArray& key, const QString& i
             QFile::remove(path);
         throw;
     }
+}
+
+void Tdbhouse::attach(const QString& file, const QString& schemaName)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!identifier.match(schemaName).hasMatch())
+        throw DbError(QStringLiteral("无效的数据库别名：%1").arg(schemaName));
+    // Without its own key an attached file would share the derived key of
+    // this one, which only fits a byte copy of it (same salt).
+    for (int pageSize : {kPageSize, kLegacyPageSize}) {
+        execRaw(QStringLiteral("PRAGMA cipher_default_page_size=%1").arg(pageSize));
+        bool ok = false;
+        try {
+            Query(*this, QStringLiteral("attach database :file as %1 key :key").arg(schemaName))
+                .bind(QStringLiteral("file"), file)
+                .bindBlob(QStringLiteral("key"), m_key)
+                .exec();
+            ok = true;
+            Query(*this, QStringLiteral("select count(*) as n from %1.sqlite_master").arg(schemaName)).open();
+        } catch (const AppError&) {
+            if (ok)
+                sqlite3_exec(m_db, ("DETACH DATABASE " + schemaName.toUtf8()).constData(), nullptr, nullptr, nullptr);
+            ok = false;
+        }
+        execRaw(QStringLiteral("PRAGMA cipher_default_page_size=%1").arg(kPageSize));
+        if (ok)
+            return;
+    }
+    throw DbError(QStringLiteral("data error"));
 }
 
 void Tdbhouse::close()

@@ -256,6 +256,10 @@ public:
     QString path() const { return m_path; }
     sqlite3* handle() const;  // throws when closed
 
+    // Attaches another database file of the program (same key, 4 KB or old
+    // 1 KB pages) under the given schema name; throws when it cannot be read.
+    void attach(const QString& file, const QString& schemaName);
+
     // Runs one statement without parameters (DDL, pragmas).
     void execRaw(const QString& sql);
 

@@ -1,3 +1,4 @@
+#include "admin/backup.h"
 #include "db/schema.h"
 #include "db/tdbhouse.h"
 #include "support/fakes.h"
@@ -166,6 +167,20 @@ private slots:
         QCOMPARE(r.column("select fjbh from zf_fjb order by iid"),
                  QStringList({"A-101", "a-101" + QString(QChar(0x3000)), "B-202", "B-202\t"}));
         QCOMPARE(r.column("select count(*) from zf_fjsfmxlsb"), QStringList{"4"});
+    }
+
+    // A backup taken before the upgrade (old pages, version 1, another salt)
+    // restores and comes up to date on the reopen.
+    void oldBackupRestores()
+    {
+        test::TestEnv old;
+        makeVersion1(old, {"A-101 "});
+        test::TestEnv env;
+        QCOMPARE(backup::restoreDatabase(env.db, old.path("dat/qmtdemo.db")), backup::RestoreOutcome::Done);
+        QVERIFY(env.db.isOpen());
+        QCOMPARE(env.scalar("PRAGMA user_version"), QString::number(schema::kVersion));
+        QCOMPARE(env.scalar("PRAGMA page_size"), QString("4096"));
+        QCOMPARE(env.scalar("select fjbh from zf_fjb"), QString("A-101"));
     }
 
     void passwordFlagWithoutHashing()
