@@ -218,7 +218,7 @@ void upgradeTo3(Tdbhouse& db, const QString& initialOperatorPassword, bool fresh
                 groups << clash.asString("names");
             throw UpgradeRefused(
                 QStringLiteral("数据库升级失败：以下房间编号去掉首尾空格后只差大小写或完全相同，系统不能区分：\n%1\n"
-                               "请用原来的程序把其中的房间编号改成不同的编号后再打开。数据库没有改动。")
+                               "请用原来的程序把其中的房间编号改成不同的编号后再打开。房间数据没有改动。")
                     .arg(groups.join(QLatin1Char('\n'))));
         }
     }

@@ -10,7 +10,7 @@ constexpr int kVersion = 3;  // 2: indexes of the query windows; 3: room numbers
 
 // An older database that cannot be brought up to date without a decision of
 // the office (e.g. two rooms whose numbers differ only in blanks or case).
-// Nothing was changed; the message says what to correct.
+// The room numbers stay as they were; the message says what to correct.
 class UpgradeRefused : public AppError {
 public:
     using AppError::AppError;

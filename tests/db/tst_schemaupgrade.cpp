@@ -159,11 +159,13 @@ private slots:
         } catch (const schema::UpgradeRefused& e) {
             QVERIFY2(e.message().contains("“A-101”、“a-101" + QString(QChar(0x3000)) + "”"), qPrintable(e.message()));
             QVERIFY2(e.message().contains("“B-202”、“B-202\t”"), qPrintable(e.message()));
-            QVERIFY(e.message().contains("数据库没有改动"));
+            QVERIFY(e.message().contains("房间数据没有改动"));
         }
         QVERIFY(!env.db.isOpen());
         Raw r(file, 4096);
-        QCOMPARE(r.column("PRAGMA user_version"), QStringList{"1"});
+        // the steps before the room numbers' one are done; that one is not
+        QCOMPARE(r.column("PRAGMA user_version"), QStringList{QString::number(schema::kVersion - 1)});
+        QCOMPARE(r.column("select count(*) from sqlite_master where name = 'ix_zf_fjb_htbhz'"), QStringList{"0"});
         QCOMPARE(r.column("select fjbh from zf_fjb order by iid"),
                  QStringList({"A-101", "a-101" + QString(QChar(0x3000)), "B-202", "B-202\t"}));
         QCOMPARE(r.column("select count(*) from zf_fjsfmxlsb"), QStringList{"4"});
