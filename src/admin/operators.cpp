@@ -64,8 +64,10 @@ std::optional<Refusal> addOperator(Tdbhouse& db, const OperatorInput& in, const 
         return Refusal{kPasswordRule, Field::Password};
     if (codeTaken(db, in.code, 0))
         return kDuplicate;
-    Query q(db, "insert into userk (dm, loginuser, pd, userid) values (:dm, :loginuser, :pd, :userid)");
+    // cskl: the login dialog's hint reads it instead of hashing
+    Query q(db, "insert into userk (dm, loginuser, pd, userid, cskl) values (:dm, :loginuser, :pd, :userid, :cskl)");
     q.bind("dm", in.code.trimmed()).bind("loginuser", in.name).bind("pd", hashPassword(plain)).bind("userid", in.userId);
+    q.bindBool("cskl", plain == initialPassword);
     try {
         q.exec();
     } catch (const AppError&) {
@@ -135,8 +137,10 @@ ChangeResult changePassword(Tdbhouse& db, const QString& code, const QString& ol
         return ChangeResult::WrongOldPassword;
     if (!isValidPassword(newPassword))
         return ChangeResult::InvalidNewPassword;
-    Query(db, "update userk set pd=:aaspd where iid=:iid")
+    // Still the initial password only if it was and stays the same text.
+    Query(db, "update userk set pd=:aaspd, cskl = (cskl <> 0 and :same) where iid=:iid")
         .bind("aaspd", hashPassword(newPassword))
+        .bindBool("same", newPassword == oldPassword)
         .bindInt("iid", q.asInt("iid"))
         .exec();
     return ChangeResult::Changed;

@@ -230,6 +230,11 @@ void upgradeTo3(Tdbhouse& db, const QString& initialOperatorPassword, bool fresh
     db.execRaw(QStringLiteral("create unique index ux_zf_fjb_fjbh on zf_fjb(fjbh)"));
     db.execRaw(QStringLiteral("create index if not exists ix_zf_fjb_htbhz on zf_fjb(htbhz)"));
     db.execRaw(QStringLiteral("create index if not exists ix_zf_fjb_dqrq on zf_fjb(dqrq)"));
+    // A room's pending lines of one kind: with the kind in the room's index
+    // the planner no longer prefers the office-wide arrears index (sfsf, sflx)
+    // and walks every open line of that kind.
+    db.execRaw(QStringLiteral("drop index if exists ix_zf_fjsfmxlsb_fjbh"));
+    db.execRaw(QStringLiteral("create index ix_zf_fjsfmxlsb_fjbh on zf_fjsfmxlsb(fjbh, sfsf, sflx)"));
     // The index sees the stored text: a number with blanks around it would
     // slip past it, so none is stored.
     for (const char* when : {"insert", "update of fjbh"})

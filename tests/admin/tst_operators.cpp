@@ -97,8 +97,13 @@ private slots:
         QCOMPARE(operators::changePassword(env.db, "zs", "1234", "55"), ChangeResult::Changed);
         QVERIFY(logsIn(env, "zs", "55"));
         QVERIFY(!logsIn(env, "zs", "1234"));
+        QCOMPARE(env.scalar("select cskl from userk where dm='admin'"), QString("1"));
         QCOMPARE(operators::changePassword(env.db, "admin", "888888", "7654321"), ChangeResult::Changed);
         QVERIFY(logsIn(env, "admin", "7654321"));
+        // the login hint's flag follows, without a hash of the initial password
+        QCOMPARE(env.scalar("select cskl from userk where dm='admin'"), QString("0"));
+        QCOMPARE(env.scalar("select cskl from userk where dm='ls'"), QString("1"));
+        QCOMPARE(env.scalar("select cskl from userk where dm='zs'"), QString("0"));
     }
 
     void editNeverTouchesPassword()

@@ -210,6 +210,12 @@ private slots:
             << "select * from zf_fjsfmxlsb where fjbh=:fjbh and sfsf=:sfsf order by iid";
         QTest::newRow("pending total")
             << "select sum(ssje) as expr1001 from zf_fjsfmxlsb where fjbh=:fjbh and sfsf=:sfsf and sfxz<>0";
+        QTest::newRow("settlement: rent month")
+            << "update zf_fjsfmxlsb set nf=:nf, yf=:yf where fjbh=:fjbh and sfsf=:sfsf and sflx=:sflx";
+        QTest::newRow("settlement: serial") << "update zf_fjsfmxlsb set zdlsh=:zdlsh where fjbh=:fjbh and sfsf=:sfsf";
+        QTest::newRow("settlement: checkout")
+            << "select count(*) as expr1000 from zf_fjsfmxlsb where fjbh=:fjbh and sfsf=:sfsf and tzbz='1'";
+        QTest::newRow("settlement: line paid") << "update zf_fjsfmxlsb set sfsf=:sfsf where iid=:iid";
         QTest::newRow("paid lines") << "select * from zf_fjsfmxb where fjbh = :fjbh and fkiid = :fkiid";
         QTest::newRow("meter reading") << "select bcdbsl from zf_fjsfmxb where fjbh = :fjbh and sflx = :kind and nf <= :nf";
         QTest::newRow("receipt lines") << "select * from zf_fjsfmxb where zdlsh = :zdlsh and fjbh = :fjbh";
@@ -243,6 +249,9 @@ private slots:
                     || step.contains("INTEGER PRIMARY KEY"));
             QVERIFY2(search, qPrintable(step + "  <-  " + sql));
         }
+        // a room's pending lines through the room's index, not every open line of the office
+        if (sql.contains(QRegularExpression("fjbh ?= ?:fjbh and sfsf")))
+            QVERIFY2(plan.join(' ').contains("(fjbh=? AND sfsf=?"), qPrintable(plan.join(' ') + "  <-  " + sql));
     }
 };
 
