@@ -11,6 +11,7 @@
 #include "common/ui/realservices.h"
 #include "finance_queries.h"
 #include "leasing/rentout.h"
+#include "base/words.h"
 #include "leasing/roomboard.h"
 #include "leasing/ui/roomboardview.h"
 #include "leasing/ui/tformftgl.h"
@@ -668,7 +669,7 @@ int main(int argc, char** argv)
         Query q(db, QStringLiteral("select fjbh, fjyt, fjzt, case when fjzt = :let and yjrq is not null"
                                    " and substr(yjrq, 1, 10) <= :today then 1 else 0 end as due"
                                    " from zf_fjb where 1<>0 order by iid"));
-        q.bind(QStringLiteral("let"), kStateLet).bindDate(QStringLiteral("today"), today).open();
+        q.bind(QStringLiteral("let"), words::kLet).bindDate(QStringLiteral("today"), today).open();
         g_sink = g_sink + q.recordCount();
     });
     // The board's rules: the query and one cell (number, caption, picture)

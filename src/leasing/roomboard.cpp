@@ -1,5 +1,6 @@
 #include "leasing/roomboard.h"
 #include "base/text.h"
+#include "base/words.h"
 #include <cstring>
 
 namespace lk::leasing {
@@ -120,7 +121,7 @@ std::vector<BoardCell> loadBoard(Tdbhouse& db, const QDate& today, const BoardFi
     const int cDue = rs.column(QStringLiteral("due"));
     std::vector<BoardCell> cells;
     cells.reserve(rs.size());
-    const QByteArray vacant = kStateVacant.toUtf8(), reserved = kStateReserved.toUtf8();
+    const QByteArray vacant = words::kVacant.toUtf8(), reserved = words::kReserved.toUtf8();
     for (int r = 0; r < rs.size(); ++r) {
         BoardCell c;
         c.fjbh = rs.rows.text(r, cNo);
