@@ -1,4 +1,5 @@
 #include "finance/listreport.h"
+#include "base/pdftext.h"
 #include "base/errors.h"
 #include "base/services.h"
 #include "base/text.h"
@@ -271,7 +272,7 @@ void listReportToPdf(const ListReport& report, const ResultSet& rows, const QStr
         writer.setPageLayout(report.pageLayout());
         paintReport(writer, layoutListReport(report, rows));
     }
-    if (QFileInfo(pdfPath).size() <= 0)
+    if (QFileInfo(pdfPath).size() <= 0 || !mendPdfFile(pdfPath))
         throw AppError(QStringLiteral("无法写入文件：%1").arg(pdfPath));
 }
 

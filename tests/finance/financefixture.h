@@ -53,16 +53,10 @@ inline qint64 addPending(TestEnv& env, const QString& zdlsh, const QString& fjbh
     return insertRow(env.db, "zf_fjsfmxlsb", v);
 }
 
-// The PDF maps glyphs that ideographs share with radicals back to the radical
-// (页 -> U+2EDA); undo that for the comparison until the printout writes the
-// ideographs themselves.
+// What a clerk copies out of the PDF, compared without any normalisation.
 inline QString readablePdfText(const QString& pdf)
 {
-    QString t = pdfText(pdf);
-    for (QChar& c : t)
-        if (c.unicode() >= 0x2E80 && c.unicode() <= 0x2FDF)
-            c = QString(c).normalized(QString::NormalizationForm_KC).at(0);
-    return t;
+    return pdfText(pdf);
 }
 
 } // namespace lk::test

@@ -273,8 +273,7 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("收费汇总报表")), qPrintable(text.left(400)));
         QVERIFY(text.contains(QStringLiteral("合计栏：")));
         QVERIFY2(text.contains(QStringLiteral("王伟94")), qPrintable(text.right(1500)));
-        // 页 comes back as a radical without a decomposition: match around it
-        QVERIFY(text.contains(QRegularExpression(QStringLiteral("当前.数：%1").arg(pages.size()))));
+        QVERIFY(text.contains(QStringLiteral("当前页数：%1").arg(pages.size())));
         QVERIFY(text.contains(QStringLiteral("28.5")));
     }
 

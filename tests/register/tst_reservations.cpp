@@ -198,8 +198,7 @@ private slots:
             w.resize(1000, 700);
             w.grab().save(keep + "/tformfjyd.png");
         }
-        // As with receipts, glyphs shared with radicals read back as radicals.
-        const QString pdf = f.env.printer->lastPdfText().normalized(QString::NormalizationForm_KC);
+        const QString pdf = f.env.printer->lastPdfText();
         for (const QString s : {"栖木物业", "预租凭证表", "房间编号:101", "房间名称:R101", "已收预租金:300",
                                 "操作员:admin", "打印时间:2024-05-01 10:00:00", "周末看房", "电话:0755-8888",
                                 "地址:深圳", "谢谢惠顾"})
