@@ -1,5 +1,7 @@
 #include "app/application.h"
 #include "charging/ui/tformfjsf.h"
+#include "leasing/ui/tformtzgl.h"
+#include "leasing/ui/tformxzgl.h"
 #include "register/ui/tformdxts.h"
 #include "register/ui/tformhtfjgl.h"
 #include "db/tdbhouse.h"
@@ -55,6 +57,8 @@ void installDialogHooks(AppContext& ctx)
     ctx.hooks.chargeWindow = openChargeWindow;
     ctx.hooks.smsDialog = runSmsSend;
     ctx.hooks.attachments = openAttachments;
+    ctx.hooks.renewal = openRenewal;
+    ctx.hooks.checkout = openCheckOut;
 }
 
 bool useChineseLocale()

@@ -3,6 +3,8 @@
 #include "base/services.h"
 #include "charging/ui/chargeentrypanel.h"
 #include "charging/ui/meterlinestab.h"
+#include "charging/ui/paiddetailstab.h"
+#include "charging/ui/paidmetertab.h"
 #include "charging/ui/pendinglinestab.h"
 #include "charging/ui/tenancytab.h"
 #include "common/ui/widgethelpers.h"
@@ -51,6 +53,10 @@ TFormfjsf::TFormfjsf(AppContext& ctx, const ChargeHandover& handover, QWidget* p
     m_pages->addTab(m_lines, QStringLiteral("收费明细表"));
     m_meterLines = new MeterLinesTab(ctx, m_ho.fjbh);
     m_pages->addTab(m_meterLines, QStringLiteral("水电收费明细表"));
+    m_paid = new PaidDetailsTab(ctx, m_ho.fjbh, m_ho.fkiid);
+    m_pages->addTab(m_paid, QStringLiteral("已结算明细"));
+    m_paidMeters = new PaidMeterTab(ctx, m_ho.fjbh, m_ho.fkiid);
+    m_pages->addTab(m_paidMeters, QStringLiteral("已结算水电收费明细表"));
     m_tenancy = new TenancyTab(ctx, m_ho.fjbh);
     m_pages->addTab(m_tenancy, QStringLiteral("用户入住信息"));
 
@@ -122,6 +128,10 @@ void TFormfjsf::pageChanged(int index)
         m_lines->clearTicks();
     else if (page == m_meterLines)
         m_meterLines->showPower();
+    else if (page == m_paid)
+        m_paid->showToday();
+    else if (page == m_paidMeters)
+        m_paidMeters->showCurrentMonth();
     else if (page == m_tenancy)
         m_tenancy->fill();
 }

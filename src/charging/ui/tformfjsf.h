@@ -1,8 +1,8 @@
 #pragma once
 // "出租收费管理": the charge window of one let room. The entry panel of
 // pending charge lines at the left; at the right the tabs of the pending
-// lines (tick, settle, notice, designers), the unpaid meter lines and the
-// tenancy data.
+// lines (tick, settle, notice, designers), the unpaid meter lines, the
+// paid details and paid meter lines of the tenant, and the tenancy data.
 #include "charging/chargelines.h"
 #include "common/hooks.h"
 #include <QDialog>
@@ -17,6 +17,8 @@ struct AppContext;
 class ChargeEntryPanel;
 class DataGrid;
 class MeterLinesTab;
+class PaidDetailsTab;
+class PaidMeterTab;
 class PendingLinesTab;
 class TenancyTab;
 
@@ -45,6 +47,8 @@ public:
 
     DataGrid* lineGrid() const;
     DataGrid* meterGrid() const;
+    PaidDetailsTab* paidDetails() const { return m_paid; }
+    PaidMeterTab* paidMeters() const { return m_paidMeters; }
     QString totalText() const;
     ChargeHandover handover() const { return m_ho; }
 
@@ -71,6 +75,8 @@ private:
     QTabWidget* m_pages = nullptr;        // pg1
     PendingLinesTab* m_lines = nullptr;   // TabSheet1
     MeterLinesTab* m_meterLines = nullptr;  // TabSheet2
+    PaidDetailsTab* m_paid = nullptr;     // TabSheet3
+    PaidMeterTab* m_paidMeters = nullptr; // TabSheet4
     TenancyTab* m_tenancy = nullptr;      // TabSheet5
 };
 

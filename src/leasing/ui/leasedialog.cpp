@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/text.h"
 #include "common/ui/widgethelpers.h"
+#include "leasing/boardactions.h"
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -155,7 +156,7 @@ LeaseDialogBase::LeaseDialogBase(AppContext& ctx, QWidget* parent, const QString
         m_grid->setColumnStretch(c, 1);
     m_grid->setRowStretch(8, 1);  // spare height goes below the fields
 
-    auto* buttons = new QHBoxLayout;
+    auto* buttons = m_buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_computeRent);
     buttons->addWidget(m_save);
@@ -440,9 +441,27 @@ void LeaseDialogBase::showRefusal(const SaveRefusal& r)
         w->setFocus(Qt::OtherFocusReason);
 }
 
+void LeaseDialogBase::chargeRoom()
+{
+    if (auto& open = m_ctx.hooks.chargeWindow) {
+        ChargeHandover h = chargeHandoverFor(*m_ctx.db, m_roomNo->text());
+        h.fjbh = m_roomNo->text();
+        h.fjmc = m_roomName->text();
+        h.fjlx = m_roomType->text();
+        h.fkiid = parseInteger(m_tenantId->text()).value_or(0);
+        open(m_ctx, this, h);
+    }
+    m_roomNo->clear();
+    m_roomName->clear();
+    m_tenantName->clear();
+    m_manualNo->clear();
+}
+
 void LeaseDialogBase::amountChanged()
 {
     if (m_rentDue->text().isEmpty() || m_discount->text().isEmpty())
+        return;
+    if (m_policy.negativeDueWaits && m_rentDue->text().contains(QLatin1Char('-')))
         return;
     const auto due = parseNumber(m_rentDue->text());
     const auto discount = parseNumber(m_discount->text());

@@ -34,6 +34,8 @@ struct LeasePolicy {
     bool rentOnDayCountChange = false;
     // The contract end follows the lease end until the clerk edits it.
     bool contractEndFollowsEnd = false;
+    // A rent due typed with a '-' leaves the amount received as it is.
+    bool negativeDueWaits = false;
 };
 
 class LeaseDialogBase : public QDialog {
@@ -82,6 +84,9 @@ protected:
     QWidget* widgetFor(leasing::LeaseField field) const;
     // Shows a refused save's message and focuses its field.
     void showRefusal(const leasing::SaveRefusal& r);
+    // The settle step's charge window for the room (modal), after which the
+    // room, tenant and slip fields are emptied.
+    void chargeRoom();
 
     AppContext& m_ctx;
     const LeasePolicy m_policy;
@@ -119,6 +124,7 @@ protected:
     QTimer* m_modeTimer;        // Timer1
     QGridLayout* m_grid;        // subclasses place their own controls in it
     QHBoxLayout* m_tenantBox;   // the tenant name and, in the rent-out, its "选择"
+    QHBoxLayout* m_buttons;     // the buttons row under the fields
 
 private:
     QLabel* addLabel(const QString& text, QWidget* field);

@@ -186,18 +186,7 @@ void TFormczxzgl::settleStep()
         m_ctx.prompter->message(QStringLiteral("没有收费记录要结算！"));
         return;
     }
-    if (auto& open = m_ctx.hooks.chargeWindow) {
-        ChargeHandover h = chargeHandoverFor(*m_ctx.db, m_roomNo->text());
-        h.fjbh = m_roomNo->text();
-        h.fjmc = m_roomName->text();
-        h.fjlx = m_roomType->text();
-        h.fkiid = parseInteger(m_tenantId->text()).value_or(0);
-        open(m_ctx, this, h);
-    }
-    m_roomNo->clear();
-    m_roomName->clear();
-    m_tenantName->clear();
-    m_manualNo->clear();
+    chargeRoom();
 }
 
 void TFormczxzgl::returnClicked()
