@@ -384,7 +384,7 @@ void TestChargeWindow::otherTabs()
     QCOMPARE(m->model()->record(0).asString("fymc"), QString("水费"));
     QCOMPARE(m->model()->fieldAt(9), QString("bcsbsl"));
 
-    pages->setCurrentIndex(2);
+    pages->setCurrentWidget(win.w.findChild<QWidget*>("TabSheet5"));
     auto t5 = [&](const char* c) { return win.w.findChild<QLineEdit*>(QString("t5_") + c)->text(); };
     QCOMPARE(t5("fjbh"), QString("A101"));
     QCOMPARE(t5("fkxm"), QString("张三"));
