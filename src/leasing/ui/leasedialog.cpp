@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "base/text.h"
 #include "common/ui/widgethelpers.h"
+#include "charging/chargelines.h"
 #include "leasing/boardactions.h"
 #include <QComboBox>
 #include <QGridLayout>
@@ -439,6 +440,61 @@ void LeaseDialogBase::showRefusal(const SaveRefusal& r)
     m_ctx.prompter->message(r.message);
     if (QWidget* w = widgetFor(r.field))
         w->setFocus(Qt::OtherFocusReason);
+}
+
+RentOutInput LeaseDialogBase::input() const
+{
+    RentOutInput in;
+    in.fjbh = m_roomNo->text();
+    in.fjmc = m_roomName->text();
+    in.fjlx = m_roomType->text();
+    in.ssqy = m_area->text();
+    in.zmc = m_building->text();
+    in.dymc = m_unit->text();
+    in.sgdh = m_manualNo->text();
+    in.fkxm = m_tenantName->text();
+    in.fkiid = m_tenantId->text();
+    in.rs = m_occupants->text().trimmed();
+    in.mode = mode();
+    in.count = m_count->currentText().trimmed();
+    in.start = m_start->text().trimmed();
+    in.end = m_end->text().trimmed();
+    in.days = m_dayCount->text().trimmed();
+    in.contractEnd = m_contractEnd->text().trimmed();
+    in.rentDue = m_rentDue->text().trimmed();
+    in.discount = m_discount->text().trimmed();
+    in.received = m_received->text().trimmed();
+    in.dbds = m_powerReading->text().trimmed();
+    in.sbds = m_waterReading->text().trimmed();
+    in.note = m_note->text();
+    in.serial = m_serial->text();
+    in.price = m_price->text().trimmed();
+    return in;
+}
+
+bool LeaseDialogBase::refusedAfterChecks(const RentOutInput& in, const std::optional<SaveRefusal>& refusal)
+{
+    if (m_occupants->text().trimmed().isEmpty() && !in.rs.isEmpty())
+        m_occupants->setText(in.rs);
+    if (m_price->text().trimmed().isEmpty() && !in.price.isEmpty())
+        m_price->setText(in.price);
+    if (m_discount->text().trimmed().isEmpty() && !in.discount.isEmpty())
+        m_discount->setText(in.discount);
+    if (!refusal)
+        return false;
+    showRefusal(*refusal);
+    if (refusal->closeDialog)
+        reject();
+    return true;
+}
+
+void LeaseDialogBase::settleStep()
+{
+    if (charging::pendingCount(*m_ctx.db, m_roomNo->text()) == 0) {
+        m_ctx.prompter->message(QStringLiteral("没有收费记录要结算！"));
+        return;
+    }
+    chargeRoom();
 }
 
 void LeaseDialogBase::chargeRoom()

@@ -58,6 +58,11 @@ public:
     void dayCountFromDates();                     // start or end left or picked
     void computeRent();                           // "计算租金"
     QTimer* modeTimer() const { return m_modeTimer; }
+    // The lease fields as typed (rent-out and renewal save them alike).
+    leasing::RentOutInput input() const;
+    // After a save: the charge window for the room, or "没有收费记录要结算！"
+    // when nothing is pending.
+    virtual void settleStep();
     const LeasePolicy& policy() const { return m_policy; }
 
 protected:
@@ -84,6 +89,9 @@ protected:
     QWidget* widgetFor(leasing::LeaseField field) const;
     // Shows a refused save's message and focuses its field.
     void showRefusal(const leasing::SaveRefusal& r);
+    // Shows the defaults the checks filled in their fields, then the refusal
+    // (closing the dialog when it says so). True when the save was refused.
+    bool refusedAfterChecks(const leasing::RentOutInput& in, const std::optional<leasing::SaveRefusal>& refusal);
     // The settle step's charge window for the room (modal), after which the
     // room, tenant and slip fields are emptied.
     void chargeRoom();

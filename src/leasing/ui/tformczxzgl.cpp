@@ -1,6 +1,5 @@
 #include "leasing/ui/tformczxzgl.h"
 #include "common/ui/widgethelpers.h"
-#include "charging/chargelines.h"
 #include "common/ui/datefield.h"
 #include "common/docnumbers.h"
 #include "base/errors.h"
@@ -115,53 +114,11 @@ void TFormczxzgl::chooseTenant()
     m_occupants->setFocus(Qt::OtherFocusReason);
 }
 
-RentOutInput TFormczxzgl::input() const
-{
-    RentOutInput in;
-    in.fjbh = m_roomNo->text();
-    in.fjmc = m_roomName->text();
-    in.fjlx = m_roomType->text();
-    in.ssqy = m_area->text();
-    in.zmc = m_building->text();
-    in.dymc = m_unit->text();
-    in.sgdh = m_manualNo->text();
-    in.fkxm = m_tenantName->text();
-    in.fkiid = m_tenantId->text();
-    in.rs = m_occupants->text().trimmed();
-    in.mode = mode();
-    in.count = m_count->currentText().trimmed();
-    in.start = m_start->text().trimmed();
-    in.end = m_end->text().trimmed();
-    in.days = m_dayCount->text().trimmed();
-    in.contractEnd = m_contractEnd->text().trimmed();
-    in.rentDue = m_rentDue->text().trimmed();
-    in.discount = m_discount->text().trimmed();
-    in.received = m_received->text().trimmed();
-    in.dbds = m_powerReading->text().trimmed();
-    in.sbds = m_waterReading->text().trimmed();
-    in.note = m_note->text();
-    in.serial = m_serial->text();
-    in.price = m_price->text().trimmed();
-    return in;
-}
-
 void TFormczxzgl::save()
 {
     RentOutInput in = input();
-    const auto refusal = checkRentOut(*m_ctx.db, in);
-    // Defaults the checks filled show in their fields.
-    if (m_occupants->text().trimmed().isEmpty() && !in.rs.isEmpty())
-        m_occupants->setText(in.rs);
-    if (m_price->text().trimmed().isEmpty() && !in.price.isEmpty())
-        m_price->setText(in.price);
-    if (m_discount->text().trimmed().isEmpty() && !in.discount.isEmpty())
-        m_discount->setText(in.discount);
-    if (refusal) {
-        showRefusal(*refusal);
-        if (refusal->closeDialog)
-            reject();
+    if (refusedAfterChecks(in, checkRentOut(*m_ctx.db, in)))
         return;
-    }
     if (m_dayCount->text().trimmed().isEmpty())
         m_dayCount->setText(in.days);
 
@@ -178,15 +135,6 @@ void TFormczxzgl::save()
     if (m_ctx.prompter->ask(QStringLiteral("数据录入成功,,您确定要结算和打印单据吗？")))
         guarded(m_ctx.prompter, [this] { settleStep(); });
     accept();
-}
-
-void TFormczxzgl::settleStep()
-{
-    if (charging::pendingCount(*m_ctx.db, m_roomNo->text()) == 0) {
-        m_ctx.prompter->message(QStringLiteral("没有收费记录要结算！"));
-        return;
-    }
-    chargeRoom();
 }
 
 void TFormczxzgl::returnClicked()

@@ -19,14 +19,12 @@ public:
     // reservation in the same transaction.
     void setReservation(double deposit, const QDate& plannedStart);
 
-    leasing::RentOutInput input() const;  // the fields as typed
     bool saved() const { return m_saved; }
     QString contractNo() const { return m_contractNo; }
 
     // Handlers, callable by tests.
     void chooseTenant();  // "选择"
     void save();          // "保存"
-    void settleStep();    // after the save, on Yes
     void returnClicked(); // "返回"
     // Escape, the close box and "返回": nothing was let unless a save committed.
     void reject() override;

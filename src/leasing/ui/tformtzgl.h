@@ -23,7 +23,7 @@ public:
     // Handlers, callable by tests.
     void computeTotal();  // "计算合计实收金额"
     void save();          // "保存"
-    void settleStep();    // right after the save
+    void settleStep() override;  // right after the save
 
 protected:
     void opening() override;

@@ -1,6 +1,5 @@
 #include "leasing/ui/tformxzgl.h"
 #include "base/text.h"
-#include "charging/chargelines.h"
 #include "common/docnumbers.h"
 #include "common/ui/datefield.h"
 #include "common/ui/widgethelpers.h"
@@ -54,53 +53,11 @@ void TFormxzgl::opening()
     m_waterReading->setText(readingFor(false));
 }
 
-RentOutInput TFormxzgl::input() const
-{
-    RentOutInput in;
-    in.fjbh = m_roomNo->text();
-    in.fjmc = m_roomName->text();
-    in.fjlx = m_roomType->text();
-    in.ssqy = m_area->text();
-    in.zmc = m_building->text();
-    in.dymc = m_unit->text();
-    in.sgdh = m_manualNo->text();
-    in.fkxm = m_tenantName->text();
-    in.fkiid = m_tenantId->text();
-    in.rs = m_occupants->text().trimmed();
-    in.mode = mode();
-    in.count = m_count->currentText().trimmed();
-    in.start = m_start->text().trimmed();
-    in.end = m_end->text().trimmed();
-    in.days = m_dayCount->text().trimmed();
-    in.contractEnd = m_contractEnd->text().trimmed();
-    in.rentDue = m_rentDue->text().trimmed();
-    in.discount = m_discount->text().trimmed();
-    in.received = m_received->text().trimmed();
-    in.dbds = m_powerReading->text().trimmed();
-    in.sbds = m_waterReading->text().trimmed();
-    in.note = m_note->text();
-    in.serial = m_serial->text();
-    in.price = m_price->text().trimmed();
-    return in;
-}
-
 void TFormxzgl::save()
 {
     RentOutInput in = input();
-    const auto refusal = checkRenewal(*m_ctx.db, in);
-    // Defaults the checks filled show in their fields.
-    if (m_occupants->text().trimmed().isEmpty() && !in.rs.isEmpty())
-        m_occupants->setText(in.rs);
-    if (m_discount->text().trimmed().isEmpty() && !in.discount.isEmpty())
-        m_discount->setText(in.discount);
-    if (m_price->text().trimmed().isEmpty() && !in.price.isEmpty())
-        m_price->setText(in.price);
-    if (refusal) {
-        showRefusal(*refusal);
-        if (refusal->closeDialog)
-            reject();
+    if (refusedAfterChecks(in, checkRenewal(*m_ctx.db, in)))
         return;
-    }
     saveRenewal(*m_ctx.db, m_ctx.clock->today(), in);
     if (!m_ctx.prompter->ask(QStringLiteral("数据录入成功,,您确定要结算和打印单据吗？"))) {
         accept();
@@ -108,15 +65,6 @@ void TFormxzgl::save()
     }
     // The dialog stays open, emptied of its room and tenant.
     settleStep();
-}
-
-void TFormxzgl::settleStep()
-{
-    if (charging::pendingCount(*m_ctx.db, m_roomNo->text()) == 0) {
-        m_ctx.prompter->message(QStringLiteral("没有收费记录要结算！"));
-        return;
-    }
-    chargeRoom();
 }
 
 void openRenewal(AppContext& ctx, QWidget* parent, const QString& fjbh)

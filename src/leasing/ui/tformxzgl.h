@@ -15,11 +15,9 @@ public:
     // contract end, and a start one day after the current period end.
     void fillFromLetRoom(const Record& room);
 
-    leasing::RentOutInput input() const;  // the fields as typed
 
     // Handlers, callable by tests.
     void save();        // "保存"
-    void settleStep();  // after the save, on Yes
 
 protected:
     void opening() override;
