@@ -38,6 +38,20 @@ struct LeasePolicy {
     bool negativeDueWaits = false;
 };
 
+// The board's renewal and check-out: the dialog filled from the let room's
+// row, shown modally; nothing when the room is gone.
+template <class Dialog>
+void openForLetRoom(AppContext& ctx, QWidget* parent, const QString& fjbh)
+{
+    Query room(*ctx.db);
+    room.add(QStringLiteral("select * from zf_fjb where fjbh = :fjbh")).bind(QStringLiteral("fjbh"), fjbh).open();
+    if (room.isEmpty())
+        return;
+    Dialog dialog(ctx, parent);
+    dialog.fillFromLetRoom(room.current());
+    dialog.exec();
+}
+
 class LeaseDialogBase : public QDialog {
     Q_OBJECT
 public:

@@ -193,15 +193,7 @@ void TFormtzgl::settleStep()
 
 void openCheckOut(AppContext& ctx, QWidget* parent, const QString& fjbh)
 {
-    Query room(*ctx.db);
-    room.add(QStringLiteral("select * from zf_fjb where fjbh = :fjbh"));
-    room.bind(QStringLiteral("fjbh"), fjbh);
-    room.open();
-    if (room.isEmpty())
-        return;
-    TFormtzgl dialog(ctx, parent);
-    dialog.fillFromLetRoom(room.current());
-    dialog.exec();
+    openForLetRoom<TFormtzgl>(ctx, parent, fjbh);
 }
 
 } // namespace lk

@@ -69,15 +69,7 @@ void TFormxzgl::save()
 
 void openRenewal(AppContext& ctx, QWidget* parent, const QString& fjbh)
 {
-    Query room(*ctx.db);
-    room.add(QStringLiteral("select * from zf_fjb where fjbh = :fjbh"));
-    room.bind(QStringLiteral("fjbh"), fjbh);
-    room.open();
-    if (room.isEmpty())
-        return;
-    TFormxzgl dialog(ctx, parent);
-    dialog.fillFromLetRoom(room.current());
-    dialog.exec();
+    openForLetRoom<TFormxzgl>(ctx, parent, fjbh);
 }
 
 } // namespace lk
