@@ -4,6 +4,7 @@
 #include "common/hooks.h"
 #include "common/ui/gridexport.h"
 #include "common/ui/gridview.h"
+#include "register/ui/smsrequests.h"
 #include "common/ui/smsfailurepanel.h"
 #include "db/tdbhouse.h"
 #include "finance/contractalarm.h"
@@ -137,32 +138,14 @@ void TFormhtdqcx::exportGrid()
 
 void TFormhtdqcx::smsOne()
 {
-    const Record r = m_grid->currentRecord();
-    const auto& hook = m_ctx.hooks.smsDialog;
-    if (!r.isValid() || !hook)
-        return;
-    SmsRequest req;
-    req.rowCount = 1;
-    req.recipientAt = [this, r](int) { return smssend::roomRecipient(*m_ctx.db, r); };
-    req.failures = m_smsFailures;
-    hook(m_ctx, this, req);
+    smsCurrentRow(m_ctx, this, m_grid, [this](const Record& r) { return smssend::roomRecipient(*m_ctx.db, r); },
+                  m_smsFailures);
 }
 
 void TFormhtdqcx::smsAll()
 {
-    const auto rs = m_grid->result();
-    const auto& hook = m_ctx.hooks.smsDialog;
-    if (!rs || rs->size() == 0 || !hook)
-        return;
-    SmsRequest req;
-    req.batch = true;
-    req.rowCount = rs->size();
-    req.recipientAt = [this, rs](int i) { return smssend::roomRecipient(*m_ctx.db, Record(rs, i)); };
-    req.progressWord = QStringLiteral("正在发送第");
-    req.progress = m_progress;
-    req.failures = m_smsFailures;
-    if (hook(m_ctx, this, req))
-        m_grid->setCurrentRow(0);
+    smsAllRows(m_ctx, this, m_grid, [this](const Record& r) { return smssend::roomRecipient(*m_ctx.db, r); },
+               QStringLiteral("正在发送第"), m_progress, m_smsFailures);
 }
 
 LK_REGISTER_WINDOW(TFormhtdqcx);

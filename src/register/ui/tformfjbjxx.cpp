@@ -3,6 +3,7 @@
 #include "base/errors.h"
 #include "common/ui/gridexport.h"
 #include "common/ui/gridview.h"
+#include "register/ui/smsrequests.h"
 #include "common/hooks.h"
 #include "base/services.h"
 #include "common/ui/smsfailurepanel.h"
@@ -100,32 +101,14 @@ void TFormfjbjxx::exportGrid()
 
 void TFormfjbjxx::smsOne()
 {
-    const Record r = m_grid->currentRecord();
-    const auto& hook = m_ctx.hooks.smsDialog;
-    if (!r.isValid() || !hook)
-        return;
-    SmsRequest req;
-    req.rowCount = 1;
-    req.recipientAt = [this, r](int) { return smssend::roomRecipient(*m_ctx.db, r); };
-    req.failures = m_smsFailures;
-    hook(m_ctx, this, req);
+    smsCurrentRow(m_ctx, this, m_grid, [this](const Record& r) { return smssend::roomRecipient(*m_ctx.db, r); },
+                  m_smsFailures);
 }
 
 void TFormfjbjxx::smsAll()
 {
-    const auto rs = m_grid->result();
-    const auto& hook = m_ctx.hooks.smsDialog;
-    if (!rs || rs->size() == 0 || !hook)
-        return;
-    SmsRequest req;
-    req.batch = true;
-    req.rowCount = rs->size();
-    req.recipientAt = [this, rs](int i) { return smssend::roomRecipient(*m_ctx.db, Record(rs, i)); };
-    req.progressWord = QStringLiteral("发送第");
-    req.progress = m_progress;
-    req.failures = m_smsFailures;
-    if (hook(m_ctx, this, req))
-        m_grid->setCurrentRow(0);
+    smsAllRows(m_ctx, this, m_grid, [this](const Record& r) { return smssend::roomRecipient(*m_ctx.db, r); },
+               QStringLiteral("发送第"), m_progress, m_smsFailures);
 }
 
 LK_REGISTER_WINDOW(TFormfjbjxx);

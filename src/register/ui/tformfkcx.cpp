@@ -2,6 +2,7 @@
 #include "base/errors.h"
 #include "common/ui/gridexport.h"
 #include "common/ui/gridview.h"
+#include "register/ui/smsrequests.h"
 #include "common/hooks.h"
 #include "base/services.h"
 #include "common/ui/widgethelpers.h"
@@ -228,37 +229,23 @@ void TFormfkcx::exportGrid()
         ExportGridToExcel(m_ctx, this, m_grid, QStringLiteral("租户信息"));
 }
 
+namespace {
+
+SmsRecipient tenantRecipient(const Record& r)
+{
+    return SmsRecipient{r.asString("fkxm"), r.asString("sjhm").trimmed()};
+}
+
+} // namespace
+
 void TFormfkcx::smsOne()
 {
-    const Record r = m_grid->currentRecord();
-    const auto& hook = m_ctx.hooks.smsDialog;
-    if (!r.isValid() || !hook)
-        return;
-    SmsRequest req;
-    req.rowCount = 1;
-    req.recipientAt = [r](int) { return SmsRecipient{r.asString("fkxm"), r.asString("sjhm").trimmed()}; };
-    req.failures = m_smsFailures;
-    hook(m_ctx, this, req);
+    smsCurrentRow(m_ctx, this, m_grid, tenantRecipient, m_smsFailures);
 }
 
 void TFormfkcx::smsAll()
 {
-    const auto rs = m_grid->result();
-    const auto& hook = m_ctx.hooks.smsDialog;
-    if (!rs || rs->size() == 0 || !hook)
-        return;
-    SmsRequest req;
-    req.batch = true;
-    req.rowCount = rs->size();
-    req.recipientAt = [rs](int i) {
-        const Record r(rs, i);
-        return SmsRecipient{r.asString("fkxm"), r.asString("sjhm").trimmed()};
-    };
-    req.progressWord = QStringLiteral("正在发送第");
-    req.progress = m_progress;
-    req.failures = m_smsFailures;
-    if (hook(m_ctx, this, req))
-        m_grid->setCurrentRow(0);
+    smsAllRows(m_ctx, this, m_grid, tenantRecipient, QStringLiteral("正在发送第"), m_progress, m_smsFailures);
 }
 
 LK_REGISTER_WINDOW(TFormfkcx);
