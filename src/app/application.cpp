@@ -15,7 +15,9 @@
 #include "platform/serialsmsmodem.h"
 #include "register/ui/pickerdialogs.h"
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -35,7 +37,8 @@ QByteArray databaseKey()
     const QString path = databaseKeyFile();
     QFile f(path);
     if (!f.exists()) {
-        if (!f.open(QIODevice::WriteOnly))
+        // A program folder named with --home may not exist yet.
+        if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !f.open(QIODevice::WriteOnly))
             throw AppError(QStringLiteral("data error"));
         f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         f.write(kDefaultDatabaseKey);
@@ -89,6 +92,7 @@ int runApplication(int argc, char** argv)
         setProgramFolder(args.at(h + 1));
     else
         setProgramFolder(QCoreApplication::applicationDirPath());
+    QDir().mkpath(programFolder());  // a new folder given with --home
     // A fresh or moved folder gets the shipped templates, pictures and manual.
     installShippedFiles(programFolder());
 

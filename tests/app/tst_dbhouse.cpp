@@ -1,3 +1,6 @@
+#include "app/application.h"
+#include "base/paths.h"
+#include "base/tglobal.h"
 #include "db/schema.h"
 #include "db/tdbhouse.h"
 #include "base/text.h"
@@ -197,6 +200,20 @@ private slots:
         db.close();
         QVERIFY(Tdbhouse::isSoundFile(file, "test-key"));
         QVERIFY(!Tdbhouse::isSoundFile(file, "wrong-key"));
+    }
+
+    // --home may name a folder that does not exist yet: the first start
+    // makes it instead of ending with "data error".
+    void firstStartInAFolderNotYetMade()
+    {
+        QTemporaryDir d;
+        setProgramFolder(d.path() + "/new/office");
+        QCOMPARE(databaseKey(), QByteArray("qmt-lodgekeel-2026"));
+        TGlobal settings(settingsFile());
+        Tdbhouse db;
+        openDatabase(db, settings);
+        QVERIFY(db.isOpen());
+        QVERIFY(QFile::exists(d.path() + "/new/office/dat/qmtdemo.db"));
     }
 
     void databaseFileIsEncryptedAndKeyChecked()
