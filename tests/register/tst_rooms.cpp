@@ -302,7 +302,7 @@ private slots:
         TFormfjxx w(env.ctx, nullptr);
         w.show();
         QCOMPARE(w.grid()->rowCount(), 3);
-        QCOMPARE(w.countText(), QString());  // no query yet
+        QCOMPARE(w.countText(), QString("3"));  // the opening list is counted too
         auto* area = child<QComboBox>(&w, "ComboBox2");
         auto* building = child<QComboBox>(&w, "ComboBox3");
         QCOMPARE(area->currentText(), QString());
@@ -374,6 +374,7 @@ private slots:
         addRoom(env, room("501", QStringLiteral("五零一"), QStringLiteral("北区"), QStringLiteral("5幢"), QStringLiteral("1单元")));
         TFormfjxx w(env.ctx, nullptr);
         w.show();
+        QCOMPARE(w.countText(), QString("1"));
         QStringList messages;
         test::onModal([&](QDialog* d) {
             auto* dlg = qobject_cast<TFormxzfjxx*>(d);
@@ -396,6 +397,7 @@ private slots:
             QCOMPARE(dlg->Edit2->text(), QString("2.5"));
             QVERIFY(dlg->ComboBox8->findText(QStringLiteral("新区")) >= 0);
             QCOMPARE(w.grid()->currentRecord().asString("fjbh"), QString("502"));
+            QCOMPARE(w.countText(), QString("2"));  // the list behind counts the new room
             dlg->clearAll();
             QCOMPARE(dlg->ComboBox4->currentText(), QString());
             QCOMPARE(dlg->Edit2->text(), QString());

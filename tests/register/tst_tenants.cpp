@@ -239,7 +239,7 @@ private slots:
         child<QComboBox>(&w, "ComboBox1")->setCurrentText(words::kNo);
         child<QPushButton>(&w, "spSkinButton6")->click();
         QCOMPARE(names(w.grid()->result()), QStringList{QStringLiteral("张三丰")});
-        QCOMPARE(w.countText(), QString("4"));  // a search leaves the count
+        QCOMPARE(w.countText(), QString("1"));  // the count is of the rows shown
 
         child<QLineEdit>(&w, "Edit1")->setText(QStringLiteral("没有"));
         child<QPushButton>(&w, "spSkinButton6")->click();

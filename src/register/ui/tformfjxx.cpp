@@ -127,6 +127,7 @@ void TFormfjxx::reload()
     buildRoomQuery(q, m_filter);
     q.open();
     m_grid->setResult(q.result());
+    m_count->setText(QString::number(m_grid->rowCount()));
 }
 
 void TFormfjxx::selectIid(qint64 iid)
@@ -151,7 +152,6 @@ void TFormfjxx::runQuery()
     f.byEntry = m_byEntry->isChecked();
     m_filter = f;
     reload();
-    m_count->setText(QString::number(m_grid->rowCount()));
 }
 
 void TFormfjxx::newRoom()

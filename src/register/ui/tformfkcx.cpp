@@ -120,7 +120,6 @@ TFormfkcx::TFormfkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
 
     guarded(m_ctx.prompter, [this] {
         reload();
-        updateCount();
     });
 }
 
@@ -138,10 +137,6 @@ void TFormfkcx::reload()
         tenants::buildListQuery(q);
     q.open();
     m_grid->setResult(q.result());
-}
-
-void TFormfkcx::updateCount()
-{
     m_count->setText(QString::number(m_grid->rowCount()));
 }
 
@@ -189,7 +184,6 @@ void TFormfkcx::newTenant()
         dlg.exec();
     }
     reload();
-    updateCount();
 }
 
 void TFormfkcx::editTenant()
@@ -220,7 +214,6 @@ void TFormfkcx::deleteTenant()
         return;
     tenants::deleteTenant(*m_ctx.db, iid);
     reload();
-    updateCount();
 }
 
 void TFormfkcx::exportGrid()

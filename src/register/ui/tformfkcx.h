@@ -39,7 +39,6 @@ private:
         QString text, movedIn;
     };
     void reload();
-    void updateCount();
     void selectIid(qint64 iid);
     void showPicture();
 
