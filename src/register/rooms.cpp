@@ -102,6 +102,8 @@ QStringList lookupList(Tdbhouse& db, const QString& kind)
 
 void addLookup(Tdbhouse& db, const QString& kind, const QString& value)
 {
+    if (value.trimmed().isEmpty())  // nothing to offer as a choice
+        return;
     Query q(db);
     q.add("select count(*) as expr1000 from zf_fjfzszb where fzbz = :fzbz and fznr = :fznr")
         .bind("fzbz", kind)

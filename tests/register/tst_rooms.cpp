@@ -166,6 +166,22 @@ private slots:
         QCOMPARE(lookupList(env.db, words::kKindArea), QStringList{QStringLiteral("A区")});  // edit adds no area
     }
 
+    // Fields left empty (or blank) are not offered later as a choice.
+    void emptyValuesStayOffTheLookupLists()
+    {
+        test::TestEnv env;
+        RoomInput in = room("A1", QStringLiteral("一号"), QStringLiteral("A区"));
+        in.fjsb = QStringLiteral("  ");
+        in.fjyt = QStringLiteral("自住");
+        addRoom(env, in);
+        RoomInput edited = room("A1", QStringLiteral("一号"), QString());
+        edited.bzsm = QStringLiteral("\t");
+        QVERIFY(!saveEditedRoom(env.db, edited));
+        QCOMPARE(env.scalar("select count(*) from zf_fjfzszb where trim(coalesce(fznr, ''), ' ' || char(9)) = ''"), QString("0"));
+        QCOMPARE(lookupList(env.db, words::kKindUse), QStringList{QStringLiteral("自住")});
+        QCOMPARE(lookupList(env.db, words::kKindType), QStringList{QStringLiteral("住宅")});
+    }
+
     void duplicateNumbers_data()
     {
         QTest::addColumn<QString>("number");
@@ -236,8 +252,7 @@ private slots:
         QCOMPARE(lookupList(env.db, words::kKindArea), QStringList{QStringLiteral("东区")});
         QCOMPARE(lookupList(env.db, words::kKindName), QStringList{QStringLiteral("甲")});
         QCOMPARE(lookupList(env.db, words::kKindType), QStringList{QStringLiteral("住宅")});
-        // Empty optional fields enter their lists once.
-        QCOMPARE(lookupList(env.db, words::kKindUse), QStringList{QString()});
+        QCOMPARE(lookupList(env.db, words::kKindUse), QStringList{});  // left empty
     }
 
     void badNumbersWriteNothing_data()
