@@ -1,5 +1,6 @@
 #include "db/exitbackup.h"
 #include "db/tdbhouse.h"
+#include "base/paths.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,8 +13,11 @@ QString exitBackup(const QString& databaseFile, const QString& backupFolder, con
 {
     if (backupFolder.trimmed().isEmpty() || !QFileInfo::exists(databaseFile))
         return QString();
-    QDir dir(backupFolder);
-    if (!dir.exists() && !QDir().mkdir(backupFolder))  // one level, as the folder setting names it
+    // A folder set without its full path lies in the program folder, not in
+    // whatever folder the program happened to be started from.
+    const QString folder = QDir(programFolder()).absoluteFilePath(backupFolder);
+    QDir dir(folder);
+    if (!dir.exists() && !QDir().mkdir(folder))  // one level, as the folder setting names it
         return QString();
     const QString target = dir.filePath(now.toString(QStringLiteral("yyyyMMddHH")) + QFileInfo(databaseFile).fileName());
     const QString temp = target + QStringLiteral(".part");

@@ -474,6 +474,26 @@ private slots:
         QCOMPARE(QDir(folder).entryList(QDir::Files),
                  QStringList({"2024050117qmtdemo.db", "2024050118qmtdemo.db"}));
     }
+
+    // A backup folder set without its full path lies in the program folder,
+    // wherever the program was started from.
+    void exitBackupFolderWithoutFullPath()
+    {
+        QTemporaryDir home, elsewhere;
+        setProgramFolder(home.path());
+        const QString saved = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(elsewhere.path()));
+        const QString db = home.path() + "/qmtdemo.db";
+        {
+            Tdbhouse h;
+            h.open(db, "test-key");
+        }
+        const QString written = exitBackup(db, "autobak", QDateTime(QDate(2024, 5, 1), QTime(9, 0)), "test-key");
+        QDir::setCurrent(saved);
+        QCOMPARE(written, home.path() + "/autobak/2024050109qmtdemo.db");
+        QVERIFY(QFile::exists(written));
+        QVERIFY(QDir(elsewhere.path()).isEmpty());
+    }
 };
 
 QTEST_MAIN(TstMainWindow)
