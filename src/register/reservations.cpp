@@ -48,7 +48,9 @@ std::optional<Refusal> check(Tdbhouse& db, const Input& in)
         return refuse(QStringLiteral("此房间存在预定记录,不能保存！"));
     Query room(db);
     room.add("select fjzt from zf_fjb where fjbh= :fjbh ").bind("fjbh", in.fjbh.trimmed()).open();
-    if (!room.isEmpty() && room.asString("fjzt") == words::kLet)
+    if (room.isEmpty())  // a typing mistake would reserve and take a deposit for nothing
+        return refuse(QStringLiteral("此房间编号不存在,不能预定！"), Field::RoomNo);
+    if (room.asString("fjzt") == words::kLet)
         return refuse(QStringLiteral("此房间已经出租,不能预定！"), Field::RoomNo);
     return std::nullopt;
 }
@@ -60,6 +62,13 @@ std::optional<Refusal> save(Tdbhouse& db, const Input& in, const QDate& today)
     const QString fjbh = in.fjbh.trimmed();
     const QString tell = in.tell.trimmed();
     const double yj = roundCents(*depositOf(in.yj));
+    // A number typed rather than picked comes without the room's name.
+    QString fjmc = in.fjmc;
+    if (fjmc.trimmed().isEmpty()) {
+        Query name(db);
+        name.add("select fjmc from zf_fjb where fjbh= :fjbh ").bind("fjbh", fjbh).open();
+        fjmc = name.asString("fjmc");
+    }
 
     Transaction t(db);
     const QString serial = NextBillNoSF(db, today);
@@ -67,7 +76,7 @@ std::optional<Refusal> save(Tdbhouse& db, const Input& in, const QDate& today)
     ins.add("insert into zf_ydb(fjbh,fjmc,ksrq,jsrq,yj,djrq,czy,tell,bz,ssqy,zdlsh)");
     ins.add("values (:fjbh,:fjmc,:ksrq,:jsrq,:yj,:djrq,:czy,:tell,:bz,:ssqy,:zdlsh)");
     ins.bind("fjbh", fjbh)
-        .bind("fjmc", in.fjmc)
+        .bind("fjmc", fjmc)
         .bindDateTime("ksrq", parseDateTime(in.ksrq.trimmed()))
         .bindDateTime("jsrq", parseDateTime(in.jsrq.trimmed()))
         .bindFloat("yj", yj)
@@ -92,7 +101,7 @@ std::optional<Refusal> save(Tdbhouse& db, const Input& in, const QDate& today)
            " :sfrq, :nf, :yf, 0, :tell, :ssqy, '0', :tell)");
     mx.bind("zdlsh", serial)
         .bind("fjbh", fjbh)
-        .bind("fjmc", in.fjmc)
+        .bind("fjmc", fjmc)
         .bind("kind", words::kDeposit)
         .bindFloat("yj", yj)
         .bind("czy", db.currentOperatorCode)
@@ -109,7 +118,7 @@ std::optional<Refusal> save(Tdbhouse& db, const Input& in, const QDate& today)
     hz.add("values (:zdlsh, '', :fjbh, :fjmc, '', :yj, 0, :yj, :czy, :jzrq, :nf, :yf, 0, :tell, :ssqy, :tell)");
     hz.bind("zdlsh", serial)
         .bind("fjbh", fjbh)
-        .bind("fjmc", in.fjmc)
+        .bind("fjmc", fjmc)
         .bindFloat("yj", yj)
         .bind("czy", db.currentOperatorCode)
         .bindDate("jzrq", today)

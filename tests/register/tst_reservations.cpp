@@ -62,6 +62,7 @@ private slots:
         QTest::newRow("deposit text") << "yj" << "5x" << "押金必须是数字！" << int(Field::Deposit);
         QTest::newRow("deposit huge") << "yj" << "1000000000000" << "押金金额太大！" << int(Field::Deposit);
         QTest::newRow("let room") << "fjbh" << "102" << "此房间已经出租,不能预定！" << int(Field::RoomNo);
+        QTest::newRow("room not in the register") << "fjbh" << "999" << "此房间编号不存在,不能预定！" << int(Field::RoomNo);
     }
     void refusals()
     {
@@ -80,6 +81,19 @@ private slots:
         QCOMPARE(int(r->field), focus);
         QCOMPARE(f.env.count("zf_ydb") + f.env.count("zf_fjsfmxb") + f.env.count("zf_fjsfhzb"), 0);
         QCOMPARE(f.row("select fjzt from zf_fjb where fjbh='102'"), QString("已租"));
+    }
+
+    // A number typed instead of picked leaves the name empty: the voucher
+    // and the deposit receipt still name the room.
+    void typedNumberTakesTheRoomsName()
+    {
+        Fixture f;
+        Input in = f.input();
+        in.fjmc.clear();
+        QVERIFY(!save(f.env.db, in, f.env.clock.day));
+        QCOMPARE(f.row("select fjmc from zf_ydb"), QString("R101"));
+        QCOMPARE(f.row("select fjmc from zf_fjsfmxb"), QString("R101"));
+        QCOMPARE(f.row("select fjmc from zf_fjsfhzb"), QString("R101"));
     }
 
     void savesTheExactRows()
