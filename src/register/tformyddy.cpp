@@ -16,6 +16,7 @@ namespace {
 constexpr double kWidth = 120;  // printed column, mm
 constexpr double kRow = 7;
 constexpr double kTop = 12, kRight = 12, kBottom = 12;
+constexpr double kMinLeft = 8;  // no printer prints to the very edge of the sheet
 
 QFont voucherFont(double points, bool bold = false)
 {
@@ -65,8 +66,8 @@ QPageLayout TFormyddy::pageLayout() const
     const QPageSize b5(QPageSize::B5);
     const double paperWidth = b5.size(QPageSize::Millimeter).width();
     // The column stays on the paper whatever the setting says.
-    const double left = std::min(m_leftPx * 25.4 / 96, paperWidth - kWidth - kRight);
-    return QPageLayout(b5, QPageLayout::Portrait, QMarginsF(std::max(0.0, left), kTop, kRight, kBottom),
+    const double left = std::clamp(m_leftPx * 25.4 / 96, kMinLeft, paperWidth - kWidth - kRight);
+    return QPageLayout(b5, QPageLayout::Portrait, QMarginsF(left, kTop, kRight, kBottom),
                        QPageLayout::Millimeter);
 }
 

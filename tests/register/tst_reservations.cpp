@@ -292,6 +292,11 @@ private slots:
         const QPageLayout l = v.pageLayout();
         QCOMPARE(l.pageSize().id(), QPageSize::B5);
         QVERIFY(l.paintRect(QPageLayout::Millimeter).width() >= 119);
+        // The default setting (0 or a few pixels) keeps the text off the paper's edge.
+        for (int px : {0, 2}) {
+            v.setLeftMargin(px);
+            QVERIFY(v.pageLayout().margins(QPageLayout::Millimeter).left() >= 8);
+        }
     }
 };
 
