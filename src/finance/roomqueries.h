@@ -45,7 +45,7 @@ void deleteHistoryRow(Tdbhouse& db, qint64 iid);
 
 // The columns the deposit list shows.
 inline const QString kDepositColumns = QStringLiteral(
-    "iid, ssqy, fjbh, fjmc, fjlx, fjydzt, fkxm, fjmj, yjje, ksrq, dqrq, htdqrq, bzsm");
+    "iid, ssqy, fjbh, fjmc, fjlx, fjzt, fkxm, fjmj, yjje, ksrq, dqrq, htdqrq, bzsm");
 
 struct DepositFilter {
     QString text;  // start of the room number or name

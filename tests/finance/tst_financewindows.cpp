@@ -266,6 +266,15 @@ private slots:
         TFormyjcx d(env.ctx, nullptr);  // runs at opening
         QCOMPARE(d.countText(), QString("2"));
         QCOMPARE(d.totalText(), QString("800.5"));
+        // The rooms listed are let, and their state column says so (their
+        // reservation state would read "空闲").
+        const QAbstractItemModel* m = d.grid()->model();
+        int state = -1;
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->headerData(c, Qt::Horizontal).toString() == QStringLiteral("房屋状态"))
+                state = c;
+        QVERIFY(state >= 0);
+        QCOMPARE(m->index(0, state).data().toString(), QStringLiteral("已租"));
     }
 };
 
