@@ -233,7 +233,28 @@ private:
     bool m_done = false;
 };
 
-class Tdbhouse {
+// The data module's shared run-time state: the logged-in operator, the
+// flags and the hand-over values one window leaves for another. Tdbhouse
+// carries it, so windows reach it as db.currentOperatorCode and so on.
+struct SessionState {
+    QString currentOperatorCode = QStringLiteral("admin");
+    QString currentOperatorId = QStringLiteral("001");
+    bool loginOk = false;
+    QString selectedUserCode;
+    bool smsReady = false;
+    bool roomPickConfirmed = false;
+    bool tenantPickConfirmed = false;
+    bool rentOutSaved = false;
+    int selectedCellIndex = 0;
+    int boardScrollX = 1;
+    int boardScrollY = 1;
+    QString currentContractNo, currentRoomNo, currentRoomName;
+    QString selectedDebtNo;
+    // Hand-over rows of the due-alarm commands, shown by the due-alarm list.
+    std::shared_ptr<const ResultSet> qyj2, qydq;
+};
+
+class Tdbhouse : public SessionState {
 public:
     Tdbhouse();
     ~Tdbhouse();
@@ -262,23 +283,6 @@ public:
 
     // Runs one statement without parameters (DDL, pragmas).
     void execRaw(const QString& sql);
-
-    // Shared run-time state.
-    QString currentOperatorCode = QStringLiteral("admin");
-    QString currentOperatorId = QStringLiteral("001");
-    bool loginOk = false;
-    QString selectedUserCode;
-    bool smsReady = false;
-    bool roomPickConfirmed = false;
-    bool tenantPickConfirmed = false;
-    bool rentOutSaved = false;
-    int selectedCellIndex = 0;
-    int boardScrollX = 1;
-    int boardScrollY = 1;
-    QString currentContractNo, currentRoomNo, currentRoomName;
-    QString selectedDebtNo;
-    // Hand-over rows of the due-alarm commands, shown by the due-alarm list.
-    std::shared_ptr<const ResultSet> qyj2, qydq;
 
     bool isSuperOperator() const;
 
