@@ -97,21 +97,58 @@ struct Outcome {
     int slow = 0;  // figures over 100 ms or 1.5 times bare
 };
 
-inline void compare(Tdbhouse& db, Outcome& out, int runs, const char* what, const std::function<int()>& program,
+// The text of every statement the program steps while f runs.
+inline std::vector<QByteArray> statementsOf(sqlite3* h, const std::function<void()>& f)
+{
+    std::vector<QByteArray> ran;
+    sqlite3_trace_v2(
+        h, SQLITE_TRACE_STMT,
+        [](unsigned type, void* ctx, void* stmt, void* text) -> int {
+            const char* t = static_cast<const char*>(text);
+            if (type == SQLITE_TRACE_STMT && !(t && t[0] == '-' && t[1] == '-'))
+                static_cast<std::vector<QByteArray>*>(ctx)->push_back(
+                    QByteArray(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt))));
+            return 0;
+        },
+        &ran);
+    f();
+    sqlite3_trace_v2(h, 0, nullptr, nullptr);
+    return ran;
+}
+
+// As the main figures: one warming round, then alternating rounds of the
+// program and of bare sqlite; the best round of each (on a shared machine
+// other loads only add). The program must run the one statement bare runs.
+inline void compare(Tdbhouse& db, Outcome& out, int rounds, const char* what, const std::function<int()>& program,
                     const QString& sql, const Params& params)
 {
     int rows = 0;
-    const double mine = medianMs(runs, [&] { rows = program(); });
-    int bareRows = 0;
-    const double bare = medianMs(runs, [&] { bareRows = bareRun(db.handle(), sql, params); });
+    const auto ran = statementsOf(db.handle(), [&] { rows = program(); });
+    const bool same = ran.size() == 1 && ran.front() == sql.toUtf8();
+    int bareRows = bareRun(db.handle(), sql, params);
+    double mine = 1e300, bare = 1e300;
+    for (int r = 0; r < rounds; ++r) {
+        QElapsedTimer t;
+        t.start();
+        rows = program();
+        mine = std::min(mine, double(t.nsecsElapsed()) / 1e6);
+        t.restart();
+        bareRows = bareRun(db.handle(), sql, params);
+        bare = std::min(bare, double(t.nsecsElapsed()) / 1e6);
+    }
     const double ratio = bare > 0 ? mine / bare : 0;
-    const bool ok = mine < 100 && (ratio <= 1.5 || mine < 1);
+    const bool ok = same && mine < 100 && (ratio <= 1.5 || mine < 1);
     if (!ok)
         ++out.slow;
     const QString plan = planOf(db, sql, params);
     const bool indexed = plan.contains(QStringLiteral("INDEX")) || plan.contains(QStringLiteral("PRIMARY KEY"));
     std::printf("%-40s %7d rows  %8.2f ms  bare %8.2f ms  x%5.2f  %s%s\n", what, rows, mine, bare, ratio,
                 ok ? "OK" : "SLOW", rows != bareRows ? "  (row counts differ!)" : "");
+    if (!same) {
+        std::printf("    the program ran %d statements, not the one bare runs:\n", int(ran.size()));
+        for (const QByteArray& s : ran)
+            std::printf("      %s\n", s.constData());
+    }
     std::printf("    plan: %s%s\n", qPrintable(plan), indexed ? "" : "  [no index]");
 }
 
@@ -146,7 +183,7 @@ inline int run(Tdbhouse& db, const QDate& today, int runs)
     const QString from = today.addDays(-30).toString(QStringLiteral("yyyy-MM-dd"));
     const QString toNext = today.addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
     const QString to = today.toString(QStringLiteral("yyyy-MM-dd"));
-    std::printf("\nquery windows (program vs bare sqlcipher, median of %d runs):\n", runs);
+    std::printf("\nquery windows (program vs bare sqlcipher, best of %d alternating rounds after one warming):\n", runs);
 
     // Receipts, as the window opens and "查询" is pressed: the last 31 days.
     {
