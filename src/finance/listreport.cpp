@@ -1,6 +1,7 @@
 #include "finance/listreport.h"
 #include "base/pdftext.h"
 #include "base/errors.h"
+#include "base/money.h"
 #include "base/services.h"
 #include "base/text.h"
 #include <QFileInfo>
@@ -240,8 +241,17 @@ qint64 columnCents(const ResultSet& rows, const QString& field)
     if (c < 0)
         return 0;
     qint64 cents = 0;
-    for (const auto& row : rows.rows)
-        cents += std::llround(round2(valueToFloat(row[c])) * 100);
+    for (int r = 0, n = rows.size(); r < n; ++r) {
+        const double v = rows.rows.number(r, c);
+        // A stored amount is nearly always whole cents already, and far from
+        // any half cent its rounding cannot differ: no decimal text needed.
+        const double hundred = v * 100;
+        const double whole = std::nearbyint(hundred);
+        if (std::fabs(v) < kMoneyLimit && std::fabs(hundred - whole) < 1e-6)
+            cents += qint64(whole);
+        else
+            cents += std::llround(round2(v) * 100);
+    }
     return cents;
 }
 

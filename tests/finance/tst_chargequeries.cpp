@@ -1,4 +1,6 @@
 #include "base/errors.h"
+#include "base/text.h"
+#include <cmath>
 #include "charging/receipts_delete.h"
 #include "finance/chargequeries.h"
 #include "finance/listreport.h"
@@ -289,6 +291,30 @@ private slots:
         QVERIFY(name->font.size < chargeDetailReport().textPoints);
         QVERIFY(pages[0].find("12.5"));
         QCOMPARE(centsText(columnCents(rs, "ssje")), QString("12.5"));
+    }
+
+    // A column total is the sum of each amount rounded to the cent, half
+    // away from zero on its decimal form, whatever the stored type.
+    void columnTotalRoundsEachAmountToTheCent()
+    {
+        ResultSet rs;
+        rs.columns = {"ssje"};
+        rs.index = {{"ssje", 0}};
+        const QVector<QVariant> amounts{2.675,          1.005,        -2.675,       0.125,  45.0,
+                                        123.45,         0.1 + 0.2,    999999999.995, 1e-9,  qlonglong(7),
+                                        QString("3.335"), QString(""), QVariant(),   -0.005, 99999999999.99};
+        qint64 expected = 0;
+        for (const QVariant& a : amounts) {
+            rs.rows.push_back({a});
+            expected += std::llround(round2(valueToFloat(a)) * 100);
+        }
+        QCOMPARE(columnCents(rs, "ssje"), expected);
+        // the half cents went up, away from zero
+        ResultSet halves;
+        halves.columns = {"ssje"};
+        halves.index = {{"ssje", 0}};
+        halves.rows = {{2.675}, {1.005}, {-2.675}, {QString("3.335")}};
+        QCOMPARE(columnCents(halves, "ssje"), qint64(268 + 101 - 268 + 334));
     }
 };
 
