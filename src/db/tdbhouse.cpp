@@ -202,6 +202,14 @@ ResultRows& ResultRows::operator=(std::initializer_list<QVector<QVariant>> rows)
     return *this;
 }
 
+void ResultRows::squeeze()
+{
+    if (m_cells.capacity() > 2 * m_cells.size() + 64)
+        m_cells.shrink_to_fit();
+    if (m_bytes.capacity() > 2 * m_bytes.size() + 1024)
+        m_bytes.squeeze();
+}
+
 void ResultRows::clear()
 {
     m_cells.clear();
@@ -347,6 +355,9 @@ struct Tdbhouse::Prepared {
     QStringList columns;
     QHash<QString, int> index;  // lower-case name -> first column of that name
     QStringList params;         // name without ':' of each parameter, by position
+    // Size of the last result: the next run stores its rows without regrowing.
+    size_t lastCells = 0;
+    qsizetype lastBytes = 0;
     ~Prepared() { sqlite3_finalize(st); }
 
     void readColumns()
@@ -467,6 +478,10 @@ void Query::run(bool keepRows)
             rs->columns = p.columns;
             rs->index = p.index;
             rs->rows.setWidth(cols);
+            if (keepRows) {
+                rs->rows.reserveCells(p.lastCells);
+                rs->rows.reserveBytes(p.lastBytes);
+            }
         }
         if (rc == SQLITE_DONE)
             break;
@@ -497,6 +512,11 @@ void Query::run(bool keepRows)
                 rows.appendNull();
             }
         }
+    }
+    if (keepRows) {
+        p.lastCells = rs->rows.cellCount();
+        p.lastBytes = rs->rows.byteCount();
+        rs->rows.squeeze();
     }
     m_lastInsertId = sqlite3_last_insert_rowid(db);
     m_rs = std::move(rs);

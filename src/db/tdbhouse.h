@@ -82,6 +82,10 @@ public:
     ResultRows& operator=(std::initializer_list<QVector<QVariant>> rows);
     void clear();
     void reserveBytes(qsizetype n) { m_bytes.reserve(n); }
+    void reserveCells(size_t n) { m_cells.reserve(n); }
+    size_t cellCount() const { return m_cells.size(); }
+    qsizetype byteCount() const { return m_bytes.size(); }
+    void squeeze();  // gives back capacity far beyond what is used
     void setWidth(int columns) { m_width = columns; }
     void appendNull() { m_cells.push_back(Cell{}); }
     void appendInt(qint64 v) { Cell c; c.kind = Kind::Int; c.i = v; m_cells.push_back(c); }
