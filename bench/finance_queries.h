@@ -164,14 +164,15 @@ inline void fillPendingHistory(Tdbhouse& db, const QDate& today)
         "ssqy, zmc, dymc, '是' from zf_fjsfmxb"));
     const QString d = today.toString(QStringLiteral("yyyy-MM-dd"));
     for (const char* kind : {"电费", "水费"})
-        db.execRaw(QStringLiteral(
-                       "insert into zf_fjsfmxlsb (zdlsh, fjbh, fjmc, fjlx, sflx, fymc, sl, dj, ysfje, zkje, ssje, czy, "
-                       "jzrq, nf, yf, fkiid, fkxm, ssqy, zmc, dymc, sfsf) select 'SF' || iid, fjbh, fjmc, fjlx, '%1', "
-                       "'%1', 30, 1.5, 45, 0, 45, 'admin', '%2', %3, %4, fkiid, fkxm, ssqy, zmc, dymc, '否' from zf_fjb "
-                       "where fjzt='已租'")
-                       .arg(QString::fromUtf8(kind), d)
-                       .arg(today.year())
-                       .arg(today.month()));
+        db.execRaw(
+            QStringLiteral(
+                "insert into zf_fjsfmxlsb (zdlsh, fjbh, fjmc, fjlx, sflx, fymc, sl, dj, ysfje, zkje, ssje, czy, "
+                "jzrq, nf, yf, fkiid, fkxm, ssqy, zmc, dymc, sfsf) select 'SF' || iid, fjbh, fjmc, fjlx, '%1', "
+                "'%1', 30, 1.5, 45, 0, 45, 'admin', '%2', %3, %4, fkiid, fkxm, ssqy, zmc, dymc, '否' from zf_fjb "
+                "where fjzt='已租'")
+                .arg(QString::fromUtf8(kind), d)
+                .arg(today.year())
+                .arg(today.month()));
     t.commit();
 }
 
@@ -183,7 +184,8 @@ inline int run(Tdbhouse& db, const QDate& today, int runs)
     const QString from = today.addDays(-30).toString(QStringLiteral("yyyy-MM-dd"));
     const QString toNext = today.addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
     const QString to = today.toString(QStringLiteral("yyyy-MM-dd"));
-    std::printf("\nquery windows (program vs bare sqlcipher, best of %d alternating rounds after one warming):\n", runs);
+    std::printf("\nquery windows (program vs bare sqlcipher, best of %d alternating rounds after one warming):\n",
+                runs);
 
     // Receipts, as the window opens and "查询" is pressed: the last 31 days.
     {
@@ -212,14 +214,17 @@ inline int run(Tdbhouse& db, const QDate& today, int runs)
         f.from = from;
         f.to = to;
         compare(db, out, runs, "收费明细查询 opening (31 days)", [&] { return chargeDetail(db, f).rows->size(); },
-                "select " + kDetailColumns + " from zf_fjsfmxb where (fjbh like :fjbh or fjmc like :fjmc )\nand sfrq>= :d1\n"
-                "and sfrq< :d2\norder by ssqy,zmc,dymc,fjbh,iid",
+                "select " + kDetailColumns
+                    + " from zf_fjsfmxb where (fjbh like :fjbh or fjmc like :fjmc )\nand sfrq>= :d1\n"
+                      "and sfrq< :d2\norder by ssqy,zmc,dymc,fjbh,iid",
                 {{":fjbh", "%"}, {":fjmc", "%"}, {":d1", from}, {":d2", toNext}});
         f.item = QStringLiteral("房租租金");
-        compare(db, out, runs, "收费明细查询 rent only (31 days)", [&] { return chargeDetail(db, f).rows->size(); },
-                "select " + kDetailColumns + " from zf_fjsfmxb where (fjbh like :fjbh or fjmc like :fjmc )\nand sfrq>= :d1\n"
-                "and sfrq< :d2\nand fymc= :fymc\norder by ssqy,zmc,dymc,fjbh,iid",
-                {{":fjbh", "%"}, {":fjmc", "%"}, {":d1", from}, {":d2", toNext}, {":fymc", QStringLiteral("房租租金")}});
+        compare(
+            db, out, runs, "收费明细查询 rent only (31 days)", [&] { return chargeDetail(db, f).rows->size(); },
+            "select " + kDetailColumns
+                + " from zf_fjsfmxb where (fjbh like :fjbh or fjmc like :fjmc )\nand sfrq>= :d1\n"
+                  "and sfrq< :d2\nand fymc= :fymc\norder by ssqy,zmc,dymc,fjbh,iid",
+            {{":fjbh", "%"}, {":fjmc", "%"}, {":d1", from}, {":d2", toNext}, {":fymc", QStringLiteral("房租租金")}});
     }
     {
         UtilityArrearsFilter f;
@@ -231,16 +236,23 @@ inline int run(Tdbhouse& db, const QDate& today, int runs)
         compare(db, out, runs, "欠费 electricity, this month", [&] { return utilityArrears(db, f).rows->size(); },
                 "select * from zf_fjsfmxlsb where sfsf= :sfsf and sflx= :sflx\nand fjbh like :fjbh\nand nf= :nf\n"
                 "and yf= :yf\norder by iid",
-                {{":sfsf", QStringLiteral("否")}, {":sflx", QStringLiteral("电费")}, {":fjbh", "%"},
-                 {":nf", qlonglong(today.year())}, {":yf", qlonglong(today.month())}});
+                {{":sfsf", QStringLiteral("否")},
+                 {":sflx", QStringLiteral("电费")},
+                 {":fjbh", "%"},
+                 {":nf", qlonglong(today.year())},
+                 {":yf", qlonglong(today.month())}});
         OtherArrearsFilter o;
         o.from = from;
         o.to = to;
         compare(db, out, runs, "欠费 other charges (30 days)", [&] { return otherArrears(db, o).rows->size(); },
                 "select * from zf_fjsfmxlsb where sfsf= :sfsf\nand (sflx is null or sflx not in (:k1, :k2))\n"
                 "and fjbh like :fjbh\nand jzrq>= :d1\nand jzrq< :d2\norder by iid",
-                {{":sfsf", QStringLiteral("否")}, {":k1", QStringLiteral("电费")}, {":k2", QStringLiteral("水费")},
-                 {":fjbh", "%"}, {":d1", from}, {":d2", toNext}});
+                {{":sfsf", QStringLiteral("否")},
+                 {":k1", QStringLiteral("电费")},
+                 {":k2", QStringLiteral("水费")},
+                 {":fjbh", "%"},
+                 {":d1", from},
+                 {":d2", toNext}});
     }
     {
         RoomStatusFilter f;
@@ -262,8 +274,9 @@ inline int run(Tdbhouse& db, const QDate& today, int runs)
                 "select * from zf_fjczbakb where fjbh like :fjbh\norder by fjbh,ksrq,iid", {{":fjbh", "C-12%"}});
     }
     compare(db, out, runs, "押金查询 let rooms and total", [&] { return deposits(db, {}).rows->size(); },
-            "select " + kDepositColumns + " from zf_fjb where (fjbh like :fjbh or fjmc like :fjmc )\nand fjzt= :fjzt\n"
-            "order by fjbh",
+            "select " + kDepositColumns
+                + " from zf_fjb where (fjbh like :fjbh or fjmc like :fjmc )\nand fjzt= :fjzt\n"
+                  "order by fjbh",
             {{":fjbh", "%"}, {":fjmc", "%"}, {":fjzt", words::kLet}});
 
     // One receipt deleted (income entry, summary, lines), then rolled back.
@@ -277,4 +290,4 @@ inline int run(Tdbhouse& db, const QDate& today, int runs)
     return out.slow;
 }
 
-} // namespace lk::benchfinance
+}  // namespace lk::benchfinance

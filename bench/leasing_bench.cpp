@@ -78,9 +78,21 @@ public:
         sqlite3_bind_text(m_st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
         return *this;
     }
-    Bulk& num(int i, double v) { sqlite3_bind_double(m_st, i, v); return *this; }
-    Bulk& integer(int i, qint64 v) { sqlite3_bind_int64(m_st, i, v); return *this; }
-    Bulk& null(int i) { sqlite3_bind_null(m_st, i); return *this; }
+    Bulk& num(int i, double v)
+    {
+        sqlite3_bind_double(m_st, i, v);
+        return *this;
+    }
+    Bulk& integer(int i, qint64 v)
+    {
+        sqlite3_bind_int64(m_st, i, v);
+        return *this;
+    }
+    Bulk& null(int i)
+    {
+        sqlite3_bind_null(m_st, i);
+        return *this;
+    }
     void run()
     {
         if (sqlite3_step(m_st) != SQLITE_DONE)
@@ -99,7 +111,10 @@ private:
     sqlite3_stmt* m_st = nullptr;
 };
 
-QString d(const QDate& day) { return day.toString(QStringLiteral("yyyy-MM-dd")); }
+QString d(const QDate& day)
+{
+    return day.toString(QStringLiteral("yyyy-MM-dd"));
+}
 
 struct Fill {
     int letRooms = 0, reservedRooms = 0, dueRooms = 0, months = 0;
@@ -137,9 +152,13 @@ Fill fillOffice(Tdbhouse& db, const Options& o, const QDate& today)
     Bulk tenant(h, "insert into zf_fkxxb (fkxm, sjhm, zjhm, sfrz, djrq, pyzjh) values (?1, ?2, ?3, ?4, ?5, ?6)");
     for (int i = 0; i < o.tenants; ++i) {
         const QString name = tenantName(i);
-        tenant.text(1, name).text(2, QStringLiteral("138%1").arg(10000000 + i))
-            .text(3, QStringLiteral("1101011990%1").arg(10000000 + i)).text(4, i % 3 ? QStringLiteral("是") : QStringLiteral("否"))
-            .text(5, d(today.addDays(-i % 1800))).text(6, PinyinInitials(name)).run();
+        tenant.text(1, name)
+            .text(2, QStringLiteral("138%1").arg(10000000 + i))
+            .text(3, QStringLiteral("1101011990%1").arg(10000000 + i))
+            .text(4, i % 3 ? QStringLiteral("是") : QStringLiteral("否"))
+            .text(5, d(today.addDays(-i % 1800)))
+            .text(6, PinyinInitials(name))
+            .run();
     }
 
     Bulk room(h, "insert into zf_fjb (fjbh, fjmc, fjlx, fjmj, fjsb, fjyt, bjts, rzjg, yzjg, nzjg, czlx, fjzt, "
@@ -149,21 +168,29 @@ Fill fillOffice(Tdbhouse& db, const Options& o, const QDate& today)
     // A settled line lives twice: in the paid details and, marked paid, in the pending table.
     const char* lineColumns = "(zdlsh, sgdh, fjbh, fjmc, fjlx, sflx, fymc, scdbsl, bcdbsl, scsbsl, bcsbsl, sl, dj, "
                               "ysfje, zkje, ssje, czy, jzrq, nf, yf, fkiid, fkxm, ssqy, zmc, dymc";
-    Bulk paid(h, QByteArray("insert into zf_fjsfmxb ") + lineColumns + ", sfrq) values (?1, '', ?2, ?3, '单间', ?4, ?4, "
-                 "?5, ?6, ?7, ?8, ?9, ?10, ?11, 0, ?11, 'admin', ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?12)");
-    Bulk settled(h, QByteArray("insert into zf_fjsfmxlsb ") + lineColumns + ", sfsf, sfxz) values (?1, '', ?2, ?3, '单间', "
-                 "?4, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, 0, ?11, 'admin', ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21)");
-    Bulk receipt(h, "insert into zf_fjsfhzb (zdlsh, sgdh, fjbh, fjmc, fjlx, ysfje, zkje, ssje, czy, jzrq, nf, yf, "
-                    "fkxm, fkiid, ssqy, zmc, dymc) values (?1, '', ?2, ?3, '单间', ?4, 0, ?4, 'admin', ?5, ?6, ?7, ?8, ?9, "
-                    "?10, ?11, ?12)");
-    Bulk book(h, "insert into zf_cwb (bz, sm, rq, je, czy, zdlsh, fjbh, fjmc, bzsm) values ('收入', '房租收入', ?1, ?2, "
-                 "'admin', ?3, ?4, ?5, '')");
+    Bulk paid(h, QByteArray("insert into zf_fjsfmxb ") + lineColumns
+                     + ", sfrq) values (?1, '', ?2, ?3, '单间', ?4, ?4, "
+                       "?5, ?6, ?7, ?8, ?9, ?10, ?11, 0, ?11, 'admin', ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?12)");
+    Bulk settled(
+        h,
+        QByteArray("insert into zf_fjsfmxlsb ") + lineColumns
+            + ", sfsf, sfxz) values (?1, '', ?2, ?3, '单间', "
+              "?4, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, 0, ?11, 'admin', ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21)");
+    Bulk receipt(
+        h, "insert into zf_fjsfhzb (zdlsh, sgdh, fjbh, fjmc, fjlx, ysfje, zkje, ssje, czy, jzrq, nf, yf, "
+           "fkxm, fkiid, ssqy, zmc, dymc) values (?1, '', ?2, ?3, '单间', ?4, 0, ?4, 'admin', ?5, ?6, ?7, ?8, ?9, "
+           "?10, ?11, ?12)");
+    Bulk book(h,
+              "insert into zf_cwb (bz, sm, rq, je, czy, zdlsh, fjbh, fjmc, bzsm) values ('收入', '房租收入', ?1, ?2, "
+              "'admin', ?3, ?4, ?5, '')");
     Bulk history(h, "insert into zf_fjczbakb (fjbh, fjmc, fjlx, ksrq, dqrq, dbds, sbds, fkxm, fkiid, rs, ssqy, htbhz, "
                     "bzsm) values (?1, ?2, '单间', ?3, ?4, ?5, ?6, ?7, ?8, 2, ?9, ?10, '')");
-    Bulk reservation(h, "insert into zf_ydb (fjbh, fjmc, ksrq, jsrq, yj, djrq, czy, tell, bz, ssqy) values (?1, ?2, ?3, "
-                        "?4, 500, ?5, 'admin', '13800000000', '', ?6)");
+    Bulk reservation(h,
+                     "insert into zf_ydb (fjbh, fjmc, ksrq, jsrq, yj, djrq, czy, tell, bz, ssqy) values (?1, ?2, ?3, "
+                     "?4, 500, ?5, 'admin', '13800000000', '', ?6)");
 
-    const QStringList uses{QStringLiteral("住宅"), QStringLiteral("商铺"), QStringLiteral("办公"), QStringLiteral("仓库")};
+    const QStringList uses{QStringLiteral("住宅"), QStringLiteral("商铺"), QStringLiteral("办公"),
+                           QStringLiteral("仓库")};
     const int perArea = std::max(1, (o.rooms + o.areas - 1) / o.areas);
     // Months of history: --years, or as many as give about --lines paid lines.
     f.months = o.lines > 0 ? std::max(1, int(std::ceil(double(o.lines) / (0.65 * o.rooms * 3)))) : o.years * 12;
@@ -178,8 +205,16 @@ Fill fillOffice(Tdbhouse& db, const Options& o, const QDate& today)
         const QString fjmc = ssqy + zmc + fjbh;
         const double month = 800 + 50 * (i % 30);
         const int roll = int(rng.bounded(100));
-        room.text(1, fjbh).text(2, fjmc).num(3, 30 + i % 90).text(4, uses[i % 4]).num(5, month / 25)
-            .num(6, month).num(7, month * 11).text(10, ssqy).text(11, zmc).text(12, dymc);
+        room.text(1, fjbh)
+            .text(2, fjmc)
+            .num(3, 30 + i % 90)
+            .text(4, uses[i % 4])
+            .num(5, month / 25)
+            .num(6, month)
+            .num(7, month * 11)
+            .text(10, ssqy)
+            .text(11, zmc)
+            .text(12, dymc);
         if (roll < 65) {  // let, some with rent due
             const int tid = 1 + int(rng.bounded(o.tenants));
             const QString fkxm = tenantName(tid - 1);
@@ -187,10 +222,22 @@ Fill fillOffice(Tdbhouse& db, const Options& o, const QDate& today)
             const QDate end = start.addMonths(1).addDays(-1);
             const bool due = roll < 12;
             const QDate alarm = due ? today.addDays(-int(rng.bounded(10))) : end.addDays(-5);
-            const QString contract = QStringLiteral("HT%1001%2").arg(start.toString("yyMMdd")).arg(i % 99999 + 1, 5, 10, QChar('0'));
-            room.text(8, words::kLet).text(9, words::kVacant).text(13, d(start)).text(14, d(end)).text(15, d(alarm))
-                .text(16, d(today.addYears(1))).text(17, fkxm).integer(18, tid).integer(19, 2).integer(20, 1)
-                .integer(21, start.daysTo(end) + 1).num(22, month).text(23, contract).run();
+            const QString contract =
+                QStringLiteral("HT%1001%2").arg(start.toString("yyMMdd")).arg(i % 99999 + 1, 5, 10, QChar('0'));
+            room.text(8, words::kLet)
+                .text(9, words::kVacant)
+                .text(13, d(start))
+                .text(14, d(end))
+                .text(15, d(alarm))
+                .text(16, d(today.addYears(1)))
+                .text(17, fkxm)
+                .integer(18, tid)
+                .integer(19, 2)
+                .integer(20, 1)
+                .integer(21, start.daysTo(end) + 1)
+                .num(22, month)
+                .text(23, contract)
+                .run();
             ++f.letRooms;
             f.dueRooms += due;
             f.let << fjbh;
@@ -201,12 +248,16 @@ Fill fillOffice(Tdbhouse& db, const Options& o, const QDate& today)
                 const QDate day = today.addMonths(-m);
                 const bool open = m == 0;  // this month's lines wait for settlement
                 const QString zdlsh = open ? QString()
-                    : QStringLiteral("SF%1001%2").arg(day.toString("yyMMdd")).arg(++serial % 99999 + 1, 5, 10, QChar('0'));
+                                           : QStringLiteral("SF%1001%2")
+                                                 .arg(day.toString("yyMMdd"))
+                                                 .arg(++serial % 99999 + 1, 5, 10, QChar('0'));
                 const double kwh = 60 + m % 40, tons = 4 + m % 5;
-                const struct { const char* kind; double amount, qty, price, p0, p1, w0, w1; } lines[] = {
-                    {"房租租金", month, 1, month, 0, 0, 0, 0},
-                    {"电费", kwh * 0.6, kwh, 0.6, power, power + kwh, 0, 0},
-                    {"水费", tons * 3.5, tons, 3.5, 0, 0, water, water + tons}};
+                const struct {
+                    const char* kind;
+                    double amount, qty, price, p0, p1, w0, w1;
+                } lines[] = {{"房租租金", month, 1, month, 0, 0, 0, 0},
+                             {"电费", kwh * 0.6, kwh, 0.6, power, power + kwh, 0, 0},
+                             {"水费", tons * 3.5, tons, 3.5, 0, 0, water, water + tons}};
                 power += kwh;
                 water += tons;
                 double total = 0;
@@ -215,10 +266,25 @@ Fill fillOffice(Tdbhouse& db, const Options& o, const QDate& today)
                     for (Bulk* t : targets) {
                         if (!t)
                             continue;
-                        t->text(1, zdlsh).text(2, fjbh).text(3, fjmc).text(4, QString::fromUtf8(l.kind)).num(5, l.p0)
-                            .num(6, l.p1).num(7, l.w0).num(8, l.w1).num(9, l.qty).num(10, l.price).num(11, l.amount)
-                            .text(12, d(day)).integer(13, day.year()).integer(14, day.month()).integer(15, tid)
-                            .text(16, fkxm).text(17, ssqy).text(18, zmc).text(19, dymc);
+                        t->text(1, zdlsh)
+                            .text(2, fjbh)
+                            .text(3, fjmc)
+                            .text(4, QString::fromUtf8(l.kind))
+                            .num(5, l.p0)
+                            .num(6, l.p1)
+                            .num(7, l.w0)
+                            .num(8, l.w1)
+                            .num(9, l.qty)
+                            .num(10, l.price)
+                            .num(11, l.amount)
+                            .text(12, d(day))
+                            .integer(13, day.year())
+                            .integer(14, day.month())
+                            .integer(15, tid)
+                            .text(16, fkxm)
+                            .text(17, ssqy)
+                            .text(18, zmc)
+                            .text(19, dymc);
                         if (t == &settled)
                             t->text(20, open ? QStringLiteral("否") : QStringLiteral("是")).integer(21, open ? 1 : 0);
                         t->run();
@@ -233,27 +299,59 @@ Fill fillOffice(Tdbhouse& db, const Options& o, const QDate& today)
                 }
                 if (open)
                     continue;
-                receipt.text(1, zdlsh).text(2, fjbh).text(3, fjmc).num(4, total).text(5, d(day)).integer(6, day.year())
-                    .integer(7, day.month()).text(8, fkxm).integer(9, tid).text(10, ssqy).text(11, zmc).text(12, dymc).run();
+                receipt.text(1, zdlsh)
+                    .text(2, fjbh)
+                    .text(3, fjmc)
+                    .num(4, total)
+                    .text(5, d(day))
+                    .integer(6, day.year())
+                    .integer(7, day.month())
+                    .text(8, fkxm)
+                    .integer(9, tid)
+                    .text(10, ssqy)
+                    .text(11, zmc)
+                    .text(12, dymc)
+                    .run();
                 book.text(1, d(day)).num(2, total).text(3, zdlsh).text(4, fjbh).text(5, fjmc).run();
                 ++f.receipts;
                 ++f.bookRows;
                 if (m % 12 == 0) {
-                    history.text(1, fjbh).text(2, fjmc).text(3, d(day)).text(4, d(day.addYears(1).addDays(-1)))
-                        .num(5, power).num(6, water).text(7, fkxm).integer(8, tid).text(9, ssqy).text(10, contract).run();
+                    history.text(1, fjbh)
+                        .text(2, fjmc)
+                        .text(3, d(day))
+                        .text(4, d(day.addYears(1).addDays(-1)))
+                        .num(5, power)
+                        .num(6, water)
+                        .text(7, fkxm)
+                        .integer(8, tid)
+                        .text(9, ssqy)
+                        .text(10, contract)
+                        .run();
                     ++f.historyRows;
                 }
             }
         } else {
             const bool reserved = roll < 70;
-            room.text(8, reserved ? words::kReserved : words::kVacant).text(9, reserved ? words::kReserved : words::kVacant);
+            room.text(8, reserved ? words::kReserved : words::kVacant)
+                .text(9, reserved ? words::kReserved : words::kVacant);
             for (int c = 13; c <= 16; ++c)
                 room.null(c);
-            room.text(17, QString()).integer(18, 0).integer(19, 0).integer(20, 0).integer(21, 0).num(22, 0)
-                .text(23, QString()).run();
+            room.text(17, QString())
+                .integer(18, 0)
+                .integer(19, 0)
+                .integer(20, 0)
+                .integer(21, 0)
+                .num(22, 0)
+                .text(23, QString())
+                .run();
             if (reserved) {
-                reservation.text(1, fjbh).text(2, fjmc).text(3, d(today.addDays(3))).text(4, d(today.addDays(33)))
-                    .text(5, d(today)).text(6, ssqy).run();
+                reservation.text(1, fjbh)
+                    .text(2, fjmc)
+                    .text(3, d(today.addDays(3)))
+                    .text(4, d(today.addDays(33)))
+                    .text(5, d(today))
+                    .text(6, ssqy)
+                    .run();
                 ++f.reservedRooms;
             } else {
                 f.vacant << fjbh;
@@ -315,11 +413,21 @@ qint64 replay(sqlite3* h, const Script& script)
             const int n = sqlite3_column_count(st);
             for (int c = 0; c < n; ++c) {
                 switch (sqlite3_column_type(st, c)) {
-                case SQLITE_INTEGER: touched += sqlite3_column_int64(st, c); break;
-                case SQLITE_FLOAT: touched += qint64(sqlite3_column_double(st, c)); break;
-                case SQLITE_TEXT: touched += *sqlite3_column_text(st, c) + sqlite3_column_bytes(st, c); break;
-                case SQLITE_BLOB: sqlite3_column_blob(st, c); touched += sqlite3_column_bytes(st, c); break;
-                default: break;
+                case SQLITE_INTEGER:
+                    touched += sqlite3_column_int64(st, c);
+                    break;
+                case SQLITE_FLOAT:
+                    touched += qint64(sqlite3_column_double(st, c));
+                    break;
+                case SQLITE_TEXT:
+                    touched += *sqlite3_column_text(st, c) + sqlite3_column_bytes(st, c);
+                    break;
+                case SQLITE_BLOB:
+                    sqlite3_column_blob(st, c);
+                    touched += sqlite3_column_bytes(st, c);
+                    break;
+                default:
+                    break;
                 }
             }
         }
@@ -335,8 +443,8 @@ qint64 replay(sqlite3* h, const Script& script)
 struct Figure {
     QString name;
     double project = 0;
-    double bare = -1;     // < 0: no bare counterpart
-    double ceiling = 0;   // ms the user waits at most; 0: none
+    double bare = -1;    // < 0: no bare counterpart
+    double ceiling = 0;  // ms the user waits at most; 0: none
     bool ratioTarget = true;
     QString unit = QStringLiteral("ms");
 };
@@ -392,7 +500,8 @@ Figure& compare(const QString& name, Tdbhouse& db, int n, int rounds, bool write
         }
     }
     // Best round of each: on a shared machine the other loads only add.
-    g_figures.push_back({name, *std::min_element(mine.begin(), mine.end()), *std::min_element(bare.begin(), bare.end())});
+    g_figures.push_back(
+        {name, *std::min_element(mine.begin(), mine.end()), *std::min_element(bare.begin(), bare.end())});
     return g_figures.back();
 }
 
@@ -540,13 +649,19 @@ void makeVersion1(const QString& file, const QByteArray& key)
     sqlite3_key(h, key.constData(), int(key.size()));
     const QString old = file + ".v1";
     QFile::remove(old);
-    const QStringList steps{
-        "PRAGMA cipher_page_size=4096", "drop trigger tr_zf_fjb_fjbh_insert", "drop trigger tr_zf_fjb_fjbh_update",
-        "drop index ux_zf_fjb_fjbh", "drop index ix_zf_fjb_htbhz", "drop index ix_zf_fjb_dqrq",
-        "create unique index ux_zf_fjb_fjbh on zf_fjb(trim(fjbh) collate nocase)", "PRAGMA user_version=1",
-        QStringLiteral("ATTACH DATABASE '%1' AS v1 KEY '%2'").arg(old, QString::fromUtf8(key)),
-        "PRAGMA v1.cipher_page_size=1024", "SELECT sqlcipher_export('v1')", "PRAGMA v1.user_version=1",
-        "DETACH DATABASE v1"};
+    const QStringList steps{"PRAGMA cipher_page_size=4096",
+                            "drop trigger tr_zf_fjb_fjbh_insert",
+                            "drop trigger tr_zf_fjb_fjbh_update",
+                            "drop index ux_zf_fjb_fjbh",
+                            "drop index ix_zf_fjb_htbhz",
+                            "drop index ix_zf_fjb_dqrq",
+                            "create unique index ux_zf_fjb_fjbh on zf_fjb(trim(fjbh) collate nocase)",
+                            "PRAGMA user_version=1",
+                            QStringLiteral("ATTACH DATABASE '%1' AS v1 KEY '%2'").arg(old, QString::fromUtf8(key)),
+                            "PRAGMA v1.cipher_page_size=1024",
+                            "SELECT sqlcipher_export('v1')",
+                            "PRAGMA v1.user_version=1",
+                            "DETACH DATABASE v1"};
     for (const QString& sql : steps) {
         char* err = nullptr;
         if (sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
@@ -559,7 +674,7 @@ void makeVersion1(const QString& file, const QByteArray& key)
     QFile::rename(old, file);
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -579,17 +694,27 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         const QString k = args[i], v = args[i + 1];
-        if (k == "--rooms") o.rooms = std::max(1, v.toInt());
-        else if (k == "--areas") o.areas = std::max(1, v.toInt());
-        else if (k == "--tenants") o.tenants = std::max(1, v.toInt());
-        else if (k == "--years") o.years = std::max(1, v.toInt());
-        else if (k == "--lines") o.lines = std::max<qint64>(0, v.toLongLong());
-        else if (k == "--runs") o.runs = std::max(1, v.toInt());
-        else if (k == "--keep") o.keep = v;
-        else if (k == "--from-version1") o.fromVersion1 = v == "yes";
+        if (k == "--rooms")
+            o.rooms = std::max(1, v.toInt());
+        else if (k == "--areas")
+            o.areas = std::max(1, v.toInt());
+        else if (k == "--tenants")
+            o.tenants = std::max(1, v.toInt());
+        else if (k == "--years")
+            o.years = std::max(1, v.toInt());
+        else if (k == "--lines")
+            o.lines = std::max<qint64>(0, v.toLongLong());
+        else if (k == "--runs")
+            o.runs = std::max(1, v.toInt());
+        else if (k == "--keep")
+            o.keep = v;
+        else if (k == "--from-version1")
+            o.fromVersion1 = v == "yes";
         else {
-            std::fprintf(stderr, "usage: %s [--rooms N] [--areas N] [--tenants N] [--years N | --lines N] [--runs N] "
-                                 "[--keep DIR] [--from-version1 yes]\n", argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s [--rooms N] [--areas N] [--tenants N] [--years N | --lines N] [--runs N] "
+                         "[--keep DIR] [--from-version1 yes]\n",
+                         argv[0]);
             return 1;
         }
     }
@@ -650,7 +775,8 @@ int main(int argc, char** argv)
 
     if (upgradeSeconds >= 0)
         std::printf("one-time upgrade of this office as a version-1 file (1 KB pages to 4 KB, room numbers and "
-                    "indexes): %.1f s\n\n", upgradeSeconds);
+                    "indexes): %.1f s\n\n",
+                    upgradeSeconds);
 
     // Rooms spread over the office for the per-room figures.
     auto spread = [](const QStringList& from, int n) {
@@ -674,11 +800,12 @@ int main(int argc, char** argv)
     });
     // The board's rules: the query and one cell (number, caption, picture)
     // per room, work bare SQLite does not do; shown beside it, no ratio target.
-    compare(QStringLiteral("board reload: query + cells (all rooms)"), db, 1, o.runs, false,
-            [&](int) { g_sink = g_sink + qint64(loadBoard(db, today, {}, BoardOrder::Entry).size()); })
-        .ratioTarget = false;
+    compare(QStringLiteral("board reload: query + cells (all rooms)"), db, 1, o.runs, false, [&](int) {
+        g_sink = g_sink + qint64(loadBoard(db, today, {}, BoardOrder::Entry).size());
+    }).ratioTarget = false;
     compare(QStringLiteral("board reload: query + cells (one area)"), db, 1, o.runs, false, [&](int) {
-        g_sink = g_sink + qint64(loadBoard(db, today, {BoardFilter::Area, areaCode(1) + "区"}, BoardOrder::Location).size());
+        g_sink = g_sink
+                 + qint64(loadBoard(db, today, {BoardFilter::Area, areaCode(1) + "区"}, BoardOrder::Location).size());
     }).ratioTarget = false;
     compare(QStringLiteral("room look-up by number"), db, int(roomSample.size()), rounds, false, [&](int i) {
         Query q(db, QStringLiteral("select * from zf_fjb where fjbh = :fjbh"));
@@ -694,9 +821,8 @@ int main(int argc, char** argv)
     const QDateTime now = clock.now();
     compare(QStringLiteral("details note of a let room"), db, int(letSample.size()), rounds, false,
             [&](int i) { g_sink = g_sink + popupForRoom(db, letSample[i], now).text.size(); });
-    compare(QStringLiteral("document numbers (receipt and contract)"), db, 50, rounds, false, [&](int) {
-        g_sink = g_sink + NextBillNoSF(db, today).size() + NextContractNo(db, today).size();
-    });
+    compare(QStringLiteral("document numbers (receipt and contract)"), db, 50, rounds, false,
+            [&](int) { g_sink = g_sink + NextBillNoSF(db, today).size() + NextContractNo(db, today).size(); });
 
     auto settleRoom = [&](const QString& fjbh) {
         const charging::SettlementStart st = charging::prepareSettlement(db, fjbh, today);

@@ -53,7 +53,7 @@ void drawPicture(const QString& file, QColor tile, Sign sign)
         p.drawPolygon(QPolygonF({door.topLeft(), QPointF(door.left() + 6, door.top() + 3),
                                  QPointF(door.left() + 6, door.bottom() - 2), door.bottomLeft()}));
         break;
-    case Sign::Clock: {   // booked: a clock on the wall
+    case Sign::Clock: {  // booked: a clock on the wall
         p.setBrush(QColor(160, 110, 60));
         p.drawRect(door);
         p.setBrush(Qt::white);
@@ -62,14 +62,14 @@ void drawPicture(const QString& file, QColor tile, Sign sign)
         p.drawLine(QPointF(47, 18), QPointF(52, 18));
         break;
     }
-    case Sign::Key:       // let: closed door with a lit window
+    case Sign::Key:  // let: closed door with a lit window
         p.setBrush(QColor(160, 110, 60));
         p.drawRect(door);
         p.setBrush(QColor(255, 220, 90));
         p.drawRect(QRectF(20, 37, 7, 7));
         p.drawRect(QRectF(43, 37, 7, 7));
         break;
-    case Sign::Alarm:     // rent due: closed door and an exclamation badge
+    case Sign::Alarm:  // rent due: closed door and an exclamation badge
         p.setBrush(QColor(160, 110, 60));
         p.drawRect(door);
         p.setPen(QPen(Qt::white, 2));
@@ -87,7 +87,7 @@ void drawPicture(const QString& file, QColor tile, Sign sign)
     img.save(file, "BMP");
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv)
 {

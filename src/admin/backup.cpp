@@ -18,10 +18,14 @@ QString defaultBackupFolder()
 QString message(BackupOutcome o)
 {
     switch (o) {
-    case BackupOutcome::Done: return QStringLiteral("数据备份完毕");
-    case BackupOutcome::FolderMissing: return QStringLiteral("路径不存在，不能备份！");
-    case BackupOutcome::WrongFolder: return QStringLiteral("备份路径不对，不能备份！");
-    case BackupOutcome::CopyFailed: return QStringLiteral("数据备份出错，请确定退出了所有应用程序！");
+    case BackupOutcome::Done:
+        return QStringLiteral("数据备份完毕");
+    case BackupOutcome::FolderMissing:
+        return QStringLiteral("路径不存在，不能备份！");
+    case BackupOutcome::WrongFolder:
+        return QStringLiteral("备份路径不对，不能备份！");
+    case BackupOutcome::CopyFailed:
+        return QStringLiteral("数据备份出错，请确定退出了所有应用程序！");
     }
     return {};
 }
@@ -29,11 +33,16 @@ QString message(BackupOutcome o)
 QString message(RestoreOutcome o)
 {
     switch (o) {
-    case RestoreOutcome::Done: return QStringLiteral("数据已经恢复!");
-    case RestoreOutcome::NotAllowed: return QStringLiteral("只有超级用户才能恢复数据！");
-    case RestoreOutcome::Missing: return QStringLiteral("以前备份的路径或文件找不到,不能恢复！");
-    case RestoreOutcome::LiveFile: return QStringLiteral("以前备份的路径或文件不对，不能备份！");
-    case RestoreOutcome::NotABackup: return QStringLiteral("所选文件不是本系统的备份数据，不能恢复！");
+    case RestoreOutcome::Done:
+        return QStringLiteral("数据已经恢复!");
+    case RestoreOutcome::NotAllowed:
+        return QStringLiteral("只有超级用户才能恢复数据！");
+    case RestoreOutcome::Missing:
+        return QStringLiteral("以前备份的路径或文件找不到,不能恢复！");
+    case RestoreOutcome::LiveFile:
+        return QStringLiteral("以前备份的路径或文件不对，不能备份！");
+    case RestoreOutcome::NotABackup:
+        return QStringLiteral("所选文件不是本系统的备份数据，不能恢复！");
     case RestoreOutcome::Failed:
         return QStringLiteral("出错!系统恢复数据时,应关闭所有数据表,建议您先退出本系统,再登录进行恢复!");
     }
@@ -125,7 +134,7 @@ bool isSoundBackup(Tdbhouse& db, const QString& candidate)
     return ok;
 }
 
-} // namespace
+}  // namespace
 
 BackupResult backupDatabase(Tdbhouse& db, const QString& folder)
 {
@@ -206,4 +215,4 @@ RestoreOutcome restoreDatabase(Tdbhouse& db, const QString& file)
     return RestoreOutcome::Done;
 }
 
-} // namespace lk::backup
+}  // namespace lk::backup

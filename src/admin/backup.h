@@ -47,4 +47,4 @@ QString safetyCopyFile(const Tdbhouse& db);
 // On any failure the old data stays and the connection is open again.
 RestoreOutcome restoreDatabase(Tdbhouse& db, const QString& file);
 
-} // namespace lk::backup
+}  // namespace lk::backup

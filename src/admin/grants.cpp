@@ -56,7 +56,7 @@ void grantOne(Tdbhouse& db, const QString& code, const Right& r)
         .exec();
 }
 
-} // namespace
+}  // namespace
 
 QString grantMenu(Tdbhouse& db, const QString& code, const Right& menu)
 {
@@ -130,4 +130,4 @@ QString grantAll(Tdbhouse& db, const QString& code)
     return QString();
 }
 
-} // namespace lk::grants
+}  // namespace lk::grants

@@ -7,8 +7,8 @@
 
 namespace lk::grants {
 
-extern const QString kNoCode;       // "代号不能为空！"
-extern const QString kSuperRefused; // "超级用户不能修改"
+extern const QString kNoCode;        // "代号不能为空！"
+extern const QString kSuperRefused;  // "超级用户不能修改"
 
 // Operator codes in table order.
 QStringList operatorCodes(Tdbhouse& db);
@@ -20,7 +20,7 @@ std::shared_ptr<const ResultSet> commandsOf(Tdbhouse& db, const QString& menu); 
 std::shared_ptr<const ResultSet> rightsOf(Tdbhouse& db, const QString& code);    // yhqxb of one operator
 
 struct Right {
-    QString name;     // component name
+    QString name;  // component name
     QString caption;
 };
 
@@ -35,4 +35,4 @@ QString revokeAll(Tdbhouse& db, const QString& code);
 // Replaces the operator's rows by one per fcd row and one per scd row.
 QString grantAll(Tdbhouse& db, const QString& code);
 
-} // namespace lk::grants
+}  // namespace lk::grants

@@ -48,4 +48,4 @@ int clearMeterDetailsBefore(Tdbhouse& db, int year)
     return n;
 }
 
-} // namespace lk::maintenance
+}  // namespace lk::maintenance

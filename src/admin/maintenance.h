@@ -24,4 +24,4 @@ std::optional<int> parseYear(const QString& text);
 // transaction; returns the rows deleted.
 int clearMeterDetailsBefore(Tdbhouse& db, int year);
 
-} // namespace lk::maintenance
+}  // namespace lk::maintenance

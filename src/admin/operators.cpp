@@ -52,7 +52,7 @@ bool idTaken(Tdbhouse& db, const QString& userId, qint64 exceptIid)
     return !q.isEmpty();
 }
 
-} // namespace
+}  // namespace
 
 std::optional<Refusal> addOperator(Tdbhouse& db, const OperatorInput& in, const QString& password,
                                    const QString& initialPassword)
@@ -66,7 +66,10 @@ std::optional<Refusal> addOperator(Tdbhouse& db, const OperatorInput& in, const 
         return kDuplicate;
     // cskl: the login dialog's hint reads it instead of hashing
     Query q(db, "insert into userk (dm, loginuser, pd, userid, cskl) values (:dm, :loginuser, :pd, :userid, :cskl)");
-    q.bind("dm", in.code.trimmed()).bind("loginuser", in.name).bind("pd", hashPassword(plain)).bind("userid", in.userId);
+    q.bind("dm", in.code.trimmed())
+        .bind("loginuser", in.name)
+        .bind("pd", hashPassword(plain))
+        .bind("userid", in.userId);
     q.bindBool("cskl", plain == initialPassword);
     try {
         q.exec();
@@ -128,8 +131,7 @@ QString deleteOperator(Tdbhouse& db, qint64 iid, const std::function<bool()>& co
     return QString();
 }
 
-ChangeResult changePassword(Tdbhouse& db, const QString& code, const QString& oldPassword,
-                            const QString& newPassword)
+ChangeResult changePassword(Tdbhouse& db, const QString& code, const QString& oldPassword, const QString& newPassword)
 {
     Query q(db, "select iid, pd from userk where dm=:sm");
     q.bind("sm", code).open();
@@ -146,4 +148,4 @@ ChangeResult changePassword(Tdbhouse& db, const QString& code, const QString& ol
     return ChangeResult::Changed;
 }
 
-} // namespace lk::operators
+}  // namespace lk::operators

@@ -47,7 +47,6 @@ QString deleteOperator(Tdbhouse& db, qint64 iid, const std::function<bool()>& co
 
 enum class ChangeResult { Changed, WrongOldPassword, InvalidNewPassword };
 // Sets a new password when the old one matches the stored hash of code.
-ChangeResult changePassword(Tdbhouse& db, const QString& code, const QString& oldPassword,
-                            const QString& newPassword);
+ChangeResult changePassword(Tdbhouse& db, const QString& code, const QString& oldPassword, const QString& newPassword);
 
-} // namespace lk::operators
+}  // namespace lk::operators

@@ -131,4 +131,4 @@ void savePrintInfo(Tdbhouse& db, const PrintInfo& info)
     t.commit();
 }
 
-} // namespace lk::parameters
+}  // namespace lk::parameters

@@ -31,8 +31,7 @@ extern const QString kLeadDaysRule;
 // Writes bjts of every room and the alarm date of every let room (lease end
 // minus the lead days, null without a lease end) in one transaction, then
 // stores the setting. progress(done, total) runs once per let room.
-void saveLeadDays(Tdbhouse& db, TGlobal& settings, int days,
-                  const std::function<void(int, int)>& progress = {});
+void saveLeadDays(Tdbhouse& db, TGlobal& settings, int days, const std::function<void(int, int)>& progress = {});
 
 // Print information (the one row of zf_dyszb).
 struct PrintInfo {
@@ -45,4 +44,4 @@ PrintInfo loadPrintInfo(Tdbhouse& db);
 std::optional<int> parseMargin(const QString& text);
 void savePrintInfo(Tdbhouse& db, const PrintInfo& info);
 
-} // namespace lk::parameters
+}  // namespace lk::parameters

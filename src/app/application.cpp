@@ -30,7 +30,7 @@ namespace lk {
 namespace {
 // The documented default database password of a new installation.
 const char kDefaultDatabaseKey[] = "qmt-lodgekeel-2026";
-}
+}  // namespace
 
 QByteArray databaseKey()
 {
@@ -128,9 +128,12 @@ int runApplication(int argc, char** argv)
     ctx.sms = &sms;
     NoIdCardReader idCard;  // no vendor reader driver on this platform
     ctx.idCard = &idCard;
-    CalendarDatePicker datePicker(&clock); ctx.datePicker = &datePicker;
-    DialogRoomPicker roomPicker(ctx); ctx.roomPicker = &roomPicker;
-    DialogTenantPicker tenantPicker(ctx); ctx.tenantPicker = &tenantPicker;
+    CalendarDatePicker datePicker(&clock);
+    ctx.datePicker = &datePicker;
+    DialogRoomPicker roomPicker(ctx);
+    ctx.roomPicker = &roomPicker;
+    DialogTenantPicker tenantPicker(ctx);
+    ctx.tenantPicker = &tenantPicker;
     installDialogHooks(ctx);
 
     int rc = 0;
@@ -147,4 +150,4 @@ int runApplication(int argc, char** argv)
     return rc;
 }
 
-} // namespace lk
+}  // namespace lk

@@ -22,4 +22,4 @@ bool useChineseLocale();
 // Wires the follow-up dialogs of one area that another area opens.
 void installDialogHooks(AppContext& ctx);
 
-} // namespace lk
+}  // namespace lk

@@ -58,19 +58,19 @@ const NavRow kNav[] = {
 const QHash<QString, QString>& commandWindows()
 {
     static const QHash<QString, QString> map = {
-        {"s_fjxxgl", "TFormfjxx"},   {"s_czxzgl", "TFormftgl"},   {"s_fkxxdj", "TFormfkcx"},
-        {"s_sfmcsz", "TFormsfmcsz"}, {"s_sfhzcx", "TFormsfhzcx"}, {"s_sfmxcx", "TFormsfmxcx"},
+        {"s_fjxxgl", "TFormfjxx"},     {"s_czxzgl", "TFormftgl"},     {"s_fkxxdj", "TFormfkcx"},
+        {"s_sfmcsz", "TFormsfmcsz"},   {"s_sfhzcx", "TFormsfhzcx"},   {"s_sfmxcx", "TFormsfmxcx"},
         {"s_fjczqkcx", "TFormczqkcx"}, {"s_fjczlscx", "TFormczlscx"}, {"s_sdcx", "TFormsdcx"},
-        {"N17", "TFormcwgl"},        {"N7", "TFormtycbgl"},       {"s_fjyd", "TFormfjyd"},
-        {"N16", "TFormyzcx"},        {"s_qtcssz", "TFormqtcs"},   {"s_dyxxsz", "TFormdysz"},
-        {"N3", "TFormkhqkcx"},       {"N5", "TFormqktj"},         {"N15", "TFormyjcx"},
-        {"s_xtcsh", "TFormxtcsh"},   {"s_czygl", "Tuserfm"},      {"s_sqgl", "Tyhsqglfm"},
-        {"s_sjbf", "TFormxtbf"},     {"N4", "TFormzxbz"},
+        {"N17", "TFormcwgl"},          {"N7", "TFormtycbgl"},         {"s_fjyd", "TFormfjyd"},
+        {"N16", "TFormyzcx"},          {"s_qtcssz", "TFormqtcs"},     {"s_dyxxsz", "TFormdysz"},
+        {"N3", "TFormkhqkcx"},         {"N5", "TFormqktj"},           {"N15", "TFormyjcx"},
+        {"s_xtcsh", "TFormxtcsh"},     {"s_czygl", "Tuserfm"},        {"s_sqgl", "Tyhsqglfm"},
+        {"s_sjbf", "TFormxtbf"},       {"N4", "TFormzxbz"},
     };
     return map;
 }
 
-} // namespace
+}  // namespace
 
 TFormmain::TFormmain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(ctx)
 {
@@ -108,8 +108,8 @@ void TFormmain::buildMenu()
     QMenuBar* bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
     const QHash<QString, QStringList> separatorsBefore = {
-        {"s_qtcssz", {"N12"}}, {"s_dyxxsz", {"N14"}}, {"N7", {"N2"}}, {"N3", {"N11"}},
-        {"s_fjczqkcx", {"N6"}}, {"s_sdcx", {"N8"}}, {"N15", {"N13"}}};
+        {"s_qtcssz", {"N12"}},  {"s_dyxxsz", {"N14"}}, {"N7", {"N2"}},  {"N3", {"N11"}},
+        {"s_fjczqkcx", {"N6"}}, {"s_sdcx", {"N8"}},    {"N15", {"N13"}}};
     for (const MenuGroup& g : businessMenus()) {
         QMenu* menu = bar->addMenu(QString::fromUtf8(g.caption));
         menu->setObjectName(QString::fromUtf8(g.name));
@@ -446,4 +446,4 @@ void TFormmain::closeEvent(QCloseEvent* e)
     QApplication::quit();
 }
 
-} // namespace lk
+}  // namespace lk

@@ -74,4 +74,4 @@ private:
     bool m_closing = false;
 };
 
-} // namespace lk
+}  // namespace lk

@@ -205,4 +205,4 @@ void Tloginfm::quit()
     reject();
 }
 
-} // namespace lk
+}  // namespace lk

@@ -41,4 +41,4 @@ private:
     AppContext& m_ctx;
 };
 
-} // namespace lk
+}  // namespace lk

@@ -14,9 +14,8 @@ namespace {
 const QString& capitalDigit(int d)
 {
     static const QString digits[10] = {
-        QStringLiteral("零"), QStringLiteral("壹"), QStringLiteral("贰"), QStringLiteral("叁"),
-        QStringLiteral("肆"), QStringLiteral("伍"), QStringLiteral("陆"), QStringLiteral("柒"),
-        QStringLiteral("捌"), QStringLiteral("玖")};
+        QStringLiteral("零"), QStringLiteral("壹"), QStringLiteral("贰"), QStringLiteral("叁"), QStringLiteral("肆"),
+        QStringLiteral("伍"), QStringLiteral("陆"), QStringLiteral("柒"), QStringLiteral("捌"), QStringLiteral("玖")};
     return digits[d];
 }
 
@@ -26,10 +25,14 @@ QString integerUnit(int k)
     if (k == 0)
         return QStringLiteral("元");
     switch (k % 4) {
-    case 1: return QStringLiteral("拾");
-    case 2: return QStringLiteral("佰");
-    case 3: return QStringLiteral("仟");
-    default: return k % 8 == 4 ? QStringLiteral("万") : QStringLiteral("亿");
+    case 1:
+        return QStringLiteral("拾");
+    case 2:
+        return QStringLiteral("佰");
+    case 3:
+        return QStringLiteral("仟");
+    default:
+        return k % 8 == 4 ? QStringLiteral("万") : QStringLiteral("亿");
     }
 }
 
@@ -96,7 +99,7 @@ QString wording(std::int64_t cents)
     return result;
 }
 
-} // namespace
+}  // namespace
 
 QString AmountInChineseCapitals(double amount)
 {
@@ -112,4 +115,4 @@ QString SignedAmountInChineseCapitals(double amount)
     return (amount < 0 && *cents > 0 ? QStringLiteral("负") : QString()) + wording(*cents);
 }
 
-} // namespace lk
+}  // namespace lk

@@ -15,4 +15,4 @@ QString AmountInChineseCapitals(double amount);
 // rounding: -35 -> "负叁拾伍元整".
 QString SignedAmountInChineseCapitals(double amount);
 
-} // namespace lk
+}  // namespace lk

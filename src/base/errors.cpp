@@ -24,4 +24,4 @@ bool guarded(Prompter* prompter, const std::function<void()>& body)
     return false;
 }
 
-} // namespace lk
+}  // namespace lk

@@ -11,9 +11,9 @@ class Prompter;
 // unreadable files. Handlers let it reach their edge, where guarded() shows it.
 class AppError : public std::runtime_error {
 public:
-    explicit AppError(const QString& message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit AppError(const QString& message) : std::runtime_error(message.toStdString()), m_message(message) {}
     const QString& message() const { return m_message; }
+
 private:
     QString m_message;
 };
@@ -23,4 +23,4 @@ using DbError = AppError;
 // swallowed, so no exception crosses the event loop. Returns false on error.
 bool guarded(Prompter* prompter, const std::function<void()>& body);
 
-} // namespace lk
+}  // namespace lk

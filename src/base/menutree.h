@@ -20,4 +20,4 @@ struct MenuGroup {
 // The six grantable top-level menus in menu order (the help menu is not one).
 const QVector<MenuGroup>& businessMenus();
 
-} // namespace lk
+}  // namespace lk

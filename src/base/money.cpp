@@ -76,4 +76,4 @@ QString tooLargeMessage(const QString& label)
     return label + QStringLiteral("太大，必须小于1000000000000！");
 }
 
-} // namespace lk
+}  // namespace lk

@@ -30,4 +30,4 @@ std::optional<double> meterUsage(const QString& previous, const QString& current
 // The message for a number that is too large, naming the field.
 QString tooLargeMessage(const QString& label);
 
-} // namespace lk
+}  // namespace lk

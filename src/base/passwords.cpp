@@ -11,7 +11,7 @@ void ensureSodium()
     if (!ok)
         throw AppError(QStringLiteral("无法初始化密码库"));
 }
-}
+}  // namespace
 
 QString hashPassword(const QString& plain)
 {
@@ -19,7 +19,8 @@ QString hashPassword(const QString& plain)
     const QByteArray p = plain.toUtf8();
     char out[crypto_pwhash_STRBYTES];
     if (crypto_pwhash_str(out, p.constData(), p.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE)
+        != 0)
         throw AppError(QStringLiteral("内存不足，无法保存密码"));
     return QString::fromLatin1(out);
 }
@@ -34,4 +35,4 @@ bool verifyPassword(const QString& stored, const QString& plain)
     return crypto_pwhash_str_verify(s.constData(), p.constData(), p.size()) == 0;
 }
 
-} // namespace lk
+}  // namespace lk

@@ -8,4 +8,4 @@ QString hashPassword(const QString& plain);
 // Also accepts a plain digit text left by an older database.
 bool verifyPassword(const QString& stored, const QString& plain);
 
-} // namespace lk
+}  // namespace lk

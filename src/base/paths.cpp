@@ -11,7 +11,7 @@ QString& folder()
     static QString f;
     return f;
 }
-}
+}  // namespace
 
 void setProgramFolder(const QString& dir)
 {
@@ -30,9 +30,18 @@ QString programPath(const QString& rel)
     return programFolder() + QLatin1Char('/') + rel;
 }
 
-QString databaseFile() { return programPath(QStringLiteral("dat/qmtdemo.db")); }
-QString databaseKeyFile() { return programPath(QStringLiteral("lodgekeel.key")); }
-QString settingsFile() { return programPath(QStringLiteral("lodgekeel.ini")); }
+QString databaseFile()
+{
+    return programPath(QStringLiteral("dat/qmtdemo.db"));
+}
+QString databaseKeyFile()
+{
+    return programPath(QStringLiteral("lodgekeel.key"));
+}
+QString settingsFile()
+{
+    return programPath(QStringLiteral("lodgekeel.ini"));
+}
 
 QString plainFileName(const QString& name)
 {
@@ -45,4 +54,4 @@ QString plainFileName(const QString& name)
     return n;
 }
 
-} // namespace lk
+}  // namespace lk

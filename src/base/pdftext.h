@@ -19,4 +19,4 @@ int mendPdfText(QByteArray& pdf);
 // The same on a written PDF file; false when it cannot be read or rewritten.
 bool mendPdfFile(const QString& path);
 
-} // namespace lk
+}  // namespace lk

@@ -20,9 +20,26 @@ bool passesThrough(unsigned char b)
     if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'))
         return true;
     switch (b) {
-    case '!': case '"': case '#': case '$': case '%': case '&': case '(': case ')':
-    case '*': case '+': case '-': case '.': case ':': case '<': case '>': case '?':
-    case '@': case '[': case ']': case '^':
+    case '!':
+    case '"':
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case '-':
+    case '.':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case ']':
+    case '^':
         return true;
     default:
         return false;
@@ -38,9 +55,11 @@ QString singleByte(unsigned char b)
 // circled, parenthesised ideographic and capital roman numbers) give their number.
 QString numberedSign(unsigned char trail)
 {
-    struct Run { unsigned char first, last; };
-    static constexpr std::array<Run, 6> runs{{
-        {0xA1, 0xAA}, {0xB1, 0xC4}, {0xC5, 0xD8}, {0xD9, 0xE2}, {0xE5, 0xEE}, {0xF1, 0xFC}}};
+    struct Run {
+        unsigned char first, last;
+    };
+    static constexpr std::array<Run, 6> runs{
+        {{0xA1, 0xAA}, {0xB1, 0xC4}, {0xC5, 0xD8}, {0xD9, 0xE2}, {0xE5, 0xEE}, {0xF1, 0xFC}}};
     for (const Run& r : runs) {
         if (trail >= r.first && trail <= r.last)
             return QString::number(trail - r.first + 1);
@@ -53,16 +72,15 @@ QString numberedSign(unsigned char trail)
 QString fullWidth(unsigned char trail)
 {
     const bool kept = trail == 0xA8 || trail == 0xA9 || (trail >= 0xB0 && trail <= 0xB9)
-        || (trail >= 0xC1 && trail <= 0xDB) || trail == 0xDD || (trail >= 0xE1 && trail <= 0xFA);
+                      || (trail >= 0xC1 && trail <= 0xDB) || trail == 0xDD || (trail >= 0xE1 && trail <= 0xFA);
     return kept ? QString(QLatin1Char(char(trail - 0x80))) : QString();
 }
 
 // Row A6: Greek letters, both cases read alike.
 QString greek(unsigned char trail)
 {
-    static constexpr std::array<const char*, 24> names{
-        "a", "b", "g", "d", "e", "z", "e", "th", "i", "k", "l", "m",
-        "n", "x", "o", "p", "r", "s", "t", "u", "ph", "kh", "ps", "o"};
+    static constexpr std::array<const char*, 24> names{"a", "b", "g", "d", "e", "z", "e", "th", "i",  "k",  "l",  "m",
+                                                       "n", "x", "o", "p", "r", "s", "t", "u",  "ph", "kh", "ps", "o"};
     if (trail >= 0xA1 && trail <= 0xB8)
         return QString::fromLatin1(names[trail - 0xA1]);
     if (trail >= 0xC1 && trail <= 0xD8)
@@ -138,7 +156,7 @@ private:
     iconv_t cd_;
 };
 
-} // namespace
+}  // namespace
 
 QString GbCharToPinyin(QByteArrayView ch)
 {
@@ -176,7 +194,7 @@ QString GbPinyinInitials(QByteArrayView gbk)
         // A lead byte followed by a byte that cannot be a trail byte stands
         // alone, so a broken character does not swallow the one after it.
         const bool pair = IsGbLeadByte(static_cast<unsigned char>(gbk[i])) && i + 1 < gbk.size()
-            && static_cast<unsigned char>(gbk[i + 1]) >= pinyin_data::kTrailFirst;
+                          && static_cast<unsigned char>(gbk[i + 1]) >= pinyin_data::kTrailFirst;
         const qsizetype n = pair ? 2 : 1;
         result += GbCharPinyinInitial(gbk.sliced(i, n));
         i += n;
@@ -203,4 +221,4 @@ QString PinyinInitials(const QString& name)
     return GbPinyinInitials(ToGbk(name));
 }
 
-} // namespace lk
+}  // namespace lk

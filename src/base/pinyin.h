@@ -8,7 +8,10 @@
 namespace lk {
 
 // A byte that starts a GBK double-byte character.
-constexpr bool IsGbLeadByte(unsigned char b) noexcept { return b > 0x80; }
+constexpr bool IsGbLeadByte(unsigned char b) noexcept
+{
+    return b > 0x80;
+}
 
 // Reading of one GBK character given as its one or two bytes: a syllable
 // ("zhang"), a number for the numbered signs ("12"), the half-width form of a
@@ -30,4 +33,4 @@ QByteArray ToGbk(const QString& text);
 // ToGbk and PinyinInitials throw AppError when the GBK converter is missing.
 QString PinyinInitials(const QString& name);
 
-} // namespace lk
+}  // namespace lk

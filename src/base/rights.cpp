@@ -21,4 +21,4 @@ void applyRightsTo(QVector<MenuState>& menus, const QStringList& rights)
         }
 }
 
-} // namespace lk
+}  // namespace lk

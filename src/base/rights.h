@@ -21,4 +21,4 @@ struct MenuState {
 // except those named; the menus themselves end enabled when named.
 void applyRightsTo(QVector<MenuState>& menus, const QStringList& rights);
 
-} // namespace lk
+}  // namespace lk

@@ -45,12 +45,11 @@ public:
 class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
-    virtual std::optional<QString> saveFile(QWidget* parent, const QString& caption,
-                                            const QString& startPath, const QString& filter) = 0;
-    virtual std::optional<QString> openFile(QWidget* parent, const QString& caption,
-                                            const QString& startDir, const QString& filter) = 0;
-    virtual std::optional<QString> chooseFolder(QWidget* parent, const QString& caption,
-                                                const QString& startDir) = 0;
+    virtual std::optional<QString> saveFile(QWidget* parent, const QString& caption, const QString& startPath,
+                                            const QString& filter) = 0;
+    virtual std::optional<QString> openFile(QWidget* parent, const QString& caption, const QString& startDir,
+                                            const QString& filter) = 0;
+    virtual std::optional<QString> chooseFolder(QWidget* parent, const QString& caption, const QString& startDir) = 0;
 };
 
 // Opens files, folders and URLs with the desktop's default program.
@@ -65,12 +64,10 @@ class PrintService {
 public:
     using Renderer = std::function<void(QPagedPaintDevice& page)>;
     virtual ~PrintService() = default;
-    virtual void preview(QWidget* parent, const QPageLayout& layout, const QString& title,
-                         const Renderer& render) = 0;
+    virtual void preview(QWidget* parent, const QPageLayout& layout, const QString& title, const Renderer& render) = 0;
     virtual bool printWithDialog(QWidget* parent, const QPageLayout& layout, const QString& title,
                                  const Renderer& render) = 0;
-    virtual bool printDirect(const QPageLayout& layout, const QString& title,
-                             const Renderer& render) = 0;
+    virtual bool printDirect(const QPageLayout& layout, const QString& title, const Renderer& render) = 0;
 };
 
 class Beeper {
@@ -79,10 +76,10 @@ public:
     virtual void beep() = 0;
 };
 
-class SmsModem;        // src/platform/smsmodem.h
-class IdCardReader;    // src/platform/idcardreader.h
-class RoomPicker;      // src/register/pickers.h
-class TenantPicker;    // src/register/pickers.h
+class SmsModem;      // src/platform/smsmodem.h
+class IdCardReader;  // src/platform/idcardreader.h
+class RoomPicker;    // src/register/pickers.h
+class TenantPicker;  // src/register/pickers.h
 
 class Tdbhouse;
 class TGlobal;
@@ -90,11 +87,11 @@ struct AppContext;
 
 // What the opener of the charge window fills in.
 struct ChargeHandover {
-    QString fjbh;   // room number
-    QString fjmc;   // room name
-    QString fjlx;   // room type
-    qint64 fkiid = 0;  // tenant id
-    double fjmj = 0;   // floor area
+    QString fjbh;         // room number
+    QString fjmc;         // room name
+    QString fjlx;         // room type
+    qint64 fkiid = 0;     // tenant id
+    double fjmj = 0;      // floor area
     QString listCaption;  // caption of the line list; empty keeps the window's own
 };
 
@@ -113,9 +110,9 @@ struct SmsRequest {
     bool batch = false;
     int rowCount = 0;
     std::function<SmsRecipient(int row)> recipientAt;  // single send: row 0 is the current row
-    QString progressWord;                 // batch progress: word before the counter
-    QLabel* progress = nullptr;           // the window's progress line
-    SmsFailurePanel* failures = nullptr;  // the window's failure list
+    QString progressWord;                              // batch progress: word before the counter
+    QLabel* progress = nullptr;                        // the window's progress line
+    SmsFailurePanel* failures = nullptr;               // the window's failure list
 };
 
 struct DialogHooks {
@@ -151,4 +148,4 @@ struct AppContext {
     DialogHooks hooks;
 };
 
-} // namespace lk
+}  // namespace lk

@@ -39,4 +39,4 @@ QStringList installShippedFiles(const QString& programFolder)
     return written;
 }
 
-} // namespace lk
+}  // namespace lk

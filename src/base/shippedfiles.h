@@ -13,4 +13,4 @@ QStringList shippedFiles();
 // there (maybe changed by the user) is never replaced. Returns the files written.
 QStringList installShippedFiles(const QString& programFolder);
 
-} // namespace lk
+}  // namespace lk

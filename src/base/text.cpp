@@ -97,7 +97,7 @@ bool isControl(QChar c)
     const char16_t u = c.unicode();
     return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029;
 }
-} // namespace
+}  // namespace
 
 bool hasControlChars(const QString& text)
 {
@@ -115,4 +115,4 @@ bool isSuperOperator(const QString& operatorCode)
     return operatorCode.trimmed().toUpper() == QLatin1String("ADMIN");
 }
 
-} // namespace lk
+}  // namespace lk

@@ -32,4 +32,4 @@ QString withoutControlChars(QString text);
 // The super operator test: trimmed code, upper case, equal to "ADMIN".
 bool isSuperOperator(const QString& operatorCode);
 
-} // namespace lk
+}  // namespace lk

@@ -29,14 +29,14 @@ QString decodeIni(const QByteArray& bytes)
     }
     return QString::fromUtf8(bytes);
 }
-} // namespace
+}  // namespace
 
 const QStringList& TGlobal::keyOrder()
 {
-    static const QStringList keys = {
-        "server_name", "strfd", "strzdjf", "strlab1", "strlab2", "strlab3", "strlab4", "strlab5",
-        "strjfz", "stryjezjf", "str_server", "strmj", "strdysd", "strfdxr", "strdxgg", "icom",
-        "strdxnr", "strautopath", "strjczy", "ss_zjts"};
+    static const QStringList keys = {"server_name", "strfd",   "strzdjf",     "strlab1", "strlab2",
+                                     "strlab3",     "strlab4", "strlab5",     "strjfz",  "stryjezjf",
+                                     "str_server",  "strmj",   "strdysd",     "strfdxr", "strdxgg",
+                                     "icom",        "strdxnr", "strautopath", "strjczy", "ss_zjts"};
     return keys;
 }
 
@@ -143,4 +143,4 @@ void TGlobal::SaveSettings()
         throw AppError(QStringLiteral("无法保存设置文件“%1”：%2").arg(iniFileName, f.errorString()));
 }
 
-} // namespace lk
+}  // namespace lk

@@ -16,9 +16,8 @@ public:
 
     QString iniFileName;
 
-    QString strfd, server_name, strzdjf, strlab1, strlab2, strlab3, strlab4, strlab5,
-        strjfz, stryjezjf, str_server, strmj, strdysd, strfdxr, strdxgg, icom, strdxnr,
-        strautopath, strjczy, ss_zjts;
+    QString strfd, server_name, strzdjf, strlab1, strlab2, strlab3, strlab4, strlab5, strjfz, stryjezjf, str_server,
+        strmj, strdysd, strfdxr, strdxgg, icom, strdxnr, strautopath, strjczy, ss_zjts;
 
     // Deployment setting kept outside the "Judge" table: the password the
     // seeded operator starts with.
@@ -32,4 +31,4 @@ private:
     QStringList m_otherLines;  // sections other than Judge/Deploy, kept verbatim
 };
 
-} // namespace lk
+}  // namespace lk

@@ -32,13 +32,13 @@ inline const QString kPerMonth = QStringLiteral("月");  // yzjg, per month
 inline const QString kPerYear = QStringLiteral("年");   // nzjg, per year
 
 // Charge items and kinds (zf_sfxmb.sfmc/sflx, zf_fjsfmxlsb.fymc/sflx).
-inline const QString kRent = QStringLiteral("房租租金");       // the periodic rent
-inline const QString kDeposit = QStringLiteral("押金");        // deposit; paying it sets the room's yjje
-inline const QString kEarnest = QStringLiteral("定金");        // money paid with a reservation
-inline const QString kWater = QStringLiteral("水费");          // water meter (also the kind of "水费1".."水费3")
-inline const QString kPower = QStringLiteral("电费");          // electricity meter (also the kind of "电费1".."电费3")
+inline const QString kRent = QStringLiteral("房租租金");  // the periodic rent
+inline const QString kDeposit = QStringLiteral("押金");   // deposit; paying it sets the room's yjje
+inline const QString kEarnest = QStringLiteral("定金");   // money paid with a reservation
+inline const QString kWater = QStringLiteral("水费");     // water meter (also the kind of "水费1".."水费3")
+inline const QString kPower = QStringLiteral("电费");     // electricity meter (also the kind of "电费1".."电费3")
 inline const QString kPropertyFee = QStringLiteral("物业管理费");  // property fee; the item always exists
-inline const QString kGuarantee = QStringLiteral("保证金");    // security money; paying it sets yjje like the deposit
+inline const QString kGuarantee = QStringLiteral("保证金");  // security money; paying it sets yjje like the deposit
 
 // Kinds of the lookup lists (zf_fjfzszb.fzbz) the room dialogs offer.
 inline const QString kKindType = QStringLiteral("房间类型");        // room type (fjlx)
@@ -65,4 +65,4 @@ inline QStringList meterItems(const QString& kind)
     return {meterItem(kind, 0), meterItem(kind, 1), meterItem(kind, 2), meterItem(kind, 3)};
 }
 
-} // namespace lk::words
+}  // namespace lk::words

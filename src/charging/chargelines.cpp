@@ -208,8 +208,7 @@ struct Numbers {
 };
 
 // A typed number, or a refusal naming the field.
-bool number(const QString& text, const QString& label, ChargeField focus, double& out,
-            std::optional<Refusal>& refusal)
+bool number(const QString& text, const QString& label, ChargeField focus, double& out, std::optional<Refusal>& refusal)
 {
     const auto v = parseNumber(text);
     if (!v) {
@@ -225,8 +224,7 @@ bool number(const QString& text, const QString& label, ChargeField focus, double
 }
 
 // A number that is money: in range and stored to the cent.
-bool amount(const QString& text, const QString& label, ChargeField focus, double& out,
-            std::optional<Refusal>& refusal)
+bool amount(const QString& text, const QString& label, ChargeField focus, double& out, std::optional<Refusal>& refusal)
 {
     if (!number(text, label, focus, out, refusal))
         return false;
@@ -238,8 +236,7 @@ bool amount(const QString& text, const QString& label, ChargeField focus, double
     return true;
 }
 
-bool integer(const QString& text, const QString& label, ChargeField focus, qint64& out,
-             std::optional<Refusal>& refusal)
+bool integer(const QString& text, const QString& label, ChargeField focus, qint64& out, std::optional<Refusal>& refusal)
 {
     const auto v = parseInteger(text);
     if (!v) {
@@ -258,7 +255,7 @@ bool hasPendingDeposit(Tdbhouse& db, const QString& fjbh)
     return q.asInt("expr1000") > 0;
 }
 
-} // namespace
+}  // namespace
 
 SaveResult saveLine(Tdbhouse& db, const ChargeHandover& ho, LineInput& in, const QDate& today)
 {
@@ -368,4 +365,4 @@ SaveResult saveLine(Tdbhouse& db, const ChargeHandover& ho, LineInput& in, const
     return res;
 }
 
-} // namespace lk::charging
+}  // namespace lk::charging

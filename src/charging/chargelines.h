@@ -17,12 +17,29 @@ enum class ChargeField {
     None,  // the focus stays where it is
     Item,
     // the plain entry panel
-    ManualNo, Price, Quantity, Months, Amount, FeeYear, FeeMonth, Note,
+    ManualNo,
+    Price,
+    Quantity,
+    Months,
+    Amount,
+    FeeYear,
+    FeeMonth,
+    Note,
     // the meter entry panel
-    MeterManualNo, PreviousReading, CurrentReading, Usage, MeterPrice, MeterAmount, MeterYear, MeterMonth,
+    MeterManualNo,
+    PreviousReading,
+    CurrentReading,
+    Usage,
+    MeterPrice,
+    MeterAmount,
+    MeterYear,
+    MeterMonth,
     MeterNote,
     // the settlement
-    Due, Discount, Received, ChargeDate,
+    Due,
+    Discount,
+    Received,
+    ChargeDate,
 };
 
 // Why an action was refused: the message and the input to correct.
@@ -38,7 +55,10 @@ std::optional<double> itemPrice(Tdbhouse& db, const QString& item);
 
 // "电费" or "水费" for a meter item (by the first two characters), else "".
 QString meterKind(const QString& item);
-inline bool isMeterItem(const QString& item) { return !meterKind(item).isEmpty(); }
+inline bool isMeterItem(const QString& item)
+{
+    return !meterKind(item).isEmpty();
+}
 // Kind stored with a new line: the meter kind, else the item row's sflx ("" without a row).
 QString chargeKind(Tdbhouse& db, const QString& item);
 
@@ -108,4 +128,4 @@ struct SaveResult {
 };
 SaveResult saveLine(Tdbhouse& db, const ChargeHandover& ho, LineInput& in, const QDate& today);
 
-} // namespace lk::charging
+}  // namespace lk::charging

@@ -19,11 +19,11 @@ std::optional<MeterRefusal> firstEmpty(const MeterInput& in)
         const char* label;
         MeterField field;
     } required[] = {
-        {in.item, "项目名称", MeterField::Item},     {in.fjbh, "房间编号", MeterField::Room},
-        {in.fjmc, "房间名称", MeterField::RoomName}, {in.previous, "上月度数", MeterField::Previous},
-        {in.year, "年份", MeterField::Year},         {in.month, "月份", MeterField::Month},
+        {in.item, "项目名称", MeterField::Item},       {in.fjbh, "房间编号", MeterField::Room},
+        {in.fjmc, "房间名称", MeterField::RoomName},   {in.previous, "上月度数", MeterField::Previous},
+        {in.year, "年份", MeterField::Year},           {in.month, "月份", MeterField::Month},
         {in.current, "本月度数", MeterField::Current}, {in.usage, "实际用量", MeterField::Usage},
-        {in.price, "单价", MeterField::Price},       {in.amount, "金额", MeterField::Amount},
+        {in.price, "单价", MeterField::Price},         {in.amount, "金额", MeterField::Amount},
     };
     for (const auto& r : required)
         if (r.text.trimmed().isEmpty())
@@ -69,7 +69,7 @@ std::optional<MeterRefusal> convert(const MeterInput& in, Numbers& n)
     return std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
 QStringList meterItems()
 {
@@ -96,8 +96,7 @@ std::optional<QString> meterAmount(const QString& usage, const QString& price)
     return fmtNum(round2(*u * *p));
 }
 
-MeterSaveResult saveMeterReading(Tdbhouse& db, const MeterInput& in, const QString& operatorCode,
-                                 const QDate& today)
+MeterSaveResult saveMeterReading(Tdbhouse& db, const MeterInput& in, const QString& operatorCode, const QDate& today)
 {
     MeterSaveResult result;
     if ((result.refusal = firstEmpty(in)))
@@ -132,9 +131,9 @@ MeterSaveResult saveMeterReading(Tdbhouse& db, const MeterInput& in, const QStri
     found.bind("fjbh", in.fjbh).bind("fymc", in.item).bindInt("nf", n.year).bindInt("yf", n.month).open();
     for (found.first(); !found.eof(); found.next())
         if (found.asString("sfsf") == words::kPaid) {
-            result.refusal = MeterRefusal{in.fjbh + QStringLiteral("房间") + QString::number(n.year) + QStringLiteral("年")
-                                              + QString::number(n.month) + QStringLiteral("月的") + in.item
-                                              + QStringLiteral("已经收费，不能再修改！"),
+            result.refusal = MeterRefusal{in.fjbh + QStringLiteral("房间") + QString::number(n.year)
+                                              + QStringLiteral("年") + QString::number(n.month) + QStringLiteral("月的")
+                                              + in.item + QStringLiteral("已经收费，不能再修改！"),
                                           MeterField::Item};
             return result;
         }
@@ -184,9 +183,15 @@ std::shared_ptr<const ResultSet> meterLines(Tdbhouse& db, const MeterListFilter&
         q.add("and zmc = :zmc").bind("zmc", f.building);
     q.add("and sflx = :sflx").bind("sflx", f.power ? words::kPower : words::kWater);
     switch (f.order) {
-    case MeterListFilter::Order::ByRoom: q.add("order by ssqy, zmc, dymc, fjbh, iid"); break;
-    case MeterListFilter::Order::ByMonth: q.add("order by nf, yf, fjbh, iid"); break;
-    case MeterListFilter::Order::ByEntry: q.add("order by iid"); break;
+    case MeterListFilter::Order::ByRoom:
+        q.add("order by ssqy, zmc, dymc, fjbh, iid");
+        break;
+    case MeterListFilter::Order::ByMonth:
+        q.add("order by nf, yf, fjbh, iid");
+        break;
+    case MeterListFilter::Order::ByEntry:
+        q.add("order by iid");
+        break;
     }
     q.open();
     return q.result();
@@ -231,10 +236,18 @@ PaidUtilities paidUtilities(Tdbhouse& db, const PaidUtilityFilter& f)
     list.add("select * from zf_fjsfmxb");
     where(list);
     switch (f.order) {
-    case PaidUtilityFilter::Order::ByRoom: list.add("order by ssqy, zmc, dymc, fjbh, iid"); break;
-    case PaidUtilityFilter::Order::ByMonth: list.add("order by nf, yf, fjbh, iid"); break;
-    case PaidUtilityFilter::Order::ByEntry: list.add("order by iid"); break;
-    case PaidUtilityFilter::Order::ByRoomYearMonth: list.add("order by fjbh, nf, yf, iid"); break;
+    case PaidUtilityFilter::Order::ByRoom:
+        list.add("order by ssqy, zmc, dymc, fjbh, iid");
+        break;
+    case PaidUtilityFilter::Order::ByMonth:
+        list.add("order by nf, yf, fjbh, iid");
+        break;
+    case PaidUtilityFilter::Order::ByEntry:
+        list.add("order by iid");
+        break;
+    case PaidUtilityFilter::Order::ByRoomYearMonth:
+        list.add("order by fjbh, nf, yf, iid");
+        break;
     }
     list.open();
     r.rows = list.result();
@@ -246,4 +259,4 @@ PaidUtilities paidUtilities(Tdbhouse& db, const PaidUtilityFilter& f)
     return r;
 }
 
-} // namespace lk::charging
+}  // namespace lk::charging

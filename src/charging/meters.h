@@ -39,8 +39,7 @@ struct MeterSaveResult {
 // Inserts the reading, or updates the pending line of the same room, item,
 // year and month. A line of that month that is already settled is refused.
 // Usage keeps the readings' decimals and the amount is rounded to the cent.
-MeterSaveResult saveMeterReading(Tdbhouse& db, const MeterInput& in, const QString& operatorCode,
-                                 const QDate& today);
+MeterSaveResult saveMeterReading(Tdbhouse& db, const MeterInput& in, const QString& operatorCode, const QDate& today);
 
 // Live usage (current - previous, to the readings' decimals) and amount
 // (usage x price, to the cent); nullopt when a field is empty or not a number.
@@ -64,10 +63,10 @@ std::shared_ptr<const ResultSet> roomsForReading(Tdbhouse& db, const QString& ar
 
 // The paid utilities query.
 struct PaidUtilityFilter {
-    QString roomText;  // number or name prefix
-    QString tenant;    // exact name
+    QString roomText;     // number or name prefix
+    QString tenant;       // exact name
     QString year, month;  // "" : any
-    QString building;  // "所有" or "": every building
+    QString building;     // "所有" or "": every building
     bool power = false;
     enum class Order { ByRoom, ByMonth, ByEntry, ByRoomYearMonth } order = Order::ByRoom;
 };
@@ -78,4 +77,4 @@ struct PaidUtilities {
 // Throws AppError when the year or month is not a whole number.
 PaidUtilities paidUtilities(Tdbhouse& db, const PaidUtilityFilter& f);
 
-} // namespace lk::charging
+}  // namespace lk::charging

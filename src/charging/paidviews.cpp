@@ -51,4 +51,4 @@ std::shared_ptr<const ResultSet> paidMeterLines(Tdbhouse& db, const QString& fjb
     return q.result();
 }
 
-} // namespace lk::charging
+}  // namespace lk::charging

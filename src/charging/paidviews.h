@@ -20,4 +20,4 @@ PaidDetails paidDetails(Tdbhouse& db, const QString& fjbh, qint64 fkiid, const Q
 std::shared_ptr<const ResultSet> paidMeterLines(Tdbhouse& db, const QString& fjbh, qint64 fkiid, bool power,
                                                 const QString& year, const QString& month);
 
-} // namespace lk::charging
+}  // namespace lk::charging

@@ -16,8 +16,14 @@ namespace {
 const QString kLinesTable = QStringLiteral("zf_fjsfmxlsb");
 const QString kScratchTable = QStringLiteral("zf_fjsfmxlsb2");
 
-QString receiptTitle() { return QStringLiteral("收费单据"); }
-QString noticeTitle() { return QStringLiteral("交费通知单"); }
+QString receiptTitle()
+{
+    return QStringLiteral("收费单据");
+}
+QString noticeTitle()
+{
+    return QStringLiteral("交费通知单");
+}
 
 // Lines of the pending table by iid, in entry order.
 std::shared_ptr<const ResultSet> linesByIid(Tdbhouse& db, const QVector<qint64>& iids)
@@ -152,7 +158,7 @@ void runTemplate(AppContext& ctx, QWidget* parent, const QString& file, const QS
     }
 }
 
-} // namespace
+}  // namespace
 
 QString pageKey(int lineNumber)
 {
@@ -418,4 +424,4 @@ QString templateFilePath(bool notice)
     return reportTemplatePath(QString::fromLatin1(notice ? kNoticeTemplateFile : kReceiptTemplateFile));
 }
 
-} // namespace lk::charging
+}  // namespace lk::charging

@@ -16,7 +16,7 @@ class QWidget;
 namespace lk {
 struct AppContext;
 class TGlobal;
-}
+}  // namespace lk
 
 namespace lk::charging {
 
@@ -41,8 +41,8 @@ PrintInfo printInfo(Tdbhouse& db);
 
 // Values shared by every tb_khb row of one printout (zdjh aside).
 struct PrintHeader {
-    QString fjbh, fjmc, fkxm, lxdh, ysje, zkje, ssje, sgdh, gsdz, czy, zdlsh, dysj, jedx, bz1, bz2, gsmc,
-        ksrq, dqrq, bzsm;
+    QString fjbh, fjmc, fkxm, lxdh, ysje, zkje, ssje, sgdh, gsdz, czy, zdlsh, dysj, jedx, bz1, bz2, gsmc, ksrq, dqrq,
+        bzsm;
 };
 // Empties and fills the print tables in one transaction: one tb_mxb row per
 // line (with the line's page key) and one tb_khb row per distinct key, in
@@ -98,4 +98,4 @@ std::optional<Refusal> printNotice(AppContext& ctx, QWidget* parent, const QStri
 // The receipt or notice template file in the program folder.
 QString templateFilePath(bool notice);
 
-} // namespace lk::charging
+}  // namespace lk::charging

@@ -16,4 +16,4 @@ std::optional<QString> deleteReceipt(Tdbhouse& db, const QString& zdlsh, const Q
     return std::nullopt;
 }
 
-} // namespace lk::charging
+}  // namespace lk::charging

@@ -13,4 +13,4 @@ namespace lk::charging {
 // is not changed.
 std::optional<QString> deleteReceipt(Tdbhouse& db, const QString& zdlsh, const QString& fjbh);
 
-} // namespace lk::charging
+}  // namespace lk::charging

@@ -25,7 +25,7 @@ int tickedCount(Tdbhouse& db, const QString& fjbh)
     return int(q.asInt("expr1000"));
 }
 
-} // namespace
+}  // namespace
 
 SettlementStart prepareSettlement(Tdbhouse& db, const QString& fjbh, const QDate& today)
 {
@@ -55,10 +55,17 @@ void stampPendingLines(Tdbhouse& db, const QString& fjbh, const QString& serial,
 {
     Transaction t(db);
     Query(db, "update zf_fjsfmxlsb set zdlsh=:zdlsh where fjbh=:fjbh and sfsf=:sfsf")
-        .bind("zdlsh", serial).bind("fjbh", fjbh).bind("sfsf", words::kPending).exec();
+        .bind("zdlsh", serial)
+        .bind("fjbh", fjbh)
+        .bind("sfsf", words::kPending)
+        .exec();
     Query(db, "update zf_fjsfmxlsb set nf=:nf, yf=:yf where fjbh=:fjbh and sfsf=:sfsf and sflx=:sflx")
-        .bindInt("nf", today.year()).bindInt("yf", today.month())
-        .bind("fjbh", fjbh).bind("sfsf", words::kPending).bind("sflx", words::kRent).exec();
+        .bindInt("nf", today.year())
+        .bindInt("yf", today.month())
+        .bind("fjbh", fjbh)
+        .bind("sfsf", words::kPending)
+        .bind("sflx", words::kRent)
+        .exec();
     t.commit();
 }
 
@@ -128,8 +135,8 @@ SettlementResult settle(Tdbhouse& db, const QString& fjbh, const SettlementValue
         d.add(":scdbsl, :bcdbsl, :scsbsl, :bcsbsl, :sl, :dj, :ysfje, :zkje, :ssje, :czy, :jzrq, :sfrq,");
         d.add(":nf, :yf, :fkiid, :fkxm, :ssqy, :its, :zmc, :dymc, :bzsm, :sjhm)");
         d.bind("zdlsh", res.zdlsh);
-        for (const char* f : {"sgdh", "fjbh", "fjmc", "fjlx", "sflx", "fymc", "fkxm", "ssqy", "its", "zmc",
-                              "dymc", "bzsm"})
+        for (const char* f :
+             {"sgdh", "fjbh", "fjmc", "fjlx", "sflx", "fymc", "fkxm", "ssqy", "its", "zmc", "dymc", "bzsm"})
             d.bind(QString::fromLatin1(f), l.asString(QString::fromLatin1(f)));
         for (const char* f : {"scdbsl", "bcdbsl", "scsbsl", "bcsbsl", "sl", "dj"})
             d.bindFloat(QString::fromLatin1(f), l.asFloat(QString::fromLatin1(f)));
@@ -145,7 +152,9 @@ SettlementResult settle(Tdbhouse& db, const QString& fjbh, const SettlementValue
         const QString item = l.asString("fymc");
         if (item == words::kDeposit || item == words::kGuarantee)
             Query(db, "update zf_fjb set yjje=:yjje where fjbh=:fjbh")
-                .bindFloat("yjje", roundCents(l.asFloat("ssje"))).bind("fjbh", l.asString("fjbh")).exec();
+                .bindFloat("yjje", roundCents(l.asFloat("ssje")))
+                .bind("fjbh", l.asString("fjbh"))
+                .exec();
     }
     if (res.lineIids.isEmpty())
         throw AppError(QStringLiteral("请至少钩选一条记录！"));
@@ -178,7 +187,10 @@ SettlementResult settle(Tdbhouse& db, const QString& fjbh, const SettlementValue
     // Paid in the same transaction, so a stored receipt never leaves its
     // lines open to a second charge.
     for (const qint64 iid : std::as_const(res.lineIids))
-        Query(db, "update zf_fjsfmxlsb set sfsf=:sfsf where iid=:iid").bind("sfsf", words::kPaid).bindInt("iid", iid).exec();
+        Query(db, "update zf_fjsfmxlsb set sfsf=:sfsf where iid=:iid")
+            .bind("sfsf", words::kPaid)
+            .bindInt("iid", iid)
+            .exec();
 
     if (res.checkout)
         leasing::resetRoom(db, fjbh, leasing::RoomReset::Settlement);
@@ -187,4 +199,4 @@ SettlementResult settle(Tdbhouse& db, const QString& fjbh, const SettlementValue
     return res;
 }
 
-} // namespace lk::charging
+}  // namespace lk::charging

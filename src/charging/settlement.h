@@ -18,7 +18,7 @@ namespace lk::charging {
 struct SettlementStart {
     bool nothingTicked = false;  // "请至少钩选一条记录！"
     bool checkout = false;
-    double due = 0;              // sum of ssje over the ticked lines
+    double due = 0;  // sum of ssje over the ticked lines
 };
 SettlementStart prepareSettlement(Tdbhouse& db, const QString& fjbh, const QDate& today);
 
@@ -52,4 +52,4 @@ struct SettlementResult {
 // ticked or the database fails.
 SettlementResult settle(Tdbhouse& db, const QString& fjbh, const SettlementValues& v, const QDate& today);
 
-} // namespace lk::charging
+}  // namespace lk::charging

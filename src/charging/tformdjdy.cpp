@@ -18,8 +18,8 @@ namespace {
 // The strip: 300 screen pixels wide.
 constexpr double kStripWidth = 300 * 25.4 / 96;
 constexpr double kTopMargin = 10, kBottomMargin = 10, kRightMargin = 10;
-constexpr double kGap = 2.0;        // between columns
-constexpr double kRowPad = 0.8;     // between rows
+constexpr double kGap = 2.0;     // between columns
+constexpr double kRowPad = 0.8;  // between rows
 constexpr double kBodyPoints = 9;
 constexpr double kMinPoints = 5;
 // Text is measured at printer resolution, where hinting does not bend widths.
@@ -39,8 +39,14 @@ QFont formFont(double points, bool bold, double dpi)
     return f;
 }
 
-constexpr double pxToMm(double px) { return px * 25.4 / kMeasureDpi; }
-constexpr double mmToPx(double mm) { return mm * kMeasureDpi / 25.4; }
+constexpr double pxToMm(double px)
+{
+    return px * 25.4 / kMeasureDpi;
+}
+constexpr double mmToPx(double mm)
+{
+    return mm * kMeasureDpi / 25.4;
+}
 
 // Width of a text on one line; a little room for printers of other resolutions.
 double textWidth(const QString& text, double points, bool bold = false)
@@ -53,7 +59,8 @@ double textWidth(const QString& text, double points, bool bold = false)
 double textHeight(const QString& text, double points, bool bold, double width, int flags)
 {
     const QFontMetricsF fm(formFont(points, bold, kMeasureDpi));
-    const QRectF r = fm.boundingRect(QRectF(0, 0, mmToPx(width), 1e7), flags, text.isEmpty() ? QStringLiteral(" ") : text);
+    const QRectF r = fm.boundingRect(QRectF(0, 0, mmToPx(width), 1e7), flags,
+                                     text.isEmpty() ? QStringLiteral(" ") : text);
     return pxToMm(r.height()) + 0.3;
 }
 
@@ -62,7 +69,7 @@ QString num(double v)
     return formatReportValue(QVariant(v), QString());
 }
 
-} // namespace
+}  // namespace
 
 TFormdjdy::TFormdjdy()
 {
@@ -209,12 +216,18 @@ QList<TFormdjdy::Page> TFormdjdy::layoutPages() const
     }
 
     const QString items[] = {
-        QStringLiteral("应收金额:") + c("qysje"), QStringLiteral("折扣金额:") + c("qzkje"),
-        QStringLiteral("实收金额:") + c("qssje"), QStringLiteral("大写:") + c("qjedx"),
-        QStringLiteral("手工单号:") + c("qsgdh"), QStringLiteral("操作员:") + c("jz"),
-        c("qzlrq"),                               c("qzlrq2"),
-        QStringLiteral("打印时间:") + c("qrsfsj"), c("qrbz"),
-        c("qlab1"),                               c("qlab2"),
+        QStringLiteral("应收金额:") + c("qysje"),
+        QStringLiteral("折扣金额:") + c("qzkje"),
+        QStringLiteral("实收金额:") + c("qssje"),
+        QStringLiteral("大写:") + c("qjedx"),
+        QStringLiteral("手工单号:") + c("qsgdh"),
+        QStringLiteral("操作员:") + c("jz"),
+        c("qzlrq"),
+        c("qzlrq2"),
+        QStringLiteral("打印时间:") + c("qrsfsj"),
+        c("qrbz"),
+        c("qlab1"),
+        c("qlab2"),
         c("qlab3"),
     };
     const int flags = Qt::AlignLeft | Qt::AlignTop | kWrap;
@@ -306,4 +319,4 @@ void TFormdjdy::print(PrintService& printer, QWidget* parent) const
         preview(printer, parent);
 }
 
-} // namespace lk
+}  // namespace lk

@@ -18,10 +18,9 @@ bool isIdentifier(const QString& s)
     return re.match(s).hasMatch();
 }
 
-} // namespace
+}  // namespace
 
-QString NextDocumentNo(Tdbhouse& db, const QString& prefix, const QDate& day,
-                       const QStringList& searchedColumns)
+QString NextDocumentNo(Tdbhouse& db, const QString& prefix, const QDate& day, const QStringList& searchedColumns)
 {
     if (!day.isValid())
         throw AppError(QStringLiteral("生成单据编号失败：日期无效。"));
@@ -37,8 +36,7 @@ QString NextDocumentNo(Tdbhouse& db, const QString& prefix, const QDate& day,
         const QString& col = parts[1];
         Query q(db);
         // A range on the stem, not "like", so the column's index is used.
-        q.add(QStringLiteral("select max(%1) as expr1000 from %2 where %1 >= :lo and %1 < :hi")
-                  .arg(col, table));
+        q.add(QStringLiteral("select max(%1) as expr1000 from %2 where %1 >= :lo and %1 < :hi").arg(col, table));
         q.bind(QStringLiteral("lo"), stem);
         q.bind(QStringLiteral("hi"), stem + QChar(0xFFFF));
         q.open();
@@ -55,8 +53,7 @@ QString NextDocumentNo(Tdbhouse& db, const QString& prefix, const QDate& day,
         for (const QChar c : seq)
             ok = ok && c >= QLatin1Char('0') && c <= QLatin1Char('9');
         if (!ok)
-            throw AppError(QStringLiteral("生成单据编号失败：已有编号“%1”的格式不对，无法接着编号。")
-                               .arg(highest));
+            throw AppError(QStringLiteral("生成单据编号失败：已有编号“%1”的格式不对，无法接着编号。").arg(highest));
         next = seq.toInt() + 1;
     }
     if (next > kMaxSequence)
@@ -69,16 +66,16 @@ QString NextContractNo(Tdbhouse& db, const QDate& day)
 {
     // A cancelled or ended tenancy clears the room's number, but its
     // history rows and attachments keep it.
-    return NextDocumentNo(db, QStringLiteral("HT"), day,
-                          {QStringLiteral("zf_fjb.htbhz"), QStringLiteral("zf_fjczbakb.htbhz"),
-                           QStringLiteral("dd_ckwjb.htbhz")});
+    return NextDocumentNo(
+        db, QStringLiteral("HT"), day,
+        {QStringLiteral("zf_fjb.htbhz"), QStringLiteral("zf_fjczbakb.htbhz"), QStringLiteral("dd_ckwjb.htbhz")});
 }
 
 namespace {
 // Receipt serials: the receipt summary, and the book, which keeps its rows
 // when the receipts are emptied.
 const QStringList kReceiptColumns = {QStringLiteral("zf_fjsfhzb.zdlsh"), QStringLiteral("zf_cwb.zdlsh")};
-}
+}  // namespace
 
 QString NextBillNoSF(Tdbhouse& db, const QDate& day)
 {
@@ -100,4 +97,4 @@ QString NextRepaymentNo(Tdbhouse& db, const QDate& day)
     return NextDocumentNo(db, QStringLiteral("HK"), day, {QStringLiteral("x_hkb.zddh")});
 }
 
-} // namespace lk
+}  // namespace lk

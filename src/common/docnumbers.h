@@ -13,8 +13,7 @@ class Tdbhouse;
 // The highest sequence stored under any of searchedColumns ("table.column")
 // plus one. Throws AppError when the five digits are used up or a stored
 // number under the stem does not end in digits.
-QString NextDocumentNo(Tdbhouse& db, const QString& prefix, const QDate& day,
-                       const QStringList& searchedColumns);
+QString NextDocumentNo(Tdbhouse& db, const QString& prefix, const QDate& day, const QStringList& searchedColumns);
 
 QString NextContractNo(Tdbhouse& db, const QDate& day);   // "HT"
 QString NextBillNoSF(Tdbhouse& db, const QDate& day);     // "SF", charge serial
@@ -22,4 +21,4 @@ QString NextBillNoXZ(Tdbhouse& db, const QDate& day);     // "XZ", check-out ser
 QString NextDebtNo(Tdbhouse& db, const QDate& day);       // "QK"
 QString NextRepaymentNo(Tdbhouse& db, const QDate& day);  // "HK"
 
-} // namespace lk
+}  // namespace lk

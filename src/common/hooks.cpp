@@ -26,4 +26,4 @@ WindowFactory windowFactory(const QString& className)
     return factories().value(className);
 }
 
-} // namespace lk
+}  // namespace lk

@@ -26,10 +26,8 @@ struct WindowRegistrar {
 };
 
 // Registers a business window class whose constructor is (AppContext&, QWidget*).
-#define LK_REGISTER_WINDOW(Class)                                                          \
-    static const ::lk::WindowRegistrar lk_window_registrar_##Class(                        \
-        #Class, [](::lk::AppContext& ctx, QWidget* parent) -> QWidget* {                   \
-            return new Class(ctx, parent);                                                 \
-        })
+#define LK_REGISTER_WINDOW(Class)                                                                                      \
+    static const ::lk::WindowRegistrar lk_window_registrar_##Class(                                                    \
+        #Class, [](::lk::AppContext& ctx, QWidget* parent) -> QWidget* { return new Class(ctx, parent); })
 
-} // namespace lk
+}  // namespace lk

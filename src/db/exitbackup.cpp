@@ -19,7 +19,8 @@ QString exitBackup(const QString& databaseFile, const QString& backupFolder, con
     QDir dir(folder);
     if (!dir.exists() && !QDir().mkdir(folder))  // one level, as the folder setting names it
         return QString();
-    const QString target = dir.filePath(now.toString(QStringLiteral("yyyyMMddHH")) + QFileInfo(databaseFile).fileName());
+    const QString target = dir.filePath(now.toString(QStringLiteral("yyyyMMddHH"))
+                                        + QFileInfo(databaseFile).fileName());
     const QString temp = target + QStringLiteral(".part");
     QFile::remove(temp);
     if (!QFile::copy(databaseFile, temp)) {
@@ -34,4 +35,4 @@ QString exitBackup(const QString& databaseFile, const QString& backupFolder, con
     return target;
 }
 
-} // namespace lk
+}  // namespace lk

@@ -14,4 +14,4 @@ namespace lk {
 QString exitBackup(const QString& databaseFile, const QString& backupFolder, const QDateTime& now,
                    const QByteArray& key);
 
-} // namespace lk
+}  // namespace lk

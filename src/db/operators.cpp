@@ -28,4 +28,4 @@ void noteCheckedPassword(Tdbhouse& db, qint64 iid, const QString& plain, const Q
         .exec();
 }
 
-} // namespace lk
+}  // namespace lk

@@ -10,11 +10,10 @@ class Tdbhouse;
 // The super operator "admin" still uses the initial password (no hashing).
 bool initialPasswordInUse(Tdbhouse& db);
 // Stores a new password of the operator with code dm: its hash and the flag.
-void storeOperatorPassword(Tdbhouse& db, const QString& dm, const QString& plain,
-                           const QString& initialPassword);
+void storeOperatorPassword(Tdbhouse& db, const QString& dm, const QString& plain, const QString& initialPassword);
 // After a login that checked plain against the operator's stored hash: keeps
 // the flag right (e.g. after the initial password setting changed) without
 // another hash.
 void noteCheckedPassword(Tdbhouse& db, qint64 iid, const QString& plain, const QString& initialPassword);
 
-} // namespace lk
+}  // namespace lk

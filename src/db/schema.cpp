@@ -163,13 +163,20 @@ void seed(Tdbhouse& db, const QString& initialOperatorPassword)
         const QString menu = QString::fromUtf8(g.name), caption = QString::fromUtf8(g.caption);
         Query(db, "insert into fcd (ownerename, ownercname) values (:e, :c)").bind("e", menu).bind("c", caption).exec();
         Query(db, "insert into yhqxb (loginuser, funcename, funccname) values ('admin', :e, :c)")
-            .bind("e", menu).bind("c", caption).exec();
+            .bind("e", menu)
+            .bind("c", caption)
+            .exec();
         for (const MenuCommand& c : g.commands) {
             const QString name = QString::fromUtf8(c.name), cap = QString::fromUtf8(c.caption);
             Query(db, "insert into scd (ownerename, funcename, funccname) values (:o, :e, :c)")
-                .bind("o", menu).bind("e", name).bind("c", cap).exec();
+                .bind("o", menu)
+                .bind("e", name)
+                .bind("c", cap)
+                .exec();
             Query(db, "insert into yhqxb (loginuser, funcename, funccname) values ('admin', :e, :c)")
-                .bind("e", name).bind("c", cap).exec();
+                .bind("e", name)
+                .bind("c", cap)
+                .exec();
         }
     }
     Query(db, "insert into zf_dyszb (gsmc, gsdh, gsdz, gsqt, zleft) values (:gsmc, '', '', '', 0)")
@@ -182,7 +189,7 @@ void seed(Tdbhouse& db, const QString& initialOperatorPassword)
         Query(db, "insert into zf_sfxmb (sfmc, sflx, dj) values (:sfmc, :sfmc, 0)").bind("sfmc", item).exec();
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -195,8 +202,8 @@ int userVersion(Tdbhouse& db)
 
 // Tables that name a room by its number; they follow the rooms table.
 const char* const kRoomNumberTables[] = {
-    "zf_fjb", "zf_ydb", "dd_ckwjb", "zf_fjczbakb", "zf_fjsfmxlsb", "zf_fjsfmxb", "zf_fjsfhzb",
-    "zf_fjsfmxlsb2", "tb_khb", "zf_cwb", "x_khqkmxb", "zf_sdb", "zf_spjhb",
+    "zf_fjb",        "zf_ydb", "dd_ckwjb", "zf_fjczbakb", "zf_fjsfmxlsb", "zf_fjsfmxb", "zf_fjsfhzb",
+    "zf_fjsfmxlsb2", "tb_khb", "zf_cwb",   "x_khqkmxb",   "zf_sdb",       "zf_spjhb",
 };
 
 // Version 3: room numbers stored trimmed, looked up through a unique index
@@ -210,7 +217,8 @@ void upgradeTo3(Tdbhouse& db, const QString& initialOperatorPassword, bool fresh
         Query clash(db);
         clash.add(QStringLiteral("select group_concat('“' || fjbh || '”', '、') as names from zf_fjb"
                                  " group by trim(fjbh, %1) collate nocase having count(*) > 1"
-                                 " order by min(iid) limit 5").arg(blanks));
+                                 " order by min(iid) limit 5")
+                      .arg(blanks));
         clash.open();
         if (!clash.isEmpty()) {
             QStringList groups;
@@ -238,11 +246,11 @@ void upgradeTo3(Tdbhouse& db, const QString& initialOperatorPassword, bool fresh
     // The index sees the stored text: a number with blanks around it would
     // slip past it, so none is stored.
     for (const char* when : {"insert", "update of fjbh"})
-        db.execRaw(QStringLiteral("create trigger if not exists tr_zf_fjb_fjbh_%1 before %2 on zf_fjb"
-                                  " when new.fjbh <> trim(new.fjbh, %3)"
-                                  " begin select raise(abort, '房间编号的首尾不能有空白'); end")
-                       .arg(QString::fromLatin1(when).section(QLatin1Char(' '), 0, 0),
-                            QString::fromLatin1(when), blanks));
+        db.execRaw(
+            QStringLiteral("create trigger if not exists tr_zf_fjb_fjbh_%1 before %2 on zf_fjb"
+                           " when new.fjbh <> trim(new.fjbh, %3)"
+                           " begin select raise(abort, '房间编号的首尾不能有空白'); end")
+                .arg(QString::fromLatin1(when).section(QLatin1Char(' '), 0, 0), QString::fromLatin1(when), blanks));
     Query cols(db, "PRAGMA table_info(userk)");
     cols.open();
     bool hasFlag = false;
@@ -280,7 +288,7 @@ void runSteps(Tdbhouse& db, const QString& initialOperatorPassword, bool fresh)
         upgradeTo3(db, initialOperatorPassword, fresh);
 }
 
-} // namespace
+}  // namespace
 
 void create(Tdbhouse& db, const QString& initialOperatorPassword)
 {
@@ -321,4 +329,4 @@ void ensurePropertyFeeItem(Tdbhouse& db)
             .exec();
 }
 
-} // namespace lk::schema
+}  // namespace lk::schema

@@ -27,5 +27,5 @@ inline constexpr const char* kTrimmedBlanks = "char(32, 9, 10, 11, 12, 13, 160, 
 // Makes sure the charge item "物业管理费" exists (price 8), as start-up and login do.
 void ensurePropertyFeeItem(Tdbhouse& db);
 
-} // namespace schema
-} // namespace lk
+}  // namespace schema
+}  // namespace lk

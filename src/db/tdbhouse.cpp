@@ -81,7 +81,7 @@ bool valueToBool(const QVariant& v)
     if (v.typeId() == QMetaType::QString) {
         const QString s = v.toString().trimmed();
         return s == QLatin1String("1") || s.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
-            || s == words::kYes;
+               || s == words::kYes;
     }
     return v.toLongLong() != 0;
 }
@@ -292,10 +292,13 @@ QString paramKey(const QString& name)
     return n;
 }
 
-} // namespace
+}  // namespace
 
 Query::Query(Tdbhouse& db) : m_db(db) {}
-Query::Query(Tdbhouse& db, const QString& sql) : m_db(db) { add(sql); }
+Query::Query(Tdbhouse& db, const QString& sql) : m_db(db)
+{
+    add(sql);
+}
 
 Query& Query::clear()
 {
@@ -316,8 +319,16 @@ Query& Query::bind(const QString& name, const QString& text)
     m_params.insert(paramKey(name), text.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(text));
     return *this;
 }
-Query& Query::bindInt(const QString& name, qint64 v) { m_params.insert(paramKey(name), QVariant(qlonglong(v))); return *this; }
-Query& Query::bindFloat(const QString& name, double v) { m_params.insert(paramKey(name), QVariant(v)); return *this; }
+Query& Query::bindInt(const QString& name, qint64 v)
+{
+    m_params.insert(paramKey(name), QVariant(qlonglong(v)));
+    return *this;
+}
+Query& Query::bindFloat(const QString& name, double v)
+{
+    m_params.insert(paramKey(name), QVariant(v));
+    return *this;
+}
 Query& Query::bindDate(const QString& name, const QDate& d)
 {
     m_params.insert(paramKey(name), d.isValid() ? QVariant(fmtDate(d)) : QVariant());
@@ -328,9 +339,21 @@ Query& Query::bindDateTime(const QString& name, const QDateTime& dt)
     m_params.insert(paramKey(name), dt.isValid() ? QVariant(fmtDateTime(dt)) : QVariant());
     return *this;
 }
-Query& Query::bindBool(const QString& name, bool v) { m_params.insert(paramKey(name), QVariant(qlonglong(v ? 1 : 0))); return *this; }
-Query& Query::bindBlob(const QString& name, const QByteArray& data) { m_params.insert(paramKey(name), QVariant(data)); return *this; }
-Query& Query::bindNull(const QString& name) { m_params.insert(paramKey(name), QVariant()); return *this; }
+Query& Query::bindBool(const QString& name, bool v)
+{
+    m_params.insert(paramKey(name), QVariant(qlonglong(v ? 1 : 0)));
+    return *this;
+}
+Query& Query::bindBlob(const QString& name, const QByteArray& data)
+{
+    m_params.insert(paramKey(name), QVariant(data));
+    return *this;
+}
+Query& Query::bindNull(const QString& name)
+{
+    m_params.insert(paramKey(name), QVariant());
+    return *this;
+}
 
 void Query::close()
 {
@@ -618,7 +641,7 @@ bool readable(sqlite3* db, int pageSize)
     const QByteArray pragma = "PRAGMA cipher_page_size=" + QByteArray::number(pageSize);
     // Changing the page size keeps the derived key: the second try is cheap.
     return sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
-        && sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+           && sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 void runOn(sqlite3* db, const QByteArray& sql, const QByteArray& key = {}, const QByteArray& file = {})
@@ -656,7 +679,8 @@ void convertPageSize(sqlite3* db, const QString& path, const QByteArray& key)
     try {
         sqlite3_stmt* st = nullptr;
         int version = 0;
-        if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_ROW)
             version = sqlite3_column_int(st, 0);
         sqlite3_finalize(st);
         runOn(db, "ATTACH DATABASE ?1 AS lk_new KEY ?2", key, QFile::encodeName(tmp));
@@ -677,7 +701,7 @@ void convertPageSize(sqlite3* db, const QString& path, const QByteArray& key)
     }
 }
 
-} // namespace
+}  // namespace
 
 bool Tdbhouse::isSoundFile(const QString& path, const QByteArray& key)
 {
@@ -686,8 +710,7 @@ bool Tdbhouse::isSoundFile(const QString& path, const QByteArray& key)
     sqlite3* db = nullptr;
     bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
               && sqlite3_key(db, key.constData(), int(key.size())) == SQLITE_OK
-              && (readable(db, kPageSize) || readable(db, kLegacyPageSize)) && hasProgramTables(db)
-              && quickCheckOk(db);
+              && (readable(db, kPageSize) || readable(db, kLegacyPageSize)) && hasProgramTables(db) && quickCheckOk(db);
     sqlite3_close(db);
     return ok;
 }
@@ -939,4 +962,4 @@ QVariant ResultModel::headerData(int section, Qt::Orientation o, int role) const
     return section - 1 < cols.size() ? cols[section - 1].title : QVariant();
 }
 
-} // namespace lk
+}  // namespace lk

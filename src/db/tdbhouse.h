@@ -46,7 +46,11 @@ public:
     public:
         const_iterator(const ResultRows* rows, int row) : m_rows(rows), m_row(row) {}
         Row operator*() const { return Row(m_rows, m_row); }
-        const_iterator& operator++() { ++m_row; return *this; }
+        const_iterator& operator++()
+        {
+            ++m_row;
+            return *this;
+        }
         bool operator!=(const const_iterator& o) const { return m_row != o.m_row; }
         bool operator==(const const_iterator& o) const { return m_row == o.m_row; }
 
@@ -75,7 +79,7 @@ public:
         return QByteArrayView(m_bytes.constData() + v.b.offset, qsizetype(v.b.size));
     }
     qint64 integer(int row, int c) const;  // as valueToInt
-    double number(int row, int c) const;  // as valueToFloat
+    double number(int row, int c) const;   // as valueToFloat
 
     // Building: a whole row of Qt values (tests, copies), or cell by cell.
     void push_back(const QVector<QVariant>& row);
@@ -88,8 +92,20 @@ public:
     void squeeze();  // gives back capacity far beyond what is used
     void setWidth(int columns) { m_width = columns; }
     void appendNull() { m_cells.push_back(Cell{}); }
-    void appendInt(qint64 v) { Cell c; c.kind = Kind::Int; c.i = v; m_cells.push_back(c); }
-    void appendFloat(double v) { Cell c; c.kind = Kind::Float; c.f = v; m_cells.push_back(c); }
+    void appendInt(qint64 v)
+    {
+        Cell c;
+        c.kind = Kind::Int;
+        c.i = v;
+        m_cells.push_back(c);
+    }
+    void appendFloat(double v)
+    {
+        Cell c;
+        c.kind = Kind::Float;
+        c.f = v;
+        m_cells.push_back(c);
+    }
     void appendText(const char* utf8, int size) { appendBytes(Kind::Text, utf8, size); }
     void appendBlob(const void* data, int size) { appendBytes(Kind::Blob, static_cast<const char*>(data), size); }
     // The same rows in the given order (a permutation of 0..size()-1).
@@ -351,4 +367,4 @@ private:
     void remap();
 };
 
-} // namespace lk
+}  // namespace lk

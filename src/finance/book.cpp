@@ -19,8 +19,8 @@ void addCommonConditions(Query& q, const QDate& from, const QDate& to, const QSt
         q.add("and fjbh like :fjbh").bind("fjbh", QStringLiteral("%") + room + QStringLiteral("%"));
 }
 
-double sumOf(Tdbhouse& db, const QString& kind, const QString* description, const QDate& from,
-             const QDate& to, const QString& room)
+double sumOf(Tdbhouse& db, const QString& kind, const QString* description, const QDate& from, const QDate& to,
+             const QString& room)
 {
     Query s(db);
     s.add("select sum(je) as expr1001 from zf_cwb where bz = :bz").bind("bz", kind);
@@ -68,7 +68,7 @@ void insertEntry(Tdbhouse& db, const QString& kind, const EntryInput& in, double
     t.commit();
 }
 
-} // namespace
+}  // namespace
 
 BookResult queryBook(Tdbhouse& db, const BookFilter& f)
 {
@@ -83,7 +83,8 @@ BookResult queryBook(Tdbhouse& db, const BookFilter& f)
         q.open();
         r.rows = q.result();
         r.totalLabel = QStringLiteral("结余(利润)");
-        r.total = round2(sumOf(db, words::kIncome, nullptr, from, to, f.room) + sumOf(db, words::kExpense, nullptr, from, to, f.room));
+        r.total = round2(sumOf(db, words::kIncome, nullptr, from, to, f.room)
+                         + sumOf(db, words::kExpense, nullptr, from, to, f.room));
         return r;
     }
     const QString kind = f.kind == BookKind::Income ? words::kIncome : words::kExpense;
@@ -91,9 +92,15 @@ BookResult queryBook(Tdbhouse& db, const BookFilter& f)
     q.bind("sm", f.description + QStringLiteral("%")).bind("bz", kind);
     addCommonConditions(q, from, to, f.room);
     switch (f.order) {
-    case BookOrder::Entry: q.add("order by iid"); break;
-    case BookOrder::Room: q.add("order by fjbh, iid"); break;
-    case BookOrder::Date: q.add("order by rq, iid"); break;
+    case BookOrder::Entry:
+        q.add("order by iid");
+        break;
+    case BookOrder::Room:
+        q.add("order by fjbh, iid");
+        break;
+    case BookOrder::Date:
+        q.add("order by rq, iid");
+        break;
     }
     q.open();
     r.rows = q.result();
@@ -179,4 +186,4 @@ void deleteEntry(Tdbhouse& db, qint64 iid)
     Query(db, "delete from zf_cwb where iid = :iid").bindInt("iid", iid).exec();
 }
 
-} // namespace lk::finance
+}  // namespace lk::finance

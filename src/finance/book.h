@@ -17,9 +17,9 @@ enum class BookOrder { Entry, Room, Date };
 
 struct BookFilter {
     BookKind kind = BookKind::All;
-    QString description;  // start of the description (single kinds only)
-    QString from, to;     // "yyyy-MM-dd"; empty adds no condition
-    QString room;         // anywhere in the room number
+    QString description;                 // start of the description (single kinds only)
+    QString from, to;                    // "yyyy-MM-dd"; empty adds no condition
+    QString room;                        // anywhere in the room number
     BookOrder order = BookOrder::Entry;  // single kinds only; "所有" lists in entry order
 };
 
@@ -38,8 +38,8 @@ QStringList descriptions(Tdbhouse& db, const QString& kind);
 // does nothing. Entries that use it keep their text.
 void removeDescription(Tdbhouse& db, const QString& kind, const QString& text);
 
-QStringList ownerNames(Tdbhouse& db);                    // by name
-QString ownerPhone(Tdbhouse& db, const QString& name);  // "" for none or an empty name
+QStringList ownerNames(Tdbhouse& db);                     // by name
+QString ownerPhone(Tdbhouse& db, const QString& name);    // "" for none or an empty name
 std::shared_ptr<const ResultSet> allRooms(Tdbhouse& db);  // in entry order
 
 // What the entry dialog's panel holds, as typed.
@@ -58,4 +58,4 @@ std::optional<EntryRefusal> saveExpense(Tdbhouse& db, const EntryInput& in);
 // Any entry, settlement entries included; their receipts stay.
 void deleteEntry(Tdbhouse& db, qint64 iid);
 
-} // namespace lk::finance
+}  // namespace lk::finance

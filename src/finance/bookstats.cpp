@@ -40,10 +40,9 @@ void addOwner(Query& q, const QString& owner, bool skipUnnamed)
         q.add("and yzxm <> ''");
 }
 
-} // namespace
+}  // namespace
 
-StatsResult roomEntries(Tdbhouse& db, const QString& room, const QString& from, const QString& to,
-                        RoomOrder order)
+StatsResult roomEntries(Tdbhouse& db, const QString& room, const QString& from, const QString& to, RoomOrder order)
 {
     const QDate d0 = optionalDate(from), d1 = optionalDate(to);
     StatsResult r;
@@ -78,8 +77,7 @@ StatsResult roomSums(Tdbhouse& db, const QString& room, const QString& from, con
     return r;
 }
 
-StatsResult ownerEntries(Tdbhouse& db, const QString& owner, const QString& from, const QString& to,
-                         OwnerOrder order)
+StatsResult ownerEntries(Tdbhouse& db, const QString& owner, const QString& from, const QString& to, OwnerOrder order)
 {
     const auto [d0, d1] = requiredRange(from, to);
     StatsResult r;
@@ -87,14 +85,22 @@ StatsResult ownerEntries(Tdbhouse& db, const QString& owner, const QString& from
     q.add("select * from zf_cwb where rq >= :rq0 and rq <= :rq1").bindDate("rq0", d0).bindDate("rq1", d1);
     addOwner(q, owner, false);
     switch (order) {
-    case OwnerOrder::Owner: q.add("order by yzxm, iid"); break;
-    case OwnerOrder::Date: q.add("order by rq, iid"); break;
-    case OwnerOrder::Room: q.add("order by fjbh, iid"); break;
+    case OwnerOrder::Owner:
+        q.add("order by yzxm, iid");
+        break;
+    case OwnerOrder::Date:
+        q.add("order by rq, iid");
+        break;
+    case OwnerOrder::Room:
+        q.add("order by fjbh, iid");
+        break;
     }
     q.open();
     r.rows = q.result();
     Query s(db);
-    s.add("select sum(je) as expr1001 from zf_cwb where rq >= :rq0 and rq <= :rq1").bindDate("rq0", d0).bindDate("rq1", d1);
+    s.add("select sum(je) as expr1001 from zf_cwb where rq >= :rq0 and rq <= :rq1")
+        .bindDate("rq0", d0)
+        .bindDate("rq1", d1);
     addOwner(s, owner, false);
     r.total = total(s);
     return r;
@@ -112,10 +118,12 @@ StatsResult ownerSums(Tdbhouse& db, const QString& owner, const QString& from, c
     q.open();
     r.rows = q.result();
     Query s(db);
-    s.add("select sum(je) as expr1001 from zf_cwb where rq >= :rq0 and rq <= :rq1").bindDate("rq0", d0).bindDate("rq1", d1);
+    s.add("select sum(je) as expr1001 from zf_cwb where rq >= :rq0 and rq <= :rq1")
+        .bindDate("rq0", d0)
+        .bindDate("rq1", d1);
     addOwner(s, owner, true);
     r.total = total(s);
     return r;
 }
 
-} // namespace lk::finance
+}  // namespace lk::finance

@@ -18,17 +18,15 @@ enum class OwnerOrder { Owner, Date, Room };
 
 // Entries whose room number starts with `room`; dates optional. Throws
 // AppError for a date box that holds no date.
-StatsResult roomEntries(Tdbhouse& db, const QString& room, const QString& from, const QString& to,
-                        RoomOrder order);
+StatsResult roomEntries(Tdbhouse& db, const QString& room, const QString& from, const QString& to, RoomOrder order);
 // fjbh, fjmc, expr1001 per room number and name.
 StatsResult roomSums(Tdbhouse& db, const QString& room, const QString& from, const QString& to);
 
 // Both dates are required ("日期不能为空！"); owner "所有" adds no owner
 // condition to the list, while the sums then leave out entries without an
 // owner name.
-StatsResult ownerEntries(Tdbhouse& db, const QString& owner, const QString& from, const QString& to,
-                         OwnerOrder order);
+StatsResult ownerEntries(Tdbhouse& db, const QString& owner, const QString& from, const QString& to, OwnerOrder order);
 // yzxm, expr1001 per owner.
 StatsResult ownerSums(Tdbhouse& db, const QString& owner, const QString& from, const QString& to);
 
-} // namespace lk::finance
+}  // namespace lk::finance

@@ -67,7 +67,7 @@ qint64 periodValue(const QString& text, const QString& what)
     return *v;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<QDate> dateFilter(const QString& text)
 {
@@ -204,11 +204,11 @@ ListReport chargeSummaryReport()
     r.title = QStringLiteral("收费汇总报表");
     r.summaryLabel = QStringLiteral("合计栏：");
     const auto R = ListAlign::Right;
-    r.columns = {{QStringLiteral("手工单号"), "sgdh", 1.1},          {QStringLiteral("房间编号"), "fjbh", 1.1},
-                 {QStringLiteral("房间名称"), "fjmc", 1.6},          {QStringLiteral("房间类型"), "fjlx", 0.9},
-                 {QStringLiteral("房客姓名"), "fkxm", 1},            {QStringLiteral("应收金额"), "ysfje", 1, R, true},
-                 {QStringLiteral("扣折金额"), "zkje", 1, R, true},   {QStringLiteral("实收金额"), "ssje", 1, R, true},
-                 {QStringLiteral("操作员"), "czy", 0.8},             {QStringLiteral("收费日期"), "jzrq", 1.6}};
+    r.columns = {{QStringLiteral("手工单号"), "sgdh", 1.1},        {QStringLiteral("房间编号"), "fjbh", 1.1},
+                 {QStringLiteral("房间名称"), "fjmc", 1.6},        {QStringLiteral("房间类型"), "fjlx", 0.9},
+                 {QStringLiteral("房客姓名"), "fkxm", 1},          {QStringLiteral("应收金额"), "ysfje", 1, R, true},
+                 {QStringLiteral("扣折金额"), "zkje", 1, R, true}, {QStringLiteral("实收金额"), "ssje", 1, R, true},
+                 {QStringLiteral("操作员"), "czy", 0.8},           {QStringLiteral("收费日期"), "jzrq", 1.6}};
     return r;
 }
 
@@ -218,12 +218,12 @@ ListReport chargeDetailReport()
     r.title = QStringLiteral("收费明细报表");
     r.summaryLabel = QStringLiteral("合计栏：");
     const auto R = ListAlign::Right;
-    r.columns = {{QStringLiteral("房间编号"), "fjbh", 1.1},  {QStringLiteral("房间名称"), "fjmc", 1.6},
-                 {QStringLiteral("手工单号"), "sgdh", 1},    {QStringLiteral("费用名称"), "fymc", 1.1},
-                 {QStringLiteral("房客姓名"), "fkxm", 1},    {QStringLiteral("单价"), "dj", 0.8, R},
-                 {QStringLiteral("数量"), "sl", 0.7, R},     {QStringLiteral("收费金额"), "ssje", 1, R, true},
-                 {QStringLiteral("操作员"), "czy", 0.8},     {QStringLiteral("收费日期"), "sfrq", 1.6}};
+    r.columns = {{QStringLiteral("房间编号"), "fjbh", 1.1}, {QStringLiteral("房间名称"), "fjmc", 1.6},
+                 {QStringLiteral("手工单号"), "sgdh", 1},   {QStringLiteral("费用名称"), "fymc", 1.1},
+                 {QStringLiteral("房客姓名"), "fkxm", 1},   {QStringLiteral("单价"), "dj", 0.8, R},
+                 {QStringLiteral("数量"), "sl", 0.7, R},    {QStringLiteral("收费金额"), "ssje", 1, R, true},
+                 {QStringLiteral("操作员"), "czy", 0.8},    {QStringLiteral("收费日期"), "sfrq", 1.6}};
     return r;
 }
 
-} // namespace lk::finance
+}  // namespace lk::finance

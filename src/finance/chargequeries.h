@@ -25,10 +25,10 @@ struct ListResult {
 std::optional<QDate> dateFilter(const QString& text);
 
 // Filter lists of the windows.
-QStringList areaNames(Tdbhouse& db);            // lookup list "所属区域", in entry order
-QStringList buildingNames(Tdbhouse& db);        // "所有" and the distinct buildings by name
-QStringList chargeItemNames(Tdbhouse& db);      // every zf_sfxmb name, in entry order
-QStringList roomNumbers(Tdbhouse& db);          // every room number, in entry order
+QStringList areaNames(Tdbhouse& db);        // lookup list "所属区域", in entry order
+QStringList buildingNames(Tdbhouse& db);    // "所有" and the distinct buildings by name
+QStringList chargeItemNames(Tdbhouse& db);  // every zf_sfxmb name, in entry order
+QStringList roomNumbers(Tdbhouse& db);      // every room number, in entry order
 
 // ---- receipts
 
@@ -92,4 +92,4 @@ int deleteArrears(Tdbhouse& db, const QString& zdlsh, const QString& fjbh);
 ListReport chargeSummaryReport();  // "收费汇总报表"
 ListReport chargeDetailReport();   // "收费明细报表"
 
-} // namespace lk::finance
+}  // namespace lk::finance

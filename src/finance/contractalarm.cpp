@@ -34,4 +34,4 @@ std::shared_ptr<const ResultSet> run(Tdbhouse& db, int leadDays, const QDate& to
     return q.result();
 }
 
-} // namespace lk::contractalarm
+}  // namespace lk::contractalarm

@@ -17,4 +17,4 @@ std::optional<int> leadDays(const QString& text);
 // the let rooms whose alarm date is today or earlier, in entry order.
 std::shared_ptr<const ResultSet> run(Tdbhouse& db, int leadDays, const QDate& today);
 
-} // namespace lk::contractalarm
+}  // namespace lk::contractalarm

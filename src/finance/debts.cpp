@@ -43,7 +43,7 @@ void recomputeDebt(Tdbhouse& db, const QString& debtNo)
     u.bindFloat("yhkje", repaid).bindFloat("whkje", round2(d.asFloat("qkje") - repaid)).bind("zddh", debtNo).exec();
 }
 
-} // namespace
+}  // namespace
 
 std::shared_ptr<const ResultSet> queryDebts(Tdbhouse& db, const DebtFilter& f)
 {
@@ -279,4 +279,4 @@ DebtBalances rebuildDebtBalances(Tdbhouse& db, const QString& customer, const QS
     return b;
 }
 
-} // namespace lk::finance
+}  // namespace lk::finance

@@ -78,4 +78,4 @@ struct DebtBalances {
 DebtBalances rebuildDebtBalances(Tdbhouse& db, const QString& customer, const QString& from, const QString& to,
                                  const std::function<void(int, int)>& progress = {});
 
-} // namespace lk::finance
+}  // namespace lk::finance

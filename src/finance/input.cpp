@@ -45,4 +45,4 @@ QDate requiredDate(const QString& text)
     return *d;
 }
 
-} // namespace lk::finance
+}  // namespace lk::finance

@@ -8,8 +8,7 @@
 namespace lk::finance {
 
 // A refused save: the message and the field to correct.
-template <class Field>
-struct FieldRefusal {
+template <class Field> struct FieldRefusal {
     QString message;
     Field field;
 };
@@ -29,4 +28,4 @@ QDate optionalDate(const QString& text);
 QDate requiredDate(const QString& text);
 QString dateError(const QString& text);
 
-} // namespace lk::finance
+}  // namespace lk::finance

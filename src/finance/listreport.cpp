@@ -16,7 +16,7 @@ namespace lk::finance {
 
 namespace {
 
-constexpr double kTitleHeight = 12;   // mm
+constexpr double kTitleHeight = 12;  // mm
 constexpr double kHeadHeight = 7;
 constexpr double kRowHeight = 6;
 constexpr double kSummaryHeight = 7;
@@ -50,8 +50,7 @@ double textWidthMm(const QString& text, const ReportFont& f, double points)
 }
 
 // The text shrinks until it fits its box; past the smallest size it wraps.
-ReportTextBox cell(const QRectF& rect, const QString& text, ReportFont font, Qt::Alignment align,
-                   ReportBandType band)
+ReportTextBox cell(const QRectF& rect, const QString& text, ReportFont font, Qt::Alignment align, ReportBandType band)
 {
     ReportTextBox tb;
     tb.rect = rect;
@@ -138,10 +137,7 @@ private:
         return f;
     }
 
-    void rule(double y, double width)
-    {
-        m_pages.last().lines.append({QLineF(m_left, y, m_left + m_width, y), width});
-    }
+    void rule(double y, double width) { m_pages.last().lines.append({QLineF(m_left, y, m_left + m_width, y), width}); }
 
     void startPage()
     {
@@ -160,8 +156,7 @@ private:
         rule(m_y, 0.3);
         for (int c = 0; c < m_rep.columns.size(); ++c)
             m_pages.last().texts << cell(QRectF(m_x[c], m_y, m_w[c], kHeadHeight), m_rep.columns[c].title,
-                                         textFont(true), qtAlign(m_rep.columns[c].align),
-                                         ReportBandType::PageHeader);
+                                         textFont(true), qtAlign(m_rep.columns[c].align), ReportBandType::PageHeader);
         m_y += kHeadHeight;
         rule(m_y, 0.3);
     }
@@ -191,9 +186,8 @@ private:
                 break;
             }
         const double labelW = firstSum > 0 ? m_x.value(firstSum - 1) + m_w.value(firstSum - 1) - m_left : m_width;
-        pg.texts << cell(QRectF(m_left, m_y, firstSum > 0 ? labelW : m_width / 4, kSummaryHeight),
-                         m_rep.summaryLabel, textFont(true), Qt::AlignLeft | Qt::AlignVCenter,
-                         ReportBandType::Footer);
+        pg.texts << cell(QRectF(m_left, m_y, firstSum > 0 ? labelW : m_width / 4, kSummaryHeight), m_rep.summaryLabel,
+                         textFont(true), Qt::AlignLeft | Qt::AlignVCenter, ReportBandType::Footer);
         for (int c = 0; c < m_rep.columns.size(); ++c) {
             if (!m_rep.columns[c].sum || !fieldOk[c])
                 continue;
@@ -227,7 +221,7 @@ struct SafeListRenderer {
     }
 };
 
-} // namespace
+}  // namespace
 
 QPageLayout ListReport::pageLayout() const
 {
@@ -286,4 +280,4 @@ void listReportToPdf(const ListReport& report, const ResultSet& rows, const QStr
         throw AppError(QStringLiteral("无法写入文件：%1").arg(pdfPath));
 }
 
-} // namespace lk::finance
+}  // namespace lk::finance

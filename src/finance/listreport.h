@@ -21,10 +21,10 @@ enum class ListAlign { Left, Center, Right };
 
 struct ListColumn {
     QString title;
-    QString field;        // column of the rows
-    double weight = 1;    // share of the page width
+    QString field;      // column of the rows
+    double weight = 1;  // share of the page width
     ListAlign align = ListAlign::Left;
-    bool sum = false;     // summed in the summary band (money, to the cent)
+    bool sum = false;  // summed in the summary band (money, to the cent)
 };
 
 struct ListReport {
@@ -53,5 +53,5 @@ void previewListReport(PrintService& printer, QWidget* parent, const ListReport&
 // Straight into a PDF file. Throws AppError when it cannot be written.
 void listReportToPdf(const ListReport& report, const ResultSet& rows, const QString& pdfPath);
 
-} // namespace finance
-} // namespace lk
+}  // namespace finance
+}  // namespace lk

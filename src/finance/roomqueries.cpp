@@ -138,12 +138,12 @@ ListReport roomStatusReport()
     r.title = QStringLiteral("房间出租情况报表");
     r.orientation = QPageLayout::Landscape;
     const auto R = ListAlign::Right;
-    r.columns = {{QStringLiteral("房间编号"), "fjbh", 1.1}, {QStringLiteral("房间名称"), "fjmc", 1.8},
-                 {QStringLiteral("房间类型"), "fjlx", 0.9}, {QStringLiteral("房间状态"), "fjzt", 0.9},
+    r.columns = {{QStringLiteral("房间编号"), "fjbh", 1.1},    {QStringLiteral("房间名称"), "fjmc", 1.8},
+                 {QStringLiteral("房间类型"), "fjlx", 0.9},    {QStringLiteral("房间状态"), "fjzt", 0.9},
                  {QStringLiteral("房间面积"), "fjmj", 0.9, R}, {QStringLiteral("房间用途"), "fjyt", 0.9},
                  {QStringLiteral("日租价格"), "rzjg", 0.9, R}, {QStringLiteral("月租价格"), "yzjg", 0.9, R},
                  {QStringLiteral("水表度数"), "sbds", 0.9, R}, {QStringLiteral("电表度数"), "dbds", 0.9, R},
-                 {QStringLiteral("出租类型"), "czlx", 0.9}, {QStringLiteral("租赁日期"), "ksrq", 1.1},
+                 {QStringLiteral("出租类型"), "czlx", 0.9},    {QStringLiteral("租赁日期"), "ksrq", 1.1},
                  {QStringLiteral("结束日期"), "dqrq", 1.1}};
     return r;
 }
@@ -153,12 +153,12 @@ ListReport rentalHistoryReport()
     ListReport r;
     r.title = QStringLiteral("房间出租历史报表");
     const auto R = ListAlign::Right;
-    r.columns = {{QStringLiteral("房间编号"), "fjbh", 1.1}, {QStringLiteral("房间名称"), "fjmc", 1.8},
-                 {QStringLiteral("房间类型"), "fjlx", 0.9}, {QStringLiteral("电表度数"), "dbds", 0.9, R},
+    r.columns = {{QStringLiteral("房间编号"), "fjbh", 1.1},    {QStringLiteral("房间名称"), "fjmc", 1.8},
+                 {QStringLiteral("房间类型"), "fjlx", 0.9},    {QStringLiteral("电表度数"), "dbds", 0.9, R},
                  {QStringLiteral("水表度数"), "sbds", 0.9, R}, {QStringLiteral("租赁日期"), "ksrq", 1.1},
-                 {QStringLiteral("到期日期"), "dqrq", 1.1}, {QStringLiteral("房客姓名"), "fkxm", 1},
+                 {QStringLiteral("到期日期"), "dqrq", 1.1},    {QStringLiteral("房客姓名"), "fkxm", 1},
                  {QStringLiteral("住户人数"), "rs", 0.8, R}};
     return r;
 }
 
-} // namespace lk::finance
+}  // namespace lk::finance

@@ -57,4 +57,4 @@ ListResult deposits(Tdbhouse& db, const DepositFilter& f);
 ListReport roomStatusReport();     // "房间出租情况报表", A4 landscape
 ListReport rentalHistoryReport();  // "房间出租历史报表"
 
-} // namespace lk::finance
+}  // namespace lk::finance

@@ -24,7 +24,7 @@ bool reserved(const RoomStatus& r)
     return r.fjzt == words::kVacant && !r.fjydzt.trimmed().isEmpty() && r.fjydzt != words::kVacant;
 }
 
-} // namespace
+}  // namespace
 
 RoomStatus readRoomStatus(Tdbhouse& db, const QString& fjbh)
 {
@@ -139,7 +139,7 @@ Query reservationRow(Tdbhouse& db, const QString& fjbh)
     return q;
 }
 
-} // namespace
+}  // namespace
 
 QString reservationQuestion(Tdbhouse& db, const QString& fjbh)
 {
@@ -150,7 +150,7 @@ QString reservationQuestion(Tdbhouse& db, const QString& fjbh)
         bz = q.asString(QStringLiteral("bz"));
     }
     return QStringLiteral("此房间被预订了，请您确定是否是预订的客人来租房,预定客人信息电话：") + tell
-        + QStringLiteral("  ") + bz;
+           + QStringLiteral("  ") + bz;
 }
 
 double reservationDeposit(Tdbhouse& db, const QString& fjbh)
@@ -179,8 +179,9 @@ void convertReservation(Tdbhouse& db, const QDate& today, const QString& fjbh)
         mx.add(QStringLiteral("insert into zf_fjsfmxb (zdlsh, sgdh, fjbh, fjmc, fjlx, sflx, fymc, scdbsl, bcdbsl,"
                               " scsbsl, bcsbsl, sl, dj, ysfje, zkje, ssje, czy, jzrq, sfrq, nf, yf, fkiid, fkxm,"
                               " ssqy, sjhm, zmc, dymc)"));
-        mx.add(QStringLiteral("values (:zdlsh, '', :fjbh, :fjmc, '', :kind, :kind, 0, 0, 0, 0, 1, :amount,"
-                              " :amount, 0, :amount, :czy, :jzrq, :sfrq, :nf, :yf, 0, :tell, :ssqy, :tell, :zmc, :dymc)"));
+        mx.add(
+            QStringLiteral("values (:zdlsh, '', :fjbh, :fjmc, '', :kind, :kind, 0, 0, 0, 0, 1, :amount,"
+                           " :amount, 0, :amount, :czy, :jzrq, :sfrq, :nf, :yf, 0, :tell, :ssqy, :tell, :zmc, :dymc)"));
         mx.bind(QStringLiteral("zdlsh"), serial)
             .bind(QStringLiteral("fjbh"), yd.asString(QStringLiteral("fjbh")))
             .bind(QStringLiteral("fjmc"), yd.asString(QStringLiteral("fjmc")))
@@ -272,4 +273,4 @@ QString cancelRentOut(Tdbhouse& db, const QDate& today, const QString& fjbh)
     return {};
 }
 
-} // namespace lk::leasing
+}  // namespace lk::leasing

@@ -30,15 +30,15 @@ struct RoomStatus {
 RoomStatus readRoomStatus(Tdbhouse& db, const QString& fjbh);
 
 enum class Route {
-    Stop,             // nothing to do (message, if any, shown)
-    ChargeInstead,    // message (if any), then the charge window
+    Stop,           // nothing to do (message, if any, shown)
+    ChargeInstead,  // message (if any), then the charge window
     RentOutVacant,
     RentOutReserved,  // asks about the reservation first
     Renewal,
     CheckOut,
     Charge,
     Attachments,
-    Cancel,           // asks, then cancelRentOut()
+    Cancel,  // asks, then cancelRentOut()
 };
 
 struct RouteDecision {
@@ -51,8 +51,7 @@ struct RouteDecision {
 // No selection (or a selection beyond the last cell) refuses with the
 // action's message; the cancellation is refused to all but the super
 // operator before anything is asked; then the room's state decides.
-RouteDecision routeAction(BoardAction action, bool hasSelection, bool superOperator,
-                          const RoomStatus& room);
+RouteDecision routeAction(BoardAction action, bool hasSelection, bool superOperator, const RoomStatus& room);
 
 // The charge window hand-over for a room (empty fjbh when the room is gone).
 ChargeHandover chargeHandoverFor(Tdbhouse& db, const QString& fjbh);
@@ -73,4 +72,4 @@ void convertReservation(Tdbhouse& db, const QDate& today, const QString& fjbh);
 // message (nothing written) or an empty string when done.
 QString cancelRentOut(Tdbhouse& db, const QDate& today, const QString& fjbh);
 
-} // namespace lk::leasing
+}  // namespace lk::leasing

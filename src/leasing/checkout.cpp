@@ -24,12 +24,13 @@ std::optional<double> money(const QString& text)
     return roundCents(*v);
 }
 
-} // namespace
+}  // namespace
 
 double depositHeld(Tdbhouse& db, const QString& fjbh, qint64 fkiid)
 {
     Query q(db);
-    q.add("select sum(ssje) as expr1000 from zf_fjsfmxb where fjbh=:fjbh and fkiid=:fkiid and fymc=:fymc collate binary");
+    q.add(
+        "select sum(ssje) as expr1000 from zf_fjsfmxb where fjbh=:fjbh and fkiid=:fkiid and fymc=:fymc collate binary");
     q.bind("fjbh", fjbh).bindInt("fkiid", fkiid).bind("fymc", words::kDeposit).open();
     return round2(q.asFloat("expr1000"));
 }
@@ -154,4 +155,4 @@ void finishCheckOut(Tdbhouse& db, const QString& fjbh)
     t.commit();
 }
 
-} // namespace lk::leasing
+}  // namespace lk::leasing

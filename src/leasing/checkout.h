@@ -26,7 +26,19 @@ struct CheckOutInput {
     QString serial;                             // the "XZ" serial
 };
 
-enum class CheckOutField { None, Tenant, Count, Start, End, RentDue, Received, ContractEnd, Discount, Deposit, Occupants };
+enum class CheckOutField {
+    None,
+    Tenant,
+    Count,
+    Start,
+    End,
+    RentDue,
+    Received,
+    ContractEnd,
+    Discount,
+    Deposit,
+    Occupants
+};
 
 struct CheckOutRefusal {
     QString message;
@@ -49,4 +61,4 @@ std::optional<double> checkOutTotal(const QString& received, const QString& depo
 // With no pending line left, the room is freed at once.
 void finishCheckOut(Tdbhouse& db, const QString& fjbh);
 
-} // namespace lk::leasing
+}  // namespace lk::leasing

@@ -10,9 +10,12 @@ const PeriodModeInfo& modeInfo(PeriodMode mode)
     static const PeriodModeInfo day{90, 30, QStringLiteral("天"), QStringLiteral("日租金"), QStringLiteral("rzjg")};
     static const PeriodModeInfo year{50, 1, QStringLiteral("年"), QStringLiteral("年租金"), QStringLiteral("nzjg")};
     switch (mode) {
-    case PeriodMode::Month: return month;
-    case PeriodMode::Day: return day;
-    case PeriodMode::Year: return year;
+    case PeriodMode::Month:
+        return month;
+    case PeriodMode::Day:
+        return day;
+    case PeriodMode::Year:
+        return year;
     }
     return month;
 }
@@ -32,9 +35,12 @@ QDate periodEnd(const QDate& start, PeriodMode mode, int count)
     if (!start.isValid())
         return {};
     switch (mode) {
-    case PeriodMode::Month: return start.addMonths(count).addDays(-1);
-    case PeriodMode::Year: return start.addMonths(12 * count).addDays(-1);
-    case PeriodMode::Day: return start.addDays(qint64(count) - 1);
+    case PeriodMode::Month:
+        return start.addMonths(count).addDays(-1);
+    case PeriodMode::Year:
+        return start.addMonths(12 * count).addDays(-1);
+    case PeriodMode::Day:
+        return start.addDays(qint64(count) - 1);
     }
     return {};
 }
@@ -47,9 +53,12 @@ qint64 dayCount(const QDate& start, const QDate& end)
 double priceFor(PeriodMode mode, const Prices& p)
 {
     switch (mode) {
-    case PeriodMode::Month: return p.yzjg;
-    case PeriodMode::Day: return p.rzjg;
-    case PeriodMode::Year: return p.nzjg;
+    case PeriodMode::Month:
+        return p.yzjg;
+    case PeriodMode::Day:
+        return p.rzjg;
+    case PeriodMode::Year:
+        return p.nzjg;
     }
     return 0;
 }
@@ -90,4 +99,4 @@ QString priceColumnForBasis(const QString& czlx)
     return {};
 }
 
-} // namespace lk::leasing
+}  // namespace lk::leasing

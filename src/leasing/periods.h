@@ -11,11 +11,11 @@ namespace lk::leasing {
 enum class PeriodMode { Month, Day, Year };
 
 struct PeriodModeInfo {
-    int maxCount;           // count list 1..maxCount
+    int maxCount;  // count list 1..maxCount
     int defaultCount;
-    QString unitCaption;    // "月", "天", "年"
-    QString priceCaption;   // caption of the price after a period switch
-    QString priceColumn;    // zf_fjb column holding the price of this mode
+    QString unitCaption;   // "月", "天", "年"
+    QString priceCaption;  // caption of the price after a period switch
+    QString priceColumn;   // zf_fjb column holding the price of this mode
 };
 
 const PeriodModeInfo& modeInfo(PeriodMode mode);
@@ -47,4 +47,4 @@ QString priceCaptionForBasis(const QString& czlx);
 // The zf_fjb price column for a rent basis; empty for any other basis.
 QString priceColumnForBasis(const QString& czlx);
 
-} // namespace lk::leasing
+}  // namespace lk::leasing

@@ -15,8 +15,14 @@ std::optional<SaveRefusal> refuse(const QString& message, LeaseField field = Lea
     return SaveRefusal{message, field, false};
 }
 
-bool isNumber(const QString& s) { return parseNumber(s).has_value(); }
-bool isInteger(const QString& s) { return parseInteger(s).has_value(); }
+bool isNumber(const QString& s)
+{
+    return parseNumber(s).has_value();
+}
+bool isInteger(const QString& s)
+{
+    return parseInteger(s).has_value();
+}
 
 enum class LeaseKind { RentOut, Renewal };
 
@@ -142,8 +148,8 @@ QString saveLease(Tdbhouse& db, const QDate& today, const RentOutInput& in, Leas
     if (room.isEmpty())
         throw AppError(QStringLiteral("没有找到此房间，请刷新房间！"));
     // A renewal goes on under the contract the rent-out made.
-    const QString contractNo =
-        kind == LeaseKind::RentOut ? NextContractNo(db, today) : room.asString(QStringLiteral("htbhz"));
+    const QString contractNo = kind == LeaseKind::RentOut ? NextContractNo(db, today)
+                                                          : room.asString(QStringLiteral("htbhz"));
     const qint64 leadDays = room.asInt(QStringLiteral("bjts"));
     const Prices prices{room.asFloat(QStringLiteral("rzjg")), room.asFloat(QStringLiteral("yzjg")),
                         room.asFloat(QStringLiteral("nzjg"))};
@@ -238,7 +244,7 @@ QString saveLease(Tdbhouse& db, const QDate& today, const RentOutInput& in, Leas
     return contractNo;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<SaveRefusal> checkRentOut(Tdbhouse& db, RentOutInput& in)
 {
@@ -250,8 +256,7 @@ std::optional<SaveRefusal> checkRenewal(Tdbhouse& db, RentOutInput& in)
     return checkLease(db, in, LeaseKind::Renewal);
 }
 
-QString saveRentOut(Tdbhouse& db, const QDate& today, const RentOutInput& in,
-                    const std::function<void()>& alsoInside)
+QString saveRentOut(Tdbhouse& db, const QDate& today, const RentOutInput& in, const std::function<void()>& alsoInside)
 {
     return saveLease(db, today, in, LeaseKind::RentOut, alsoInside);
 }
@@ -273,10 +278,11 @@ QString openingReading(Tdbhouse& db, const QString& fjbh, bool electricity, int 
         return QStringLiteral("0");
     Query q(db);
     q.add(QStringLiteral("select %1 as reading from zf_fjsfmxb where fjbh = :fjbh and sflx = :kind and nf <= :nf"
-                         " order by iid desc limit 1").arg(column));
+                         " order by iid desc limit 1")
+              .arg(column));
     q.bind(QStringLiteral("fjbh"), fjbh).bind(QStringLiteral("kind"), kind).bindInt(QStringLiteral("nf"), year);
     q.open();
     return q.isEmpty() ? QString() : q.asString(QStringLiteral("reading"));
 }
 
-} // namespace lk::leasing
+}  // namespace lk::leasing

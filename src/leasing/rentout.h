@@ -18,21 +18,31 @@ struct RentOutInput {
     QString fkxm, fkiid;                        // Edit3, editfkiid
     QString rs;                                 // Edit16
     PeriodMode mode = PeriodMode::Month;
-    QString count;                              // ComboBox1
-    QString start, end, days;                   // Edit6, Edit7, Edit14
-    QString contractEnd;                        // Edit20
-    QString rentDue, discount, received;        // Edit11, Edit12, Edit13
-    QString dbds, sbds;                         // Edit8, Edit9
-    QString note;                               // Edit10
-    QString serial;                             // Edit4
-    QString price;                              // Edit18
+    QString count;                        // ComboBox1
+    QString start, end, days;             // Edit6, Edit7, Edit14
+    QString contractEnd;                  // Edit20
+    QString rentDue, discount, received;  // Edit11, Edit12, Edit13
+    QString dbds, sbds;                   // Edit8, Edit9
+    QString note;                         // Edit10
+    QString serial;                       // Edit4
+    QString price;                        // Edit18
 };
 
 // The lease input a refusal points at; each dialog maps it to its widget.
 enum class LeaseField {
     None,  // the focus stays where it is
-    Tenant, Occupants, Count, Start, End, DayCount, ContractEnd,
-    PowerReading, WaterReading, RentDue, Discount, Received,
+    Tenant,
+    Occupants,
+    Count,
+    Start,
+    End,
+    DayCount,
+    ContractEnd,
+    PowerReading,
+    WaterReading,
+    RentDue,
+    Discount,
+    Received,
 };
 
 struct SaveRefusal {
@@ -60,10 +70,9 @@ QString saveRentOut(Tdbhouse& db, const QDate& today, const RentOutInput& in,
 // rent-out under the room's current contract number. Returns that number.
 QString saveRenewal(Tdbhouse& db, const QDate& today, const RentOutInput& in);
 
-
 // The last current meter reading of the room's paid "电费" (or "水费") lines
 // up to the given year: "0" when the room has no such line at all, empty
 // when all of them lie in later years.
 QString openingReading(Tdbhouse& db, const QString& fjbh, bool electricity, int year);
 
-} // namespace lk::leasing
+}  // namespace lk::leasing

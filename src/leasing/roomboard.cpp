@@ -19,10 +19,14 @@ RoomPicture pictureFor(const QString& fjzt, const QDate& yjrq, const QDate& toda
 QString pictureFile(RoomPicture p)
 {
     switch (p) {
-    case RoomPicture::Vacant: return QStringLiteral("pic/wr.bmp");
-    case RoomPicture::Reserved: return QStringLiteral("pic/yd.bmp");
-    case RoomPicture::Due: return QStringLiteral("pic/bj.bmp");
-    case RoomPicture::Let: break;
+    case RoomPicture::Vacant:
+        return QStringLiteral("pic/wr.bmp");
+    case RoomPicture::Reserved:
+        return QStringLiteral("pic/yd.bmp");
+    case RoomPicture::Due:
+        return QStringLiteral("pic/bj.bmp");
+    case RoomPicture::Let:
+        break;
     }
     return QStringLiteral("pic/yr.bmp");
 }
@@ -71,8 +75,8 @@ QString captionOf(const ResultRows& rows, int r, int cNo, int cUse, const QStrin
             --last;
         // the blanks QChar::isSpace() knows beyond ASCII
         auto blank = [](char32_t c) {
-            return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028
-                || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+            return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029
+                   || c == 0x202F || c == 0x205F || c == 0x3000;
         };
         return !blank(codeAt(b, 0)) && !blank(codeAt(b, last));
     };
@@ -87,10 +91,9 @@ QString captionOf(const ResultRows& rows, int r, int cNo, int cUse, const QStrin
     return QString::fromUtf8(buf, n);
 }
 
-} // namespace
+}  // namespace
 
-std::vector<BoardCell> loadBoard(Tdbhouse& db, const QDate& today, const BoardFilter& filter,
-                                 BoardOrder order)
+std::vector<BoardCell> loadBoard(Tdbhouse& db, const QDate& today, const BoardFilter& filter, BoardOrder order)
 {
     Query q(db);
     // Dates may carry a time of day; compare their date part.
@@ -99,7 +102,8 @@ std::vector<BoardCell> loadBoard(Tdbhouse& db, const QDate& today, const BoardFi
                          " from zf_fjb where 1<>0"));
     q.bind(QStringLiteral("let"), words::kLet).bindDate(QStringLiteral("today"), today);
     switch (filter.kind) {
-    case BoardFilter::All: break;
+    case BoardFilter::All:
+        break;
     case BoardFilter::Area:
         q.add(QStringLiteral("and ssqy = :v")).bind(QStringLiteral("v"), filter.value);
         break;
@@ -182,7 +186,7 @@ QString leaseDate(const Record& r, const QString& field, const QDateTime& now)
     return fmtDateTime(r.asDateTime(field));
 }
 
-} // namespace
+}  // namespace
 
 PopupNote popupFor(const Record& r, double paidTotal, const QDateTime& now)
 {
@@ -194,7 +198,8 @@ PopupNote popupFor(const Record& r, double paidTotal, const QDateTime& now)
         n.title = QStringLiteral("房间信息(已租)");
         n.width = 300;
         n.height = 320;
-        const QString contractEnd = v("htdqrq").isEmpty() ? QString() : fmtDateTime(r.asDateTime(QStringLiteral("htdqrq")));
+        const QString contractEnd = v("htdqrq").isEmpty() ? QString()
+                                                          : fmtDateTime(r.asDateTime(QStringLiteral("htdqrq")));
         lines << QStringLiteral("当前房间号：") + v("fjbh") << QStringLiteral("房间名称：") + v("fjmc")
               << QStringLiteral("所属区域：") + v("ssqy") << QStringLiteral("幢名称：") + v("zmc")
               << QStringLiteral("所在单元名称：") + v("dymc") << QStringLiteral("房间用途：") + v("fjyt")
@@ -242,4 +247,4 @@ PopupNote popupForRoom(Tdbhouse& db, const QString& fjbh, const QDateTime& now)
     return popupFor(q.current(), sum.asFloat(QStringLiteral("expr1001")), now);
 }
 
-} // namespace lk::leasing
+}  // namespace lk::leasing

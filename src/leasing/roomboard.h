@@ -21,7 +21,7 @@ QString pictureFile(RoomPicture p);
 QString cellCaption(const QString& fjbh, const QString& fjyt);
 
 struct BoardCell {
-    QString fjbh;     // as stored; actions look the room up by it
+    QString fjbh;  // as stored; actions look the room up by it
     QString caption;
     RoomPicture picture = RoomPicture::Let;
 };
@@ -34,12 +34,11 @@ struct BoardFilter {
 };
 
 // One query; the due test is part of it.
-std::vector<BoardCell> loadBoard(Tdbhouse& db, const QDate& today, const BoardFilter& filter,
-                                 BoardOrder order);
+std::vector<BoardCell> loadBoard(Tdbhouse& db, const QDate& today, const BoardFilter& filter, BoardOrder order);
 
-QStringList areaList(Tdbhouse& db);        // "所有" then the areas, in entry order
-QStringList roomNumbers(Tdbhouse& db);     // every room number, in entry order
-QStringList buildingList(Tdbhouse& db);    // "所有" then the distinct buildings
+QStringList areaList(Tdbhouse& db);      // "所有" then the areas, in entry order
+QStringList roomNumbers(Tdbhouse& db);   // every room number, in entry order
+QStringList buildingList(Tdbhouse& db);  // "所有" then the distinct buildings
 
 // The details note of a selected room.
 struct PopupNote {
@@ -53,4 +52,4 @@ PopupNote popupFor(const Record& room, double paidTotal, const QDateTime& now);
 // when the room is gone.
 PopupNote popupForRoom(Tdbhouse& db, const QString& fjbh, const QDateTime& now);
 
-} // namespace lk::leasing
+}  // namespace lk::leasing

@@ -20,4 +20,4 @@ void resetRoom(Tdbhouse& db, const QString& fjbh, RoomReset variant, const QDate
     q.exec();
 }
 
-} // namespace lk::leasing
+}  // namespace lk::leasing

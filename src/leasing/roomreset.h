@@ -16,4 +16,4 @@ enum class RoomReset {
 // Resets the room row to vacant. Runs inside the caller's transaction.
 void resetRoom(Tdbhouse& db, const QString& fjbh, RoomReset variant, const QDate& today = {});
 
-} // namespace lk::leasing
+}  // namespace lk::leasing

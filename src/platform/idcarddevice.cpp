@@ -76,7 +76,7 @@ void put(QByteArray& record, int offset, int width, const QString& text)
     record.replace(offset, b.size(), b);
 }
 
-} // namespace
+}  // namespace
 
 QByteArray SimulatedIdCardDevice::makeRecord(const Card& c, const QString& photoPath)
 {
@@ -155,4 +155,4 @@ int SimulatedIdCardDevice::Syn_ReadMsg(int port, int ifOpen, char* record)
     return 0;
 }
 
-} // namespace lk
+}  // namespace lk

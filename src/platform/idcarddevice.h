@@ -60,7 +60,7 @@ public:
         QByteArray photo;  // image file bytes; empty: no photo written
     };
     std::optional<Card> card;  // nothing on the reader when empty
-    bool connected = true;      // false: the port does not open
+    bool connected = true;     // false: the port does not open
     QStringList calls;
 
     // The record the library fills for a card: fixed-width GBK fields.
@@ -88,4 +88,4 @@ private:
     bool m_open = false;
 };
 
-} // namespace lk
+}  // namespace lk

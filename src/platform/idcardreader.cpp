@@ -47,7 +47,7 @@ QString field(const QByteArray& record, int offset, int width)
     return text.mid(b, e - b);
 }
 
-} // namespace
+}  // namespace
 
 IdCardFields parseIdCardRecord(const QByteArray& record)
 {
@@ -61,4 +61,4 @@ IdCardFields parseIdCardRecord(const QByteArray& record)
     return f;
 }
 
-} // namespace lk
+}  // namespace lk

@@ -54,4 +54,4 @@ public:
     void closePort(int) override {}
 };
 
-} // namespace lk
+}  // namespace lk

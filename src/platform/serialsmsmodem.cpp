@@ -54,7 +54,7 @@ PortMapper portMapperForFolder(const QString& programFolder)
     };
 }
 
-} // namespace sms
+}  // namespace sms
 
 namespace {
 
@@ -88,18 +88,14 @@ QString chipNameFrom(const QStringList& lines)
     return name.left(64).trimmed();
 }
 
-} // namespace
+}  // namespace
 
-SerialSmsModem::SerialSmsModem(const QString& programFolder)
-    : SerialSmsModem(sms::portMapperForFolder(programFolder))
-{
-}
+SerialSmsModem::SerialSmsModem(const QString& programFolder) : SerialSmsModem(sms::portMapperForFolder(programFolder))
+{}
 
 SerialSmsModem::SerialSmsModem(sms::PortMapper mapper)
-    : mapper_(std::move(mapper))
-    , nextReference_(quint8(QRandomGenerator::global()->bounded(256)))
-{
-}
+    : mapper_(std::move(mapper)), nextReference_(quint8(QRandomGenerator::global()->bounded(256)))
+{}
 
 SerialSmsModem::~SerialSmsModem()
 {
@@ -317,8 +313,7 @@ void SerialSmsModem::drainUntilQuiet()
     rx_.clear();
 }
 
-SerialSmsModem::Final SerialSmsModem::command(const QByteArray& cmd, int timeoutMs,
-                                              QStringList* lines)
+SerialSmsModem::Final SerialSmsModem::command(const QByteArray& cmd, int timeoutMs, QStringList* lines)
 {
     discardInput();
     if (!writeAll(cmd + '\r'))
@@ -326,8 +321,8 @@ SerialSmsModem::Final SerialSmsModem::command(const QByteArray& cmd, int timeout
     return waitFinal(QDeadlineTimer(timeoutMs), lines, cmd);
 }
 
-SerialSmsModem::Final SerialSmsModem::waitFinal(const QDeadlineTimer& deadline,
-                                                QStringList* lines, const QByteArray& echo)
+SerialSmsModem::Final SerialSmsModem::waitFinal(const QDeadlineTimer& deadline, QStringList* lines,
+                                                const QByteArray& echo)
 {
     for (;;) {
         QByteArray line;
@@ -372,4 +367,4 @@ SerialSmsModem::Final SerialSmsModem::waitPrompt(const QDeadlineTimer& deadline)
     }
 }
 
-} // namespace lk
+}  // namespace lk

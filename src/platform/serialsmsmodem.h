@@ -30,15 +30,15 @@ QString portDeviceFromConfig(const QString& confText, int port);
 // smsports.conf in programFolder when it names the port, else the default.
 // The file is read at each connection, not when the mapper is made.
 PortMapper portMapperForFolder(const QString& programFolder);
-} // namespace sms
+}  // namespace sms
 
 class SerialSmsModem : public SmsModem {
 public:
     struct Timeouts {
-        int commandMs = 2000;   // a plain AT command's final result
-        int promptMs = 5000;    // the "> " prompt after AT+CMGS
-        int submitMs = 30000;   // +CMGS/OK after the PDU went out
-        int drainMs = 150;      // quiet time when flushing stale input
+        int commandMs = 2000;  // a plain AT command's final result
+        int promptMs = 5000;   // the "> " prompt after AT+CMGS
+        int submitMs = 30000;  // +CMGS/OK after the PDU went out
+        int drainMs = 150;     // quiet time when flushing stale input
     };
 
     // Nothing is opened here; Sms_Connection opens the port.
@@ -79,4 +79,4 @@ private:
     quint8 nextReference_ = 0;
 };
 
-} // namespace lk
+}  // namespace lk

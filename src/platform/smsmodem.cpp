@@ -4,4 +4,4 @@ namespace lk {
 
 SmsModem::~SmsModem() = default;
 
-} // namespace lk
+}  // namespace lk

@@ -15,4 +15,4 @@ public:
     virtual int Sms_Send(const QString& mobile, const QString& text) = 0;
 };
 
-} // namespace lk
+}  // namespace lk

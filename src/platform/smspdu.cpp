@@ -6,15 +6,18 @@ namespace {
 
 // First octet: SMS-SUBMIT, relative validity period present.
 constexpr quint8 kFirstOctet = 0x11;
-constexpr quint8 kUdhiFlag = 0x40;   // user data starts with a header
+constexpr quint8 kUdhiFlag = 0x40;  // user data starts with a header
 constexpr quint8 kTypeInternational = 0x91;
 constexpr quint8 kTypeUnknown = 0x81;
 constexpr quint8 kDcsUcs2 = 0x08;
-constexpr quint8 kValidity = 0xAA;   // 4 days
+constexpr quint8 kValidity = 0xAA;  // 4 days
 
-void appendOctet(QByteArray& out, quint8 value) { out.append(char(value)); }
+void appendOctet(QByteArray& out, quint8 value)
+{
+    out.append(char(value));
+}
 
-} // namespace
+}  // namespace
 
 bool isValidNumber(const QString& number)
 {
@@ -76,8 +79,7 @@ QList<SubmitPdu> encodeSubmitPdus(const QString& number, const QString& text, qu
         QByteArray ud;
         if (multi) {
             // Concatenation header: IEI 0x00, 8-bit reference, total, sequence.
-            for (quint8 b : {quint8(0x05), quint8(0x00), quint8(0x03), reference,
-                             quint8(parts.size()), quint8(p + 1)})
+            for (quint8 b : {quint8(0x05), quint8(0x00), quint8(0x03), reference, quint8(parts.size()), quint8(p + 1)})
                 appendOctet(ud, b);
         }
         for (QChar c : parts.at(p)) {
@@ -87,9 +89,9 @@ QList<SubmitPdu> encodeSubmitPdus(const QString& number, const QString& text, qu
 
         QByteArray tpdu;
         appendOctet(tpdu, multi ? (kFirstOctet | kUdhiFlag) : kFirstOctet);
-        appendOctet(tpdu, 0x00); // message reference, set by the modem
+        appendOctet(tpdu, 0x00);  // message reference, set by the modem
         tpdu.append(address);
-        appendOctet(tpdu, 0x00); // protocol identifier
+        appendOctet(tpdu, 0x00);  // protocol identifier
         appendOctet(tpdu, kDcsUcs2);
         appendOctet(tpdu, kValidity);
         appendOctet(tpdu, quint8(ud.size()));
@@ -103,4 +105,4 @@ QList<SubmitPdu> encodeSubmitPdus(const QString& number, const QString& text, qu
     return pdus;
 }
 
-} // namespace lk::sms
+}  // namespace lk::sms

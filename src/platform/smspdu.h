@@ -13,8 +13,8 @@ inline constexpr int kMultiPartChars = 67;
 inline constexpr int kMaxParts = 255;
 
 struct SubmitPdu {
-    QString hex;       // upper-case hex, starting with "00" (the modem's own SMSC)
-    int tpduLength = 0; // octets after the SMSC field: the length AT+CMGS wants
+    QString hex;         // upper-case hex, starting with "00" (the modem's own SMSC)
+    int tpduLength = 0;  // octets after the SMSC field: the length AT+CMGS wants
 };
 
 // Digits with an optional leading '+', 3 to 20 digits; surrounding blanks are
@@ -29,7 +29,6 @@ QList<QString> splitText(const QString& text);
 // The PDUs that carry text to number, one per part; parts of a long text share
 // the 8-bit reference. Empty when the number is invalid or the text needs
 // more than kMaxParts parts.
-QList<SubmitPdu> encodeSubmitPdus(const QString& number, const QString& text,
-                                  quint8 reference = 0);
+QList<SubmitPdu> encodeSubmitPdus(const QString& number, const QString& text, quint8 reference = 0);
 
-} // namespace lk::sms
+}  // namespace lk::sms

@@ -31,7 +31,7 @@ void writeFile(const QString& file, const QByteArray& bytes)
         throw AppError(QStringLiteral("无法写入文件：") + file);
 }
 
-} // namespace
+}  // namespace
 
 std::shared_ptr<const ResultSet> list(Tdbhouse& db, const QString& htbhz)
 {
@@ -121,4 +121,4 @@ QString saveAs(Tdbhouse& db, qint64 iid, const QString& chosenPath)
     return file;
 }
 
-} // namespace lk::attachments
+}  // namespace lk::attachments

@@ -43,4 +43,4 @@ QString extractTo(Tdbhouse& db, qint64 iid, const QString& folder);
 // the name already ends with it); returns the file. Throws AppError.
 QString saveAs(Tdbhouse& db, qint64 iid, const QString& chosenPath);
 
-} // namespace lk::attachments
+}  // namespace lk::attachments

@@ -17,7 +17,7 @@ double price(const QString& text)
     return *v;
 }
 
-} // namespace
+}  // namespace
 
 bool isBuiltIn(const QString& name)
 {
@@ -76,4 +76,4 @@ void setPrice(Tdbhouse& db, qint64 iid, const QString& text)
     Query(db, "update zf_sfxmb set dj = :dj where iid = :iid").bindFloat("dj", dj).bindInt("iid", iid).exec();
 }
 
-} // namespace lk::chargeitems
+}  // namespace lk::chargeitems

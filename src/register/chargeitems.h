@@ -32,4 +32,4 @@ void deleteItem(Tdbhouse& db, const QString& name);
 // text is not a number.
 void setPrice(Tdbhouse& db, qint64 iid, const QString& price);
 
-} // namespace lk::chargeitems
+}  // namespace lk::chargeitems

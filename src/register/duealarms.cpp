@@ -30,4 +30,4 @@ QString contactLine(const QString& prefix, const smssend::Contact& c)
     return prefix + c.dhhm + QStringLiteral("   ") + c.sjhm;
 }
 
-} // namespace lk
+}  // namespace lk

@@ -17,4 +17,4 @@ std::shared_ptr<const ResultSet> queryLeaseEnded(Tdbhouse& db, const QDate& toda
 // prefix + phone + three blanks + mobile ("联系方式:0755-1   13800001111").
 QString contactLine(const QString& prefix, const smssend::Contact& c);
 
-} // namespace lk
+}  // namespace lk

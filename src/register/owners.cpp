@@ -48,4 +48,4 @@ void deleteOwner(Tdbhouse& db, qint64 iid)
     Query(db, "delete from zf_yzb where iid = :iid").bindInt("iid", iid).exec();
 }
 
-} // namespace lk::owners
+}  // namespace lk::owners

@@ -21,4 +21,4 @@ bool saveOwner(Tdbhouse& db, const OwnerInput& in);
 void updateOwner(Tdbhouse& db, qint64 iid, const OwnerInput& in);
 void deleteOwner(Tdbhouse& db, qint64 iid);
 
-} // namespace lk::owners
+}  // namespace lk::owners

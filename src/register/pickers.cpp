@@ -38,4 +38,4 @@ std::optional<Record> pickTenant(AppContext& ctx, QWidget* parent, std::shared_p
     return chosen;
 }
 
-} // namespace lk
+}  // namespace lk

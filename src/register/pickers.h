@@ -31,4 +31,4 @@ std::optional<Record> pickRoom(AppContext& ctx, QWidget* parent, std::shared_ptr
 // The tenant callers' protocol: the picker is always shown.
 std::optional<Record> pickTenant(AppContext& ctx, QWidget* parent, std::shared_ptr<const ResultSet> rows);
 
-} // namespace lk
+}  // namespace lk

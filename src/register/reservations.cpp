@@ -20,7 +20,7 @@ std::optional<double> depositOf(const QString& text)
     return parseNumber(text);
 }
 
-} // namespace
+}  // namespace
 
 std::optional<Refusal> check(Tdbhouse& db, const Input& in)
 {
@@ -187,4 +187,4 @@ double depositTotal(Tdbhouse& db)
     return q.isEmpty() ? 0.0 : q.asFloat("expr1001");
 }
 
-} // namespace lk::reservations
+}  // namespace lk::reservations

@@ -38,4 +38,4 @@ std::shared_ptr<const ResultSet> list(Tdbhouse& db);
 // Sum of the deposits held (0 without reservations).
 double depositTotal(Tdbhouse& db);
 
-} // namespace lk::reservations
+}  // namespace lk::reservations

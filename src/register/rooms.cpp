@@ -88,7 +88,7 @@ QStringList distinctColumn(Tdbhouse& db, const QString& column)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 QStringList lookupList(Tdbhouse& db, const QString& kind)
 {
@@ -150,9 +150,7 @@ void buildRoomQuery(Query& q, const std::optional<RoomFilter>& filter)
 bool roomNumberExists(Tdbhouse& db, const QString& fjbh)
 {
     Query q(db);
-    q.add("select count(*) as expr1000 from zf_fjb where fjbh = :fjbh")
-        .bind("fjbh", fjbh.trimmed())
-        .open();
+    q.add("select count(*) as expr1000 from zf_fjb where fjbh = :fjbh").bind("fjbh", fjbh.trimmed()).open();
     return q.asInt("expr1000") > 0;
 }
 
@@ -207,9 +205,7 @@ std::optional<Refusal> saveEditedRoom(Tdbhouse& db, RoomInput& in)
     const RoomNumbers n = normalise(in, QStringLiteral("租期到提前报警天数"));
 
     Query cur(db);
-    cur.add("select fjzt, dqrq from zf_fjb where fjbh = :fjbh")
-        .bind("fjbh", in.fjbh)
-        .open();
+    cur.add("select fjzt, dqrq from zf_fjb where fjbh = :fjbh").bind("fjbh", in.fjbh).open();
     if (cur.isEmpty())
         throw AppError(QStringLiteral("房间“%1”已不存在，不能保存！").arg(in.fjbh));
     const bool let = cur.asString("fjzt") == words::kLet;
@@ -235,4 +231,4 @@ std::optional<Refusal> saveEditedRoom(Tdbhouse& db, RoomInput& in)
     return std::nullopt;
 }
 
-} // namespace lk::rooms
+}  // namespace lk::rooms

@@ -20,17 +20,17 @@ QStringList units(Tdbhouse& db);
 
 // Filters of the room list. Without a filter the list shows every room by number.
 struct RoomFilter {
-    QString text;             // start of the number or the name
-    QString area;             // empty: every area
+    QString text;                    // start of the number or the name
+    QString area;                    // empty: every area
     QString building = words::kAll;  // "所有": every building
-    bool byEntry = false;     // order of entry instead of area/building/unit/number
+    bool byEntry = false;            // order of entry instead of area/building/unit/number
 };
 void buildRoomQuery(Query& q, const std::optional<RoomFilter>& filter);
 
 // The room dialogs' fields as typed (numbers as text).
 struct RoomInput {
-    QString fjbh, fjmc, fjlx, fjmj, fjzxqk, fjsb, fjyt, bjts, rzjg, yzjg, dbds, sbds, czlx, bzsm,
-        ssqy, mpfwyf, nzjg, zmc, dymc;
+    QString fjbh, fjmc, fjlx, fjmj, fjzxqk, fjsb, fjyt, bjts, rzjg, yzjg, dbds, sbds, czlx, bzsm, ssqy, mpfwyf, nzjg,
+        zmc, dymc;
 };
 
 // The room input a refusal points at; the dialogs map it to their widgets.
@@ -64,4 +64,4 @@ Record lastRoom(Tdbhouse& db);
 // True when another room already has this number (case and blanks ignored).
 bool roomNumberExists(Tdbhouse& db, const QString& fjbh);
 
-} // namespace lk::rooms
+}  // namespace lk::rooms

@@ -43,9 +43,8 @@ SmsRecipient roomRecipient(Tdbhouse& db, const Record& room)
     return {name, tenantContact(db, fkiid, name).sjhm.trimmed()};
 }
 
-int sendToRows(SmsModem& modem, int count, const std::function<SmsRecipient(int)>& recipientAt,
-               const QString& text, const std::function<void(int)>& onRow,
-               const std::function<void(const SmsRecipient&)>& onFailure)
+int sendToRows(SmsModem& modem, int count, const std::function<SmsRecipient(int)>& recipientAt, const QString& text,
+               const std::function<void(int)>& onRow, const std::function<void(const SmsRecipient&)>& onFailure)
 {
     int sent = 0;
     for (int i = 0; i < count; ++i) {
@@ -62,4 +61,4 @@ int sendToRows(SmsModem& modem, int count, const std::function<SmsRecipient(int)
     return sent;
 }
 
-} // namespace lk::smssend
+}  // namespace lk::smssend

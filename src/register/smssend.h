@@ -37,9 +37,8 @@ SmsRecipient roomRecipient(Tdbhouse& db, const Record& room);
 // a mobile number is a failure and is not sent; so is any send the modem
 // does not report as sent (1). onRow is called with the 1-based counter
 // before each row, onFailure for each failed row. Returns the number sent.
-int sendToRows(SmsModem& modem, int count, const std::function<SmsRecipient(int)>& recipientAt,
-               const QString& text, const std::function<void(int)>& onRow,
-               const std::function<void(const SmsRecipient&)>& onFailure);
+int sendToRows(SmsModem& modem, int count, const std::function<SmsRecipient(int)>& recipientAt, const QString& text,
+               const std::function<void(int)>& onRow, const std::function<void(const SmsRecipient&)>& onFailure);
 
-} // namespace smssend
-} // namespace lk
+}  // namespace smssend
+}  // namespace lk

@@ -8,17 +8,20 @@ namespace lk::tenants {
 QStringList nations()
 {
     return QStringList{
-        QStringLiteral("汉族"),     QStringLiteral("蒙古族"),   QStringLiteral("回族"),     QStringLiteral("藏族"),
-        QStringLiteral("维吾尔族"), QStringLiteral("苗族"),     QStringLiteral("壮族"),     QStringLiteral("布依族"),
-        QStringLiteral("朝鲜族"),   QStringLiteral("满族"),     QStringLiteral("侗族"),     QStringLiteral("瑶族"),
-        QStringLiteral("白族"),     QStringLiteral("土家族"),   QStringLiteral("啥尼族"),   QStringLiteral("傣族"),
-        QStringLiteral("黎族"),     QStringLiteral("高山族"),   QStringLiteral("拉祜族"),   QStringLiteral("水族"),
-        QStringLiteral("东乡族"),   QStringLiteral("纳西族"),   QStringLiteral("景颇族"),   QStringLiteral("柯尔克孜族"),
-        QStringLiteral("布朗族"),   QStringLiteral("撒拉族"),   QStringLiteral("毛难族"),   QStringLiteral("仡佬族"),
-        QStringLiteral("锡伯族"),   QStringLiteral("阿昌族"),   QStringLiteral("普米族"),   QStringLiteral("塔吉克族"),
-        QStringLiteral("怒族"),     QStringLiteral("俄罗斯族"), QStringLiteral("鄂温克族"), QStringLiteral("德昂族"),
-        QStringLiteral("保安族"),   QStringLiteral("裕固族"),   QStringLiteral("京族"),     QStringLiteral("塔塔尔族"),
-        QStringLiteral("独龙族"),   QStringLiteral("基诺族"),
+        QStringLiteral("汉族"),     QStringLiteral("蒙古族"),   QStringLiteral("回族"),
+        QStringLiteral("藏族"),     QStringLiteral("维吾尔族"), QStringLiteral("苗族"),
+        QStringLiteral("壮族"),     QStringLiteral("布依族"),   QStringLiteral("朝鲜族"),
+        QStringLiteral("满族"),     QStringLiteral("侗族"),     QStringLiteral("瑶族"),
+        QStringLiteral("白族"),     QStringLiteral("土家族"),   QStringLiteral("啥尼族"),
+        QStringLiteral("傣族"),     QStringLiteral("黎族"),     QStringLiteral("高山族"),
+        QStringLiteral("拉祜族"),   QStringLiteral("水族"),     QStringLiteral("东乡族"),
+        QStringLiteral("纳西族"),   QStringLiteral("景颇族"),   QStringLiteral("柯尔克孜族"),
+        QStringLiteral("布朗族"),   QStringLiteral("撒拉族"),   QStringLiteral("毛难族"),
+        QStringLiteral("仡佬族"),   QStringLiteral("锡伯族"),   QStringLiteral("阿昌族"),
+        QStringLiteral("普米族"),   QStringLiteral("塔吉克族"), QStringLiteral("怒族"),
+        QStringLiteral("俄罗斯族"), QStringLiteral("鄂温克族"), QStringLiteral("德昂族"),
+        QStringLiteral("保安族"),   QStringLiteral("裕固族"),   QStringLiteral("京族"),
+        QStringLiteral("塔塔尔族"), QStringLiteral("独龙族"),   QStringLiteral("基诺族"),
     };
 }
 
@@ -119,4 +122,4 @@ QString existingPicture(const QString& picpath)
     return fi.isFile() ? fi.absoluteFilePath() : QString();
 }
 
-} // namespace lk::tenants
+}  // namespace lk::tenants

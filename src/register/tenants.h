@@ -44,4 +44,4 @@ void deleteTenant(Tdbhouse& db, qint64 iid);
 // The picture file named by picpath when it exists, else empty.
 QString existingPicture(const QString& picpath);
 
-} // namespace lk::tenants
+}  // namespace lk::tenants

@@ -30,7 +30,7 @@ QFont voucherFont(double points, bool bold = false)
     return f;
 }
 
-} // namespace
+}  // namespace
 
 TFormyddy::TFormyddy()
 {
@@ -40,10 +40,9 @@ TFormyddy::TFormyddy()
 
 QStringList TFormyddy::labelNames()
 {
-    return {QStringLiteral("QRLabel18"), QStringLiteral("qfjbh"), QStringLiteral("qfjmc"),
-            QStringLiteral("qyj"),       QStringLiteral("jz"),    QStringLiteral("QRSysData1"),
-            QStringLiteral("qrbz"),      QStringLiteral("qlab1"), QStringLiteral("qlab2"),
-            QStringLiteral("qlab3")};
+    return {QStringLiteral("QRLabel18"), QStringLiteral("qfjbh"),      QStringLiteral("qfjmc"), QStringLiteral("qyj"),
+            QStringLiteral("jz"),        QStringLiteral("QRSysData1"), QStringLiteral("qrbz"),  QStringLiteral("qlab1"),
+            QStringLiteral("qlab2"),     QStringLiteral("qlab3")};
 }
 
 void TFormyddy::setCaption(const QString& label, const QString& text)
@@ -67,8 +66,7 @@ QPageLayout TFormyddy::pageLayout() const
     const double paperWidth = b5.size(QPageSize::Millimeter).width();
     // The column stays on the paper whatever the setting says.
     const double left = std::clamp(m_leftPx * 25.4 / 96, kMinLeft, paperWidth - kWidth - kRight);
-    return QPageLayout(b5, QPageLayout::Portrait, QMarginsF(left, kTop, kRight, kBottom),
-                       QPageLayout::Millimeter);
+    return QPageLayout(b5, QPageLayout::Portrait, QMarginsF(left, kTop, kRight, kBottom), QPageLayout::Millimeter);
 }
 
 void TFormyddy::render(QPagedPaintDevice& device) const
@@ -129,4 +127,4 @@ void TFormyddy::preview(PrintService& printer, QWidget* parent) const
         throw *failed;
 }
 
-} // namespace lk
+}  // namespace lk

@@ -39,4 +39,4 @@ private:
     int m_leftPx = 0;
 };
 
-} // namespace lk
+}  // namespace lk

@@ -16,13 +16,27 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("operators") << "s_czygl" << "Tuserfm" << "用户管理";
-        QTest::newRow("rights") << "s_sqgl" << "Tyhsqglfm" << "用户授权管理";
-        QTest::newRow("backup") << "s_sjbf" << "TFormxtbf" << "数据备份与恢复";
-        QTest::newRow("initialise") << "s_xtcsh" << "TFormxtcsh" << "系统初始化";
-        QTest::newRow("parameters") << "s_qtcssz" << "TFormqtcs" << "其它参数设置";
-        QTest::newRow("print information") << "s_dyxxsz" << "TFormdysz" << "打印信息设置";
-        QTest::newRow("support") << "N4" << "TFormzxbz" << "在线技术支持";
+        QTest::newRow("operators") << "s_czygl"
+                                   << "Tuserfm"
+                                   << "用户管理";
+        QTest::newRow("rights") << "s_sqgl"
+                                << "Tyhsqglfm"
+                                << "用户授权管理";
+        QTest::newRow("backup") << "s_sjbf"
+                                << "TFormxtbf"
+                                << "数据备份与恢复";
+        QTest::newRow("initialise") << "s_xtcsh"
+                                    << "TFormxtcsh"
+                                    << "系统初始化";
+        QTest::newRow("parameters") << "s_qtcssz"
+                                    << "TFormqtcs"
+                                    << "其它参数设置";
+        QTest::newRow("print information") << "s_dyxxsz"
+                                           << "TFormdysz"
+                                           << "打印信息设置";
+        QTest::newRow("support") << "N4"
+                                 << "TFormzxbz"
+                                 << "在线技术支持";
     }
     void commandsOpenWindows()
     {

@@ -13,9 +13,9 @@
 #include <QTest>
 
 using namespace lk;
-using lk::test::child;
 using backup::BackupOutcome;
 using backup::RestoreOutcome;
+using lk::test::child;
 
 namespace {
 
@@ -29,7 +29,7 @@ QStringList dataFolder(test::TestEnv& env)
     return QDir(env.path("dat")).entryList(QDir::Files);
 }
 
-} // namespace
+}  // namespace
 
 class TstBackup : public QObject {
     Q_OBJECT
@@ -136,7 +136,10 @@ private slots:
             bare.execRaw("drop table zf_fjb");
         }
 
-        struct Case { QString file; RestoreOutcome outcome; };
+        struct Case {
+            QString file;
+            RestoreOutcome outcome;
+        };
         const QList<Case> cases = {
             {env.path("notes.db"), RestoreOutcome::NotABackup},
             {env.path("empty.db"), RestoreOutcome::NotABackup},

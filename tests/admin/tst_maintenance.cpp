@@ -16,12 +16,13 @@ namespace {
 void fillBusinessData(test::TestEnv& env)
 {
     for (const QString& t : maintenance::businessTables())
-        Query(env.db, "insert into " + t + (t == "zf_fjb" ? " (iid, fjbh) values (1, 'A1')" : " (iid) values (1)")).exec();
+        Query(env.db, "insert into " + t + (t == "zf_fjb" ? " (iid, fjbh) values (1, 'A1')" : " (iid) values (1)"))
+            .exec();
     test::insertRow(env.db, "zf_cwb", {{"bz", QStringLiteral("收入")}});
     test::insertRow(env.db, "zf_yzb", {{"yzxm", QStringLiteral("业主")}});
 }
 
-} // namespace
+}  // namespace
 
 class TstMaintenance : public QObject {
     Q_OBJECT

@@ -36,7 +36,7 @@ void addOperator(test::TestEnv& env, const QString& code, const QString& id, con
     QVERIFY2(!r, qPrintable(r ? r->message : QString()));
 }
 
-} // namespace
+}  // namespace
 
 class TstOperators : public QObject {
     Q_OBJECT
@@ -49,14 +49,30 @@ private slots:
         QTest::addColumn<QString>("id");
         QTest::addColumn<bool>("isNew");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no code") << " " << "张" << "002" << true << "请输入用户代号!";
-        QTest::newRow("no name") << "zs" << "" << "002" << true << "请输入用户姓名!";
-        QTest::newRow("no id") << "zs" << "张" << "" << true << "请输入用户ID号!";
-        QTest::newRow("id of 2") << "zs" << "张" << "02" << true << "输入用户ID号长度应为3位!";
-        QTest::newRow("id of 4") << "zs" << "张" << "0002" << true << "输入用户ID号长度应为3位!";
-        QTest::newRow("id taken") << "zs" << "张" << "001" << true << "用户ID不能重复！";
-        QTest::newRow("edit keeps any id") << "zs" << "张" << "001" << false << "";
-        QTest::newRow("fine") << "zs" << "张" << "002" << true << "";
+        QTest::newRow("no code") << " "
+                                 << "张"
+                                 << "002" << true << "请输入用户代号!";
+        QTest::newRow("no name") << "zs"
+                                 << ""
+                                 << "002" << true << "请输入用户姓名!";
+        QTest::newRow("no id") << "zs"
+                               << "张"
+                               << "" << true << "请输入用户ID号!";
+        QTest::newRow("id of 2") << "zs"
+                                 << "张"
+                                 << "02" << true << "输入用户ID号长度应为3位!";
+        QTest::newRow("id of 4") << "zs"
+                                 << "张"
+                                 << "0002" << true << "输入用户ID号长度应为3位!";
+        QTest::newRow("id taken") << "zs"
+                                  << "张"
+                                  << "001" << true << "用户ID不能重复！";
+        QTest::newRow("edit keeps any id") << "zs"
+                                           << "张"
+                                           << "001" << false << "";
+        QTest::newRow("fine") << "zs"
+                              << "张"
+                              << "002" << true << "";
     }
     void validation()
     {
@@ -84,7 +100,8 @@ private slots:
         const qint64 before = env.count("userk");
         QCOMPARE(operators::addOperator(env.db, {"ww", "王", "004"}, "12345678", "888888")->message,
                  operators::kPasswordRule);
-        QCOMPARE(operators::addOperator(env.db, {"ww", "王", "004"}, "12a", "888888")->message, operators::kPasswordRule);
+        QCOMPARE(operators::addOperator(env.db, {"ww", "王", "004"}, "12a", "888888")->message,
+                 operators::kPasswordRule);
         QCOMPARE(operators::addOperator(env.db, {" ZS ", "王", "004"}, "1", "888888")->message,
                  QString("用户重复，请重新输入!"));
         QCOMPARE(env.count("userk"), before);
@@ -119,7 +136,8 @@ private slots:
         QVERIFY(logsIn(env, "zs2", "1234"));
         // The super operator is refused whatever the case of its code.
         const qint64 admin = env.scalar("select iid from userk where dm='admin'").toLongLong();
-        QCOMPARE(operators::updateOperator(env.db, admin, {"root", "x", "001"})->message, QString("超级用户不能修改！"));
+        QCOMPARE(operators::updateOperator(env.db, admin, {"root", "x", "001"})->message,
+                 QString("超级用户不能修改！"));
         QCOMPARE(operators::updateOperator(env.db, iid, {"Admin", "x", "009"})->message, QString("超级用户不能修改！"));
     }
 

@@ -23,7 +23,7 @@ void addRoom(test::TestEnv& env, const QString& fjbh, const QString& state, cons
                     {{"fjbh", fjbh}, {"fjmc", fjbh}, {"fjzt", state}, {"dqrq", dqrq}, {"yjrq", yjrq}, {"bjts", 3}});
 }
 
-} // namespace
+}  // namespace
 
 class TstParameters : public QObject {
     Q_OBJECT

@@ -46,7 +46,7 @@ void doubleClick(QListWidget* l, const QString& caption)
     QTest::mouseDClick(l->viewport(), Qt::LeftButton, {}, r.center());
 }
 
-} // namespace
+}  // namespace
 
 class TstRights : public QObject {
     Q_OBJECT

@@ -168,7 +168,11 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(content);
         }
-        const auto bytes = [&] { QFile g(file); g.open(QIODevice::ReadOnly); return g.readAll(); };
+        const auto bytes = [&] {
+            QFile g(file);
+            g.open(QIODevice::ReadOnly);
+            return g.readAll();
+        };
         const QByteArray before = bytes();
         Tdbhouse db;
         try {
@@ -225,7 +229,11 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(!f.read(16).startsWith("SQLite format 3"));
         f.close();
-        const QByteArray before = [&] { QFile g(file); g.open(QIODevice::ReadOnly); return g.readAll(); }();
+        const QByteArray before = [&] {
+            QFile g(file);
+            g.open(QIODevice::ReadOnly);
+            return g.readAll();
+        }();
         Tdbhouse other;
         QVERIFY_THROWS_EXCEPTION(DbError, other.open(file, "wrong-key"));
         QVERIFY(!other.isOpen());

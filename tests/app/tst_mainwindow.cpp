@@ -32,14 +32,13 @@ class ProbeWindow : public QWidget {
 public:
     ProbeWindow(AppContext&, QWidget* p) : QWidget(p) { setWindowTitle("probe"); }
 };
-}
+}  // namespace
 LK_REGISTER_WINDOW(ProbeWindow);
 
 class TstMainWindow : public QObject {
     Q_OBJECT
 
-    void addRoom(test::TestEnv& env, const QString& no, const QString& state, const QString& yjrq,
-                 const QString& dqrq)
+    void addRoom(test::TestEnv& env, const QString& no, const QString& state, const QString& yjrq, const QString& dqrq)
     {
         Query q(env.db, "insert into zf_fjb (fjbh, fjzt, yjrq, dqrq) values (:a, :b, :c, :d)");
         q.bind("a", no).bind("b", state);
@@ -187,8 +186,8 @@ private slots:
             w.CloseChildForms();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        QVERIFY2(tooLarge.isEmpty(), qPrintable(QString("MDI area %1x%2: ").arg(room.width()).arg(room.height())
-                                                + tooLarge.join(", ")));
+        QVERIFY2(tooLarge.isEmpty(),
+                 qPrintable(QString("MDI area %1x%2: ").arg(room.width()).arg(room.height()) + tooLarge.join(", ")));
     }
 
     void openingAWindowClosesTheOthers()
@@ -319,7 +318,12 @@ private slots:
     {
         test::TestEnv env;
         QFile ini(programPath("lodgekeel.ini"));
-        const auto iniText = [&] { ini.open(QIODevice::ReadOnly); const QByteArray b = ini.readAll(); ini.close(); return b; };
+        const auto iniText = [&] {
+            ini.open(QIODevice::ReadOnly);
+            const QByteArray b = ini.readAll();
+            ini.close();
+            return b;
+        };
         const QByteArray before = iniText();
         Tloginfm dlg(env.ctx);
         dlg.show();
@@ -452,8 +456,7 @@ private slots:
         }
         exitBackup(db, folder, QDateTime(QDate(2024, 5, 1), QTime(17, 59)), key);
         exitBackup(db, folder, QDateTime(QDate(2024, 5, 1), QTime(18, 1)), key);
-        QCOMPARE(QDir(folder).entryList(QDir::Files),
-                 QStringList({"2024050117qmtdemo.db", "2024050118qmtdemo.db"}));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({"2024050117qmtdemo.db", "2024050118qmtdemo.db"}));
         QCOMPARE(rows(folder + "/2024050117qmtdemo.db"), 1);
         // a copy that cannot be made leaves the hour's good copy alone
         QCOMPARE(exitBackup(d.path() + "/missing.db", folder, QDateTime(QDate(2024, 5, 1), QTime(17, 0)), key),
@@ -471,8 +474,7 @@ private slots:
         QFile::resize(db, 0);
         QCOMPARE(exitBackup(db, folder, five, key), QString());
         QCOMPARE(rows(folder + "/2024050117qmtdemo.db"), 1);
-        QCOMPARE(QDir(folder).entryList(QDir::Files),
-                 QStringList({"2024050117qmtdemo.db", "2024050118qmtdemo.db"}));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList({"2024050117qmtdemo.db", "2024050118qmtdemo.db"}));
     }
 
     // A backup folder set without its full path lies in the program folder,

@@ -95,8 +95,8 @@ private slots:
             TGlobal g(p);
             QCOMPARE(g.strjczy, QString("zhang"));
             QCOMPARE(g.strmj, QString("否"));
-            QVERIFY(g.strautopath.isEmpty());   // present but empty: empty, not the default
-            QCOMPARE(g.ss_zjts, QString("30")); // missing: default
+            QVERIFY(g.strautopath.isEmpty());    // present but empty: empty, not the default
+            QCOMPARE(g.ss_zjts, QString("30"));  // missing: default
             g.SaveSettings();
         }
         QFile f(p);

@@ -63,12 +63,24 @@ void TestMoney::usage_data()
     QTest::addColumn<QString>("previous");
     QTest::addColumn<QString>("current");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("one decimal") << "1234.5" << "1300.1" << "65.6";
-    QTest::newRow("mixed decimals") << "1234" << "1300.15" << "66.15";
-    QTest::newRow("whole") << "100" << "250" << "150";
-    QTest::newRow("trailing zeros") << "0.10" << "0.30" << "0.2";
-    QTest::newRow("backwards") << "1300.1" << "1234.5" << "-65.6";
-    QTest::newRow("not a number") << "abc" << "1" << "";
+    QTest::newRow("one decimal") << "1234.5"
+                                 << "1300.1"
+                                 << "65.6";
+    QTest::newRow("mixed decimals") << "1234"
+                                    << "1300.15"
+                                    << "66.15";
+    QTest::newRow("whole") << "100"
+                           << "250"
+                           << "150";
+    QTest::newRow("trailing zeros") << "0.10"
+                                    << "0.30"
+                                    << "0.2";
+    QTest::newRow("backwards") << "1300.1"
+                               << "1234.5"
+                               << "-65.6";
+    QTest::newRow("not a number") << "abc"
+                                  << "1"
+                                  << "";
 }
 
 void TestMoney::usage()

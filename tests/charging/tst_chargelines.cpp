@@ -37,11 +37,31 @@ void TestChargeLines::propertyFee_data()
     QTest::addColumn<QString>("quantity");
     QTest::addColumn<QString>("amount");
     // Area 50.5 m² at 2 per m²; the item price is 8.
-    QTest::newRow("by area") << "是" << "1" << "2" << "50.5" << "101";
-    QTest::newRow("by area, 3 months") << "是" << "3" << "2" << "50.5" << "303";
-    QTest::newRow("by price") << "否" << "1" << "8" << "1" << "8";
-    QTest::newRow("by price, 3 months") << "否" << "3" << "8" << "1" << "24";
-    QTest::newRow("other setting is by price") << "" << "3" << "8" << "1" << "24";
+    QTest::newRow("by area") << "是"
+                             << "1"
+                             << "2"
+                             << "50.5"
+                             << "101";
+    QTest::newRow("by area, 3 months") << "是"
+                                       << "3"
+                                       << "2"
+                                       << "50.5"
+                                       << "303";
+    QTest::newRow("by price") << "否"
+                              << "1"
+                              << "8"
+                              << "1"
+                              << "8";
+    QTest::newRow("by price, 3 months") << "否"
+                                        << "3"
+                                        << "8"
+                                        << "1"
+                                        << "24";
+    QTest::newRow("other setting is by price") << ""
+                                               << "3"
+                                               << "8"
+                                               << "1"
+                                               << "24";
 }
 
 void TestChargeLines::propertyFee()
@@ -81,23 +101,29 @@ void TestChargeLines::previousReading_data()
     QTest::addColumn<QString>("reading");  // "<keep>" when the field keeps its text
     QTest::addColumn<QString>("price");
 
-    QTest::newRow("no history: rent-out reading, price kept") << "电费" << 2024 << QStringList() << "1000" << "<keep>";
-    QTest::newRow("no history, water") << "水费" << 2024 << QStringList() << "200" << "<keep>";
+    QTest::newRow("no history: rent-out reading, price kept") << "电费" << 2024 << QStringList() << "1000"
+                                                              << "<keep>";
+    QTest::newRow("no history, water") << "水费" << 2024 << QStringList() << "200"
+                                       << "<keep>";
     QTest::newRow("last row up to the year")
         << "电费" << 2024 << QStringList{"电费:2023:1100:0:0.7", "电费:2024:1180:0:0.8", "电费:2024:1250:0:0.85"}
-        << "1250" << "0.85";
+        << "1250"
+        << "0.85";
     QTest::newRow("later years are skipped")
-        << "电费" << 2023 << QStringList{"电费:2023:1100:0:0.7", "电费:2024:1180:0:0.8"} << "1100" << "0.7";
-    QTest::newRow("only later years: both empty")
-        << "电费" << 2024 << QStringList{"电费:2025:1300:0:0.9"} << "" << "";
-    QTest::newRow("water reads the water column")
-        << "水费" << 2024 << QStringList{"水费:2024:0:230.5:3.5"} << "230.5" << "3.5";
-    QTest::newRow("电费1 ignores 电费 history")
-        << "电费1" << 2024 << QStringList{"电费:2024:1180:0:0.8"} << "1000" << "<keep>";
+        << "电费" << 2023 << QStringList{"电费:2023:1100:0:0.7", "电费:2024:1180:0:0.8"} << "1100"
+        << "0.7";
+    QTest::newRow("only later years: both empty") << "电费" << 2024 << QStringList{"电费:2025:1300:0:0.9"} << ""
+                                                  << "";
+    QTest::newRow("water reads the water column") << "水费" << 2024 << QStringList{"水费:2024:0:230.5:3.5"} << "230.5"
+                                                  << "3.5";
+    QTest::newRow("电费1 ignores 电费 history") << "电费1" << 2024 << QStringList{"电费:2024:1180:0:0.8"} << "1000"
+                                                << "<keep>";
     QTest::newRow("电费1 has its own history")
-        << "电费1" << 2024 << QStringList{"电费1:2024:55:0:0.9", "电费:2024:1180:0:0.8"} << "55" << "0.9";
+        << "电费1" << 2024 << QStringList{"电费1:2024:55:0:0.9", "电费:2024:1180:0:0.8"} << "55"
+        << "0.9";
     QTest::newRow("电费 ignores 电费1 history")
-        << "电费" << 2024 << QStringList{"电费:2024:1180:0:0.8", "电费1:2024:55:0:0.9"} << "1180" << "0.8";
+        << "电费" << 2024 << QStringList{"电费:2024:1180:0:0.8", "电费1:2024:55:0:0.9"} << "1180"
+        << "0.8";
 }
 
 void TestChargeLines::previousReading()
@@ -113,8 +139,8 @@ void TestChargeLines::previousReading()
         f.addPaid(p[0], p[1].toInt(), p[2].toDouble(), p[3].toDouble(), p[4].toDouble());
     }
     // Another room's history never counts.
-    insertRow(f.env.db, "zf_fjsfmxb", {{"fjbh", "B202"}, {"fymc", item}, {"nf", year}, {"bcdbsl", 9.0},
-                                        {"bcsbsl", 9.0}, {"dj", 9.0}});
+    insertRow(f.env.db, "zf_fjsfmxb",
+              {{"fjbh", "B202"}, {"fymc", item}, {"nf", year}, {"bcdbsl", 9.0}, {"bcsbsl", 9.0}, {"dj", 9.0}});
     const PreviousReading r = charging::previousReading(f.env.db, "A101", item, year);
     QCOMPARE(r.reading.value_or("<keep>"), reading);
     QCOMPARE(r.price.value_or("<keep>"), price);
@@ -176,9 +202,15 @@ void TestChargeLines::saveMeterLine_data()
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("power");  // scdbsl/bcdbsl
     QTest::addColumn<QString>("water");  // scsbsl/bcsbsl
-    QTest::newRow("electricity") << "电费" << "1000/1120.5" << "0/0";
-    QTest::newRow("second electricity meter") << "电费1" << "1000/1120.5" << "0/0";
-    QTest::newRow("water") << "水费" << "0/0" << "1000/1120.5";
+    QTest::newRow("electricity") << "电费"
+                                 << "1000/1120.5"
+                                 << "0/0";
+    QTest::newRow("second electricity meter") << "电费1"
+                                              << "1000/1120.5"
+                                              << "0/0";
+    QTest::newRow("water") << "水费"
+                           << "0/0"
+                           << "1000/1120.5";
 }
 
 void TestChargeLines::saveMeterLine()
@@ -224,28 +256,70 @@ void TestChargeLines::saveRefusals_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<ChargeField>("focus");
 
-    QTest::newRow("no item") << false << "item" << "" << "项目名称不能为空！" << ChargeField::Item;
-    QTest::newRow("plain: no price") << false << "price" << "" << "单价不能为空！" << ChargeField::Price;
-    QTest::newRow("plain: no amount") << false << "amount" << "" << "金额 不能为空！" << ChargeField::Amount;
-    QTest::newRow("plain: price not a number") << false << "price" << "-" << "单价必须是数字！" << ChargeField::Price;
-    QTest::newRow("plain: pasted letters in the amount") << false << "amount" << "5元" << "金额必须是数字！" << ChargeField::Amount;
-    QTest::newRow("plain: year not whole") << false << "year" << "2024.5" << "费用所属年份必须是整数！" << ChargeField::FeeYear;
-    QTest::newRow("meter: no previous") << true << "previous" << "" << "上月度数不能为空！" << ChargeField::PreviousReading;
-    QTest::newRow("meter: no year") << true << "meterYear" << "" << "年份不能为空！" << ChargeField::MeterYear;
-    QTest::newRow("meter: no month") << true << "meterMonth" << "" << "月份不能为空！" << ChargeField::MeterMonth;
-    QTest::newRow("meter: no current") << true << "current" << "" << "本月度数不能为空！" << ChargeField::CurrentReading;
-    QTest::newRow("meter: no usage") << true << "usage" << "" << "实际用量不能为空！" << ChargeField::Usage;
-    QTest::newRow("meter: no price") << true << "meterPrice" << "" << "单价不能为空！" << ChargeField::MeterPrice;
-    QTest::newRow("meter: no amount") << true << "meterAmount" << "" << "金额不能为空！" << ChargeField::MeterAmount;
-    QTest::newRow("meter: current not a number") << true << "current" << "1.2.3" << "本月度数必须是数字！" << ChargeField::CurrentReading;
+    QTest::newRow("no item") << false << "item"
+                             << ""
+                             << "项目名称不能为空！" << ChargeField::Item;
+    QTest::newRow("plain: no price") << false << "price"
+                                     << ""
+                                     << "单价不能为空！" << ChargeField::Price;
+    QTest::newRow("plain: no amount") << false << "amount"
+                                      << ""
+                                      << "金额 不能为空！" << ChargeField::Amount;
+    QTest::newRow("plain: price not a number") << false << "price"
+                                               << "-"
+                                               << "单价必须是数字！" << ChargeField::Price;
+    QTest::newRow("plain: pasted letters in the amount") << false << "amount"
+                                                         << "5元"
+                                                         << "金额必须是数字！" << ChargeField::Amount;
+    QTest::newRow("plain: year not whole") << false << "year"
+                                           << "2024.5"
+                                           << "费用所属年份必须是整数！" << ChargeField::FeeYear;
+    QTest::newRow("meter: no previous") << true << "previous"
+                                        << ""
+                                        << "上月度数不能为空！" << ChargeField::PreviousReading;
+    QTest::newRow("meter: no year") << true << "meterYear"
+                                    << ""
+                                    << "年份不能为空！" << ChargeField::MeterYear;
+    QTest::newRow("meter: no month") << true << "meterMonth"
+                                     << ""
+                                     << "月份不能为空！" << ChargeField::MeterMonth;
+    QTest::newRow("meter: no current") << true << "current"
+                                       << ""
+                                       << "本月度数不能为空！" << ChargeField::CurrentReading;
+    QTest::newRow("meter: no usage") << true << "usage"
+                                     << ""
+                                     << "实际用量不能为空！" << ChargeField::Usage;
+    QTest::newRow("meter: no price") << true << "meterPrice"
+                                     << ""
+                                     << "单价不能为空！" << ChargeField::MeterPrice;
+    QTest::newRow("meter: no amount") << true << "meterAmount"
+                                      << ""
+                                      << "金额不能为空！" << ChargeField::MeterAmount;
+    QTest::newRow("meter: current not a number") << true << "current"
+                                                 << "1.2.3"
+                                                 << "本月度数必须是数字！" << ChargeField::CurrentReading;
     const QString tooLarge = "太大，必须小于1000000000000！";
-    QTest::newRow("plain: amount 1e308") << false << "amount" << "1e308" << "金额" + tooLarge << ChargeField::Amount;
-    QTest::newRow("plain: amount 10^12") << false << "amount" << "1000000000000" << "金额" + tooLarge << ChargeField::Amount;
-    QTest::newRow("plain: amount rounds to 10^12") << false << "amount" << "999999999999.995" << "金额" + tooLarge << ChargeField::Amount;
-    QTest::newRow("plain: negative 10^12") << false << "amount" << "-1e12" << "金额" + tooLarge << ChargeField::Amount;
-    QTest::newRow("plain: price 1e308") << false << "price" << "1e308" << "单价" + tooLarge << ChargeField::Price;
-    QTest::newRow("meter: amount 1e300") << true << "meterAmount" << "1e300" << "金额" + tooLarge << ChargeField::MeterAmount;
-    QTest::newRow("meter: reading 1e13") << true << "current" << "1e13" << "本月度数" + tooLarge << ChargeField::CurrentReading;
+    QTest::newRow("plain: amount 1e308") << false << "amount"
+                                         << "1e308"
+                                         << "金额" + tooLarge << ChargeField::Amount;
+    QTest::newRow("plain: amount 10^12") << false << "amount"
+                                         << "1000000000000"
+                                         << "金额" + tooLarge << ChargeField::Amount;
+    QTest::newRow("plain: amount rounds to 10^12") << false << "amount"
+                                                   << "999999999999.995"
+                                                   << "金额" + tooLarge << ChargeField::Amount;
+    QTest::newRow("plain: negative 10^12") << false << "amount"
+                                           << "-1e12"
+                                           << "金额" + tooLarge << ChargeField::Amount;
+    QTest::newRow("plain: price 1e308") << false << "price"
+                                        << "1e308"
+                                        << "单价" + tooLarge << ChargeField::Price;
+    QTest::newRow("meter: amount 1e300") << true << "meterAmount"
+                                         << "1e300"
+                                         << "金额" + tooLarge << ChargeField::MeterAmount;
+    QTest::newRow("meter: reading 1e13") << true << "current"
+                                         << "1e13"
+                                         << "本月度数" + tooLarge << ChargeField::CurrentReading;
 }
 
 void TestChargeLines::saveRefusals()
@@ -269,11 +343,16 @@ void TestChargeLines::saveRefusals()
     in.meterAmount = "8";
     in.meterYear = "2024";
     in.meterMonth = "05";
-    QHash<QString, QString*> fields{{"item", &in.item},         {"price", &in.price},
-                                    {"amount", &in.amount},     {"year", &in.year},
-                                    {"previous", &in.previous}, {"meterYear", &in.meterYear},
-                                    {"meterMonth", &in.meterMonth}, {"current", &in.current},
-                                    {"usage", &in.usage},       {"meterPrice", &in.meterPrice},
+    QHash<QString, QString*> fields{{"item", &in.item},
+                                    {"price", &in.price},
+                                    {"amount", &in.amount},
+                                    {"year", &in.year},
+                                    {"previous", &in.previous},
+                                    {"meterYear", &in.meterYear},
+                                    {"meterMonth", &in.meterMonth},
+                                    {"current", &in.current},
+                                    {"usage", &in.usage},
+                                    {"meterPrice", &in.meterPrice},
                                     {"meterAmount", &in.meterAmount}};
     *fields.value(field) = value;
     const SaveResult r = saveLine(f.env.db, f.ho, in, f.env.clock.day);

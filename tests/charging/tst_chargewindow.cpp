@@ -41,7 +41,7 @@ struct Window {
     QString sfxz(qint64 iid) { return f.str(QString("select sfxz from zf_fjsfmxlsb where iid=%1").arg(iid)); }
 };
 
-} // namespace
+}  // namespace
 
 class TestChargeWindow : public QObject {
     Q_OBJECT
@@ -129,8 +129,16 @@ void TestChargeWindow::propertyFee_data()
     QTest::addColumn<QString>("quantity");
     QTest::addColumn<QString>("amount");
     QTest::addColumn<QString>("amountFor3Months");
-    QTest::newRow("by area") << "是" << "2" << "50.5" << "101" << "303";
-    QTest::newRow("by price") << "否" << "8" << "1" << "8" << "24";
+    QTest::newRow("by area") << "是"
+                             << "2"
+                             << "50.5"
+                             << "101"
+                             << "303";
+    QTest::newRow("by price") << "否"
+                              << "8"
+                              << "1"
+                              << "8"
+                              << "24";
 }
 
 void TestChargeWindow::propertyFee()
@@ -203,7 +211,7 @@ void TestChargeWindow::meterLineEntry()
     QVERIFY(win.meterShown());
     QVERIFY(!win.plainShown());
     QCOMPARE(win.e("Edit4")->text(), QString("1000"));  // the reading at rent-out
-    QCOMPARE(win.e("Edit7")->text(), QString());       // price kept (empty)
+    QCOMPARE(win.e("Edit7")->text(), QString());        // price kept (empty)
     win.e("Edit5")->setText("1120.5");
     QCOMPARE(win.e("Edit6")->text(), QString("120.5"));
     win.e("Edit7")->setText("0.8");

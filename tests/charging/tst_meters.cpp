@@ -41,12 +41,22 @@ void addPaid(TestEnv& env, const QString& fymc, int nf, int yf, double cur, doub
 {
     const bool power = fymc.startsWith("电费");
     insertRow(env.db, "zf_fjsfmxb",
-              {{"zdlsh", "SF1"}, {"fjbh", fjbh}, {"fjmc", "房" + fjbh}, {"sflx", fymc.left(2)}, {"fymc", fymc},
-               {power ? "bcdbsl" : "bcsbsl", cur}, {"dj", dj}, {"ssje", ssje}, {"nf", nf}, {"yf", yf},
-               {"zmc", zmc}, {"fkxm", "张三"}, {"ssqy", "A区"}});
+              {{"zdlsh", "SF1"},
+               {"fjbh", fjbh},
+               {"fjmc", "房" + fjbh},
+               {"sflx", fymc.left(2)},
+               {"fymc", fymc},
+               {power ? "bcdbsl" : "bcsbsl", cur},
+               {"dj", dj},
+               {"ssje", ssje},
+               {"nf", nf},
+               {"yf", yf},
+               {"zmc", zmc},
+               {"fkxm", "张三"},
+               {"ssqy", "A区"}});
 }
 
-} // namespace
+}  // namespace
 
 class TestMeters : public QObject {
     Q_OBJECT
@@ -58,10 +68,26 @@ private slots:
         QTest::addColumn<QString>("price");
         QTest::addColumn<QString>("usage");
         QTest::addColumn<QString>("amount");
-        QTest::newRow("whole") << "120" << "150" << "0.6" << "30" << "18";
-        QTest::newRow("decimals") << "1234.5" << "1300.1" << "0.8" << "65.6" << "52.48";
-        QTest::newRow("cent half up") << "0" << "1" << "0.125" << "1" << "0.13";
-        QTest::newRow("two decimals") << "10.25" << "10.5" << "1" << "0.25" << "0.25";
+        QTest::newRow("whole") << "120"
+                               << "150"
+                               << "0.6"
+                               << "30"
+                               << "18";
+        QTest::newRow("decimals") << "1234.5"
+                                  << "1300.1"
+                                  << "0.8"
+                                  << "65.6"
+                                  << "52.48";
+        QTest::newRow("cent half up") << "0"
+                                      << "1"
+                                      << "0.125"
+                                      << "1"
+                                      << "0.13";
+        QTest::newRow("two decimals") << "10.25"
+                                      << "10.5"
+                                      << "1"
+                                      << "0.25"
+                                      << "0.25";
     }
     void usageAndAmountAreExact()
     {
@@ -138,15 +164,33 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("focus");
-        QTest::newRow("item") << "item" << "" << "项目名称不能为空！" << int(MeterField::Item);
-        QTest::newRow("not a meter") << "item" << "押金" << "项目名称必须是水费或电费！" << int(MeterField::Item);
-        QTest::newRow("room") << "fjbh" << "" << "房间编号不能为空！" << int(MeterField::Room);
-        QTest::newRow("previous") << "previous" << "" << "上月度数不能为空！" << int(MeterField::Previous);
-        QTest::newRow("year") << "year" << "" << "年份不能为空！" << int(MeterField::Year);
-        QTest::newRow("month 13") << "month" << "13" << "月份必须是1到12的数字！" << int(MeterField::Month);
-        QTest::newRow("price text") << "price" << "abc" << "单价必须是数字！" << int(MeterField::Price);
-        QTest::newRow("huge amount") << "amount" << "1e12" << "金额必须是数字！" << int(MeterField::Amount);
-        QTest::newRow("unknown room") << "fjbh" << "999" << "没有这个房间编号！" << int(MeterField::Room);
+        QTest::newRow("item") << "item"
+                              << ""
+                              << "项目名称不能为空！" << int(MeterField::Item);
+        QTest::newRow("not a meter") << "item"
+                                     << "押金"
+                                     << "项目名称必须是水费或电费！" << int(MeterField::Item);
+        QTest::newRow("room") << "fjbh"
+                              << ""
+                              << "房间编号不能为空！" << int(MeterField::Room);
+        QTest::newRow("previous") << "previous"
+                                  << ""
+                                  << "上月度数不能为空！" << int(MeterField::Previous);
+        QTest::newRow("year") << "year"
+                              << ""
+                              << "年份不能为空！" << int(MeterField::Year);
+        QTest::newRow("month 13") << "month"
+                                  << "13"
+                                  << "月份必须是1到12的数字！" << int(MeterField::Month);
+        QTest::newRow("price text") << "price"
+                                    << "abc"
+                                    << "单价必须是数字！" << int(MeterField::Price);
+        QTest::newRow("huge amount") << "amount"
+                                     << "1e12"
+                                     << "金额必须是数字！" << int(MeterField::Amount);
+        QTest::newRow("unknown room") << "fjbh"
+                                      << "999"
+                                      << "没有这个房间编号！" << int(MeterField::Room);
     }
     void refusalsWriteNothing()
     {
@@ -155,8 +199,8 @@ private slots:
         TestEnv env;
         addRoom(env, "101");
         MeterInput in = reading("水费", "5", "9", "3");
-        QHash<QString, QString*> f{{"item", &in.item},   {"fjbh", &in.fjbh},   {"previous", &in.previous},
-                                   {"year", &in.year},   {"month", &in.month}, {"price", &in.price},
+        QHash<QString, QString*> f{{"item", &in.item},    {"fjbh", &in.fjbh},   {"previous", &in.previous},
+                                   {"year", &in.year},    {"month", &in.month}, {"price", &in.price},
                                    {"amount", &in.amount}};
         *f.value(field) = value;
         const MeterSaveResult r = saveMeterReading(env.db, in, "admin", QDate(2024, 5, 3));

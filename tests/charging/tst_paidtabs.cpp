@@ -44,11 +44,23 @@ struct PaidFixture : ChargeFixture {
         tick(addLine("网络费", 50));
         receipt = settleTicked(*this);
         // Same room, same day, an earlier tenant; and this tenant a day before.
-        insertRow(env.db, "zf_fjsfmxb", {{"zdlsh", "SF0"}, {"fjbh", "A101"}, {"fymc", "房租租金"}, {"ssje", 900.0},
-                                         {"fkiid", tenantId + 100}, {"sfrq", QDateTime(env.clock.day, QTime(9, 0))}});
-        insertRow(env.db, "zf_fjsfmxb", {{"zdlsh", "SF9"}, {"fjbh", "A101"}, {"fymc", "房租租金"}, {"ssje", 1200.0},
-                                         {"fkiid", tenantId}, {"sfrq", QDateTime(env.clock.day.addDays(-1), QTime(9, 0))},
-                                         {"sflx", "水费"}, {"nf", 2024}, {"yf", 4}});
+        insertRow(env.db, "zf_fjsfmxb",
+                  {{"zdlsh", "SF0"},
+                   {"fjbh", "A101"},
+                   {"fymc", "房租租金"},
+                   {"ssje", 900.0},
+                   {"fkiid", tenantId + 100},
+                   {"sfrq", QDateTime(env.clock.day, QTime(9, 0))}});
+        insertRow(env.db, "zf_fjsfmxb",
+                  {{"zdlsh", "SF9"},
+                   {"fjbh", "A101"},
+                   {"fymc", "房租租金"},
+                   {"ssje", 1200.0},
+                   {"fkiid", tenantId},
+                   {"sfrq", QDateTime(env.clock.day.addDays(-1), QTime(9, 0))},
+                   {"sflx", "水费"},
+                   {"nf", 2024},
+                   {"yf", 4}});
         // Another room's row under the same serial stays.
         insertRow(env.db, "zf_fjsfmxb", {{"zdlsh", receipt}, {"fjbh", "B202"}, {"fymc", "别的房间"}, {"ssje", 7.0}});
         w = std::make_unique<TFormfjsf>(env.ctx, ho);
@@ -78,7 +90,7 @@ struct PaidFixture : ChargeFixture {
     }
 };
 
-} // namespace
+}  // namespace
 
 class TestPaidTabs : public QObject {
     Q_OBJECT
@@ -118,7 +130,8 @@ private slots:
         g->setCurrentRow(1);  // the middle detail
         f.env.prompter.answers = {false};
         QTest::mouseClick(f.find<QPushButton>("spSkinButton7"), Qt::LeftButton);
-        QCOMPARE(f.env.prompter.last(), "ask:您确定要删除房间号为A101名称为 阳光公寓101;自动流水号 " + f.receipt + "的记录吗？");
+        QCOMPARE(f.env.prompter.last(),
+                 "ask:您确定要删除房间号为A101名称为 阳光公寓101;自动流水号 " + f.receipt + "的记录吗？");
         QCOMPARE(f.env.count("zf_fjsfmxb", "zdlsh='" + f.receipt + "'"), qint64(4));
 
         f.env.prompter.answers = {true};

@@ -61,7 +61,7 @@ void keepPdf(ChargeFixture& f)
     QFile::copy(f.env.printer->files.last(), to);
 }
 
-} // namespace
+}  // namespace
 
 class TestReceipts : public QObject {
     Q_OBJECT
@@ -215,10 +215,30 @@ void TestReceipts::fixedReceiptPrintsOnlyItsLines()
     QCOMPARE(f.env.printer->calls, QStringList{"direct:收费凭证表"});
     const QString t = flat(f.env.printer->lastPdfText());
     keepPdf(f);
-    for (const char* s : {"栖木物业管理有限公司", "收费凭证表", "房间编号:A101", "房间名称:阳光公寓101",
-                          "房客姓名:张三", "押金", "500.00", "水费", "3.5", "11.5", "40.00", "应收金额:540",
-                          "折扣金额:5", "实收金额:535", "大写:伍佰叁拾伍元整", "手工单号:NO-8", "操作员:admin", "租赁日期从：2024-05-01",
-                          "到2024-10-31", "打印时间:2024-05-19", "月初收费", "0571-88886666", "东湖路8号", "谢谢惠顾"})
+    for (const char* s : {"栖木物业管理有限公司",
+                          "收费凭证表",
+                          "房间编号:A101",
+                          "房间名称:阳光公寓101",
+                          "房客姓名:张三",
+                          "押金",
+                          "500.00",
+                          "水费",
+                          "3.5",
+                          "11.5",
+                          "40.00",
+                          "应收金额:540",
+                          "折扣金额:5",
+                          "实收金额:535",
+                          "大写:伍佰叁拾伍元整",
+                          "手工单号:NO-8",
+                          "操作员:admin",
+                          "租赁日期从：2024-05-01",
+                          "到2024-10-31",
+                          "打印时间:2024-05-19",
+                          "月初收费",
+                          "0571-88886666",
+                          "东湖路8号",
+                          "谢谢惠顾"})
         QVERIFY2(t.contains(flat(QString::fromUtf8(s))), s);
     QVERIFY2(!t.contains("网络费"), "an unticked line is not on the receipt");
     // No template is needed for the fixed form.
@@ -296,8 +316,8 @@ void TestReceipts::fixedFormBoxesNeverOverlap()
             const QRectF& r = a.rect;
             QVERIFY2(strip.contains(a.rect), qPrintable(a.text));
             // Every text fits its box as it will be drawn.
-            const QRectF need = QFontMetricsF(TFormdjdy::fontFor(a, 1200)).boundingRect(
-                QRectF(0, 0, a.rect.width() * 1200 / 25.4, 1e7), a.flags, a.text);
+            const QRectF need = QFontMetricsF(TFormdjdy::fontFor(a, 1200))
+                                    .boundingRect(QRectF(0, 0, a.rect.width() * 1200 / 25.4, 1e7), a.flags, a.text);
             QVERIFY2(need.width() * 25.4 / 1200 <= a.rect.width() + 0.01, qPrintable(a.text));
             QVERIFY2(need.height() * 25.4 / 1200 <= a.rect.height() + 0.01, qPrintable(a.text));
             for (int j = i + 1; j < page.boxes.size(); ++j) {
@@ -389,7 +409,10 @@ void TestReceipts::templatesKeepLongNamesInTheirBoxes()
         ChargeFixture f;
         f.env.settings->strdysd = "1";
         f.installTemplates();
-        Query(f.env.db, "update zf_fjb set fjmc=:m, fkxm=:t where fjbh='A101'").bind("m", room).bind("t", tenant).exec();
+        Query(f.env.db, "update zf_fjb set fjmc=:m, fkxm=:t where fjbh='A101'")
+            .bind("m", room)
+            .bind("t", tenant)
+            .exec();
         f.tick(f.addLine("房租租金", 12000));
         f.tick(f.addLine("水费", 4320.75, {{"sl", 1234.5}, {"dj", 3.5}}));
         Query(f.env.db, "update zf_fjsfmxlsb set fkxm=:t").bind("t", tenant).exec();
@@ -432,8 +455,7 @@ void TestReceipts::templateReceiptToPdf()
     QCOMPARE(f.env.printer->calls, QStringList{"dialog:收费单据"});
     keepPdf(f);
     const QString t = flat(f.env.printer->lastPdfText());
-    for (const char* s : {"A101", "阳光公寓101", "张三", "押金", "水费", "211.5", "540", "535",
-                          "伍佰叁拾伍元整"})
+    for (const char* s : {"A101", "阳光公寓101", "张三", "押金", "水费", "211.5", "540", "535", "伍佰叁拾伍元整"})
         QVERIFY2(t.contains(flat(QString::fromUtf8(s))), s);
     QVERIFY(t.contains(job.zdlsh));
     QVERIFY(!t.contains("网络费"));

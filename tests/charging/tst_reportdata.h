@@ -19,15 +19,28 @@ inline QString pageKey(int lineNumber)
 inline QVariantMap receiptHeader(const QString& key)
 {
     return {
-        {"fjbh", "A101"},          {"fjmc", "阳光公寓一单元"}, {"fkxm", "张三"},
-        {"lxdh", "13800138000"},   {"ysje", "100"},            {"zkje", "5"},
-        {"ssje", "95"},            {"sgdh", ""},               {"gsdz", "东湖路8号"},
-        {"czy", "admin"},          {"zdlsh", "SF24050100100001"},
+        {"fjbh", "A101"},
+        {"fjmc", "阳光公寓一单元"},
+        {"fkxm", "张三"},
+        {"lxdh", "13800138000"},
+        {"ysje", "100"},
+        {"zkje", "5"},
+        {"ssje", "95"},
+        {"sgdh", ""},
+        {"gsdz", "东湖路8号"},
+        {"czy", "admin"},
+        {"zdlsh", "SF24050100100001"},
         {"dysj", QDateTime(QDate(2024, 5, 1), QTime(0, 0))},
-        {"jedx", "玖拾伍元整"},    {"bz1", "0571-88886666"},   {"bz2", "谢谢惠顾"},
-        {"bz3", ""},               {"bz4", ""},                {"bz5", ""},
+        {"jedx", "玖拾伍元整"},
+        {"bz1", "0571-88886666"},
+        {"bz2", "谢谢惠顾"},
+        {"bz3", ""},
+        {"bz4", ""},
+        {"bz5", ""},
         {"gsmc", "栖木物业管理有限公司"},
-        {"ksrq", "2024-01-01"},    {"dqrq", "2024-12-31"},     {"bzsm", "现金支付"},
+        {"ksrq", "2024-01-01"},
+        {"dqrq", "2024-12-31"},
+        {"bzsm", "现金支付"},
         {"zdjh", key},
     };
 }
@@ -74,4 +87,4 @@ inline QString shippedTemplate(const QString& name)
     return qEnvironmentVariable("LK_SOURCE_DIR") + QStringLiteral("/resources/report/") + name;
 }
 
-} // namespace lk::test
+}  // namespace lk::test

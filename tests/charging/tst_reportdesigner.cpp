@@ -68,15 +68,14 @@ void drag(QGraphicsView* view, const QPointF& fromMm, const QPointF& toMm)
     QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, to);
 }
 
-template <typename T>
-T* child(QWidget* w, const char* name)
+template <typename T> T* child(QWidget* w, const char* name)
 {
     T* c = w->findChild<T*>(QString::fromLatin1(name));
     Q_ASSERT(c);
     return c;
 }
 
-} // namespace
+}  // namespace
 
 class TestReportDesigner : public QObject {
     Q_OBJECT

@@ -89,7 +89,7 @@ QString normalizedPdfText(const QString& pdf)
     return text;
 }
 
-} // namespace
+}  // namespace
 
 class TestReportEngine : public QObject {
     Q_OBJECT
@@ -118,31 +118,50 @@ void TestReportEngine::formatValue_data()
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain number") << QVariant(8.0) << "" << "8";
-    QTest::newRow("binary noise") << QVariant(0.1 + 0.2) << "" << "0.3";
-    QTest::newRow("money") << QVariant(12.5) << "0.00" << "12.50";
-    QTest::newRow("two-digit mask") << QVariant(5) << "00.00" << "05.00";
-    QTest::newRow("half up") << QVariant(2.675) << "0.00" << "2.68";
-    QTest::newRow("grouping") << QVariant(1234567.891) << "#,##0.00" << "1,234,567.89";
-    QTest::newRow("optional decimals") << QVariant(3.1) << "0.##" << "3.1";
-    QTest::newRow("no integer zero") << QVariant(0.5) << "#.##" << ".5";
-    QTest::newRow("negative") << QVariant(-3.5) << "0.00" << "-3.50";
-    QTest::newRow("negative section") << QVariant(-3.5) << "0.00;(0.00)" << "(3.50)";
-    QTest::newRow("zero section") << QVariant(0) << "0.00;-0.00;免" << "免";
-    QTest::newRow("tiny negative is zero") << QVariant(-0.001) << "0.00" << "0.00";
-    QTest::newRow("literal prefix and suffix") << QVariant(95) << "￥0.00元" << "￥95.00元";
-    QTest::newRow("number as text") << QVariant("12.5") << "0.00" << "12.50";
-    QTest::newRow("text stays text") << QVariant("abc") << "0.00" << "abc";
-    QTest::newRow("empty text") << QVariant("") << "0.00" << "";
-    QTest::newRow("null") << QVariant() << "0.00" << "";
+    QTest::newRow("plain number") << QVariant(8.0) << ""
+                                  << "8";
+    QTest::newRow("binary noise") << QVariant(0.1 + 0.2) << ""
+                                  << "0.3";
+    QTest::newRow("money") << QVariant(12.5) << "0.00"
+                           << "12.50";
+    QTest::newRow("two-digit mask") << QVariant(5) << "00.00"
+                                    << "05.00";
+    QTest::newRow("half up") << QVariant(2.675) << "0.00"
+                             << "2.68";
+    QTest::newRow("grouping") << QVariant(1234567.891) << "#,##0.00"
+                              << "1,234,567.89";
+    QTest::newRow("optional decimals") << QVariant(3.1) << "0.##"
+                                       << "3.1";
+    QTest::newRow("no integer zero") << QVariant(0.5) << "#.##"
+                                     << ".5";
+    QTest::newRow("negative") << QVariant(-3.5) << "0.00"
+                              << "-3.50";
+    QTest::newRow("negative section") << QVariant(-3.5) << "0.00;(0.00)"
+                                      << "(3.50)";
+    QTest::newRow("zero section") << QVariant(0) << "0.00;-0.00;免"
+                                  << "免";
+    QTest::newRow("tiny negative is zero") << QVariant(-0.001) << "0.00"
+                                           << "0.00";
+    QTest::newRow("literal prefix and suffix") << QVariant(95) << "￥0.00元"
+                                               << "￥95.00元";
+    QTest::newRow("number as text") << QVariant("12.5") << "0.00"
+                                    << "12.50";
+    QTest::newRow("text stays text") << QVariant("abc") << "0.00"
+                                     << "abc";
+    QTest::newRow("empty text") << QVariant("") << "0.00"
+                                << "";
+    QTest::newRow("null") << QVariant() << "0.00"
+                          << "";
     QTest::newRow("date-time at midnight") << QVariant(QDateTime(QDate(2024, 5, 1), QTime(0, 0))) << ""
                                            << "2024-05-01";
     QTest::newRow("date-time") << QVariant(QDateTime(QDate(2024, 5, 1), QTime(13, 45, 10))) << ""
                                << "2024-05-01 13:45:10";
     QTest::newRow("date pattern") << QVariant(QDateTime(QDate(2024, 5, 1), QTime(13, 45))) << "yyyy-MM-dd"
                                   << "2024-05-01";
-    QTest::newRow("date text pattern") << QVariant("2024-5-1") << "yyyy年MM月dd日" << "2024年05月01日";
-    QTest::newRow("date pattern on text") << QVariant("张三") << "yyyy-MM-dd" << "张三";
+    QTest::newRow("date text pattern") << QVariant("2024-5-1") << "yyyy年MM月dd日"
+                                       << "2024年05月01日";
+    QTest::newRow("date pattern on text") << QVariant("张三") << "yyyy-MM-dd"
+                                          << "张三";
 }
 
 void TestReportEngine::formatValue()
@@ -160,15 +179,20 @@ void TestReportEngine::hideWhenZero_data()
     QTest::addColumn<QVariant>("first");
     QTest::addColumn<QVariant>("second");
     QTest::addColumn<QString>("expected");  // empty: not printed
-    QTest::newRow("field zero") << "" << "tb_mxb.sl" << QVariant(0.0) << QVariant() << "";
-    QTest::newRow("field zero text") << "" << "tb_mxb.sl" << QVariant("0") << QVariant() << "";
-    QTest::newRow("field null") << "" << "tb_mxb.sl" << QVariant() << QVariant() << "";
-    QTest::newRow("field value") << "" << "tb_mxb.sl" << QVariant(2.5) << QVariant() << "2.5";
-    QTest::newRow("both zero") << "[tb_mxb.scdbsl]-[tb_mxb.Bcdbsl]" << "" << QVariant(0.0) << QVariant("0.00")
-                               << "";
-    QTest::newRow("one reading") << "[tb_mxb.scdbsl]-[tb_mxb.Bcdbsl]" << "" << QVariant(0.0) << QVariant(35.0)
-                                 << "0-35";
-    QTest::newRow("static text stays") << "单位：度" << "" << QVariant(0.0) << QVariant(0.0) << "单位：度";
+    QTest::newRow("field zero") << ""
+                                << "tb_mxb.sl" << QVariant(0.0) << QVariant() << "";
+    QTest::newRow("field zero text") << ""
+                                     << "tb_mxb.sl" << QVariant("0") << QVariant() << "";
+    QTest::newRow("field null") << ""
+                                << "tb_mxb.sl" << QVariant() << QVariant() << "";
+    QTest::newRow("field value") << ""
+                                 << "tb_mxb.sl" << QVariant(2.5) << QVariant() << "2.5";
+    QTest::newRow("both zero") << "[tb_mxb.scdbsl]-[tb_mxb.Bcdbsl]"
+                               << "" << QVariant(0.0) << QVariant("0.00") << "";
+    QTest::newRow("one reading") << "[tb_mxb.scdbsl]-[tb_mxb.Bcdbsl]"
+                                 << "" << QVariant(0.0) << QVariant(35.0) << "0-35";
+    QTest::newRow("static text stays") << "单位：度"
+                                       << "" << QVariant(0.0) << QVariant(0.0) << "单位：度";
 }
 
 void TestReportEngine::hideWhenZero()
@@ -205,8 +229,7 @@ void TestReportEngine::thirteenLinesSixToAPage()
     const auto pages = layoutReport(t, receiptData(13));
     QCOMPARE(pageKeys(pages), (QStringList{"1_1", "2_2", "3_3"}));
 
-    QCOMPARE(itemTexts(pages[0], "line_item"),
-             (QStringList{"费用1", "费用2", "费用3", "费用4", "费用5", "费用6"}));
+    QCOMPARE(itemTexts(pages[0], "line_item"), (QStringList{"费用1", "费用2", "费用3", "费用4", "费用5", "费用6"}));
     QCOMPARE(itemTexts(pages[1], "line_no"), (QStringList{"7", "8", "9", "10", "11", "12"}));
     QCOMPARE(itemTexts(pages[2], "line_item"), QStringList{"费用13"});
     QCOMPARE(itemTexts(pages[2], "page_no"), QStringList{"第3页 共3页"});
@@ -362,8 +385,7 @@ void TestReportEngine::brokenTemplatePrintsNothing()
         previewReport(printer, nullptr, missing, data, "收费收据");
         QFAIL("previewed without a template");
     } catch (const AppError& e) {
-        QVERIFY2(e.message().contains("找不到报表模板文件") && e.message().contains(missing),
-                 qPrintable(e.message()));
+        QVERIFY2(e.message().contains("找不到报表模板文件") && e.message().contains(missing), qPrintable(e.message()));
     }
     QVERIFY_THROWS_EXCEPTION(AppError, printReport(printer, nullptr, missing, data, "收费收据"));
     QVERIFY_THROWS_EXCEPTION(AppError, printReportDirect(printer, missing, data, "收费收据"));
@@ -407,9 +429,10 @@ void TestReportEngine::receiptPdfCarriesChineseText()
     const QString pdf = dir.filePath("receipt.pdf");
     renderToPdf(ReportTemplate::load(shippedTemplate(kReceiptTemplateFile)), receiptData(13), pdf);
     const QString text = normalizedPdfText(pdf);
-    for (const char* s : {"栖木物业管理有限公司", "房间编号：A101", "房客：张三", "阳光公寓一单元", "费用1", "费用13",
-                          "玖拾伍元整", "￥95.00", "收费日期：2024-05-01", "收款人：admin", "1001-1051",
-                          "流水号：SF24050100100001", "租期：2024-01-01 至 2024-12-31", "备注：现金支付", "合计人民币", "第1页 共3页"})
+    for (const char* s :
+         {"栖木物业管理有限公司", "房间编号：A101", "房客：张三", "阳光公寓一单元", "费用1", "费用13", "玖拾伍元整",
+          "￥95.00", "收费日期：2024-05-01", "收款人：admin", "1001-1051", "流水号：SF24050100100001",
+          "租期：2024-01-01 至 2024-12-31", "备注：现金支付", "合计人民币", "第1页 共3页"})
         QVERIFY2(text.contains(QString::fromUtf8(s)), s);
     QVERIFY(text.contains(QRegularExpression("收\\s*费\\s*收\\s*据")));
     QCOMPARE(text.count('\f'), 3);  // one form feed per page
@@ -452,7 +475,7 @@ QPointF wordAt(const QString& pdf, const QString& start)
     return {-1, -1};
 }
 
-} // namespace
+}  // namespace
 
 void TestReportEngine::printerAndPdfPlaceTextAlike()
 {

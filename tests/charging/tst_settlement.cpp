@@ -28,7 +28,7 @@ SettlementValues values(double due, double discount, double received, const QDat
     return v;
 }
 
-} // namespace
+}  // namespace
 
 class TestSettlement : public QObject {
     Q_OBJECT
@@ -51,8 +51,14 @@ private slots:
 void TestSettlement::twoOfThreeLinesWithDiscount()
 {
     ChargeFixture f;
-    const qint64 water = f.addLine("水费", 40, {{"sflx", "水费"}, {"scsbsl", 200.0}, {"bcsbsl", 211.5},
-                                                {"sl", 11.5}, {"dj", 3.5}, {"ysfje", 40.0}, {"sgdh", "W-1"}});
+    const qint64 water = f.addLine("水费", 40,
+                                   {{"sflx", "水费"},
+                                    {"scsbsl", 200.0},
+                                    {"bcsbsl", 211.5},
+                                    {"sl", 11.5},
+                                    {"dj", 3.5},
+                                    {"ysfje", 40.0},
+                                    {"sgdh", "W-1"}});
     const qint64 net = f.addLine("网络费", 60, {{"sflx", "其他"}, {"its", ""}, {"bzsm", "宽带"}});
     const qint64 third = f.addLine("电费", 25, {{"sgdh", "LAST"}, {"nf", 2024}, {"yf", 4}});
     f.tick(water);
@@ -215,10 +221,10 @@ void TestSettlement::preparingStoresSerialRentMonthAndCheckoutTicks()
 {
     ChargeFixture f;
     const qint64 a = f.addLine("网络费", 50, {{"zdlsh", "SF24051800100003"}});
-    const qint64 rent = f.addLine("房租租金", 1200, {{"zdlsh", "SF24052000100001"}, {"sflx", "房租租金"},
-                                                      {"nf", 2024}, {"yf", 1}});
-    const qint64 paid = f.addLine("房租租金", 1200, {{"zdlsh", "OLD"}, {"sflx", "房租租金"}, {"sfsf", "是"},
-                                                      {"nf", 2023}, {"yf", 2}});
+    const qint64 rent = f.addLine("房租租金", 1200,
+                                  {{"zdlsh", "SF24052000100001"}, {"sflx", "房租租金"}, {"nf", 2024}, {"yf", 1}});
+    const qint64 paid = f.addLine("房租租金", 1200,
+                                  {{"zdlsh", "OLD"}, {"sflx", "房租租金"}, {"sfsf", "是"}, {"nf", 2023}, {"yf", 2}});
     f.tick(rent);
     f.env.clock.day = QDate(2024, 7, 3);
     const SettlementStart s = prepareSettlement(f.env.db, "A101", f.env.clock.day);
@@ -252,21 +258,77 @@ void TestSettlement::validation_data()
     QTest::addColumn<QString>("date");
     QTest::addColumn<QString>("message");
     QTest::addColumn<ChargeField>("focus");
-    QTest::newRow("ok, empty discount") << "100" << "" << "100" << "2024-05-20" << "" << ChargeField::None;
-    QTest::newRow("ok, short date") << "100" << "5" << "95" << "2024-5-2" << "" << ChargeField::None;
-    QTest::newRow("ok, date and time") << "100" << "5" << "95" << "2024-05-02 13:45:00" << "" << ChargeField::None;
-    QTest::newRow("no due") << "" << "0" << "100" << "2024-05-20" << "应收金额不能为空！" << ChargeField::Due;
-    QTest::newRow("no received") << "100" << "0" << "" << "2024-05-20" << "实收金额不能为空！" << ChargeField::Received;
-    QTest::newRow("lone minus discount") << "100" << "-" << "100" << "2024-05-20" << "折扣金额必须是数字！" << ChargeField::Discount;
-    QTest::newRow("bad received") << "100" << "0" << "9..5" << "2024-05-20" << "实收金额必须是数字！" << ChargeField::Received;
-    QTest::newRow("bad due") << "1e" << "0" << "100" << "2024-05-20" << "应收金额必须是数字！" << ChargeField::Due;
-    QTest::newRow("no date") << "100" << "0" << "100" << "" << "收费日期不能为空！" << ChargeField::ChargeDate;
-    QTest::newRow("bad date") << "100" << "0" << "100" << "2024-02-30" << "收费日期格式不对！" << ChargeField::ChargeDate;
-    QTest::newRow("date with junk") << "100" << "0" << "100" << "2024-05-20x" << "收费日期格式不对！" << ChargeField::ChargeDate;
+    QTest::newRow("ok, empty discount") << "100"
+                                        << ""
+                                        << "100"
+                                        << "2024-05-20"
+                                        << "" << ChargeField::None;
+    QTest::newRow("ok, short date") << "100"
+                                    << "5"
+                                    << "95"
+                                    << "2024-5-2"
+                                    << "" << ChargeField::None;
+    QTest::newRow("ok, date and time") << "100"
+                                       << "5"
+                                       << "95"
+                                       << "2024-05-02 13:45:00"
+                                       << "" << ChargeField::None;
+    QTest::newRow("no due") << ""
+                            << "0"
+                            << "100"
+                            << "2024-05-20"
+                            << "应收金额不能为空！" << ChargeField::Due;
+    QTest::newRow("no received") << "100"
+                                 << "0"
+                                 << ""
+                                 << "2024-05-20"
+                                 << "实收金额不能为空！" << ChargeField::Received;
+    QTest::newRow("lone minus discount") << "100"
+                                         << "-"
+                                         << "100"
+                                         << "2024-05-20"
+                                         << "折扣金额必须是数字！" << ChargeField::Discount;
+    QTest::newRow("bad received") << "100"
+                                  << "0"
+                                  << "9..5"
+                                  << "2024-05-20"
+                                  << "实收金额必须是数字！" << ChargeField::Received;
+    QTest::newRow("bad due") << "1e"
+                             << "0"
+                             << "100"
+                             << "2024-05-20"
+                             << "应收金额必须是数字！" << ChargeField::Due;
+    QTest::newRow("no date") << "100"
+                             << "0"
+                             << "100"
+                             << ""
+                             << "收费日期不能为空！" << ChargeField::ChargeDate;
+    QTest::newRow("bad date") << "100"
+                              << "0"
+                              << "100"
+                              << "2024-02-30"
+                              << "收费日期格式不对！" << ChargeField::ChargeDate;
+    QTest::newRow("date with junk") << "100"
+                                    << "0"
+                                    << "100"
+                                    << "2024-05-20x"
+                                    << "收费日期格式不对！" << ChargeField::ChargeDate;
     const QString tooLarge = "太大，必须小于1000000000000！";
-    QTest::newRow("due 1e308") << "1e308" << "0" << "100" << "2024-05-20" << "应收金额" + tooLarge << ChargeField::Due;
-    QTest::newRow("discount -10^12") << "100" << "-1e12" << "100" << "2024-05-20" << "折扣金额" + tooLarge << ChargeField::Discount;
-    QTest::newRow("received 10^12") << "100" << "0" << "1000000000000" << "2024-05-20" << "实收金额" + tooLarge << ChargeField::Received;
+    QTest::newRow("due 1e308") << "1e308"
+                               << "0"
+                               << "100"
+                               << "2024-05-20"
+                               << "应收金额" + tooLarge << ChargeField::Due;
+    QTest::newRow("discount -10^12") << "100"
+                                     << "-1e12"
+                                     << "100"
+                                     << "2024-05-20"
+                                     << "折扣金额" + tooLarge << ChargeField::Discount;
+    QTest::newRow("received 10^12") << "100"
+                                    << "0"
+                                    << "1000000000000"
+                                    << "2024-05-20"
+                                    << "实收金额" + tooLarge << ChargeField::Received;
 }
 
 void TestSettlement::validation()

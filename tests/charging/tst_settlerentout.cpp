@@ -34,9 +34,20 @@ void TestSettleRentOut::rentOutDepositWaterAndReceipt()
                         env.path(QString("report/") + f));
     }
     const qint64 tenant = insertRow(env.db, "zf_fkxxb", {{"fkxm", "李四"}, {"sjhm", "13700000000"}});
-    insertRow(env.db, "zf_fjb", {{"fjbh", "301"}, {"fjmc", "南苑301"}, {"fjlx", "一室一厅"}, {"fjmj", 60.0},
-                                  {"fjzt", "空闲"}, {"fjydzt", "空闲"}, {"czlx", "月"}, {"yzjg", 1500.0},
-                                  {"sbds", 88.0}, {"dbds", 400.0}, {"ssqy", "南区"}, {"zmc", "3幢"}, {"dymc", "2单元"}});
+    insertRow(env.db, "zf_fjb",
+              {{"fjbh", "301"},
+               {"fjmc", "南苑301"},
+               {"fjlx", "一室一厅"},
+               {"fjmj", 60.0},
+               {"fjzt", "空闲"},
+               {"fjydzt", "空闲"},
+               {"czlx", "月"},
+               {"yzjg", 1500.0},
+               {"sbds", 88.0},
+               {"dbds", 400.0},
+               {"ssqy", "南区"},
+               {"zmc", "3幢"},
+               {"dymc", "2单元"}});
     Query(env.db, "delete from zf_sfxmb where sfmc in ('押金', '水费')").exec();  // the built-in ones
     insertRow(env.db, "zf_sfxmb", {{"sfmc", "押金"}, {"sflx", "押金"}, {"dj", 1000.0}});
     insertRow(env.db, "zf_sfxmb", {{"sfmc", "水费"}, {"sflx", "水费"}, {"dj", 4.0}});
@@ -107,7 +118,8 @@ void TestSettleRentOut::rentOutDepositWaterAndReceipt()
     QCOMPARE(env.scalar("select yjje from zf_fjb where fjbh='301'"), QString("1000"));
     QCOMPARE(env.count("zf_fjsfmxb"), 2);
     QCOMPARE(w.totalText(), QString("48"));
-    const QString pdf = env.printer->lastPdfText().normalized(QString::NormalizationForm_KC).remove(QRegularExpression("\\s+"));
+    const QString pdf =
+        env.printer->lastPdfText().normalized(QString::NormalizationForm_KC).remove(QRegularExpression("\\s+"));
     for (const char* s : {"301", "南苑301", "李四", "押金", "房租租金", "2400", "贰仟肆佰元整"})
         QVERIFY2(pdf.contains(QString::fromUtf8(s)), s);
     QVERIFY(!pdf.contains("水费"));

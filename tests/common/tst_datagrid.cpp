@@ -24,7 +24,7 @@ void wheel(QWidget* w, int deltaY)
                   Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &e);
 }
-} // namespace
+}  // namespace
 
 class TstDataGrid : public QObject {
     Q_OBJECT
@@ -129,8 +129,8 @@ private slots:
         auto rs = std::make_shared<ResultSet>();
         rs->columns = {"fjbh", "je"};
         rs->index = {{"fjbh", 0}, {"je", 1}};
-        for (const auto& [room, amount] : std::initializer_list<std::pair<const char*, double>>{
-                 {"B2", 10}, {"A10", 9}, {"A9", 100}})
+        for (const auto& [room, amount] :
+             std::initializer_list<std::pair<const char*, double>>{{"B2", 10}, {"A10", 9}, {"A9", 100}})
             rs->rows.push_back({QString(room), amount});
         DataGrid g;
         g.resize(400, 200);

@@ -14,8 +14,14 @@
 using namespace lk;
 
 namespace {
-QPushButton* button(QWidget* dlg, const char* name) { return dlg->findChild<QPushButton*>(name); }
-QString label(QWidget* dlg, const char* name) { return dlg->findChild<QLabel*>(name)->text(); }
+QPushButton* button(QWidget* dlg, const char* name)
+{
+    return dlg->findChild<QPushButton*>(name);
+}
+QString label(QWidget* dlg, const char* name)
+{
+    return dlg->findChild<QLabel*>(name)->text();
+}
 
 // Runs the real picker and acts on its dialog once it is up.
 std::optional<QDate> pickWith(const QDate& initial, std::function<void(TBrDateForm*)> act)
@@ -28,7 +34,7 @@ std::optional<QDate> pickWith(const QDate& initial, std::function<void(TBrDateFo
     CalendarDatePicker picker;
     return picker.pick(nullptr, initial);
 }
-} // namespace
+}  // namespace
 
 class TstDatePicker : public QObject {
     Q_OBJECT

@@ -21,7 +21,7 @@ void store(test::TestEnv& env, const QString& tableColumn, const QString& number
 }
 
 using Maker = QString (*)(Tdbhouse&, const QDate&);
-} // namespace
+}  // namespace
 
 Q_DECLARE_METATYPE(Maker)
 
@@ -46,19 +46,18 @@ private slots:
             << sf << "zf_fjsfhzb.zdlsh"
             << QStringList{"SF24050100200050", "SF24043000100070", "SF24050200100090", "SF24050100100004"}
             << "SF24050100100005";
-        QTest::newRow("SF does not count XZ") << sf << "zf_fjsfhzb.zdlsh" << QStringList{"XZ24050100100007"}
-                                              << "SF24050100100001";
-        QTest::newRow("XZ does not count SF") << xz << "zf_fjsfhzb.zdlsh"
-                                              << QStringList{"SF24050100100007", "XZ24050100100002"}
-                                              << "XZ24050100100003";
+        QTest::newRow("SF does not count XZ")
+            << sf << "zf_fjsfhzb.zdlsh" << QStringList{"XZ24050100100007"} << "SF24050100100001";
+        QTest::newRow("XZ does not count SF")
+            << xz << "zf_fjsfhzb.zdlsh" << QStringList{"SF24050100100007", "XZ24050100100002"} << "XZ24050100100003";
         QTest::newRow("debt") << qk << "x_khqkmxb.zddh" << QStringList{"QK24050100100011"} << "QK24050100100012";
         QTest::newRow("repayment") << hk << "x_hkb.zddh" << QStringList{} << "HK24050100100001";
         // A cancelled or ended tenancy clears the room's number; the history
         // and the attachments keep it.
-        QTest::newRow("contract in rental history") << ht << "zf_fjczbakb.htbhz"
-                                                    << QStringList{"HT24050100100042"} << "HT24050100100043";
-        QTest::newRow("contract in attachments") << ht << "dd_ckwjb.htbhz" << QStringList{"HT24050100100008"}
-                                                 << "HT24050100100009";
+        QTest::newRow("contract in rental history")
+            << ht << "zf_fjczbakb.htbhz" << QStringList{"HT24050100100042"} << "HT24050100100043";
+        QTest::newRow("contract in attachments")
+            << ht << "dd_ckwjb.htbhz" << QStringList{"HT24050100100008"} << "HT24050100100009";
         // The book keeps its serials when the receipts are emptied.
         QTest::newRow("SF in the book") << sf << "zf_cwb.zdlsh" << QStringList{"SF24050100100031"}
                                         << "SF24050100100032";

@@ -90,7 +90,7 @@ std::shared_ptr<ResultSet> sampleRows()
     return rs;
 }
 
-} // namespace
+}  // namespace
 
 class TstGridExport : public QObject {
     Q_OBJECT
@@ -98,8 +98,8 @@ private:
     std::unique_ptr<DataGrid> makeGrid(std::shared_ptr<const ResultSet> rs)
     {
         auto g = std::make_unique<DataGrid>();
-        g->setColumns({{"fjbh", "房间编号"}, {"secret", "隐藏"}, {"je", "金额"}, {"rq", "日期"},
-                       {"bz", "备注"}, {"sl", "数量"}});
+        g->setColumns(
+            {{"fjbh", "房间编号"}, {"secret", "隐藏"}, {"je", "金额"}, {"rq", "日期"}, {"bz", "备注"}, {"sl", "数量"}});
         g->setResult(std::move(rs));
         return g;
     }
@@ -180,11 +180,16 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("saved");
-        QTest::newRow("plain") << "report" << "report.xlsx";
-        QTest::newRow("xlsx") << "report.xlsx" << "report.xlsx";
-        QTest::newRow("upper") << "REPORT.XLSX" << "REPORT.XLSX";
-        QTest::newRow("old xls") << "report.xls" << "report.xlsx";
-        QTest::newRow("chinese") << "房间列表" << "房间列表.xlsx";
+        QTest::newRow("plain") << "report"
+                               << "report.xlsx";
+        QTest::newRow("xlsx") << "report.xlsx"
+                              << "report.xlsx";
+        QTest::newRow("upper") << "REPORT.XLSX"
+                               << "REPORT.XLSX";
+        QTest::newRow("old xls") << "report.xls"
+                                 << "report.xlsx";
+        QTest::newRow("chinese") << "房间列表"
+                                 << "房间列表.xlsx";
     }
     void fileNameSuffix()
     {
@@ -224,7 +229,8 @@ private slots:
         env.files.results.push_back(env.path("old"));
         env.prompter.answers = {true};
         QVERIFY(ExportGridToExcel(env.ctx, nullptr, grid.get()));
-        QCOMPARE(env.prompter.log, (QStringList{"ask:该文件已经存在，要覆盖吗？", "info:提示:文件已保存到“" + file + "”。"}));
+        QCOMPARE(env.prompter.log,
+                 (QStringList{"ask:该文件已经存在，要覆盖吗？", "info:提示:文件已保存到“" + file + "”。"}));
         QCOMPARE(readXlsx(file).text("A2"), QString("A101"));
         // Only the workbook is left, no temporary file beside it.
         QCOMPARE(QDir(env.dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"old.xlsx"});

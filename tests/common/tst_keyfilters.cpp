@@ -24,7 +24,7 @@ void typeText(QWidget* w, const QString& text)
         QApplication::sendEvent(w, &release);
     }
 }
-} // namespace
+}  // namespace
 Q_DECLARE_METATYPE(Install)
 
 class TstKeyFilters : public QObject {
@@ -36,11 +36,15 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("result");
         for (auto [name, fn] : {std::pair{"plain", &NumericKeyFilter}, std::pair{"esc", &NumericKeyFilterEsc}}) {
-            QTest::newRow(qPrintable(QString(name) + " digits")) << Install(fn) << "12.50" << "12.50";
-            QTest::newRow(qPrintable(QString(name) + " letters dropped")) << Install(fn) << "1a2b,3 " << "123";
+            QTest::newRow(qPrintable(QString(name) + " digits")) << Install(fn) << "12.50"
+                                                                 << "12.50";
+            QTest::newRow(qPrintable(QString(name) + " letters dropped")) << Install(fn) << "1a2b,3 "
+                                                                          << "123";
             // "-" and "." are accepted anywhere; the save checks the number.
-            QTest::newRow(qPrintable(QString(name) + " signs anywhere")) << Install(fn) << "5-.-." << "5-.-.";
-            QTest::newRow(qPrintable(QString(name) + " full-width")) << Install(fn) << "１２。" << "";
+            QTest::newRow(qPrintable(QString(name) + " signs anywhere")) << Install(fn) << "5-.-."
+                                                                         << "5-.-.";
+            QTest::newRow(qPrintable(QString(name) + " full-width")) << Install(fn) << "１２。"
+                                                                     << "";
         }
     }
     void typedCharacters()

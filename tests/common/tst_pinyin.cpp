@@ -62,9 +62,15 @@ void TestPinyin::initialsOfGbkBytes_data()
     QTest::addColumn<QString>("initials");
     QTest::newRow("zhang san") << QByteArray("\xD5\xC5\xC8\xFD") << u"zs"_s;
     QTest::newRow("lone lead byte at the end") << QByteArray("\xD5\xC5\xD5") << u"z"_s;
-    QTest::newRow("lone lead byte before a digit") << QByteArray("\xD5" "1\xC8\xFD") << u"1s"_s;
-    QTest::newRow("lone 0x80") << QByteArray("\x80" "a") << u"a"_s;
-    QTest::newRow("0xFF pair") << QByteArray("\xFF\xFF" "b") << u"b"_s;
+    QTest::newRow("lone lead byte before a digit") << QByteArray("\xD5"
+                                                                 "1\xC8\xFD")
+                                                   << u"1s"_s;
+    QTest::newRow("lone 0x80") << QByteArray("\x80"
+                                             "a")
+                               << u"a"_s;
+    QTest::newRow("0xFF pair") << QByteArray("\xFF\xFF"
+                                             "b")
+                               << u"b"_s;
     QTest::newRow("empty") << QByteArray() << QString();
 }
 
@@ -95,7 +101,9 @@ void TestPinyin::readingOfCode_data()
     QTest::newRow("undefined code") << QByteArray("\xA1\x40") << QString();
     QTest::newRow("trail 0xFF") << QByteArray("\xFE\xFF") << QString();
     QTest::newRow("lead 0xFF") << QByteArray("\xFF\xA1") << QString();
-    QTest::newRow("trail below 0x40 reads the lead alone") << QByteArray("\xB0" "1") << QString();
+    QTest::newRow("trail below 0x40 reads the lead alone") << QByteArray("\xB0"
+                                                                         "1")
+                                                           << QString();
     QTest::newRow("ASCII pair reads the first byte") << QByteArray("A1") << u"A"_s;
     // Numbered signs
     QTest::newRow("small roman i") << QByteArray("\xA2\xA1") << u"1"_s;
@@ -172,20 +180,25 @@ void TestPinyin::commonReadings_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("readings");
-    QTest::newRow("surnames 1") << u"王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗"_s
+    QTest::newRow("surnames 1")
+        << u"王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗"_s
         << u"wang li zhang liu chen yang huang zhao wu zhou xu sun ma zhu hu guo he gao lin luo"_s;
-    QTest::newRow("surnames 2") << u"郑梁谢宋唐许韩冯邓曹彭肖田董袁潘于蒋蔡杜"_s
+    QTest::newRow("surnames 2")
+        << u"郑梁谢宋唐许韩冯邓曹彭肖田董袁潘于蒋蔡杜"_s
         << u"zheng liang xie song tang xu han feng deng cao peng xiao tian dong yuan pan yu jiang cai du"_s;
-    QTest::newRow("surnames 3") << u"叶程苏魏丁任姚卢姜崔钟谭陆汪范金廖贾夏韦"_s
+    QTest::newRow("surnames 3")
+        << u"叶程苏魏丁任姚卢姜崔钟谭陆汪范金廖贾夏韦"_s
         << u"ye cheng su wei ding ren yao lu jiang cui zhong tan lu wang fan jin liao jia xia wei"_s;
-    QTest::newRow("surnames 4") << u"方白邹孟熊秦邱江尹薛段雷侯龙史陶黎贺顾毛"_s
+    QTest::newRow("surnames 4")
+        << u"方白邹孟熊秦邱江尹薛段雷侯龙史陶黎贺顾毛"_s
         << u"fang bai zou meng xiong qin qiu jiang yin xue duan lei hou long shi tao li he gu mao"_s;
     QTest::newRow("surnames 5") << u"郝龚邵钱严武戴莫孔向汤欧"_s
-        << u"hao gong shao qian yan wu dai mo kong xiang tang ou"_s;
-    QTest::newRow("given names") << u"伟芳娜敏静丽强磊军洋勇艳杰涛明超秀霞平刚"_s
+                                << u"hao gong shao qian yan wu dai mo kong xiang tang ou"_s;
+    QTest::newRow("given names")
+        << u"伟芳娜敏静丽强磊军洋勇艳杰涛明超秀霞平刚"_s
         << u"wei fang na min jing li qiang lei jun yang yong yan jie tao ming chao xiu xia ping gang"_s;
     QTest::newRow("property words") << u"房屋出租管理物业押金水电费"_s
-        << u"fang wu chu zu guan li wu ye ya jin shui dian fei"_s;
+                                    << u"fang wu chu zu guan li wu ye ya jin shui dian fei"_s;
     QTest::newRow("u with umlaut") << u"吕女绿"_s << u"lv nv lv"_s;
 }
 

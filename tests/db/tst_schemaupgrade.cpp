@@ -64,7 +64,7 @@ QByteArray bytes(const QString& file)
     return f.readAll();
 }
 
-} // namespace
+}  // namespace
 
 class TstSchemaUpgrade : public QObject {
     Q_OBJECT
@@ -206,8 +206,7 @@ private slots:
         QTest::newRow("room update") << "update zf_fjb set fjydzt = :v where fjbh = :fjbh";
         QTest::newRow("tenant by id") << "select * from zf_fkxxb where iid = :iid";
         QTest::newRow("tenant by name") << "select * from zf_fkxxb where fkxm = :fkxm";
-        QTest::newRow("pending lines")
-            << "select * from zf_fjsfmxlsb where fjbh=:fjbh and sfsf=:sfsf order by iid";
+        QTest::newRow("pending lines") << "select * from zf_fjsfmxlsb where fjbh=:fjbh and sfsf=:sfsf order by iid";
         QTest::newRow("pending total")
             << "select sum(ssje) as expr1001 from zf_fjsfmxlsb where fjbh=:fjbh and sfsf=:sfsf and sfxz<>0";
         QTest::newRow("settlement: rent month")
@@ -217,7 +216,8 @@ private slots:
             << "select count(*) as expr1000 from zf_fjsfmxlsb where fjbh=:fjbh and sfsf=:sfsf and tzbz='1'";
         QTest::newRow("settlement: line paid") << "update zf_fjsfmxlsb set sfsf=:sfsf where iid=:iid";
         QTest::newRow("paid lines") << "select * from zf_fjsfmxb where fjbh = :fjbh and fkiid = :fkiid";
-        QTest::newRow("meter reading") << "select bcdbsl from zf_fjsfmxb where fjbh = :fjbh and sflx = :kind and nf <= :nf";
+        QTest::newRow("meter reading")
+            << "select bcdbsl from zf_fjsfmxb where fjbh = :fjbh and sflx = :kind and nf <= :nf";
         QTest::newRow("receipt lines") << "select * from zf_fjsfmxb where zdlsh = :zdlsh and fjbh = :fjbh";
         QTest::newRow("contract") << "select * from zf_fjb where htbhz = :htbhz";
         QTest::newRow("contract history") << "select * from zf_fjczbakb where htbhz = :htbhz";
@@ -228,8 +228,8 @@ private slots:
         for (const char* tc : {"zf_fjsfhzb.zdlsh", "zf_cwb.zdlsh", "zf_fjb.htbhz", "zf_fjczbakb.htbhz",
                                "dd_ckwjb.htbhz", "x_khqkmxb.zddh", "x_hkb.zddh"}) {
             const QStringList p = QString(tc).split('.');
-            QTest::newRow(tc) << QStringLiteral("select max(%1) as expr1000 from %2 where %1 >= :lo and %1 < :hi")
-                                     .arg(p[1], p[0]);
+            QTest::newRow(tc)
+                << QStringLiteral("select max(%1) as expr1000 from %2 where %1 >= :lo and %1 < :hi").arg(p[1], p[0]);
         }
     }
     void keyLookupsSearchAnIndex()
@@ -245,8 +245,8 @@ private slots:
             if (step.startsWith("USE TEMP B-TREE"))
                 continue;
             const bool search = step.startsWith("SEARCH")
-                && (step.contains("USING INDEX") || step.contains("USING COVERING INDEX")
-                    || step.contains("INTEGER PRIMARY KEY"));
+                                && (step.contains("USING INDEX") || step.contains("USING COVERING INDEX")
+                                    || step.contains("INTEGER PRIMARY KEY"));
             QVERIFY2(search, qPrintable(step + "  <-  " + sql));
         }
         // a room's pending lines through the room's index, not every open line of the office

@@ -8,9 +8,14 @@ namespace lk::test {
 
 inline qint64 addRoom(TestEnv& env, const QString& fjbh, const QVariantMap& more = {})
 {
-    QVariantMap v{{"fjbh", fjbh}, {"fjmc", fjbh + QStringLiteral("房")}, {"fjlx", QStringLiteral("单间")},
-                  {"fjzt", QStringLiteral("空闲")}, {"fjydzt", QStringLiteral("空闲")}, {"ssqy", QStringLiteral("A区")},
-                  {"zmc", QStringLiteral("1幢")}, {"dymc", QStringLiteral("1单元")}};
+    QVariantMap v{{"fjbh", fjbh},
+                  {"fjmc", fjbh + QStringLiteral("房")},
+                  {"fjlx", QStringLiteral("单间")},
+                  {"fjzt", QStringLiteral("空闲")},
+                  {"fjydzt", QStringLiteral("空闲")},
+                  {"ssqy", QStringLiteral("A区")},
+                  {"zmc", QStringLiteral("1幢")},
+                  {"dymc", QStringLiteral("1单元")}};
     for (auto it = more.begin(); it != more.end(); ++it)
         v[it.key()] = it.value();
     return insertRow(env.db, "zf_fjb", v);
@@ -22,31 +27,54 @@ inline void addReceipt(TestEnv& env, const QString& zdlsh, const QString& fjbh, 
 {
     double total = 0;
     for (const auto& l : lines) {
-        QVariantMap v{{"zdlsh", zdlsh}, {"fjbh", fjbh}, {"fjmc", fjbh + QStringLiteral("房")}, {"fymc", l.first},
-                      {"sflx", l.first}, {"dj", l.second}, {"sl", 1.0}, {"ysfje", l.second}, {"ssje", l.second},
-                      {"sfrq", when}, {"jzrq", when}, {"nf", 2024}, {"yf", 4}, {"czy", "admin"}};
+        QVariantMap v{{"zdlsh", zdlsh},  {"fjbh", fjbh},      {"fjmc", fjbh + QStringLiteral("房")},
+                      {"fymc", l.first}, {"sflx", l.first},   {"dj", l.second},
+                      {"sl", 1.0},       {"ysfje", l.second}, {"ssje", l.second},
+                      {"sfrq", when},    {"jzrq", when},      {"nf", 2024},
+                      {"yf", 4},         {"czy", "admin"}};
         for (auto it = more.begin(); it != more.end(); ++it)
             v[it.key()] = it.value();
         insertRow(env.db, "zf_fjsfmxb", v);
         total += l.second;
     }
-    QVariantMap s{{"zdlsh", zdlsh}, {"fjbh", fjbh}, {"fjmc", fjbh + QStringLiteral("房")}, {"ysfje", total},
-                  {"zkje", 0.0}, {"ssje", total}, {"jzrq", when}, {"nf", 2024}, {"yf", 4}, {"czy", "admin"},
-                  {"ssqy", QStringLiteral("A区")}, {"zmc", QStringLiteral("1幢")}};
+    QVariantMap s{{"zdlsh", zdlsh},
+                  {"fjbh", fjbh},
+                  {"fjmc", fjbh + QStringLiteral("房")},
+                  {"ysfje", total},
+                  {"zkje", 0.0},
+                  {"ssje", total},
+                  {"jzrq", when},
+                  {"nf", 2024},
+                  {"yf", 4},
+                  {"czy", "admin"},
+                  {"ssqy", QStringLiteral("A区")},
+                  {"zmc", QStringLiteral("1幢")}};
     for (auto it = more.begin(); it != more.end(); ++it)
         s[it.key()] = it.value();
     insertRow(env.db, "zf_fjsfhzb", s);
-    insertRow(env.db, "zf_cwb", {{"bz", QStringLiteral("收入")}, {"je", total}, {"rq", when}, {"zdlsh", zdlsh},
-                                 {"fjbh", fjbh}});
+    insertRow(env.db, "zf_cwb",
+              {{"bz", QStringLiteral("收入")}, {"je", total}, {"rq", when}, {"zdlsh", zdlsh}, {"fjbh", fjbh}});
 }
 
-inline qint64 addPending(TestEnv& env, const QString& zdlsh, const QString& fjbh, const QString& item,
-                         double amount, const QVariantMap& more = {})
+inline qint64 addPending(TestEnv& env, const QString& zdlsh, const QString& fjbh, const QString& item, double amount,
+                         const QVariantMap& more = {})
 {
-    QVariantMap v{{"zdlsh", zdlsh}, {"fjbh", fjbh}, {"fjmc", fjbh + QStringLiteral("房")}, {"fymc", item},
-                  {"sflx", item.left(2) == QStringLiteral("电费") || item.left(2) == QStringLiteral("水费") ? item.left(2) : item},
-                  {"ssje", amount}, {"ysfje", amount}, {"sl", 1.0}, {"dj", amount}, {"jzrq", "2024-04-20"},
-                  {"nf", 2024}, {"yf", 4}, {"sfsf", QStringLiteral("否")}, {"ssqy", QStringLiteral("A区")},
+    QVariantMap v{{"zdlsh", zdlsh},
+                  {"fjbh", fjbh},
+                  {"fjmc", fjbh + QStringLiteral("房")},
+                  {"fymc", item},
+                  {"sflx", item.left(2) == QStringLiteral("电费") || item.left(2) == QStringLiteral("水费")
+                               ? item.left(2)
+                               : item},
+                  {"ssje", amount},
+                  {"ysfje", amount},
+                  {"sl", 1.0},
+                  {"dj", amount},
+                  {"jzrq", "2024-04-20"},
+                  {"nf", 2024},
+                  {"yf", 4},
+                  {"sfsf", QStringLiteral("否")},
+                  {"ssqy", QStringLiteral("A区")},
                   {"zmc", QStringLiteral("1幢")}};
     for (auto it = more.begin(); it != more.end(); ++it)
         v[it.key()] = it.value();
@@ -59,4 +87,4 @@ inline QString readablePdfText(const QString& pdf)
     return pdfText(pdf);
 }
 
-} // namespace lk::test
+}  // namespace lk::test

@@ -30,7 +30,8 @@ namespace {
 void entry(Tdbhouse& db, const QString& bz, const QString& sm, const QString& fjbh, double je, const QDate& rq,
            const QString& yzxm = QString())
 {
-    QVariantMap v{{"bz", bz}, {"sm", sm}, {"fjbh", fjbh}, {"fjmc", fjbh + "室"}, {"je", je}, {"rq", rq}, {"czy", "admin"}};
+    QVariantMap v{{"bz", bz}, {"sm", sm}, {"fjbh", fjbh},  {"fjmc", fjbh + "室"},
+                  {"je", je}, {"rq", rq}, {"czy", "admin"}};
     if (!yzxm.isEmpty())
         v["yzxm"] = yzxm;
     test::insertRow(db, "zf_cwb", v);
@@ -63,7 +64,7 @@ QStringList column(DataGrid* g, const QString& field)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 class TstBook : public QObject {
     Q_OBJECT
@@ -82,25 +83,67 @@ private slots:
         QTest::addColumn<QString>("total");
         const int in = int(BookKind::Income), out = int(BookKind::Expense), all = int(BookKind::All);
         const int entryOrder = int(BookOrder::Entry), byRoom = int(BookOrder::Room), byDate = int(BookOrder::Date);
-        QTest::newRow("all, no condition: profit") << all << "" << "" << "" << "" << entryOrder
-            << "水费@101 交水费@A12 水费维修@202 房屋收费记录@A12 修理@" << "结余(利润)" << "299.9";
-        QTest::newRow("description from the start only") << in << "水" << "" << "" << "" << entryOrder
-            << "水费@101" << "收入合计" << "100";
-        QTest::newRow("room anywhere in the number") << in << "" << "" << "" << "1" << entryOrder
-            << "水费@101 交水费@A12 房屋收费记录@A12" << "收入合计" << "350";
-        QTest::newRow("income by date") << in << "" << "" << "" << "" << byDate
-            << "房屋收费记录@A12 水费@101 交水费@A12" << "收入合计" << "350";
-        QTest::newRow("income by room") << in << "" << "" << "" << "" << byRoom
-            << "水费@101 交水费@A12 房屋收费记录@A12" << "收入合计" << "350";
-        QTest::newRow("expenses, description filter") << out << "水" << "" << "" << "" << entryOrder
-            << "水费维修@202" << "支出合计" << "-30";
-        QTest::newRow("expenses") << out << "" << "" << "" << "" << entryOrder
-            << "水费维修@202 修理@" << "支出合计" << "-50.1";
-        QTest::newRow("all ignores the order") << all << "" << "2024-4-1" << "2024-04-30" << "" << byDate
-            << "水费@101 交水费@A12 水费维修@202" << "结余(利润)" << "120";
-        QTest::newRow("to date is inclusive") << all << "" << "2024-05-01" << "2024-05-01" << "" << entryOrder
-            << "修理@" << "结余(利润)" << "-20.1";
-        QTest::newRow("nothing matches") << in << "电" << "" << "" << "" << entryOrder << "" << "收入合计" << "0";
+        QTest::newRow("all, no condition: profit")
+            << all << ""
+            << ""
+            << ""
+            << "" << entryOrder << "水费@101 交水费@A12 水费维修@202 房屋收费记录@A12 修理@"
+            << "结余(利润)"
+            << "299.9";
+        QTest::newRow("description from the start only") << in << "水"
+                                                         << ""
+                                                         << ""
+                                                         << "" << entryOrder << "水费@101"
+                                                         << "收入合计"
+                                                         << "100";
+        QTest::newRow("room anywhere in the number") << in << ""
+                                                     << ""
+                                                     << ""
+                                                     << "1" << entryOrder << "水费@101 交水费@A12 房屋收费记录@A12"
+                                                     << "收入合计"
+                                                     << "350";
+        QTest::newRow("income by date") << in << ""
+                                        << ""
+                                        << ""
+                                        << "" << byDate << "房屋收费记录@A12 水费@101 交水费@A12"
+                                        << "收入合计"
+                                        << "350";
+        QTest::newRow("income by room") << in << ""
+                                        << ""
+                                        << ""
+                                        << "" << byRoom << "水费@101 交水费@A12 房屋收费记录@A12"
+                                        << "收入合计"
+                                        << "350";
+        QTest::newRow("expenses, description filter") << out << "水"
+                                                      << ""
+                                                      << ""
+                                                      << "" << entryOrder << "水费维修@202"
+                                                      << "支出合计"
+                                                      << "-30";
+        QTest::newRow("expenses") << out << ""
+                                  << ""
+                                  << ""
+                                  << "" << entryOrder << "水费维修@202 修理@"
+                                  << "支出合计"
+                                  << "-50.1";
+        QTest::newRow("all ignores the order") << all << ""
+                                               << "2024-4-1"
+                                               << "2024-04-30"
+                                               << "" << byDate << "水费@101 交水费@A12 水费维修@202"
+                                               << "结余(利润)"
+                                               << "120";
+        QTest::newRow("to date is inclusive") << all << ""
+                                              << "2024-05-01"
+                                              << "2024-05-01"
+                                              << "" << entryOrder << "修理@"
+                                              << "结余(利润)"
+                                              << "-20.1";
+        QTest::newRow("nothing matches") << in << "电"
+                                         << ""
+                                         << ""
+                                         << "" << entryOrder << ""
+                                         << "收入合计"
+                                         << "0";
     }
     void query()
     {
@@ -139,20 +182,48 @@ private slots:
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("message");  // empty: saved
         QTest::addColumn<double>("stored");
-        QTest::newRow("income, no amount") << false << "" << "2024-05-01" << "金额不能为空！" << 0.0;
-        QTest::newRow("income, no date") << false << "5" << " " << "日期不能为空！" << 0.0;
-        QTest::newRow("income, bad date") << false << "5" << "2024-13-01" << "日期格式不对！" << 0.0;
-        QTest::newRow("income, no number") << false << "5a" << "2024-05-01" << "“5a”不是有效的数字！" << 0.0;
-        QTest::newRow("income, too large") << false << "1e12" << "2024-05-01" << "金额“1e12”太大，不能超过一万亿！" << 0.0;
-        QTest::newRow("income 0") << false << "0" << "2024-05-01" << "" << 0.0;
-        QTest::newRow("income -5") << false << "-5" << "2024-5-1" << "" << -5.0;
-        QTest::newRow("income to the cent") << false << "10.005" << "2024-05-01" << "" << 10.01;
-        QTest::newRow("expense 0") << true << "0" << "2024-05-01" << "支出金额应小于0" << 0.0;
-        QTest::newRow("expense 5") << true << "5" << "2024-05-01" << "支出金额应小于0" << 0.0;
-        QTest::newRow("expense rounds to 0") << true << "-0.001" << "2024-05-01" << "支出金额应小于0" << 0.0;
-        QTest::newRow("expense, no number") << true << "-" << "2024-05-01" << "“-”不是有效的数字！" << 0.0;
-        QTest::newRow("expense, no date") << true << "-5" << "" << "日期不能为空！" << 0.0;
-        QTest::newRow("expense -5") << true << "-5" << "2024-05-01" << "" << -5.0;
+        QTest::newRow("income, no amount") << false << ""
+                                           << "2024-05-01"
+                                           << "金额不能为空！" << 0.0;
+        QTest::newRow("income, no date") << false << "5"
+                                         << " "
+                                         << "日期不能为空！" << 0.0;
+        QTest::newRow("income, bad date") << false << "5"
+                                          << "2024-13-01"
+                                          << "日期格式不对！" << 0.0;
+        QTest::newRow("income, no number") << false << "5a"
+                                           << "2024-05-01"
+                                           << "“5a”不是有效的数字！" << 0.0;
+        QTest::newRow("income, too large") << false << "1e12"
+                                           << "2024-05-01"
+                                           << "金额“1e12”太大，不能超过一万亿！" << 0.0;
+        QTest::newRow("income 0") << false << "0"
+                                  << "2024-05-01"
+                                  << "" << 0.0;
+        QTest::newRow("income -5") << false << "-5"
+                                   << "2024-5-1"
+                                   << "" << -5.0;
+        QTest::newRow("income to the cent") << false << "10.005"
+                                            << "2024-05-01"
+                                            << "" << 10.01;
+        QTest::newRow("expense 0") << true << "0"
+                                   << "2024-05-01"
+                                   << "支出金额应小于0" << 0.0;
+        QTest::newRow("expense 5") << true << "5"
+                                   << "2024-05-01"
+                                   << "支出金额应小于0" << 0.0;
+        QTest::newRow("expense rounds to 0") << true << "-0.001"
+                                             << "2024-05-01"
+                                             << "支出金额应小于0" << 0.0;
+        QTest::newRow("expense, no number") << true << "-"
+                                            << "2024-05-01"
+                                            << "“-”不是有效的数字！" << 0.0;
+        QTest::newRow("expense, no date") << true << "-5"
+                                          << ""
+                                          << "日期不能为空！" << 0.0;
+        QTest::newRow("expense -5") << true << "-5"
+                                    << "2024-05-01"
+                                    << "" << -5.0;
     }
     void saveChecks()
     {
@@ -211,8 +282,15 @@ private slots:
         test::TestEnv env;
         env.clock.day = QDate(2024, 5, 20);
         test::insertRow(env.db, "zf_fjb", {{"fjbh", "A101"}, {"fjmc", "阳光101"}, {"fjzt", "已租"}});
-        test::insertRow(env.db, "zf_fjsfmxlsb", {{"zdlsh", "SF24052000100001"}, {"fjbh", "A101"}, {"fjmc", "阳光101"},
-                                                 {"fymc", "房租租金"}, {"ssje", 1200.0}, {"sfxz", 1}, {"nf", 2024}, {"yf", 5}});
+        test::insertRow(env.db, "zf_fjsfmxlsb",
+                        {{"zdlsh", "SF24052000100001"},
+                         {"fjbh", "A101"},
+                         {"fjmc", "阳光101"},
+                         {"fymc", "房租租金"},
+                         {"ssje", 1200.0},
+                         {"sfxz", 1},
+                         {"nf", 2024},
+                         {"yf", 5}});
         charging::SettlementValues v;
         v.due = v.received = 1200;
         v.chargeDate = QDateTime(env.clock.day, QTime(0, 0));
@@ -351,8 +429,9 @@ private slots:
         for (const char* room : {"10", "101", "10A", "A10"})
             entry(env.db, "收入", "房租", room, 100, QDate(2024, 4, 20));
         entry(env.db, "支出", "修理", "101", -30, QDate(2024, 4, 21));
-        test::insertRow(env.db, "zf_cwb", {{"bz", "收入"}, {"sm", "x"}, {"fjbh", "101"}, {"fjmc", "别名"}, {"je", 5.0},
-                                           {"rq", QDate(2024, 4, 22)}});
+        test::insertRow(
+            env.db, "zf_cwb",
+            {{"bz", "收入"}, {"sm", "x"}, {"fjbh", "101"}, {"fjmc", "别名"}, {"je", 5.0}, {"rq", QDate(2024, 4, 22)}});
         TFormfjjetj w(env.ctx, nullptr);
         child<QLineEdit>(&w, "Edit5")->setText("10");
         child<QPushButton>(&w, "BitBtn1")->click();

@@ -24,8 +24,7 @@ QStringList column(const ListResult& r, const QString& field)
     return out;
 }
 
-} // namespace
-
+}  // namespace
 
 class TstChargeQueries : public QObject {
     Q_OBJECT
@@ -65,7 +64,8 @@ private slots:
                    {{"fkxm", QStringLiteral("王伟伟")}, {"nf", 2024}, {"yf", 1}});
 
         ChargeSummaryFilter f;
-        QCOMPARE(column(chargeSummary(env.db, f), "zdlsh"), QStringList({"SF3", "SF1", "SF2"}));  // area, building, room
+        QCOMPARE(column(chargeSummary(env.db, f), "zdlsh"),
+                 QStringList({"SF3", "SF1", "SF2"}));  // area, building, room
         f.order = SummaryOrder::FeeMonth;
         QCOMPARE(column(chargeSummary(env.db, f), "zdlsh"), QStringList({"SF2", "SF3", "SF1"}));
         f.order = SummaryOrder::Tenant;
@@ -103,8 +103,9 @@ private slots:
     void detailFiltersByItemAndDate()
     {
         test::TestEnv env;
-        addReceipt(env, "SF1", "101", "2024-04-02 10:00:00",
-                   {{QStringLiteral("房租租金"), 800}, {QStringLiteral("押金"), 1000}, {QStringLiteral("电费"), 60.35}});
+        addReceipt(
+            env, "SF1", "101", "2024-04-02 10:00:00",
+            {{QStringLiteral("房租租金"), 800}, {QStringLiteral("押金"), 1000}, {QStringLiteral("电费"), 60.35}});
         addReceipt(env, "SF2", "101", "2024-02-02", {{QStringLiteral("房租租金"), 800}});
         ChargeDetailFilter f;
         f.from = "2024-04-01";
@@ -134,7 +135,8 @@ private slots:
         QCOMPARE(env.count("zf_cwb", "fjbh='102'"), 1);
 
         // a manual book entry has no serial: refused, nothing deleted
-        test::insertRow(env.db, "zf_cwb", {{"bz", QStringLiteral("收入")}, {"je", 50.0}, {"zdlsh", ""}, {"fjbh", "103"}});
+        test::insertRow(env.db, "zf_cwb",
+                        {{"bz", QStringLiteral("收入")}, {"je", 50.0}, {"zdlsh", ""}, {"fjbh", "103"}});
         test::insertRow(env.db, "zf_fjsfmxb", {{"zdlsh", ""}, {"fjbh", "103"}, {"ssje", 50.0}});
         const auto refusal = charging::deleteReceipt(env.db, " ", "103");
         QVERIFY(refusal && !refusal->isEmpty());
@@ -154,12 +156,18 @@ private slots:
         QTest::addColumn<QString>("year");
         QTest::addColumn<QString>("month");
         QTest::addColumn<QStringList>("serials");
-        QTest::newRow("0/0: any") << "0" << "0" << QStringList{"E1", "E2", "E3", "E4"};
-        QTest::newRow("empty boxes: any") << "" << "" << QStringList{"E1", "E2", "E3", "E4"};
-        QTest::newRow("2026/0: every month of 2026") << "2026" << "0" << QStringList{"E1", "E2", "E4"};
-        QTest::newRow("0/3: March of every year") << "0" << "3" << QStringList{"E1", "E3"};
-        QTest::newRow("2026/3") << "2026" << "3" << QStringList{"E1"};
-        QTest::newRow("2026/7: none") << "2026" << "7" << QStringList{};
+        QTest::newRow("0/0: any") << "0"
+                                  << "0" << QStringList{"E1", "E2", "E3", "E4"};
+        QTest::newRow("empty boxes: any") << ""
+                                          << "" << QStringList{"E1", "E2", "E3", "E4"};
+        QTest::newRow("2026/0: every month of 2026") << "2026"
+                                                     << "0" << QStringList{"E1", "E2", "E4"};
+        QTest::newRow("0/3: March of every year") << "0"
+                                                  << "3" << QStringList{"E1", "E3"};
+        QTest::newRow("2026/3") << "2026"
+                                << "3" << QStringList{"E1"};
+        QTest::newRow("2026/7: none") << "2026"
+                                      << "7" << QStringList{};
     }
     void utilityArrearsByFeePeriod()
     {
@@ -170,9 +178,11 @@ private slots:
         addPending(env, "E1", "101", QStringLiteral("电费"), 10, {{"nf", 2026}, {"yf", 3}});
         addPending(env, "E2", "101", QStringLiteral("电费"), 20, {{"nf", 2026}, {"yf", 5}});
         addPending(env, "E3", "102", QStringLiteral("电费"), 30, {{"nf", 2025}, {"yf", 3}});
-        addPending(env, "E4", "102", QStringLiteral("电费2"), 40.5, {{"nf", 2026}, {"yf", 3 + 1}});  // counted under 电费
+        addPending(env, "E4", "102", QStringLiteral("电费2"), 40.5,
+                   {{"nf", 2026}, {"yf", 3 + 1}});  // counted under 电费
         addPending(env, "W1", "101", QStringLiteral("水费"), 5, {{"nf", 2026}, {"yf", 3}});
-        addPending(env, "P1", "101", QStringLiteral("电费"), 99, {{"nf", 2026}, {"yf", 3}, {"sfsf", QStringLiteral("是")}});
+        addPending(env, "P1", "101", QStringLiteral("电费"), 99,
+                   {{"nf", 2026}, {"yf", 3}, {"sfsf", QStringLiteral("是")}});
         addPending(env, "R1", "101", QStringLiteral("房租租金"), 800, {{"nf", 2026}, {"yf", 3}});
 
         UtilityArrearsFilter f;
@@ -210,7 +220,8 @@ private slots:
     {
         test::TestEnv env;
         addPending(env, "R1", "101", QStringLiteral("房租租金"), 800, {{"jzrq", "2024-04-30 16:00:00"}});
-        addPending(env, "R2", "102", QStringLiteral("物业管理费"), 80, {{"jzrq", "2024-04-10"}, {"zmc", QStringLiteral("2幢")}});
+        addPending(env, "R2", "102", QStringLiteral("物业管理费"), 80,
+                   {{"jzrq", "2024-04-10"}, {"zmc", QStringLiteral("2幢")}});
         addPending(env, "R3", "101", QStringLiteral("房租租金"), 800, {{"jzrq", "2024-03-01"}});
         addPending(env, "E1", "101", QStringLiteral("电费"), 10, {{"jzrq", "2024-04-20"}});
         OtherArrearsFilter f;
@@ -300,9 +311,9 @@ private slots:
         ResultSet rs;
         rs.columns = {"ssje"};
         rs.index = {{"ssje", 0}};
-        const QVector<QVariant> amounts{2.675,          1.005,        -2.675,       0.125,  45.0,
-                                        123.45,         0.1 + 0.2,    999999999.995, 1e-9,  qlonglong(7),
-                                        QString("3.335"), QString(""), QVariant(),   -0.005, 99999999999.99};
+        const QVector<QVariant> amounts{
+            2.675, 1.005,        -2.675,           0.125,       45.0,       123.45, 0.1 + 0.2,     999999999.995,
+            1e-9,  qlonglong(7), QString("3.335"), QString(""), QVariant(), -0.005, 99999999999.99};
         qint64 expected = 0;
         for (const QVariant& a : amounts) {
             rs.rows.push_back({a});

@@ -24,7 +24,8 @@ struct Fixture {
     Fixture()
     {
         // Today is 2024-05-01.
-        const qint64 t1 = test::insertRow(env.db, "zf_fkxxb", {{"fkxm", QStringLiteral("甲")}, {"sjhm", "13100000001"}, {"dhhm", "0755-1"}});
+        const qint64 t1 = test::insertRow(
+            env.db, "zf_fkxxb", {{"fkxm", QStringLiteral("甲")}, {"sjhm", "13100000001"}, {"dhhm", "0755-1"}});
         test::insertRow(env.db, "zf_fkxxb", {{"fkxm", QStringLiteral("甲")}, {"sjhm", "13100000009"}});
         room("today", QStringLiteral("已租"), "2024-05-01", t1, QStringLiteral("甲"));
         room("tomorrow", QStringLiteral("已租"), "2024-05-02");
@@ -53,7 +54,7 @@ QStringList rooms(const std::shared_ptr<const ResultSet>& rs)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 class TstContractAlarm : public QObject {
     Q_OBJECT

@@ -46,7 +46,7 @@ QString newDebt(test::TestEnv& env, const QString& name, const QString& amount, 
 }
 
 std::optional<RepaymentRefusal> repay(test::TestEnv& env, const QString& debtNo, const QString& amount,
-                                    const QString& day = "2024-04-25", const QString& summary = QString())
+                                      const QString& day = "2024-04-25", const QString& summary = QString())
 {
     Query d(env.db, "select * from x_khqkmxb where zddh = :zddh");
     d.bind("zddh", debtNo).open();
@@ -82,7 +82,7 @@ QStringList column_(const std::shared_ptr<const ResultSet>& rs, const QString& f
     return out;
 }
 
-} // namespace
+}  // namespace
 
 class TstDebts : public QObject {
     Q_OBJECT
@@ -131,13 +131,41 @@ private slots:
         QTest::addColumn<QString>("due");
         QTest::addColumn<QString>("registered");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no customer") << "" << "5" << "2024-06-30" << "2024-05-01" << "客户名称不能为空！";
-        QTest::newRow("no amount") << "张三" << "" << "2024-06-30" << "2024-05-01" << "欠款金额不能为空！";
-        QTest::newRow("no due date") << "张三" << "5" << "" << "2024-05-01" << "应归还日期不能为空！";
-        QTest::newRow("amount 0") << "张三" << "0.00" << "2024-06-30" << "2024-05-01" << "欠款金额不能为零！";
-        QTest::newRow("amount no number") << "张三" << "5-" << "2024-06-30" << "2024-05-01" << "“5-”不是有效的数字！";
-        QTest::newRow("due date abc") << "张三" << "5" << "abc" << "2024-05-01" << "“abc”不是有效的日期！";
-        QTest::newRow("no registration date") << "张三" << "5" << "2024-06-30" << " " << "登记日期不能为空！";
+        QTest::newRow("no customer") << ""
+                                     << "5"
+                                     << "2024-06-30"
+                                     << "2024-05-01"
+                                     << "客户名称不能为空！";
+        QTest::newRow("no amount") << "张三"
+                                   << ""
+                                   << "2024-06-30"
+                                   << "2024-05-01"
+                                   << "欠款金额不能为空！";
+        QTest::newRow("no due date") << "张三"
+                                     << "5"
+                                     << ""
+                                     << "2024-05-01"
+                                     << "应归还日期不能为空！";
+        QTest::newRow("amount 0") << "张三"
+                                  << "0.00"
+                                  << "2024-06-30"
+                                  << "2024-05-01"
+                                  << "欠款金额不能为零！";
+        QTest::newRow("amount no number") << "张三"
+                                          << "5-"
+                                          << "2024-06-30"
+                                          << "2024-05-01"
+                                          << "“5-”不是有效的数字！";
+        QTest::newRow("due date abc") << "张三"
+                                      << "5"
+                                      << "abc"
+                                      << "2024-05-01"
+                                      << "“abc”不是有效的日期！";
+        QTest::newRow("no registration date") << "张三"
+                                              << "5"
+                                              << "2024-06-30"
+                                              << " "
+                                              << "登记日期不能为空！";
     }
     void debtChecks()
     {

@@ -33,10 +33,10 @@ private slots:
         TFormmain w(env.ctx);
         w.ApplyRights();
         const QList<QPair<QString, QString>> buttons{{"spSkinButton12", "TFormsfhzcx"},
-                                                      {"spSkinButton14", "TFormsfmxcx"},
-                                                      {"spSkinButton2", "TFormczqkcx"},
-                                                      {"spSkinButton3", "TFormczlscx"},
-                                                      {"spSkinButton9", "TFormqfcx"}};
+                                                     {"spSkinButton14", "TFormsfmxcx"},
+                                                     {"spSkinButton2", "TFormczqkcx"},
+                                                     {"spSkinButton3", "TFormczlscx"},
+                                                     {"spSkinButton9", "TFormqfcx"}};
         for (const auto& [button, cls] : buttons) {
             w.navigate(button);
             QWidget* opened = w.openWindow(cls);
@@ -53,8 +53,9 @@ private slots:
     void summaryWindowListsReceiptsLinesAndPrintsItsTotal()
     {
         test::TestEnv env;  // today is 2024-05-01
-        addReceipt(env, "SF1", "101", "2024-04-01 08:00:00",
-                   {{QStringLiteral("房租租金"), 800}, {QStringLiteral("水费"), 20.4}, {QStringLiteral("电费"), 60.35}});
+        addReceipt(
+            env, "SF1", "101", "2024-04-01 08:00:00",
+            {{QStringLiteral("房租租金"), 800}, {QStringLiteral("水费"), 20.4}, {QStringLiteral("电费"), 60.35}});
         addReceipt(env, "SF2", "102", "2024-05-01 19:00:00", {{QStringLiteral("房租租金"), 900}});
         addReceipt(env, "SF3", "102", "2024-03-31", {{QStringLiteral("房租租金"), 700}});
         TFormsfhzcx w(env.ctx, nullptr);
@@ -187,10 +188,16 @@ private slots:
     void roomStatusRenameThroughTheInputBoxAndLandscapeReport()
     {
         test::TestEnv env;
-        const qint64 t = test::insertRow(env.db, "zf_fkxxb", {{"fkxm", QStringLiteral("王伟")}, {"dhhm", "010-1"}, {"sjhm", "139"}});
+        const qint64 t = test::insertRow(env.db, "zf_fkxxb",
+                                         {{"fkxm", QStringLiteral("王伟")}, {"dhhm", "010-1"}, {"sjhm", "139"}});
         test::insertRow(env.db, "zf_fkxxb", {{"fkxm", QStringLiteral("王伟")}});
-        addRoom(env, "101", {{"fjzt", QStringLiteral("已租")}, {"fkxm", QStringLiteral("王伟")}, {"fkiid", t},
-                             {"ksrq", "2024-04-01"}, {"dqrq", "2024-04-30"}, {"yzjg", 1200.0}});
+        addRoom(env, "101",
+                {{"fjzt", QStringLiteral("已租")},
+                 {"fkxm", QStringLiteral("王伟")},
+                 {"fkiid", t},
+                 {"ksrq", "2024-04-01"},
+                 {"dqrq", "2024-04-30"},
+                 {"yzjg", 1200.0}});
         addRoom(env, "102", {{"fjydzt", QStringLiteral("预订")}});
         TFormczqkcx w(env.ctx, nullptr);
         w.show();
@@ -237,8 +244,10 @@ private slots:
     void historyAndDepositWindows()
     {
         test::TestEnv env;
-        test::insertRow(env.db, "zf_fjczbakb", {{"fjbh", "101"}, {"fkxm", QStringLiteral("王伟")}, {"ksrq", "2024-01-01"}, {"htbhz", "HT1"}});
-        test::insertRow(env.db, "zf_fjczbakb", {{"fjbh", "102"}, {"fkxm", QStringLiteral("李娜")}, {"ksrq", "2024-02-01"}});
+        test::insertRow(env.db, "zf_fjczbakb",
+                        {{"fjbh", "101"}, {"fkxm", QStringLiteral("王伟")}, {"ksrq", "2024-01-01"}, {"htbhz", "HT1"}});
+        test::insertRow(env.db, "zf_fjczbakb",
+                        {{"fjbh", "102"}, {"fkxm", QStringLiteral("李娜")}, {"ksrq", "2024-02-01"}});
         addRoom(env, "101", {{"fjzt", QStringLiteral("已租")}, {"yjje", 500.0}});
         addRoom(env, "102", {{"fjzt", QStringLiteral("已租")}, {"yjje", 300.5}});
         addRoom(env, "103", {{"yjje", 999.0}});

@@ -20,7 +20,7 @@ QStringList rooms(const std::shared_ptr<const ResultSet>& rs)
     return out;
 }
 
-} // namespace
+}  // namespace
 
 class TstRoomQueries : public QObject {
     Q_OBJECT
@@ -33,7 +33,9 @@ private slots:
         addRoom(env, "102", {{"fjzt", QStringLiteral("已租")}, {"ksrq", "2024-03-01"}});
         addRoom(env, "103", {{"fjzt", QStringLiteral("已租")}, {"ksrq", "2024-01-01"}, {"zmc", QStringLiteral("2幢")}});
         addRoom(env, "104", {{"fjydzt", QStringLiteral("预订")}, {"zmc", QStringLiteral("2幢")}});
-        addRoom(env, "105", {{"fjzt", QStringLiteral("已租")}, {"fjydzt", QStringLiteral("预订")}, {"ssqy", QStringLiteral("B区")}});
+        addRoom(
+            env, "105",
+            {{"fjzt", QStringLiteral("已租")}, {"fjydzt", QStringLiteral("预订")}, {"ssqy", QStringLiteral("B区")}});
 
         RoomStatusFilter f;
         f.state = words::kLet;
@@ -56,9 +58,12 @@ private slots:
     void renameChangesTheOneTenantOfTheRow()
     {
         test::TestEnv env;
-        const qint64 t1 = test::insertRow(env.db, "zf_fkxxb", {{"fkxm", QStringLiteral("王伟")}, {"sjhm", "13800000001"}});
-        const qint64 t2 = test::insertRow(env.db, "zf_fkxxb", {{"fkxm", QStringLiteral("王伟")}, {"sjhm", "13800000002"}});
-        const qint64 room = addRoom(env, "101", {{"fjzt", QStringLiteral("已租")}, {"fkxm", QStringLiteral("王伟")}, {"fkiid", t2}});
+        const qint64 t1 = test::insertRow(env.db, "zf_fkxxb",
+                                          {{"fkxm", QStringLiteral("王伟")}, {"sjhm", "13800000001"}});
+        const qint64 t2 = test::insertRow(env.db, "zf_fkxxb",
+                                          {{"fkxm", QStringLiteral("王伟")}, {"sjhm", "13800000002"}});
+        const qint64 room = addRoom(
+            env, "101", {{"fjzt", QStringLiteral("已租")}, {"fkxm", QStringLiteral("王伟")}, {"fkiid", t2}});
         test::insertRow(env.db, "zf_fjczbakb", {{"fjbh", "101"}, {"fkxm", QStringLiteral("王伟")}, {"fkiid", t2}});
 
         QCOMPARE(renameTenant(env.db, room, "  "), RenameRefusal::EmptyName);
@@ -91,8 +96,10 @@ private slots:
     void contactByTenantId()
     {
         test::TestEnv env;
-        test::insertRow(env.db, "zf_fkxxb", {{"fkxm", QStringLiteral("王伟")}, {"dhhm", "010-1"}, {"sjhm", "13800000001"}});
-        const qint64 t2 = test::insertRow(env.db, "zf_fkxxb", {{"fkxm", QStringLiteral("王伟")}, {"dhhm", "010-2"}, {"sjhm", "13800000002"}});
+        test::insertRow(env.db, "zf_fkxxb",
+                        {{"fkxm", QStringLiteral("王伟")}, {"dhhm", "010-1"}, {"sjhm", "13800000001"}});
+        const qint64 t2 = test::insertRow(
+            env.db, "zf_fkxxb", {{"fkxm", QStringLiteral("王伟")}, {"dhhm", "010-2"}, {"sjhm", "13800000002"}});
         QCOMPARE(contactLine(env.db, t2, QStringLiteral("王伟")), QStringLiteral("用户联系方式:010-2   13800000002"));
         QCOMPARE(contactLine(env.db, 0, QStringLiteral("王伟")), QStringLiteral("用户联系方式:010-1   13800000001"));
         QCOMPARE(contactLine(env.db, 0, QStringLiteral("无名")), QStringLiteral("用户联系方式:"));
@@ -101,10 +108,13 @@ private slots:
     void historyByRoomStartAndWholeName()
     {
         test::TestEnv env;
-        for (const auto& [room, name, start] : {std::tuple{"A-10", "王伟", "2024-02-01"}, {"A-1", "王伟伟", "2024-01-01"},
-                                                {"A-1", "王伟", "2023-01-01"}, {"B-1", "王伟", "2023-01-01"}})
-            test::insertRow(env.db, "zf_fjczbakb", {{"fjbh", room}, {"fkxm", QString::fromUtf8(name)}, {"ksrq", start},
-                                                    {"ssqy", QStringLiteral("A区")}});
+        for (const auto& [room, name, start] : {std::tuple{"A-10", "王伟", "2024-02-01"},
+                                                {"A-1", "王伟伟", "2024-01-01"},
+                                                {"A-1", "王伟", "2023-01-01"},
+                                                {"B-1", "王伟", "2023-01-01"}})
+            test::insertRow(
+                env.db, "zf_fjczbakb",
+                {{"fjbh", room}, {"fkxm", QString::fromUtf8(name)}, {"ksrq", start}, {"ssqy", QStringLiteral("A区")}});
         RentalHistoryFilter f;
         f.room = "A-1";
         QCOMPARE(rentalHistory(env.db, f)->size(), 3);
@@ -139,25 +149,33 @@ private slots:
                                              "and jzrq>= '2024-04-01' and jzrq< '2024-05-02'"
                                           << "ix_zf_fjsfhzb_jzrq";
         QTest::newRow("receipts by room or name")
-            << "select * from zf_fjsfhzb where (fjbh like 'A-1%' or fjmc like 'A-1%')" << "ix_zf_fjsfhzb_fjmc";
+            << "select * from zf_fjsfhzb where (fjbh like 'A-1%' or fjmc like 'A-1%')"
+            << "ix_zf_fjsfhzb_fjmc";
         QTest::newRow("lines of a receipt")
-            << "select * from zf_fjsfmxb where zdlsh= 'SF1' and fjbh= '101' and zdlsh<>''" << "ix_zf_fjsfmxb_zdlsh";
+            << "select * from zf_fjsfmxb where zdlsh= 'SF1' and fjbh= '101' and zdlsh<>''"
+            << "ix_zf_fjsfmxb_zdlsh";
         QTest::newRow("paid lines by date") << "select * from zf_fjsfmxb where (fjbh like '%' or fjmc like '%') "
                                                "and sfrq>= '2024-04-01' and sfrq< '2024-05-02'"
                                             << "ix_zf_fjsfmxb_sfrq";
         QTest::newRow("paid lines by room or name")
-            << "select * from zf_fjsfmxb where (fjbh like 'A-1%' or fjmc like 'A-1%')" << "ix_zf_fjsfmxb_fjmc";
-        QTest::newRow("unpaid meters") << "select * from zf_fjsfmxlsb where sfsf= '否' and sflx= '电费' and fjbh like '%'"
-                                       << "ix_zf_fjsfmxlsb_arrears";
-        QTest::newRow("unpaid others") << "select * from zf_fjsfmxlsb where sfsf= '否' and (sflx is null or sflx not in "
-                                          "('电费', '水费')) and fjbh like '%' and jzrq>= '2024-04-01' and jzrq< '2024-05-02'"
-                                       << "ix_zf_fjsfmxlsb_sfsf_jzrq";
-        QTest::newRow("unpaid of a serial") << "delete from zf_fjsfmxlsb where zdlsh= 'SF1' and fjbh= '101' and sfsf= '否'"
-                                            << "ix_zf_fjsfmxlsb_";
-        QTest::newRow("rooms by state") << "select * from zf_fjb where (fjbh like '%' or fjmc like '%') and fjzt= '已租'"
-                                        << "ix_zf_fjb_fjzt";
-        QTest::newRow("reserved rooms") << "select * from zf_fjb where (fjbh like '%' or fjmc like '%') and fjydzt= '预订'"
-                                        << "ix_zf_fjb_fjydzt";
+            << "select * from zf_fjsfmxb where (fjbh like 'A-1%' or fjmc like 'A-1%')"
+            << "ix_zf_fjsfmxb_fjmc";
+        QTest::newRow("unpaid meters")
+            << "select * from zf_fjsfmxlsb where sfsf= '否' and sflx= '电费' and fjbh like '%'"
+            << "ix_zf_fjsfmxlsb_arrears";
+        QTest::newRow("unpaid others")
+            << "select * from zf_fjsfmxlsb where sfsf= '否' and (sflx is null or sflx not in "
+               "('电费', '水费')) and fjbh like '%' and jzrq>= '2024-04-01' and jzrq< '2024-05-02'"
+            << "ix_zf_fjsfmxlsb_sfsf_jzrq";
+        QTest::newRow("unpaid of a serial")
+            << "delete from zf_fjsfmxlsb where zdlsh= 'SF1' and fjbh= '101' and sfsf= '否'"
+            << "ix_zf_fjsfmxlsb_";
+        QTest::newRow("rooms by state")
+            << "select * from zf_fjb where (fjbh like '%' or fjmc like '%') and fjzt= '已租'"
+            << "ix_zf_fjb_fjzt";
+        QTest::newRow("reserved rooms")
+            << "select * from zf_fjb where (fjbh like '%' or fjmc like '%') and fjydzt= '预订'"
+            << "ix_zf_fjb_fjydzt";
         QTest::newRow("history by room") << "select * from zf_fjczbakb where fjbh like 'A-1%' order by fjbh,ksrq,iid"
                                          << "ix_zf_fjczbakb_fjbh";
         QTest::newRow("history by tenant") << "select * from zf_fjczbakb where fjbh like '%' and fkxm= '王伟'"
@@ -190,7 +208,9 @@ private slots:
         QCOMPARE(env.scalar("PRAGMA user_version"), QString::number(schema::kVersion));
         QCOMPARE(env.count("sqlite_master", "name='ix_zf_fjsfmxlsb_arrears'"), 1);
         // the arrears statements search that index
-        Query q(env.db, "explain query plan select * from zf_fjsfmxlsb where sfsf='否' and sflx='电费' and fjbh like '%' and nf=2024");
+        Query q(
+            env.db,
+            "explain query plan select * from zf_fjsfmxlsb where sfsf='否' and sflx='电费' and fjbh like '%' and nf=2024");
         q.open();
         QString plan;
         for (q.first(); !q.eof(); q.next())

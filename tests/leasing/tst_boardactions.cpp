@@ -15,8 +15,13 @@ private slots:
         addRoom(env, "R1", {{"fjzt", "预订"}, {"fjydzt", "预订"}, {"ssqy", "B区"}, {"zmc", "3幢"}, {"dymc", "2单元"}});
         addReservation(env, "R1", 500, "13700000007", "周末来");
         // The deposit the reservation booked, and a receipt of today with serial 00001.
-        insertRow(env.db, "zf_fjsfmxb", {{"zdlsh", "SF24050100100001"}, {"fjbh", "R1"}, {"sflx", "押金"},
-                                         {"fymc", "押金"}, {"ssje", 500.0}, {"fkiid", 0}});
+        insertRow(env.db, "zf_fjsfmxb",
+                  {{"zdlsh", "SF24050100100001"},
+                   {"fjbh", "R1"},
+                   {"sflx", "押金"},
+                   {"fymc", "押金"},
+                   {"ssje", 500.0},
+                   {"fkiid", 0}});
         insertRow(env.db, "zf_fjsfhzb", {{"zdlsh", "SF24050100100001"}, {"fjbh", "R1"}, {"ssje", 500.0}});
 
         QCOMPARE(reservationQuestion(env.db, "R1"),
@@ -35,7 +40,8 @@ private slots:
         QCOMPARE(mx("sl || '/' || dj || '/' || ysfje || '/' || zkje || '/' || ssje"),
                  QString("1.0/-500.0/-500.0/0.0/-500.0"));
         QCOMPARE(mx("scdbsl + bcdbsl + scsbsl + bcsbsl"), QString("0"));
-        QCOMPARE(mx("czy || '/' || jzrq || '/' || sfrq || '/' || nf || '/' || yf"), QString("admin/2024-05-01/2024-05-01/2024/5"));
+        QCOMPARE(mx("czy || '/' || jzrq || '/' || sfrq || '/' || nf || '/' || yf"),
+                 QString("admin/2024-05-01/2024-05-01/2024/5"));
         QCOMPARE(mx("fkiid || '/' || fkxm || '/' || sjhm"), QString("0/13700000007/13700000007"));
         QCOMPARE(mx("ssqy || zmc || dymc"), QString("B区3幢2单元"));
         // The deposit and its cancellation sum to nothing.
@@ -66,10 +72,21 @@ private slots:
         TestEnv env;
         const qint64 t = addTenant(env, "王五", "1", "是");
         const qint64 namesake = addTenant(env, "王五", "2", "是");
-        addRoom(env, "L1", {{"fjzt", "已租"}, {"fkxm", "王五"}, {"fkiid", t}, {"ksrq", QDate(2024, 4, 1)},
-                            {"dqrq", QDate(2024, 4, 30)}, {"htdqrq", QDate(2025, 3, 31)}, {"yjje", 800.0},
-                            {"htbhz", "HT24040100100001"}, {"yfsl", 1}, {"zqts", 30}, {"rs", 2},
-                            {"dbds", 10.0}, {"sbds", 4.0}, {"fjydzt", "预订"}});
+        addRoom(env, "L1",
+                {{"fjzt", "已租"},
+                 {"fkxm", "王五"},
+                 {"fkiid", t},
+                 {"ksrq", QDate(2024, 4, 1)},
+                 {"dqrq", QDate(2024, 4, 30)},
+                 {"htdqrq", QDate(2025, 3, 31)},
+                 {"yjje", 800.0},
+                 {"htbhz", "HT24040100100001"},
+                 {"yfsl", 1},
+                 {"zqts", 30},
+                 {"rs", 2},
+                 {"dbds", 10.0},
+                 {"sbds", 4.0},
+                 {"fjydzt", "预订"}});
         addRoom(env, "L2", {{"fjzt", "已租"}, {"fkiid", namesake}});
         // pending lines of any tenant go; paid details and history of other tenants stay
         insertRow(env.db, "zf_fjsfmxlsb", {{"fjbh", "L1"}, {"fkiid", t}});
@@ -106,8 +123,10 @@ private slots:
     {
         QTest::addColumn<QString>("fjzt");
         QTest::addColumn<QString>("message");
-        QTest::newRow("vacant") << "空闲" << "此房间号是空闲状态，不用取消！";
-        QTest::newRow("reserved") << "预订" << "此房间不是已租状态，不能取消出租！";
+        QTest::newRow("vacant") << "空闲"
+                                << "此房间号是空闲状态，不用取消！";
+        QTest::newRow("reserved") << "预订"
+                                  << "此房间不是已租状态，不能取消出租！";
     }
     void cancellationRefusals()
     {

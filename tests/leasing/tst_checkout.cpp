@@ -13,8 +13,8 @@ namespace {
 
 void addPaidLine(TestEnv& env, const QString& fjbh, qint64 fkiid, const QString& item, double ssje)
 {
-    insertRow(env.db, "zf_fjsfmxb", {{"zdlsh", "SF1"}, {"fjbh", fjbh}, {"fymc", item}, {"sflx", item},
-                                     {"fkiid", fkiid}, {"ssje", ssje}});
+    insertRow(env.db, "zf_fjsfmxb",
+              {{"zdlsh", "SF1"}, {"fjbh", fjbh}, {"fymc", item}, {"sflx", item}, {"fkiid", fkiid}, {"ssje", ssje}});
 }
 
 struct LetRoom {
@@ -23,9 +23,16 @@ struct LetRoom {
     LetRoom()
     {
         tenant = addTenant(env, "张三", "13800000001", "是");
-        addRoom(env, "101", {{"fjzt", "已租"}, {"fkiid", tenant}, {"fkxm", "张三"}, {"ksrq", QDate(2024, 1, 1)},
-                             {"dqrq", QDate(2024, 6, 30)}, {"htbhz", "HT2401010010001"}, {"yjje", 1000.0},
-                             {"dbds", 12.0}, {"rs", 2}});
+        addRoom(env, "101",
+                {{"fjzt", "已租"},
+                 {"fkiid", tenant},
+                 {"fkxm", "张三"},
+                 {"ksrq", QDate(2024, 1, 1)},
+                 {"dqrq", QDate(2024, 6, 30)},
+                 {"htbhz", "HT2401010010001"},
+                 {"yjje", 1000.0},
+                 {"dbds", 12.0},
+                 {"rs", 2}});
     }
     CheckOutInput input(const QString& received, const QString& deposit) const
     {
@@ -46,7 +53,7 @@ struct LetRoom {
     }
 };
 
-} // namespace
+}  // namespace
 
 class TestCheckOut : public QObject {
     Q_OBJECT
@@ -57,11 +64,11 @@ private slots:
         const qint64 other = addTenant(r.env, "李四", "13900000002");
         QCOMPARE(depositHeld(r.env.db, "101", r.tenant), 0.0);
         addPaidLine(r.env, "101", r.tenant, "押金", 1500);
-        addPaidLine(r.env, "101", r.tenant, "押金", -500);   // an earlier refund
-        addPaidLine(r.env, "101", other, "押金", 800);        // another tenant's
-        addPaidLine(r.env, "101", 0, "押金", 300);            // a reservation's, no tenant
+        addPaidLine(r.env, "101", r.tenant, "押金", -500);  // an earlier refund
+        addPaidLine(r.env, "101", other, "押金", 800);      // another tenant's
+        addPaidLine(r.env, "101", 0, "押金", 300);          // a reservation's, no tenant
         addPaidLine(r.env, "101", r.tenant, "保证金", 200);
-        addPaidLine(r.env, "102", r.tenant, "押金", 100);     // another room
+        addPaidLine(r.env, "102", r.tenant, "押金", 100);  // another room
         addPaidLine(r.env, "101", r.tenant, "押金", 0.1);
         addPaidLine(r.env, "101", r.tenant, "押金", 0.2);
         QCOMPARE(depositHeld(r.env.db, "101", r.tenant), 1000.3);
@@ -113,15 +120,33 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
-        QTest::newRow("tenant") << "fkxm" << "" << "房客姓名不能为空！";
-        QTest::newRow("rent due") << "rentDue" << "" << "应收金额不能为空,可以填0！";
-        QTest::newRow("received") << "received" << "" << "实收金额不能为空,可以填0！";
-        QTest::newRow("received text") << "received" << "abc" << "实收金额必须是数字！";
-        QTest::newRow("deposit text") << "deposit" << "1,000" << "应退还押金必须是数字！";
-        QTest::newRow("huge") << "received" << "1e12" << "实收金额必须是数字！";
-        QTest::newRow("negative count") << "count" << "-3" << "月份数量必须是不小于0的整数！";
-        QTest::newRow("end before start") << "end" << "2024-06-01" << "租赁结束日期不能早于起始日期！";
-        QTest::newRow("contract end") << "contractEnd" << "" << "合同到期日不能为空！";
+        QTest::newRow("tenant") << "fkxm"
+                                << ""
+                                << "房客姓名不能为空！";
+        QTest::newRow("rent due") << "rentDue"
+                                  << ""
+                                  << "应收金额不能为空,可以填0！";
+        QTest::newRow("received") << "received"
+                                  << ""
+                                  << "实收金额不能为空,可以填0！";
+        QTest::newRow("received text") << "received"
+                                       << "abc"
+                                       << "实收金额必须是数字！";
+        QTest::newRow("deposit text") << "deposit"
+                                      << "1,000"
+                                      << "应退还押金必须是数字！";
+        QTest::newRow("huge") << "received"
+                              << "1e12"
+                              << "实收金额必须是数字！";
+        QTest::newRow("negative count") << "count"
+                                        << "-3"
+                                        << "月份数量必须是不小于0的整数！";
+        QTest::newRow("end before start") << "end"
+                                          << "2024-06-01"
+                                          << "租赁结束日期不能早于起始日期！";
+        QTest::newRow("contract end") << "contractEnd"
+                                      << ""
+                                      << "合同到期日不能为空！";
     }
     void refusalsWriteNothing()
     {
@@ -129,9 +154,9 @@ private slots:
         QFETCH(QString, value);
         LetRoom r;
         CheckOutInput in = r.input("200", "1000");
-        QHash<QString, QString*> f{{"fkxm", &in.fkxm},       {"rentDue", &in.rentDue}, {"received", &in.received},
-                                   {"deposit", &in.deposit}, {"count", &in.count},     {"end", &in.end},
-                                   {"contractEnd", &in.contractEnd}};
+        QHash<QString, QString*> f{
+            {"fkxm", &in.fkxm},   {"rentDue", &in.rentDue}, {"received", &in.received},      {"deposit", &in.deposit},
+            {"count", &in.count}, {"end", &in.end},         {"contractEnd", &in.contractEnd}};
         *f.value(field) = value;
         const auto refusal = checkCheckOut(r.env.db, in);
         QVERIFY(refusal);
@@ -152,9 +177,15 @@ private slots:
         QTest::addColumn<QString>("htbhz");
         QTest::addColumn<QString>("dbds");
         QTest::addColumn<QString>("yjrq");
-        QTest::newRow("check-out") << int(RoomReset::CheckOut) << "" << "0" << "2024-06-25";
-        QTest::newRow("settlement") << int(RoomReset::Settlement) << "HT2401010010001" << "0" << "2024-06-25";
-        QTest::newRow("cancellation") << int(RoomReset::Cancellation) << "" << "12" << "2027-11-11";
+        QTest::newRow("check-out") << int(RoomReset::CheckOut) << ""
+                                   << "0"
+                                   << "2024-06-25";
+        QTest::newRow("settlement") << int(RoomReset::Settlement) << "HT2401010010001"
+                                    << "0"
+                                    << "2024-06-25";
+        QTest::newRow("cancellation") << int(RoomReset::Cancellation) << ""
+                                      << "12"
+                                      << "2027-11-11";
     }
     void resetVariantsClearWhatTheyOwn()
     {

@@ -29,15 +29,30 @@ struct CheckOutFixture {
         env.ctx.hooks.chargeWindow = [this](AppContext&, QWidget*, const ChargeHandover& h) { charged << h; };
         tenant = addTenant(env, "张三", "13800000001", "是");
         const qint64 other = addTenant(env, "李四", "13800000002", "否");
-        addRoom(env, "101", {{"fjzt", "已租"}, {"fkiid", tenant}, {"fkxm", "张三"}, {"rs", 1},
-                             {"ksrq", QDate(2024, 4, 1)}, {"dqrq", QDate(2024, 4, 30)}, {"yfsl", 1}, {"zqts", 30},
-                             {"htdqrq", QDate(2024, 12, 31)}, {"htbhz", "HT2404010010001"}, {"yjje", deposit}});
+        addRoom(env, "101",
+                {{"fjzt", "已租"},
+                 {"fkiid", tenant},
+                 {"fkxm", "张三"},
+                 {"rs", 1},
+                 {"ksrq", QDate(2024, 4, 1)},
+                 {"dqrq", QDate(2024, 4, 30)},
+                 {"yfsl", 1},
+                 {"zqts", 30},
+                 {"htdqrq", QDate(2024, 12, 31)},
+                 {"htbhz", "HT2404010010001"},
+                 {"yjje", deposit}});
         if (deposit != 0)
-            insertRow(env.db, "zf_fjsfmxb", {{"zdlsh", "SF1"}, {"fjbh", "101"}, {"fymc", "押金"}, {"sflx", "押金"},
-                                             {"ssje", deposit}, {"fkiid", tenant}});
+            insertRow(env.db, "zf_fjsfmxb",
+                      {{"zdlsh", "SF1"},
+                       {"fjbh", "101"},
+                       {"fymc", "押金"},
+                       {"sflx", "押金"},
+                       {"ssje", deposit},
+                       {"fkiid", tenant}});
         // An earlier tenant's deposit is not this tenant's.
-        insertRow(env.db, "zf_fjsfmxb", {{"zdlsh", "SF0"}, {"fjbh", "101"}, {"fymc", "押金"}, {"sflx", "押金"},
-                                         {"ssje", 800.0}, {"fkiid", other}});
+        insertRow(
+            env.db, "zf_fjsfmxb",
+            {{"zdlsh", "SF0"}, {"fjbh", "101"}, {"fymc", "押金"}, {"sflx", "押金"}, {"ssje", 800.0}, {"fkiid", other}});
         dlg = std::make_unique<TFormtzgl>(env.ctx);
         Query q(env.db, "select * from zf_fjb where fjbh = '101'");
         q.open();
@@ -71,7 +86,7 @@ struct CheckOutFixture {
     QString room(const QString& column) { return env.scalar("select " + column + " from zf_fjb where fjbh='101'"); }
 };
 
-} // namespace
+}  // namespace
 
 class TestCheckOutDialog : public QObject {
     Q_OBJECT
@@ -197,8 +212,12 @@ private slots:
     {
         TestEnv env;
         const qint64 tenant = addTenant(env, "张三", "13800000001");
-        addRoom(env, "101", {{"fjzt", "已租"}, {"fkiid", tenant}, {"fkxm", "张三"}, {"ksrq", QDate(2024, 4, 1)},
-                             {"dqrq", QDate(2024, 4, 30)}});
+        addRoom(env, "101",
+                {{"fjzt", "已租"},
+                 {"fkiid", tenant},
+                 {"fkxm", "张三"},
+                 {"ksrq", QDate(2024, 4, 1)},
+                 {"dqrq", QDate(2024, 4, 30)}});
         TFormftgl board(env.ctx);
         board.show();
         board.chooseCell(0);

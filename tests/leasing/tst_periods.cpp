@@ -20,9 +20,11 @@ private slots:
         QTest::newRow("31st into leap February") << M << QDate(2024, 1, 31) << 1 << QDate(2024, 2, 28) << qint64(29);
         QTest::newRow("31st into April") << M << QDate(2024, 3, 31) << 1 << QDate(2024, 4, 29) << qint64(30);
         QTest::newRow("month end to month end") << M << QDate(2024, 4, 30) << 1 << QDate(2024, 5, 29) << qint64(30);
-        QTest::newRow("twelve months of a leap year") << M << QDate(2024, 1, 1) << 12 << QDate(2024, 12, 31) << qint64(366);
+        QTest::newRow("twelve months of a leap year")
+            << M << QDate(2024, 1, 1) << 12 << QDate(2024, 12, 31) << qint64(366);
         QTest::newRow("three months") << M << QDate(2024, 7, 1) << 3 << QDate(2024, 9, 30) << qint64(92);
-        QTest::newRow("leap day plus twelve months") << M << QDate(2024, 2, 29) << 12 << QDate(2025, 2, 27) << qint64(365);
+        QTest::newRow("leap day plus twelve months")
+            << M << QDate(2024, 2, 29) << 12 << QDate(2025, 2, 27) << qint64(365);
         QTest::newRow("month count 0") << M << QDate(2024, 5, 15) << 0 << QDate(2024, 5, 14) << qint64(0);
         QTest::newRow("negative month count") << M << QDate(2024, 5, 15) << -1 << QDate(2024, 4, 14) << qint64(-30);
         QTest::newRow("leap day plus a year") << Y << QDate(2024, 2, 29) << 1 << QDate(2025, 2, 27) << qint64(365);

@@ -18,8 +18,13 @@ struct Renewal {
     Renewal()
     {
         tenant = addTenant(env, "张三", "13800000001", "否");
-        addRoom(env, "101", {{"fjzt", "已租"}, {"fkiid", tenant}, {"fkxm", "张三"}, {"ksrq", QDate(2024, 6, 1)},
-                             {"dqrq", QDate(2024, 6, 30)}, {"htbhz", "HT2406010010001"}});
+        addRoom(env, "101",
+                {{"fjzt", "已租"},
+                 {"fkiid", tenant},
+                 {"fkxm", "张三"},
+                 {"ksrq", QDate(2024, 6, 1)},
+                 {"dqrq", QDate(2024, 6, 30)},
+                 {"htbhz", "HT2406010010001"}});
     }
     RentOutInput input(int months) const
     {
@@ -45,7 +50,7 @@ struct Renewal {
     }
 };
 
-} // namespace
+}  // namespace
 
 class TestRenewal : public QObject {
     Q_OBJECT
@@ -55,8 +60,10 @@ private slots:
         QTest::addColumn<int>("months");
         QTest::addColumn<QString>("end");
         QTest::addColumn<QString>("days");
-        QTest::newRow("one month") << 1 << "2024-07-31" << "31";
-        QTest::newRow("three months") << 3 << "2024-09-30" << "92";
+        QTest::newRow("one month") << 1 << "2024-07-31"
+                                   << "31";
+        QTest::newRow("three months") << 3 << "2024-09-30"
+                                      << "92";
     }
     void periodStartsTheDayAfterTheEnd()
     {

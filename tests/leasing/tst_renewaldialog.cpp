@@ -30,12 +30,25 @@ struct RenewalFixture {
     {
         env.ctx.hooks.chargeWindow = [this](AppContext&, QWidget*, const ChargeHandover& h) { charged << h; };
         tenant = addTenant(env, "张三", "13800000001", "否");
-        addRoom(env, "101", {{"fjzt", "已租"}, {"fkiid", tenant}, {"fkxm", "张三"}, {"rs", 2},
-                             {"ksrq", QDate(2024, 6, 1)}, {"dqrq", QDate(2024, 6, 30)},
-                             {"htdqrq", QDate(2024, 12, 31)}, {"htbhz", "HT2406010010001"}});
+        addRoom(env, "101",
+                {{"fjzt", "已租"},
+                 {"fkiid", tenant},
+                 {"fkxm", "张三"},
+                 {"rs", 2},
+                 {"ksrq", QDate(2024, 6, 1)},
+                 {"dqrq", QDate(2024, 6, 30)},
+                 {"htdqrq", QDate(2024, 12, 31)},
+                 {"htbhz", "HT2406010010001"}});
         // The last paid readings of the room are proposed again.
-        insertRow(env.db, "zf_fjsfmxb", {{"zdlsh", "SF1"}, {"fjbh", "101"}, {"sflx", "电费"}, {"fymc", "电费"},
-                                         {"bcdbsl", 320.0}, {"nf", 2024}, {"yf", 6}, {"fkiid", tenant}});
+        insertRow(env.db, "zf_fjsfmxb",
+                  {{"zdlsh", "SF1"},
+                   {"fjbh", "101"},
+                   {"sflx", "电费"},
+                   {"fymc", "电费"},
+                   {"bcdbsl", 320.0},
+                   {"nf", 2024},
+                   {"yf", 6},
+                   {"fkiid", tenant}});
         dlg = std::make_unique<TFormxzgl>(env.ctx);
         Query q(env.db, "select * from zf_fjb where fjbh = '101'");
         q.open();
@@ -57,7 +70,7 @@ struct RenewalFixture {
     }
 };
 
-} // namespace
+}  // namespace
 
 class TestRenewalDialog : public QObject {
     Q_OBJECT
@@ -103,8 +116,14 @@ private slots:
         QTest::addColumn<QString>("end");
         QTest::addColumn<QString>("days");
         QTest::addColumn<QString>("rent");
-        QTest::newRow("one month") << "1" << "2024-07-31" << "31" << "1200";
-        QTest::newRow("three months") << "3" << "2024-09-30" << "92" << "3600";
+        QTest::newRow("one month") << "1"
+                                   << "2024-07-31"
+                                   << "31"
+                                   << "1200";
+        QTest::newRow("three months") << "3"
+                                      << "2024-09-30"
+                                      << "92"
+                                      << "3600";
     }
     void savesAndSettles()
     {

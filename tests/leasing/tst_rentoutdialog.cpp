@@ -65,7 +65,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 class TestRentOutDialog : public QObject {
     Q_OBJECT
@@ -101,9 +101,21 @@ private slots:
         QTest::addColumn<QString>("countText");
         QTest::addColumn<QString>("end");
         QTest::addColumn<QString>("rent");
-        QTest::newRow("day") << "日" << "rb2" << "30" << "2024-05-30" << "1500";
-        QTest::newRow("year") << "年" << "rb3" << "1" << "2025-04-30" << "12000";
-        QTest::newRow("unknown basis") << "周" << "rb2" << "30" << "2024-05-30" << "1500";
+        QTest::newRow("day") << "日"
+                             << "rb2"
+                             << "30"
+                             << "2024-05-30"
+                             << "1500";
+        QTest::newRow("year") << "年"
+                              << "rb3"
+                              << "1"
+                              << "2025-04-30"
+                              << "12000";
+        QTest::newRow("unknown basis") << "周"
+                                       << "rb2"
+                                       << "30"
+                                       << "2024-05-30"
+                                       << "1500";
     }
     void modeChoiceByCaption()
     {

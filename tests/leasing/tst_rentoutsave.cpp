@@ -56,7 +56,7 @@ struct Fixture {
     }
 };
 
-} // namespace
+}  // namespace
 
 class TestRentOutSave : public QObject {
     Q_OBJECT
@@ -105,7 +105,8 @@ private slots:
 
         QCOMPARE(f.env.count("zf_fjczbakb"), qint64(1));
         auto hist = [&](const QString& c) { return f.field("zf_fjczbakb", c, room); };
-        QCOMPARE(hist("fjmc || '/' || fjlx || '/' || ksrq || '/' || dqrq"), QString("房101/单间/2024-05-01/2024-05-31"));
+        QCOMPARE(hist("fjmc || '/' || fjlx || '/' || ksrq || '/' || dqrq"),
+                 QString("房101/单间/2024-05-01/2024-05-31"));
         QCOMPARE(hist("fkxm || '/' || fkiid || '/' || rs || '/' || ssqy"), QString("张三/%1/2/A区").arg(f.tenant));
         QCOMPARE(hist("htbhz"), no);
         QCOMPARE(hist("bzsm"), QString("押一付三"));
@@ -129,9 +130,24 @@ private slots:
         QTest::addColumn<QString>("yjrq");
         QTest::addColumn<QString>("sl");
         QTest::addColumn<QString>("dj");
-        QTest::newRow("by day") << "101" << PeriodMode::Day << "30" << "2024-06-14" << "45" << "2024-06-09" << "45" << "50";
-        QTest::newRow("by year") << "101" << PeriodMode::Year << "2" << "2026-04-30" << "730" << "2026-04-25" << "2" << "12000";
-        QTest::newRow("no lead days") << "102" << PeriodMode::Month << "3" << "2024-07-31" << "92" << "2024-07-31" << "3" << "1200";
+        QTest::newRow("by day") << "101" << PeriodMode::Day << "30"
+                                << "2024-06-14"
+                                << "45"
+                                << "2024-06-09"
+                                << "45"
+                                << "50";
+        QTest::newRow("by year") << "101" << PeriodMode::Year << "2"
+                                 << "2026-04-30"
+                                 << "730"
+                                 << "2026-04-25"
+                                 << "2"
+                                 << "12000";
+        QTest::newRow("no lead days") << "102" << PeriodMode::Month << "3"
+                                      << "2024-07-31"
+                                      << "92"
+                                      << "2024-07-31"
+                                      << "3"
+                                      << "1200";
     }
     void modesAndLeadDays()
     {
@@ -180,28 +196,70 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
         QTest::addColumn<LeaseField>("focus");
-        QTest::newRow("room") << "fjbh" << "" << "房间编号不能为空！" << LeaseField::None;
-        QTest::newRow("tenant") << "fkxm" << "" << "房客姓名不能为空！" << LeaseField::Tenant;
-        QTest::newRow("count") << "count" << "" << "月份数量不能为空！" << LeaseField::Count;
-        QTest::newRow("start") << "start" << "" << "合同起始日期不能为空！" << LeaseField::Start;
-        QTest::newRow("end") << "end" << "" << "租赁结束日期不能为空！" << LeaseField::End;
-        QTest::newRow("electricity") << "dbds" << "" << "开租时电表度数不能为空！您也可以填写0" << LeaseField::None;
-        QTest::newRow("water") << "sbds" << "" << "开租时水表度数不能为空！您也可以填写0" << LeaseField::None;
-        QTest::newRow("rent due") << "rentDue" << "" << "应收金额不能为空！" << LeaseField::None;
-        QTest::newRow("received") << "received" << "" << "实收金额不能为空！" << LeaseField::None;
-        QTest::newRow("contract end") << "contractEnd" << "" << "合同到期日不能为空！" << LeaseField::None;
-        QTest::newRow("end before start") << "end" << "2024-04-30" << "租赁结束日期不能早于起始日期！" << LeaseField::End;
-        QTest::newRow("count not whole") << "count" << "1a" << "数据格式不对！" << LeaseField::Count;
-        QTest::newRow("start not a date") << "start" << "2024-13-01" << "合同起始日期格式不对！" << LeaseField::Start;
-        QTest::newRow("pasted amount") << "rentDue" << "12x" << "应收金额必须是数字！" << LeaseField::RentDue;
-        QTest::newRow("pasted reading") << "sbds" << "--" << "开租时水表度数必须是数字！" << LeaseField::WaterReading;
-        QTest::newRow("no tenant id") << "fkiid" << "" << "请用“选择”按钮选择房客！" << LeaseField::Tenant;
-        QTest::newRow("tenant gone") << "fkiid" << "999" << "所选房客已不存在，请重新选择房客！" << LeaseField::Tenant;
-        QTest::newRow("room let") << "fjbh" << "103" << "此房间已租,请进行续租操作！" << LeaseField::None;
-        QTest::newRow("room gone") << "fjbh" << "999" << "没有找到此房间，请刷新房间！" << LeaseField::None;
-        QTest::newRow("negative count") << "count" << "-3" << "租期数量不能是负数！" << LeaseField::Count;
+        QTest::newRow("room") << "fjbh"
+                              << ""
+                              << "房间编号不能为空！" << LeaseField::None;
+        QTest::newRow("tenant") << "fkxm"
+                                << ""
+                                << "房客姓名不能为空！" << LeaseField::Tenant;
+        QTest::newRow("count") << "count"
+                               << ""
+                               << "月份数量不能为空！" << LeaseField::Count;
+        QTest::newRow("start") << "start"
+                               << ""
+                               << "合同起始日期不能为空！" << LeaseField::Start;
+        QTest::newRow("end") << "end"
+                             << ""
+                             << "租赁结束日期不能为空！" << LeaseField::End;
+        QTest::newRow("electricity") << "dbds"
+                                     << ""
+                                     << "开租时电表度数不能为空！您也可以填写0" << LeaseField::None;
+        QTest::newRow("water") << "sbds"
+                               << ""
+                               << "开租时水表度数不能为空！您也可以填写0" << LeaseField::None;
+        QTest::newRow("rent due") << "rentDue"
+                                  << ""
+                                  << "应收金额不能为空！" << LeaseField::None;
+        QTest::newRow("received") << "received"
+                                  << ""
+                                  << "实收金额不能为空！" << LeaseField::None;
+        QTest::newRow("contract end") << "contractEnd"
+                                      << ""
+                                      << "合同到期日不能为空！" << LeaseField::None;
+        QTest::newRow("end before start") << "end"
+                                          << "2024-04-30"
+                                          << "租赁结束日期不能早于起始日期！" << LeaseField::End;
+        QTest::newRow("count not whole") << "count"
+                                         << "1a"
+                                         << "数据格式不对！" << LeaseField::Count;
+        QTest::newRow("start not a date") << "start"
+                                          << "2024-13-01"
+                                          << "合同起始日期格式不对！" << LeaseField::Start;
+        QTest::newRow("pasted amount") << "rentDue"
+                                       << "12x"
+                                       << "应收金额必须是数字！" << LeaseField::RentDue;
+        QTest::newRow("pasted reading") << "sbds"
+                                        << "--"
+                                        << "开租时水表度数必须是数字！" << LeaseField::WaterReading;
+        QTest::newRow("no tenant id") << "fkiid"
+                                      << ""
+                                      << "请用“选择”按钮选择房客！" << LeaseField::Tenant;
+        QTest::newRow("tenant gone") << "fkiid"
+                                     << "999"
+                                     << "所选房客已不存在，请重新选择房客！" << LeaseField::Tenant;
+        QTest::newRow("room let") << "fjbh"
+                                  << "103"
+                                  << "此房间已租,请进行续租操作！" << LeaseField::None;
+        QTest::newRow("room gone") << "fjbh"
+                                   << "999"
+                                   << "没有找到此房间，请刷新房间！" << LeaseField::None;
+        QTest::newRow("negative count") << "count"
+                                        << "-3"
+                                        << "租期数量不能是负数！" << LeaseField::Count;
         QTest::newRow("contract ends before the start")
-            << "contractEnd" << "2024-04-30" << "合同到期日不能早于租赁起始日期！" << LeaseField::ContractEnd;
+            << "contractEnd"
+            << "2024-04-30"
+            << "合同到期日不能早于租赁起始日期！" << LeaseField::ContractEnd;
     }
     void refusals()
     {
@@ -211,9 +269,10 @@ private slots:
         QFETCH(LeaseField, focus);
         Fixture f;
         RentOutInput in = f.input();
-        QHash<QString, QString*> fields{{"fjbh", &in.fjbh},       {"fkxm", &in.fkxm},   {"count", &in.count},
-                                        {"start", &in.start},     {"end", &in.end},     {"dbds", &in.dbds},
-                                        {"sbds", &in.sbds},       {"rentDue", &in.rentDue},
+        QHash<QString, QString*> fields{{"fjbh", &in.fjbh},         {"fkxm", &in.fkxm},
+                                        {"count", &in.count},       {"start", &in.start},
+                                        {"end", &in.end},           {"dbds", &in.dbds},
+                                        {"sbds", &in.sbds},         {"rentDue", &in.rentDue},
                                         {"received", &in.received}, {"contractEnd", &in.contractEnd},
                                         {"fkiid", &in.fkiid}};
         *fields.value(field) = value;
@@ -230,8 +289,8 @@ private slots:
         Fixture f;
         RentOutInput in = f.input();
         QVERIFY(!checkRentOut(f.env.db, in));
-        QVERIFY_THROWS_EXCEPTION(AppError, saveRentOut(f.env.db, QDate(2024, 5, 1), in,
-                                                       [] { throw AppError("磁盘已满"); }));
+        QVERIFY_THROWS_EXCEPTION(AppError,
+                                 saveRentOut(f.env.db, QDate(2024, 5, 1), in, [] { throw AppError("磁盘已满"); }));
         QCOMPARE(f.field("zf_fjb", "fjzt", "fjbh = '101'"), QString("空闲"));
         QCOMPARE(f.field("zf_fjb", "coalesce(htbhz, '')", "fjbh = '101'"), QString());
         QCOMPARE(f.env.count("zf_fjsfmxlsb"), qint64(0));

@@ -81,9 +81,16 @@ private slots:
     {
         TestEnv env;
         const qint64 t = addTenant(env, "张三", "13800000001");
-        addRoom(env, "L1", {{"fjzt", "已租"}, {"fkxm", "张三"}, {"fkiid", t}, {"rs", 2}, {"ksrq", QDate(2024, 4, 1)},
-                            {"dqrq", QDate(2024, 4, 30)}, {"htdqrq", QDate(2025, 3, 31)}, {"bzsm", "押一付一"},
-                            {"fjmj", 45.5}});
+        addRoom(env, "L1",
+                {{"fjzt", "已租"},
+                 {"fkxm", "张三"},
+                 {"fkiid", t},
+                 {"rs", 2},
+                 {"ksrq", QDate(2024, 4, 1)},
+                 {"dqrq", QDate(2024, 4, 30)},
+                 {"htdqrq", QDate(2025, 3, 31)},
+                 {"bzsm", "押一付一"},
+                 {"fjmj", 45.5}});
         addRoom(env, "L2", {{"fjzt", "已租"}, {"fkxm", "李四"}});
         addRoom(env, "V1");
         addRoom(env, "R1", {{"fjzt", "预订"}});
@@ -99,9 +106,9 @@ private slots:
         QCOMPARE(let.size(), 18);
         QCOMPARE(let, QStringList({"当前房间号：L1", "房间名称：房L1", "所属区域：A区", "幢名称：1幢",
                                    "所在单元名称：1单元", "房间用途：住宅", "房间面积：45.5", "房间设施：空调",
-                                   "日租价格：50", "月租价格：1200", "年租价格：12000", "房客姓名：张三",
-                                   "住的人数：2", "租期开始时间：2024-04-01", "租期结束时间：2024-04-30",
-                                   "合同到期时间：2025-03-31", "已结算收费：1500.5元", "备注：押一付一"}));
+                                   "日租价格：50", "月租价格：1200", "年租价格：12000", "房客姓名：张三", "住的人数：2",
+                                   "租期开始时间：2024-04-01", "租期结束时间：2024-04-30", "合同到期时间：2025-03-31",
+                                   "已结算收费：1500.5元", "备注：押一付一"}));
         QVERIFY(!n.text.endsWith("\r\n"));
 
         // No paid details: total 0; empty lease dates read as now, an empty contract end as nothing.
@@ -141,40 +148,67 @@ private slots:
         using R = Route;
         const QString let = "已租", vac = "空闲", res = "预订";
         // no selection
-        QTest::newRow("rent-out, none") << A::RentOut << false << true << vac << vac << false << R::Stop << "请您先选择一个房间！" << false;
-        QTest::newRow("renewal, none") << A::Renewal << false << true << let << vac << false << R::Stop << "请您先选择一个房间！" << false;
-        QTest::newRow("check-out, none") << A::CheckOut << false << true << let << vac << false << R::Stop << "请您先选择一个房间！" << false;
-        QTest::newRow("attach, none") << A::Attachments << false << true << let << vac << false << R::Stop << "请您先选择一个房间！" << false;
+        QTest::newRow("rent-out, none") << A::RentOut << false << true << vac << vac << false << R::Stop
+                                        << "请您先选择一个房间！" << false;
+        QTest::newRow("renewal, none") << A::Renewal << false << true << let << vac << false << R::Stop
+                                       << "请您先选择一个房间！" << false;
+        QTest::newRow("check-out, none") << A::CheckOut << false << true << let << vac << false << R::Stop
+                                         << "请您先选择一个房间！" << false;
+        QTest::newRow("attach, none") << A::Attachments << false << true << let << vac << false << R::Stop
+                                      << "请您先选择一个房间！" << false;
         QTest::newRow("charge, none") << A::Charge << false << true << let << vac << false << R::Stop << "" << false;
-        QTest::newRow("cancel, none") << A::CancelRentOut << false << true << let << vac << false << R::Stop << "请您先选择一个房间编号！" << false;
+        QTest::newRow("cancel, none") << A::CancelRentOut << false << true << let << vac << false << R::Stop
+                                      << "请您先选择一个房间编号！" << false;
         // rent-out
-        QTest::newRow("rent-out vacant") << A::RentOut << true << false << vac << vac << false << R::RentOutVacant << "" << true;
-        QTest::newRow("rent-out reserved") << A::RentOut << true << false << res << res << false << R::RentOutReserved << "" << true;
-        QTest::newRow("rent-out vacant, flag reserved") << A::RentOut << true << false << vac << res << false << R::RentOutReserved << "" << true;
-        QTest::newRow("rent-out vacant, flag empty") << A::RentOut << true << false << vac << "" << false << R::RentOutVacant << "" << true;
-        QTest::newRow("rent-out let") << A::RentOut << true << false << let << vac << false << R::Stop << "此房间已租,请进行续租操作！" << true;
-        QTest::newRow("rent-out check-out state") << A::RentOut << true << false << let << vac << true << R::ChargeInstead << "此房间已进入退租状态，需先进行退租结算处理" << true;
+        QTest::newRow("rent-out vacant") << A::RentOut << true << false << vac << vac << false << R::RentOutVacant << ""
+                                         << true;
+        QTest::newRow("rent-out reserved")
+            << A::RentOut << true << false << res << res << false << R::RentOutReserved << "" << true;
+        QTest::newRow("rent-out vacant, flag reserved")
+            << A::RentOut << true << false << vac << res << false << R::RentOutReserved << "" << true;
+        QTest::newRow("rent-out vacant, flag empty")
+            << A::RentOut << true << false << vac << "" << false << R::RentOutVacant << "" << true;
+        QTest::newRow("rent-out let") << A::RentOut << true << false << let << vac << false << R::Stop
+                                      << "此房间已租,请进行续租操作！" << true;
+        QTest::newRow("rent-out check-out state")
+            << A::RentOut << true << false << let << vac << true << R::ChargeInstead
+            << "此房间已进入退租状态，需先进行退租结算处理" << true;
         // renewal
         QTest::newRow("renewal let") << A::Renewal << true << false << let << vac << false << R::Renewal << "" << true;
-        QTest::newRow("renewal reserved") << A::Renewal << true << false << res << res << false << R::Renewal << "" << true;
-        QTest::newRow("renewal vacant") << A::Renewal << true << false << vac << vac << false << R::Stop << "此房间还没有出租，不能续租！" << false;
-        QTest::newRow("renewal check-out state") << A::Renewal << true << false << let << vac << true << R::ChargeInstead << "此房间已进入退租状态，需先进行退租结算处理" << false;
+        QTest::newRow("renewal reserved")
+            << A::Renewal << true << false << res << res << false << R::Renewal << "" << true;
+        QTest::newRow("renewal vacant") << A::Renewal << true << false << vac << vac << false << R::Stop
+                                        << "此房间还没有出租，不能续租！" << false;
+        QTest::newRow("renewal check-out state")
+            << A::Renewal << true << false << let << vac << true << R::ChargeInstead
+            << "此房间已进入退租状态，需先进行退租结算处理" << false;
         // check-out
-        QTest::newRow("check-out let") << A::CheckOut << true << false << let << vac << false << R::CheckOut << "" << true;
-        QTest::newRow("check-out reserved") << A::CheckOut << true << false << res << res << false << R::Stop << "此房间不是已租状态，不能退租！" << true;
-        QTest::newRow("check-out vacant") << A::CheckOut << true << false << vac << vac << false << R::Stop << "此房间不是已租状态，不能退租！" << true;
-        QTest::newRow("check-out check-out state") << A::CheckOut << true << false << let << vac << true << R::ChargeInstead << "" << true;
+        QTest::newRow("check-out let") << A::CheckOut << true << false << let << vac << false << R::CheckOut << ""
+                                       << true;
+        QTest::newRow("check-out reserved") << A::CheckOut << true << false << res << res << false << R::Stop
+                                            << "此房间不是已租状态，不能退租！" << true;
+        QTest::newRow("check-out vacant") << A::CheckOut << true << false << vac << vac << false << R::Stop
+                                          << "此房间不是已租状态，不能退租！" << true;
+        QTest::newRow("check-out check-out state")
+            << A::CheckOut << true << false << let << vac << true << R::ChargeInstead << "" << true;
         // charging
         QTest::newRow("charge let") << A::Charge << true << false << let << vac << false << R::Charge << "" << false;
-        QTest::newRow("charge reserved") << A::Charge << true << false << res << res << false << R::Charge << "" << false;
-        QTest::newRow("charge vacant") << A::Charge << true << false << vac << vac << false << R::Stop << "此房间还没有出租，不能收费！" << false;
-        QTest::newRow("double click vacant") << A::ChargeDoubleClick << true << false << vac << vac << false << R::Stop << "此房间还没有出租，不能收费,请先进行出租操作！" << false;
+        QTest::newRow("charge reserved") << A::Charge << true << false << res << res << false << R::Charge << ""
+                                         << false;
+        QTest::newRow("charge vacant") << A::Charge << true << false << vac << vac << false << R::Stop
+                                       << "此房间还没有出租，不能收费！" << false;
+        QTest::newRow("double click vacant") << A::ChargeDoubleClick << true << false << vac << vac << false << R::Stop
+                                             << "此房间还没有出租，不能收费,请先进行出租操作！" << false;
         // attachments
-        QTest::newRow("attach let") << A::Attachments << true << false << let << vac << false << R::Attachments << "" << false;
-        QTest::newRow("attach vacant") << A::Attachments << true << false << vac << vac << false << R::Stop << "此房间还没有出租，不能进行合同管理！" << false;
+        QTest::newRow("attach let") << A::Attachments << true << false << let << vac << false << R::Attachments << ""
+                                    << false;
+        QTest::newRow("attach vacant") << A::Attachments << true << false << vac << vac << false << R::Stop
+                                       << "此房间还没有出租，不能进行合同管理！" << false;
         // cancellation
-        QTest::newRow("cancel, not super") << A::CancelRentOut << true << false << let << vac << false << R::Stop << "您不是admin用户不能使用本功能！" << false;
-        QTest::newRow("cancel, super") << A::CancelRentOut << true << true << let << vac << false << R::Cancel << "" << true;
+        QTest::newRow("cancel, not super") << A::CancelRentOut << true << false << let << vac << false << R::Stop
+                                           << "您不是admin用户不能使用本功能！" << false;
+        QTest::newRow("cancel, super") << A::CancelRentOut << true << true << let << vac << false << R::Cancel << ""
+                                       << true;
     }
     void routing()
     {

@@ -38,8 +38,8 @@ struct BoardFixture {
         env.ctx.hooks = hooks;
         copyPictures(env);
         tenant = addTenant(env, "张三", "13800000001");
-        addRoom(env, "101");                                                            // vacant
-        addRoom(env, "102", {{"fjzt", "预订"}, {"fjydzt", "预订"}});                    // reserved
+        addRoom(env, "101");                                          // vacant
+        addRoom(env, "102", {{"fjzt", "预订"}, {"fjydzt", "预订"}});  // reserved
         addRoom(env, "103", {{"fjzt", "已租"}, {"yjrq", QDate(2024, 6, 1)}, {"fkiid", tenant}, {"fkxm", "张三"}});
         addRoom(env, "104", {{"fjzt", "已租"}, {"yjrq", QDate(2024, 4, 20)}, {"ssqy", "B区"}, {"zmc", "2幢"}});
         addReservation(env, "102", 500, "13700000007");
@@ -61,7 +61,7 @@ struct BoardFixture {
     template <class T> T* child(const char* name) { return board->findChild<T*>(name); }
 };
 
-} // namespace
+}  // namespace
 
 class TestRoomBoardWindow : public QObject {
     Q_OBJECT
@@ -238,7 +238,8 @@ private slots:
         f.env.prompter.answers = {false};
         f.board->setDialogRunner([&](TFormczxzgl&) { ++dialogs; });
         f.board->runAction(BoardAction::RentOut);
-        QVERIFY(f.env.prompter.saw("此房间被预订了，请您确定是否是预订的客人来租房,预定客人信息电话：13700000007  周末来"));
+        QVERIFY(
+            f.env.prompter.saw("此房间被预订了，请您确定是否是预订的客人来租房,预定客人信息电话：13700000007  周末来"));
         QCOMPARE(dialogs, 0);
 
         // Yes, then Escape: the reservation and its deposit stay.
@@ -310,7 +311,8 @@ private slots:
         f.env.prompter.clear();
         f.board->runAction(BoardAction::CheckOut);
         QVERIFY(f.env.prompter.log.isEmpty());
-        QCOMPARE(m_opened, QStringList({"charge:103:" + QString::number(f.tenant), "charge:103:" + QString::number(f.tenant)}));
+        QCOMPARE(m_opened,
+                 QStringList({"charge:103:" + QString::number(f.tenant), "charge:103:" + QString::number(f.tenant)}));
         QVERIFY(m_captions.last().startsWith("房间号为103 "));
         QVERIFY(m_captions.last().endsWith("的收费明细表"));
 

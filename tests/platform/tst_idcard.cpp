@@ -31,11 +31,16 @@ QByteArray pngBytes()
 
 SimulatedIdCardDevice::Card card()
 {
-    return {QStringLiteral("欧阳娜娜"), QStringLiteral("女"), QStringLiteral("汉"), "19900101",
-            QStringLiteral("北京市东城区某街道1号"), "11010119900101123X", pngBytes()};
+    return {QStringLiteral("欧阳娜娜"),
+            QStringLiteral("女"),
+            QStringLiteral("汉"),
+            "19900101",
+            QStringLiteral("北京市东城区某街道1号"),
+            "11010119900101123X",
+            pngBytes()};
 }
 
-} // namespace
+}  // namespace
 
 class TstIdCard : public QObject {
     Q_OBJECT

@@ -30,10 +30,10 @@ Decoded decode(const QString& hex)
     d.tpduLength = int(b.size()) - 1 - quint8(b.at(0));
     int i = 1 + quint8(b.at(0));
     d.firstOctet = quint8(b.at(i++));
-    ++i;                                    // message reference
+    ++i;  // message reference
     const int digits = quint8(b.at(i++));
-    i += 1 + (digits + 1) / 2;              // type of address, semi-octets
-    i += 3;                                 // PID, DCS, validity
+    i += 1 + (digits + 1) / 2;  // type of address, semi-octets
+    i += 3;                     // PID, DCS, validity
     d.udl = quint8(b.at(i++));
     QByteArray ud = b.mid(i);
     if (d.firstOctet & 0x40) {
@@ -66,7 +66,7 @@ SerialSmsModem::Timeouts fastTimeouts()
     return t;
 }
 
-} // namespace
+}  // namespace
 
 class TestSmsModem : public QObject {
     Q_OBJECT
@@ -108,27 +108,86 @@ void TestSmsModem::singlePduBytes_data()
 
     // SMSC "00" | first octet 11 (SUBMIT, relative VP) | MR 00 | DA: digit count,
     // type, swapped semi-octets with F filler | PID 00 | DCS 08 | VP AA | UDL | UD
-    QTest::newRow("international, Chinese")
-        << "+8613800138000" << QStringLiteral("你好")
-        << QString("00" "11" "00" "0D" "91" "683108108300F0" "00" "08" "AA" "04" "4F60" "597D")
-        << 19;
-    QTest::newRow("national, ASCII")
-        << "13800138000" << "Hi"
-        << QString("00" "11" "00" "0B" "81" "3108108300F0" "00" "08" "AA" "04" "0048" "0069")
-        << 18;
-    QTest::newRow("even digit count, no filler, empty text")
-        << "+861380013800" << ""
-        << QString("00" "11" "00" "0C" "91" "683108108300" "00" "08" "AA" "00")
-        << 14;
-    QTest::newRow("short code with blanks around")
-        << " 10086 " << "A1"
-        << QString("00" "11" "00" "05" "81" "0180F6" "00" "08" "AA" "04" "0041" "0031")
-        << 15;
-    QTest::newRow("typed AT command is only data")
-        << "10086" << "AT+CMGD=1\r"
-        << QString("00" "11" "00" "05" "81" "0180F6" "00" "08" "AA" "14"
-                   "0041" "0054" "002B" "0043" "004D" "0047" "0044" "003D" "0031" "000D")
-        << 31;
+    QTest::newRow("international, Chinese") << "+8613800138000" << QStringLiteral("你好")
+                                            << QString("00"
+                                                       "11"
+                                                       "00"
+                                                       "0D"
+                                                       "91"
+                                                       "683108108300F0"
+                                                       "00"
+                                                       "08"
+                                                       "AA"
+                                                       "04"
+                                                       "4F60"
+                                                       "597D")
+                                            << 19;
+    QTest::newRow("national, ASCII") << "13800138000"
+                                     << "Hi"
+                                     << QString("00"
+                                                "11"
+                                                "00"
+                                                "0B"
+                                                "81"
+                                                "3108108300F0"
+                                                "00"
+                                                "08"
+                                                "AA"
+                                                "04"
+                                                "0048"
+                                                "0069")
+                                     << 18;
+    QTest::newRow("even digit count, no filler, empty text") << "+861380013800"
+                                                             << ""
+                                                             << QString("00"
+                                                                        "11"
+                                                                        "00"
+                                                                        "0C"
+                                                                        "91"
+                                                                        "683108108300"
+                                                                        "00"
+                                                                        "08"
+                                                                        "AA"
+                                                                        "00")
+                                                             << 14;
+    QTest::newRow("short code with blanks around") << " 10086 "
+                                                   << "A1"
+                                                   << QString("00"
+                                                              "11"
+                                                              "00"
+                                                              "05"
+                                                              "81"
+                                                              "0180F6"
+                                                              "00"
+                                                              "08"
+                                                              "AA"
+                                                              "04"
+                                                              "0041"
+                                                              "0031")
+                                                   << 15;
+    QTest::newRow("typed AT command is only data") << "10086"
+                                                   << "AT+CMGD=1\r"
+                                                   << QString("00"
+                                                              "11"
+                                                              "00"
+                                                              "05"
+                                                              "81"
+                                                              "0180F6"
+                                                              "00"
+                                                              "08"
+                                                              "AA"
+                                                              "14"
+                                                              "0041"
+                                                              "0054"
+                                                              "002B"
+                                                              "0043"
+                                                              "004D"
+                                                              "0047"
+                                                              "0044"
+                                                              "003D"
+                                                              "0031"
+                                                              "000D")
+                                                   << 31;
 }
 
 void TestSmsModem::singlePduBytes()
@@ -193,7 +252,7 @@ void TestSmsModem::longTextSplitsIntoParts()
 
     QString text;
     for (int i = 0; i < length; ++i)
-        text.append(QChar(char16_t(0x4E00 + i)));   // distinct CJK characters
+        text.append(QChar(char16_t(0x4E00 + i)));  // distinct CJK characters
     const quint8 ref = 0xA5;
     const QList<sms::SubmitPdu> pdus = sms::encodeSubmitPdus("+8613800138000", text, ref);
     QCOMPARE(pdus.size(), partSizes.size());
@@ -274,7 +333,10 @@ bool TestSmsModem::connectTo(PtyModem& pty, SerialSmsModem& modem, QString* chip
 void TestSmsModem::constructorOpensNothing()
 {
     int mapped = 0;
-    SerialSmsModem modem([&mapped](int) { ++mapped; return QString("/dev/null"); });
+    SerialSmsModem modem([&mapped](int) {
+        ++mapped;
+        return QString("/dev/null");
+    });
     QCOMPARE(mapped, 0);
     QVERIFY(!modem.isOpen());
     QCOMPARE(modem.Sms_Send("13800138000", "x"), 0);
@@ -287,7 +349,10 @@ void TestSmsModem::connectHandshakeAndChipName()
     QVERIFY2(pty.start(), qPrintable(pty.errorString()));
     pty.setChipName("SIEMENS MC39i");
     int askedPort = -1;
-    SerialSmsModem modem([&](int port) { askedPort = port; return pty.devicePath(); });
+    SerialSmsModem modem([&](int port) {
+        askedPort = port;
+        return pty.devicePath();
+    });
     modem.setTimeouts(fastTimeouts());
 
     QString chip = "unchanged";
@@ -306,17 +371,15 @@ void TestSmsModem::connectHandshakeAndChipName()
 
 void TestSmsModem::connectFailures()
 {
-    {   // no such device / no device for the port
-        SerialSmsModem modem([](int port) {
-            return port == 1 ? QString("/nonexistent/ttyX") : QString();
-        });
+    {  // no such device / no device for the port
+        SerialSmsModem modem([](int port) { return port == 1 ? QString("/nonexistent/ttyX") : QString(); });
         QString chip = "unchanged";
         QCOMPARE(modem.Sms_Connection(1, 115200, &chip), 0);
         QCOMPARE(modem.Sms_Connection(-1, 115200, &chip), 0);
         QCOMPARE(chip, QString("unchanged"));
         QVERIFY(!modem.isOpen());
     }
-    {   // a port with nothing answering
+    {  // a port with nothing answering
         PtyModem pty;
         QVERIFY2(pty.start(), qPrintable(pty.errorString()));
         pty.setSilent(true);
@@ -348,8 +411,7 @@ void TestSmsModem::sendAccepted()
     QCOMPARE(pty.commands(), QStringList{"AT+CMGS=19"});
     QCOMPARE(pty.pdus(), QStringList{"0011000D91683108108300F00008AA044F60597D"});
     // Nothing but the command and the hex PDU went over the line.
-    QCOMPARE(pty.received(),
-             QByteArray("AT+CMGS=19\r0011000D91683108108300F00008AA044F60597D\x1A"));
+    QCOMPARE(pty.received(), QByteArray("AT+CMGS=19\r0011000D91683108108300F00008AA044F60597D\x1A"));
 }
 
 void TestSmsModem::sendLongTextAsConcatenatedParts()
@@ -358,7 +420,7 @@ void TestSmsModem::sendLongTextAsConcatenatedParts()
     SerialSmsModem modem([&](int) { return pty.devicePath(); });
     QVERIFY(connectTo(pty, modem));
 
-    const QString text = QString(100, QChar(0x623F));   // 房 × 100
+    const QString text = QString(100, QChar(0x623F));  // 房 × 100
     QCOMPARE(modem.Sms_Send("13800138000", text), 1);
     QCOMPARE(modem.Sms_Send("13800138000", text), 1);
 
@@ -378,8 +440,8 @@ void TestSmsModem::sendLongTextAsConcatenatedParts()
     }
     QCOMPARE(first, text);
     const Decoded a = decode(pdus[0]), b = decode(pdus[1]), c = decode(pdus[2]);
-    QCOMPARE(a.udh[3], b.udh[3]);    // one reference per message
-    QVERIFY(a.udh[3] != c.udh[3]);   // a new one for the next message
+    QCOMPARE(a.udh[3], b.udh[3]);   // one reference per message
+    QVERIFY(a.udh[3] != c.udh[3]);  // a new one for the next message
 }
 
 void TestSmsModem::failedSendReturnsZeroAndNextSendWorks_data()

@@ -47,12 +47,13 @@ struct Fixture {
     }
     qint64 stored(const QString& wjmc, const QString& kzm, const QByteArray& bytes = "x")
     {
-        return test::insertRow(env.db, "dd_ckwjb", {{"htbhz", env.db.currentContractNo}, {"wjmc", wjmc},
-                                                    {"kzm", kzm}, {"wj", bytes}, {"fjbh", "101"}});
+        return test::insertRow(
+            env.db, "dd_ckwjb",
+            {{"htbhz", env.db.currentContractNo}, {"wjmc", wjmc}, {"kzm", kzm}, {"wj", bytes}, {"fjbh", "101"}});
     }
 };
 
-} // namespace
+}  // namespace
 
 class TstAttachments : public QObject {
     Q_OBJECT
@@ -64,8 +65,8 @@ private slots:
         const QString src = writeFile(f.env.path("合同 扫描.pdf"), allBytes());
         QCOMPARE(attachments::proposedName(src), QString("合同 扫描"));
         QCOMPARE(attachments::extensionOf(src), QString(".pdf"));
-        const qint64 iid = attachments::add(
-            f.env.db, {"HT1", "101", "R", "合同 扫描", "说明", src}, attachments::readSource(src), f.env.clock.day);
+        const qint64 iid = attachments::add(f.env.db, {"HT1", "101", "R", "合同 扫描", "说明", src},
+                                            attachments::readSource(src), f.env.clock.day);
         const QString out = attachments::extractTo(f.env.db, iid, programPath("filepath"));
         QCOMPARE(out, programPath("filepath/合同 扫描.pdf"));
         QCOMPARE(readFile(out), allBytes());
@@ -81,13 +82,27 @@ private slots:
         QTest::addColumn<QString>("wjmc");
         QTest::addColumn<QString>("kzm");
         QTest::addColumn<QString>("written");
-        QTest::newRow("plain") << "合同" << ".pdf" << "合同.pdf";
-        QTest::newRow("parent folders") << "../../evil" << ".sh" << "evil.sh";
-        QTest::newRow("absolute") << "/etc/passwd" << "" << "passwd";
-        QTest::newRow("backslashes") << "..\\..\\win" << ".ini" << "win.ini";
-        QTest::newRow("only dots") << ".." << ".txt" << "附件%1.txt";
-        QTest::newRow("extension with a folder") << "a" << "/../../x.sh" << "ax.sh";
-        QTest::newRow("blanks") << "  b  " << " .doc " << "b.doc";
+        QTest::newRow("plain") << "合同"
+                               << ".pdf"
+                               << "合同.pdf";
+        QTest::newRow("parent folders") << "../../evil"
+                                        << ".sh"
+                                        << "evil.sh";
+        QTest::newRow("absolute") << "/etc/passwd"
+                                  << ""
+                                  << "passwd";
+        QTest::newRow("backslashes") << "..\\..\\win"
+                                     << ".ini"
+                                     << "win.ini";
+        QTest::newRow("only dots") << ".."
+                                   << ".txt"
+                                   << "附件%1.txt";
+        QTest::newRow("extension with a folder") << "a"
+                                                 << "/../../x.sh"
+                                                 << "ax.sh";
+        QTest::newRow("blanks") << "  b  "
+                                << " .doc "
+                                << "b.doc";
     }
     void storedNamesStayInsideTheFolder()
     {
@@ -122,8 +137,9 @@ private slots:
         QTest::mouseClick(child<QPushButton>(&w, "spSkinButton10"), Qt::LeftButton);
         QCOMPARE(f.env.files.captions.last(), QString("请选择需要需要上传的文件"));
         QCOMPARE(w.grid()->rowCount(), 1);
-        QCOMPARE(f.env.scalar("select htbhz||'|'||wjmc||'|'||kzm||'|'||fjbh||'|'||fjmc||'|'||drq||'|'||czy||'|'||length(bzsm)"
-                              " from dd_ckwjb where htbhz='HT24050100100001'"),
+        QCOMPARE(f.env.scalar(
+                     "select htbhz||'|'||wjmc||'|'||kzm||'|'||fjbh||'|'||fjmc||'|'||drq||'|'||czy||'|'||length(bzsm)"
+                     " from dd_ckwjb where htbhz='HT24050100100001'"),
                  QString("HT24050100100001|lease|.pdf|101|一号房|2024-05-01||250"));
         QCOMPARE(f.env.scalar("select wjpath from dd_ckwjb where htbhz='HT24050100100001'"),
                  programFolder() + "/path/HT24050100100001/lease.pdf");

@@ -22,7 +22,7 @@ int rowOf(DataGrid* grid, const QString& field, const QString& value)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 using lk::test::child;
 
@@ -165,7 +165,8 @@ private slots:
         QCOMPARE(w.Edit4->text(), QString());  // the last note was empty
         enter(QStringLiteral("王业主"), "333", QStringLiteral("南街"), QStringLiteral("新备注"));
         QCOMPARE(env.count("zf_yzb"), 2);
-        QCOMPARE(env.scalar("select dh || dz || bzsm from zf_yzb where yzxm = '王业主'"), QStringLiteral("333南街新备注"));
+        QCOMPARE(env.scalar("select dh || dz || bzsm from zf_yzb where yzxm = '王业主'"),
+                 QStringLiteral("333南街新备注"));
         QCOMPARE(w.Edit4->text(), QStringLiteral("新备注"));  // the note stays for the next owner
 
         // Renamed to a name another owner bears: "保存" then updates both.

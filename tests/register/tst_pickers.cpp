@@ -42,7 +42,7 @@ QStringList column(const std::shared_ptr<const ResultSet>& rs, const QString& fi
     return out;
 }
 
-} // namespace
+}  // namespace
 
 using lk::test::child;
 
@@ -59,7 +59,8 @@ private slots:
         QTest::addColumn<QString>("result");
         QTest::addColumn<QStringList>("prompts");
         const QStringList none;
-        QTest::newRow("room, no row") << false << 0 << "R2" << 0 << "" << QStringList{QStringLiteral("message:没有您需要查询的数据！")};
+        QTest::newRow("room, no row") << false << 0 << "R2" << 0 << ""
+                                      << QStringList{QStringLiteral("message:没有您需要查询的数据！")};
         QTest::newRow("room, one row taken without the picker") << false << 1 << "" << 0 << "R1" << none;
         QTest::newRow("room, several rows: the picker's choice") << false << 3 << "R2" << 1 << "R2" << none;
         QTest::newRow("room, several rows, no choice") << false << 3 << "" << 1 << "" << none;
@@ -113,13 +114,20 @@ private slots:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("result");
-        QTest::newRow("确定") << "ok" << "R2";
-        QTest::newRow("double click") << "double" << "R2";
-        QTest::newRow("Enter in the grid") << "enter" << "R2";
-        QTest::newRow("返回") << "back" << "";
-        QTest::newRow("Escape") << "escape" << "";
-        QTest::newRow("close box") << "close" << "";
-        QTest::newRow("确定 on an empty grid") << "emptyok" << "";
+        QTest::newRow("确定") << "ok"
+                              << "R2";
+        QTest::newRow("double click") << "double"
+                                      << "R2";
+        QTest::newRow("Enter in the grid") << "enter"
+                                           << "R2";
+        QTest::newRow("返回") << "back"
+                              << "";
+        QTest::newRow("Escape") << "escape"
+                                << "";
+        QTest::newRow("close box") << "close"
+                                   << "";
+        QTest::newRow("确定 on an empty grid") << "emptyok"
+                                               << "";
     }
     void roomPickerWaysOut()
     {

@@ -40,7 +40,7 @@ QStringList enterWalk(QDialog& dlg, QWidget* first, int presses)
     return walk;
 }
 
-} // namespace
+}  // namespace
 
 class TstRegisterWiring : public QObject {
     Q_OBJECT
@@ -50,7 +50,7 @@ private slots:
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<QStringList>("walk");
         QTest::newRow("new room") << "TFormxzfjxx"
-                                  << QStringList{"ComboBox8", "Edit1",    "ComboBox7", "ComboBox1", "Edit3",
+                                  << QStringList{"ComboBox8", "Edit1",     "ComboBox7", "ComboBox1", "Edit3",
                                                  "ComboBox2", "ComboBox3", "ComboBox6", "Edit5",     "Edit6",
                                                  "Edit7",     "Edit4",     "ComboBox4", "Edit2",     "ComboBox5"};
         QTest::newRow("new tenant") << "TFormfkxx"
@@ -76,12 +76,9 @@ private slots:
     {
         test::TestEnv env;
         const QList<QPair<QWidget*, QString>> windows = {
-            {new TFormfjxx(env.ctx, nullptr), "房屋信息"},
-            {new TFormfkcx(env.ctx, nullptr), "租户信息"},
-            {new TFormsfmcsz(env.ctx, nullptr), "收费项目名称设置"},
-            {new TFormyzcx(env.ctx, nullptr), "业主信息管理"},
-            {new TFormxzfjxx(env.ctx, nullptr), "新增房间信息"},
-            {new TFormfkxx(env.ctx, nullptr), "新增用户"},
+            {new TFormfjxx(env.ctx, nullptr), "房屋信息"},           {new TFormfkcx(env.ctx, nullptr), "租户信息"},
+            {new TFormsfmcsz(env.ctx, nullptr), "收费项目名称设置"}, {new TFormyzcx(env.ctx, nullptr), "业主信息管理"},
+            {new TFormxzfjxx(env.ctx, nullptr), "新增房间信息"},     {new TFormfkxx(env.ctx, nullptr), "新增用户"},
         };
         for (const auto& [w, caption] : windows) {
             QCOMPARE(w->windowTitle(), caption);

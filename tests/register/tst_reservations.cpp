@@ -30,17 +30,24 @@ struct Fixture {
     }
     void room(const QString& no, const QString& state)
     {
-        test::insertRow(env.db, "zf_fjb", {{"fjbh", no}, {"fjmc", "R" + no}, {"fjzt", state}, {"fjydzt", QStringLiteral("空闲")}});
+        test::insertRow(env.db, "zf_fjb",
+                        {{"fjbh", no}, {"fjmc", "R" + no}, {"fjzt", state}, {"fjydzt", QStringLiteral("空闲")}});
     }
     Input input(const QString& no = "101") const
     {
-        return Input{no, "R" + no, "2024-06-01", "2024-12-31", "500", "13700000000", QStringLiteral("先付定"),
+        return Input{no,
+                     "R" + no,
+                     "2024-06-01",
+                     "2024-12-31",
+                     "500",
+                     "13700000000",
+                     QStringLiteral("先付定"),
                      QStringLiteral("东区")};
     }
     QString row(const QString& sql) { return env.scalar(sql); }
 };
 
-} // namespace
+}  // namespace
 
 class TstReservations : public QObject {
     Q_OBJECT
@@ -52,17 +59,39 @@ private slots:
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("focus");
-        QTest::newRow("room") << "fjbh" << "" << "房间编号不能为空！" << int(Field::RoomNo);
-        QTest::newRow("start") << "ksrq" << "" << "租期开始日期不能为空！" << int(Field::StartDate);
-        QTest::newRow("end") << "jsrq" << " " << "租期结束日期不能为空！" << int(Field::EndDate);
-        QTest::newRow("area") << "ssqy" << "" << "所属区域不能为空！" << int(Field::Area);
-        QTest::newRow("start not a date") << "ksrq" << "2024-13-01" << "日期格式不对！" << int(Field::None);
-        QTest::newRow("end not a date") << "jsrq" << "abc" << "日期格式不对！" << int(Field::None);
-        QTest::newRow("phone") << "tell" << "" << "联系电话不能为空！" << int(Field::Phone);
-        QTest::newRow("deposit text") << "yj" << "5x" << "押金必须是数字！" << int(Field::Deposit);
-        QTest::newRow("deposit huge") << "yj" << "1000000000000" << "押金金额太大！" << int(Field::Deposit);
-        QTest::newRow("let room") << "fjbh" << "102" << "此房间已经出租,不能预定！" << int(Field::RoomNo);
-        QTest::newRow("room not in the register") << "fjbh" << "999" << "此房间编号不存在,不能预定！" << int(Field::RoomNo);
+        QTest::newRow("room") << "fjbh"
+                              << ""
+                              << "房间编号不能为空！" << int(Field::RoomNo);
+        QTest::newRow("start") << "ksrq"
+                               << ""
+                               << "租期开始日期不能为空！" << int(Field::StartDate);
+        QTest::newRow("end") << "jsrq"
+                             << " "
+                             << "租期结束日期不能为空！" << int(Field::EndDate);
+        QTest::newRow("area") << "ssqy"
+                              << ""
+                              << "所属区域不能为空！" << int(Field::Area);
+        QTest::newRow("start not a date") << "ksrq"
+                                          << "2024-13-01"
+                                          << "日期格式不对！" << int(Field::None);
+        QTest::newRow("end not a date") << "jsrq"
+                                        << "abc"
+                                        << "日期格式不对！" << int(Field::None);
+        QTest::newRow("phone") << "tell"
+                               << ""
+                               << "联系电话不能为空！" << int(Field::Phone);
+        QTest::newRow("deposit text") << "yj"
+                                      << "5x"
+                                      << "押金必须是数字！" << int(Field::Deposit);
+        QTest::newRow("deposit huge") << "yj"
+                                      << "1000000000000"
+                                      << "押金金额太大！" << int(Field::Deposit);
+        QTest::newRow("let room") << "fjbh"
+                                  << "102"
+                                  << "此房间已经出租,不能预定！" << int(Field::RoomNo);
+        QTest::newRow("room not in the register") << "fjbh"
+                                                  << "999"
+                                                  << "此房间编号不存在,不能预定！" << int(Field::RoomNo);
     }
     void refusals()
     {
@@ -100,20 +129,26 @@ private slots:
     {
         Fixture f;
         QVERIFY(!save(f.env.db, f.input(), f.env.clock.day));
-        QCOMPARE(f.row("select fjbh||'|'||fjmc||'|'||ksrq||'|'||jsrq||'|'||yj||'|'||djrq||'|'||czy||'|'||tell||'|'||bz||'|'||ssqy"
-                       " from zf_ydb"),
-                 QString("101|R101|2024-06-01|2024-12-31|500.0|2024-05-01|admin|13700000000|先付定|东区"));
+        QCOMPARE(
+            f.row(
+                "select fjbh||'|'||fjmc||'|'||ksrq||'|'||jsrq||'|'||yj||'|'||djrq||'|'||czy||'|'||tell||'|'||bz||'|'||ssqy"
+                " from zf_ydb"),
+            QString("101|R101|2024-06-01|2024-12-31|500.0|2024-05-01|admin|13700000000|先付定|东区"));
         QCOMPARE(f.row("select fjzt||fjydzt from zf_fjb where fjbh='101'"), QString("预订预订"));
         const QString serial = f.row("select zdlsh from zf_ydb");
         QCOMPARE(serial, QString("SF24050100700001"));
-        QCOMPARE(f.row("select zdlsh||'|'||sgdh||'|'||fjbh||'|'||fjmc||'|'||fjlx||'|'||sflx||'|'||fymc||'|'||scdbsl||'|'||"
-                       "bcdbsl||'|'||scsbsl||'|'||bcsbsl||'|'||sl||'|'||dj||'|'||ysfje||'|'||zkje||'|'||ssje||'|'||czy||'|'||"
-                       "jzrq||'|'||sfrq||'|'||nf||'|'||yf||'|'||fkiid||'|'||fkxm||'|'||ssqy||'|'||its||'|'||sjhm from zf_fjsfmxb"),
-                 serial + "||101|R101||押金|押金|0.0|0.0|0.0|0.0|1.0|500.0|500.0|0.0|500.0|admin|2024-05-01|2024-05-01|"
-                          "2024|5|0|13700000000|东区|0|13700000000");
-        QCOMPARE(f.row("select zdlsh||'|'||sgdh||'|'||fjbh||'|'||fjmc||'|'||fjlx||'|'||ysfje||'|'||zkje||'|'||ssje||'|'||"
-                       "czy||'|'||jzrq||'|'||nf||'|'||yf||'|'||fkiid||'|'||fkxm||'|'||ssqy||'|'||sjhm from zf_fjsfhzb"),
-                 serial + "||101|R101||500.0|0.0|500.0|admin|2024-05-01|2024|5|0|13700000000|东区|13700000000");
+        QCOMPARE(
+            f.row(
+                "select zdlsh||'|'||sgdh||'|'||fjbh||'|'||fjmc||'|'||fjlx||'|'||sflx||'|'||fymc||'|'||scdbsl||'|'||"
+                "bcdbsl||'|'||scsbsl||'|'||bcsbsl||'|'||sl||'|'||dj||'|'||ysfje||'|'||zkje||'|'||ssje||'|'||czy||'|'||"
+                "jzrq||'|'||sfrq||'|'||nf||'|'||yf||'|'||fkiid||'|'||fkxm||'|'||ssqy||'|'||its||'|'||sjhm from zf_fjsfmxb"),
+            serial
+                + "||101|R101||押金|押金|0.0|0.0|0.0|0.0|1.0|500.0|500.0|0.0|500.0|admin|2024-05-01|2024-05-01|"
+                  "2024|5|0|13700000000|东区|0|13700000000");
+        QCOMPARE(
+            f.row("select zdlsh||'|'||sgdh||'|'||fjbh||'|'||fjmc||'|'||fjlx||'|'||ysfje||'|'||zkje||'|'||ssje||'|'||"
+                  "czy||'|'||jzrq||'|'||nf||'|'||yf||'|'||fkiid||'|'||fkxm||'|'||ssqy||'|'||sjhm from zf_fjsfhzb"),
+            serial + "||101|R101||500.0|0.0|500.0|admin|2024-05-01|2024|5|0|13700000000|东区|13700000000");
         QCOMPARE(f.env.count("zf_cwb"), 0);  // no book entry for a reservation
         QCOMPARE(depositTotal(f.env.db), 500.0);
 
@@ -150,10 +185,21 @@ private slots:
         // Same phone, day and room: an earlier, converted reservation of the
         // room and a tenant's own receipt.
         for (const char* serial : {"SF24050100700001", "SF24050100700002"}) {
-            test::insertRow(f.env.db, "zf_fjsfmxb", {{"zdlsh", serial}, {"fjbh", "101"}, {"fymc", QStringLiteral("押金")},
-                                                     {"jzrq", "2024-05-01"}, {"sjhm", "13700000000"}, {"fkiid", 0}, {"ssje", 80.0}});
-            test::insertRow(f.env.db, "zf_fjsfhzb", {{"zdlsh", serial}, {"fjbh", "101"}, {"jzrq", "2024-05-01"},
-                                                     {"sjhm", "13700000000"}, {"fkiid", 0}, {"ssje", 80.0}});
+            test::insertRow(f.env.db, "zf_fjsfmxb",
+                            {{"zdlsh", serial},
+                             {"fjbh", "101"},
+                             {"fymc", QStringLiteral("押金")},
+                             {"jzrq", "2024-05-01"},
+                             {"sjhm", "13700000000"},
+                             {"fkiid", 0},
+                             {"ssje", 80.0}});
+            test::insertRow(f.env.db, "zf_fjsfhzb",
+                            {{"zdlsh", serial},
+                             {"fjbh", "101"},
+                             {"jzrq", "2024-05-01"},
+                             {"sjhm", "13700000000"},
+                             {"fkiid", 0},
+                             {"ssje", 80.0}});
         }
         QVERIFY(!save(f.env.db, f.input(), f.env.clock.day));
         const QString serial = f.row("select zdlsh from zf_ydb");
@@ -188,7 +234,8 @@ private slots:
     void windowSavesDeletesAndPrintsTheVoucher()
     {
         Fixture f;
-        f.env.db.execRaw("update zf_dyszb set gsmc='栖木物业', gsdh='电话:0755-8888', gsdz='地址:深圳', gsqt='谢谢惠顾', zleft=40");
+        f.env.db.execRaw(
+            "update zf_dyszb set gsmc='栖木物业', gsdh='电话:0755-8888', gsdz='地址:深圳', gsqt='谢谢惠顾', zleft=40");
         f.env.roomPicker.chooseWhere("fjbh", "101");
         TFormfjyd w(f.env.ctx, nullptr);
         QCOMPARE(w.totalText(), QString("0"));
@@ -213,9 +260,9 @@ private slots:
             w.grab().save(keep + "/tformfjyd.png");
         }
         const QString pdf = f.env.printer->lastPdfText();
-        for (const QString s : {"栖木物业", "预租凭证表", "房间编号:101", "房间名称:R101", "已收预租金:300",
-                                "操作员:admin", "打印时间:2024-05-01 10:00:00", "周末看房", "电话:0755-8888",
-                                "地址:深圳", "谢谢惠顾"})
+        for (const QString s :
+             {"栖木物业", "预租凭证表", "房间编号:101", "房间名称:R101", "已收预租金:300", "操作员:admin",
+              "打印时间:2024-05-01 10:00:00", "周末看房", "电话:0755-8888", "地址:深圳", "谢谢惠顾"})
             QVERIFY2(pdf.contains(s), qPrintable(s + " not in\n" + pdf));
 
         QTest::mouseClick(child<QPushButton>(&w, "spSkinButton8"), Qt::LeftButton);

@@ -48,14 +48,16 @@ QStringList numbers(const std::shared_ptr<const ResultSet>& rs)
 // Five rooms: "0012" contains 12 without starting with it, "112" is found by its name.
 void addQueryFixture(test::TestEnv& env)
 {
-    addRoom(env, room("12", QStringLiteral("一楼十二"), QStringLiteral("A区"), QStringLiteral("1幢"), QStringLiteral("1单元")));
-    addRoom(env, room("112", QStringLiteral("12号房"), QStringLiteral("A区"), QStringLiteral("1幢"), QStringLiteral("1单元")));
+    addRoom(env, room("12", QStringLiteral("一楼十二"), QStringLiteral("A区"), QStringLiteral("1幢"),
+                      QStringLiteral("1单元")));
+    addRoom(env, room("112", QStringLiteral("12号房"), QStringLiteral("A区"), QStringLiteral("1幢"),
+                      QStringLiteral("1单元")));
     addRoom(env, room("120", QStringLiteral("楼上"), QStringLiteral("B区"), QStringLiteral("2幢")));
     addRoom(env, room("x1", QStringLiteral("五"), QStringLiteral("B区")));
     addRoom(env, room("0012", QStringLiteral("三"), QStringLiteral("A区"), QStringLiteral("2幢")));
 }
 
-} // namespace
+}  // namespace
 
 using lk::test::child;
 
@@ -72,16 +74,22 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         const QString all = words::kAll;
         QTest::newRow("everything, by area/building/unit/number")
-            << "" << "" << all << false << QStringList{"112", "12", "0012", "x1", "120"};
-        QTest::newRow("prefix on number or name") << "12" << "" << all << false << QStringList{"112", "12", "120"};
+            << ""
+            << "" << all << false << QStringList{"112", "12", "0012", "x1", "120"};
+        QTest::newRow("prefix on number or name") << "12"
+                                                  << "" << all << false << QStringList{"112", "12", "120"};
         QTest::newRow("prefix and area: the area holds for both columns")
             << "12" << QStringLiteral("A区") << all << false << QStringList{"112", "12"};
-        QTest::newRow("building") << "" << "" << QStringLiteral("2幢") << false << QStringList{"0012", "120"};
+        QTest::newRow("building") << ""
+                                  << "" << QStringLiteral("2幢") << false << QStringList{"0012", "120"};
         QTest::newRow("empty building text") << "" << QStringLiteral("B区") << "" << false << QStringList{"x1"};
-        QTest::newRow("order of entry") << "" << "" << all << true << QStringList{"12", "112", "120", "x1", "0012"};
-        QTest::newRow("prefix, order of entry") << "12" << "" << all << true << QStringList{"12", "112", "120"};
+        QTest::newRow("order of entry") << ""
+                                        << "" << all << true << QStringList{"12", "112", "120", "x1", "0012"};
+        QTest::newRow("prefix, order of entry") << "12"
+                                                << "" << all << true << QStringList{"12", "112", "120"};
         QTest::newRow("unknown area") << "" << QStringLiteral("C区") << all << false << QStringList{};
-        QTest::newRow("wildcard-free text matches no middle") << "01" << "" << all << false << QStringList{};
+        QTest::newRow("wildcard-free text matches no middle") << "01"
+                                                              << "" << all << false << QStringList{};
     }
     void roomQuery()
     {
@@ -116,16 +124,20 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<RoomField>("focus");
         QTest::newRow("number") << "fjbh" << false << QStringLiteral("房间编号不能为空！") << RoomField::Number;
-        QTest::newRow("number of blanks") << "fjbh=  " << false << QStringLiteral("房间编号不能为空！") << RoomField::Number;
-        QTest::newRow("number before all others") << "fjbh,fjmc,fjlx,czlx,ssqy" << false
-                                                  << QStringLiteral("房间编号不能为空！") << RoomField::Number;
-        QTest::newRow("name before type") << "fjmc,fjlx" << false << QStringLiteral("房间名称不能为空！") << RoomField::Name;
-        QTest::newRow("type before rent basis") << "fjlx,czlx" << false << QStringLiteral("房间类型不能为空！") << RoomField::Type;
-        QTest::newRow("rent basis before area") << "czlx,ssqy" << false << QStringLiteral("是否按月出租不能为空！")
-                                                << RoomField::MonthlyBasis;
+        QTest::newRow("number of blanks")
+            << "fjbh=  " << false << QStringLiteral("房间编号不能为空！") << RoomField::Number;
+        QTest::newRow("number before all others")
+            << "fjbh,fjmc,fjlx,czlx,ssqy" << false << QStringLiteral("房间编号不能为空！") << RoomField::Number;
+        QTest::newRow("name before type")
+            << "fjmc,fjlx" << false << QStringLiteral("房间名称不能为空！") << RoomField::Name;
+        QTest::newRow("type before rent basis")
+            << "fjlx,czlx" << false << QStringLiteral("房间类型不能为空！") << RoomField::Type;
+        QTest::newRow("rent basis before area")
+            << "czlx,ssqy" << false << QStringLiteral("是否按月出租不能为空！") << RoomField::MonthlyBasis;
         QTest::newRow("area") << "ssqy" << false << QStringLiteral("所属区域不能为空！") << RoomField::Area;
         QTest::newRow("edit: name") << "fjmc" << true << QStringLiteral("房间名称不能为空！") << RoomField::Name;
-        QTest::newRow("edit: rent basis") << "czlx" << true << QStringLiteral("是否按月出租不能为空！") << RoomField::MonthlyBasis;
+        QTest::newRow("edit: rent basis")
+            << "czlx" << true << QStringLiteral("是否按月出租不能为空！") << RoomField::MonthlyBasis;
     }
     void requiredFields()
     {
@@ -141,8 +153,11 @@ private slots:
         in.fjlx = QStringLiteral("新类型");
         for (const QString& f : blank.split(',')) {
             const QString name = f.section('=', 0, 0), value = f.section('=', 1);
-            QString* field = name == "fjbh" ? &in.fjbh : name == "fjmc" ? &in.fjmc : name == "fjlx" ? &in.fjlx
-                           : name == "czlx" ? &in.czlx : &in.ssqy;
+            QString* field = name == "fjbh"   ? &in.fjbh
+                             : name == "fjmc" ? &in.fjmc
+                             : name == "fjlx" ? &in.fjlx
+                             : name == "czlx" ? &in.czlx
+                                              : &in.ssqy;
             *field = value;
         }
         const auto refusal = editing ? saveEditedRoom(env.db, in) : saveNewRoom(env.db, in);
@@ -177,7 +192,8 @@ private slots:
         RoomInput edited = room("A1", QStringLiteral("一号"), QString());
         edited.bzsm = QStringLiteral("\t");
         QVERIFY(!saveEditedRoom(env.db, edited));
-        QCOMPARE(env.scalar("select count(*) from zf_fjfzszb where trim(coalesce(fznr, ''), ' ' || char(9)) = ''"), QString("0"));
+        QCOMPARE(env.scalar("select count(*) from zf_fjfzszb where trim(coalesce(fznr, ''), ' ' || char(9)) = ''"),
+                 QString("0"));
         QCOMPARE(lookupList(env.db, words::kKindUse), QStringList{QStringLiteral("自住")});
         QCOMPARE(lookupList(env.db, words::kKindType), QStringList{QStringLiteral("住宅")});
     }
@@ -259,10 +275,14 @@ private slots:
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("value");
-        QTest::newRow("two points") << "fjmj" << "1.2.3";
-        QTest::newRow("lone minus") << "yzjg" << "-";
-        QTest::newRow("pasted letters") << "mpfwyf" << "abc";
-        QTest::newRow("fractional lead days") << "bjts" << "1.5";
+        QTest::newRow("two points") << "fjmj"
+                                    << "1.2.3";
+        QTest::newRow("lone minus") << "yzjg"
+                                    << "-";
+        QTest::newRow("pasted letters") << "mpfwyf"
+                                        << "abc";
+        QTest::newRow("fractional lead days") << "bjts"
+                                              << "1.5";
     }
     void badNumbersWriteNothing()
     {
@@ -282,12 +302,24 @@ private slots:
         QTest::addColumn<QString>("leaseEnd");
         QTest::addColumn<QString>("leadDays");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("let room with an end date") << QStringLiteral("已租") << "2024-06-30" << "10" << "2024-06-20";
-        QTest::newRow("let room, lead days 0") << QStringLiteral("已租") << "2024-06-30" << "" << "2024-06-30";
-        QTest::newRow("let room across a month") << QStringLiteral("已租") << "2024-03-05" << "10" << "2024-02-24";
-        QTest::newRow("let room without an end date") << QStringLiteral("已租") << "" << "10" << "";
-        QTest::newRow("vacant room keeps its date") << QStringLiteral("空闲") << "2024-06-30" << "10" << "2024-01-01";
-        QTest::newRow("reserved room keeps its date") << QStringLiteral("预订") << "" << "3" << "2024-01-01";
+        QTest::newRow("let room with an end date") << QStringLiteral("已租") << "2024-06-30"
+                                                   << "10"
+                                                   << "2024-06-20";
+        QTest::newRow("let room, lead days 0") << QStringLiteral("已租") << "2024-06-30"
+                                               << ""
+                                               << "2024-06-30";
+        QTest::newRow("let room across a month") << QStringLiteral("已租") << "2024-03-05"
+                                                 << "10"
+                                                 << "2024-02-24";
+        QTest::newRow("let room without an end date") << QStringLiteral("已租") << ""
+                                                      << "10"
+                                                      << "";
+        QTest::newRow("vacant room keeps its date") << QStringLiteral("空闲") << "2024-06-30"
+                                                    << "10"
+                                                    << "2024-01-01";
+        QTest::newRow("reserved room keeps its date") << QStringLiteral("预订") << ""
+                                                      << "3"
+                                                      << "2024-01-01";
     }
     void alarmDateOnEdit()
     {
@@ -386,7 +418,8 @@ private slots:
     void newRoomDialogEntersRoomsInARow()
     {
         test::TestEnv env;
-        addRoom(env, room("501", QStringLiteral("五零一"), QStringLiteral("北区"), QStringLiteral("5幢"), QStringLiteral("1单元")));
+        addRoom(env, room("501", QStringLiteral("五零一"), QStringLiteral("北区"), QStringLiteral("5幢"),
+                          QStringLiteral("1单元")));
         TFormfjxx w(env.ctx, nullptr);
         w.show();
         QCOMPARE(w.countText(), QString("1"));

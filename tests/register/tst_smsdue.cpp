@@ -54,8 +54,12 @@ struct Fixture {
     void room(const QString& no, qint64 fkiid, const char* name)
     {
         test::insertRow(env.db, "zf_fjb",
-                        {{"fjbh", no}, {"fjzt", QStringLiteral("已租")}, {"yjrq", "2024-04-30"},
-                         {"dqrq", "2024-05-30"}, {"fkiid", fkiid}, {"fkxm", QString::fromUtf8(name)}});
+                        {{"fjbh", no},
+                         {"fjzt", QStringLiteral("已租")},
+                         {"yjrq", "2024-04-30"},
+                         {"dqrq", "2024-05-30"},
+                         {"fkiid", fkiid},
+                         {"fkxm", QString::fromUtf8(name)}});
     }
     QStringList sentTo() const
     {
@@ -90,7 +94,7 @@ void answerSms(std::optional<QString> text, std::optional<QString> firstCount, b
     });
 }
 
-} // namespace
+}  // namespace
 
 class TstSmsDue : public QObject {
     Q_OBJECT

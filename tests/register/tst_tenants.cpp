@@ -72,7 +72,7 @@ public:
     QString photoFolder() const override { return folder; }
 };
 
-} // namespace
+}  // namespace
 
 using lk::test::child;
 
@@ -86,11 +86,14 @@ private slots:
         QTest::addColumn<QString>("movedIn");
         QTest::addColumn<QStringList>("expected");
         const QString z3 = QStringLiteral("张三"), z3f = QStringLiteral("张三丰"), l4 = QStringLiteral("李四");
-        QTest::newRow("empty text: every tenant with a name, mobile or phone") << "" << "" << QStringList{z3, z3f, l4};
+        QTest::newRow("empty text: every tenant with a name, mobile or phone") << ""
+                                                                               << "" << QStringList{z3, z3f, l4};
         QTest::newRow("name prefix") << QStringLiteral("张") << "" << QStringList{z3, z3f};
         QTest::newRow("no middle of a name") << QStringLiteral("三") << "" << QStringList{};
-        QTest::newRow("mobile prefix") << "138" << "" << QStringList{z3, l4};
-        QTest::newRow("phone prefix") << "12345" << "" << QStringList{l4};
+        QTest::newRow("mobile prefix") << "138"
+                                       << "" << QStringList{z3, l4};
+        QTest::newRow("phone prefix") << "12345"
+                                      << "" << QStringList{l4};
         QTest::newRow("moved in") << "" << words::kYes << QStringList{z3};
         QTest::newRow("not moved in") << "" << words::kNo << QStringList{z3f, l4};
         QTest::newRow("the flag holds for every column") << "138" << words::kNo << QStringList{l4};
@@ -349,7 +352,7 @@ private slots:
         img.fill(Qt::blue);
         QVERIFY(img.save(photo));
         if (cardRead)
-            reader.card = IdCardFields{QStringLiteral("证上名"), QStringLiteral("女"), QStringLiteral("汉"),
+            reader.card = IdCardFields{QStringLiteral("证上名"),   QStringLiteral("女"), QStringLiteral("汉"),
                                        QStringLiteral("某地某街"), "110101199001011234", photo};
         reader.folder = env.dir.path();
         env.ctx.idCard = &reader;

@@ -115,7 +115,7 @@ QString templateDatabase()
     }
     return file;
 }
-}
+}  // namespace
 
 TestEnv::TestEnv()
 {
@@ -161,4 +161,4 @@ qint64 TestEnv::count(const QString& table, const QString& where)
         .toLongLong();
 }
 
-} // namespace lk::test
+}  // namespace lk::test

@@ -80,8 +80,14 @@ public:
         results.pop_front();
         return r;
     }
-    std::optional<QString> saveFile(QWidget*, const QString& c, const QString&, const QString&) override { return next(c); }
-    std::optional<QString> openFile(QWidget*, const QString& c, const QString&, const QString&) override { return next(c); }
+    std::optional<QString> saveFile(QWidget*, const QString& c, const QString&, const QString&) override
+    {
+        return next(c);
+    }
+    std::optional<QString> openFile(QWidget*, const QString& c, const QString&, const QString&) override
+    {
+        return next(c);
+    }
     std::optional<QString> chooseFolder(QWidget*, const QString& c, const QString&) override { return next(c); }
 };
 
@@ -99,8 +105,8 @@ public:
 class PdfPrintService : public PrintService {
 public:
     explicit PdfPrintService(QString folder) : m_folder(std::move(folder)) {}
-    QStringList calls;   // "preview:title", "dialog:title", "direct:title"
-    QStringList files;   // PDF written per call
+    QStringList calls;  // "preview:title", "dialog:title", "direct:title"
+    QStringList files;  // PDF written per call
     bool dialogAccepts = true;
     bool hasPrinter = true;  // false: direct printing finds no printer
     void preview(QWidget*, const QPageLayout& l, const QString& t, const Renderer& r) override;
@@ -120,8 +126,7 @@ public:
 };
 
 // Pickers that choose by a rule the test sets (default: no choice).
-template <class Base>
-class FakePicker : public Base {
+template <class Base> class FakePicker : public Base {
 public:
     int calls = 0;
     std::shared_ptr<const ResultSet> shown;
@@ -183,4 +188,4 @@ qint64 insertRow(Tdbhouse& db, const QString& table, const QVariantMap& values);
 // Text of a PDF file, through pdftotext.
 QString pdfText(const QString& pdfPath);
 
-} // namespace lk::test
+}  // namespace lk::test

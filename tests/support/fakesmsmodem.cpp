@@ -20,4 +20,4 @@ int FakeSmsModem::Sms_Send(const QString& mobile, const QString& text)
     return defaultSendResult;
 }
 
-} // namespace lk::test
+}  // namespace lk::test

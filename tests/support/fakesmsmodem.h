@@ -38,4 +38,4 @@ public:
     int Sms_Send(const QString& mobile, const QString& text) override;
 };
 
-} // namespace lk::test
+}  // namespace lk::test

@@ -23,8 +23,7 @@ inline void onModal(std::function<void(QDialog*)> act, int triesLeft = 300)
 }
 
 // A named child widget the test cannot do without.
-template <class T>
-T* child(QWidget* w, const char* name)
+template <class T> T* child(QWidget* w, const char* name)
 {
     T* c = w->findChild<T*>(QString::fromLatin1(name));
     if (!c)
@@ -32,4 +31,4 @@ T* child(QWidget* w, const char* name)
     return c;
 }
 
-} // namespace lk::test
+}  // namespace lk::test

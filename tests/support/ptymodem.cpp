@@ -13,7 +13,7 @@ namespace lk::test {
 namespace {
 constexpr char kCtrlZ = 0x1A;
 constexpr char kEsc = 0x1B;
-} // namespace
+}  // namespace
 
 PtyModem::PtyModem() = default;
 
@@ -30,8 +30,7 @@ bool PtyModem::start()
         return false;
     }
     char name[128] = {};
-    if (grantpt(master_) != 0 || unlockpt(master_) != 0
-        || ptsname_r(master_, name, sizeof name) != 0) {
+    if (grantpt(master_) != 0 || unlockpt(master_) != 0 || ptsname_r(master_, name, sizeof name) != 0) {
         error_ = QStringLiteral("pty setup: %1").arg(QString::fromLocal8Bit(strerror(errno)));
         hangUp();
         return false;
@@ -245,4 +244,4 @@ void PtyModem::clearRecords()
     escapes_ = 0;
 }
 
-} // namespace lk::test
+}  // namespace lk::test

@@ -16,12 +16,12 @@ class PtyModem {
 public:
     // How the modem answers one AT+CMGS.
     enum class Cmgs {
-        Accept,          // "> ", then +CMGS: <mr> and OK after the PDU
-        ErrorAtCommand,  // ERROR instead of the prompt
-        SilentAtCommand, // no prompt, no answer
-        PromptLost,      // waits for a PDU but the "> " never reaches the line
-        ErrorAfterPdu,   // prompt, then +CMS ERROR after the PDU
-        SilentAfterPdu,  // prompt, then no answer after the PDU
+        Accept,           // "> ", then +CMGS: <mr> and OK after the PDU
+        ErrorAtCommand,   // ERROR instead of the prompt
+        SilentAtCommand,  // no prompt, no answer
+        PromptLost,       // waits for a PDU but the "> " never reaches the line
+        ErrorAfterPdu,    // prompt, then +CMS ERROR after the PDU
+        SilentAfterPdu,   // prompt, then no answer after the PDU
     };
 
     PtyModem();
@@ -45,10 +45,10 @@ public:
     // Closes both sides of the pty, as when the modem is pulled out.
     void hangUp();
 
-    QByteArray received() const;     // every byte, in order
-    QStringList commands() const;    // command lines, without the CR
-    QStringList pdus() const;        // hex text sent after a prompt and ended by Ctrl-Z
-    int escapes() const;             // ESC bytes received
+    QByteArray received() const;   // every byte, in order
+    QStringList commands() const;  // command lines, without the CR
+    QStringList pdus() const;      // hex text sent after a prompt and ended by Ctrl-Z
+    int escapes() const;           // ESC bytes received
     bool echoOn() const;
     void clearRecords();
 
@@ -85,4 +85,4 @@ private:
     int messageRef_ = 0;
 };
 
-} // namespace lk::test
+}  // namespace lk::test

@@ -26,4 +26,4 @@ inline void closeWindow(QWidget* window)
         window->close();
 }
 
-} // namespace lk::admin
+}  // namespace lk::admin

@@ -46,7 +46,7 @@ bool passesDigits(const QKeyEvent* k)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 TDialogfm::TDialogfm(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx)
 {
@@ -198,4 +198,4 @@ bool Tmmlr1_fm::eventFilter(QObject* o, QEvent* e)
     return QDialog::eventFilter(o, e);
 }
 
-} // namespace lk
+}  // namespace lk

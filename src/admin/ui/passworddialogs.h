@@ -51,4 +51,4 @@ private:
     QString m_old, m_new;
 };
 
-} // namespace lk
+}  // namespace lk

@@ -38,7 +38,7 @@ protected:
     }
 };
 
-} // namespace
+}  // namespace
 
 TFormdysz::TFormdysz(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
 {
@@ -61,9 +61,9 @@ TFormdysz::TFormdysz(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
 
     auto* grid = new QGridLayout;
     int row = 0;
-    for (auto [label, e] : {std::pair{"公司名称：", m_company}, std::pair{"公司电话：", m_phone},
-                            std::pair{"公司地址：", m_address}, std::pair{"其它说明：", m_other},
-                            std::pair{"打印左边距：", m_margin}}) {
+    for (auto [label, e] :
+         {std::pair{"公司名称：", m_company}, std::pair{"公司电话：", m_phone}, std::pair{"公司地址：", m_address},
+          std::pair{"其它说明：", m_other}, std::pair{"打印左边距：", m_margin}}) {
         grid->addWidget(new QLabel(QString::fromUtf8(label), this), row, 0);
         grid->addWidget(e, row++, 1);
     }
@@ -104,4 +104,4 @@ void TFormdysz::save()
     m_ctx.prompter->message(QStringLiteral("设置成功！"));
 }
 
-} // namespace lk
+}  // namespace lk

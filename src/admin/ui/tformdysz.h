@@ -22,4 +22,4 @@ private:
     QLineEdit* m_margin;
 };
 
-} // namespace lk
+}  // namespace lk

@@ -43,7 +43,7 @@ QLabel* red(QWidget* parent, const QString& text)
     return l;
 }
 
-} // namespace
+}  // namespace
 
 TFormqtcs::TFormqtcs(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
 {
@@ -285,4 +285,4 @@ void TFormqtcs::saveLeadDays()
     m_progress->setValue(0);
 }
 
-} // namespace lk
+}  // namespace lk

@@ -18,13 +18,13 @@ class TFormqtcs : public QWidget {
 public:
     TFormqtcs(AppContext& ctx, QWidget* parent);
 
-    void addLookup();       // "保存" of the lookup list
-    void deleteLookup();    // "删除"
-    void saveSwitches();    // "保存" of the two switches
-    void savePort();        // "保存" of the port
-    void saveSignature();   // "保存" of the signature
-    void testSend();        // "测试发送"
-    void saveLeadDays();    // "保存" of the lead days
+    void addLookup();      // "保存" of the lookup list
+    void deleteLookup();   // "删除"
+    void saveSwitches();   // "保存" of the two switches
+    void savePort();       // "保存" of the port
+    void saveSignature();  // "保存" of the signature
+    void testSend();       // "测试发送"
+    void saveLeadDays();   // "保存" of the lead days
 
 private:
     void reloadLookups(bool toLast);
@@ -43,4 +43,4 @@ private:
     QProgressBar* m_progress;
 };
 
-} // namespace lk
+}  // namespace lk

@@ -34,7 +34,7 @@ QString takeFolder(QString f)
     return QDir::toNativeSeparators(f);
 }
 
-} // namespace
+}  // namespace
 
 std::optional<QString> Tqdljfm::choose(AppContext& ctx, QWidget* parent, const QString& current)
 {
@@ -199,8 +199,7 @@ void TFormxtbf::restoreNow()
         m_ctx.prompter->message(QStringLiteral("请您先选择需恢复的源数据路径！"));
         return;
     }
-    if (!m_ctx.prompter->ask(
-            QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!")))
+    if (!m_ctx.prompter->ask(QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!")))
         return;
     const backup::RestoreOutcome r = backup::restoreDatabase(*m_ctx.db, QDir::fromNativeSeparators(m_file->text()));
     m_ctx.prompter->information(backup::message(r), QStringLiteral("提示"));
@@ -219,4 +218,4 @@ void TFormxtbf::closeEvent(QCloseEvent* e)
     QWidget::closeEvent(e);
 }
 
-} // namespace lk
+}  // namespace lk

@@ -29,10 +29,10 @@ class TFormxtbf : public QWidget {
 public:
     TFormxtbf(AppContext& ctx, QWidget* parent);
 
-    void backupNow();     // "备份"
-    void restoreNow();    // "恢复"
-    void chooseFolder();  // "..." of the backup folder
-    void chooseFile();    // "..." of the file to restore
+    void backupNow();         // "备份"
+    void restoreNow();        // "恢复"
+    void chooseFolder();      // "..." of the backup folder
+    void chooseFile();        // "..." of the file to restore
     void chooseAutoFolder();  // "选择备份目录"
 
 protected:
@@ -52,4 +52,4 @@ private:
     QLineEdit* m_autoFolder;
 };
 
-} // namespace lk
+}  // namespace lk

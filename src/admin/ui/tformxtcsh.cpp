@@ -91,4 +91,4 @@ void TFormxtcsh::clearYears()
     m_ctx.prompter->message(QStringLiteral("清除成功！"));
 }
 
-} // namespace lk
+}  // namespace lk

@@ -12,12 +12,12 @@ class TFormxtcsh : public QWidget {
     Q_OBJECT
 public:
     TFormxtcsh(AppContext& ctx, QWidget* parent);
-    void initialise();   // "初始化"
-    void clearYears();   // "清除"
+    void initialise();  // "初始化"
+    void clearYears();  // "清除"
 
 private:
     AppContext& m_ctx;
     QComboBox* m_year;
 };
 
-} // namespace lk
+}  // namespace lk

@@ -44,4 +44,4 @@ void TFormzxbz::upgrade()
                                 QStringLiteral("提示"));
 }
 
-} // namespace lk
+}  // namespace lk

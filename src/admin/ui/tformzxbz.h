@@ -15,4 +15,4 @@ private:
     AppContext& m_ctx;
 };
 
-} // namespace lk
+}  // namespace lk

@@ -189,8 +189,9 @@ void Tuserfm::edit()
 void Tuserfm::deleteCurrent()
 {
     const Record r = m_grid->currentRecord();
-    const QString refusal = operators::deleteOperator(*m_ctx.db, r.isValid() ? r.asInt("iid") : 0,
-                                                      [this] { return m_ctx.prompter->ask(QStringLiteral("您确定要删除该记录吗？!")); });
+    const QString refusal = operators::deleteOperator(*m_ctx.db, r.isValid() ? r.asInt("iid") : 0, [this] {
+        return m_ctx.prompter->ask(QStringLiteral("您确定要删除该记录吗？!"));
+    });
     if (!refusal.isEmpty()) {
         m_ctx.prompter->information(refusal, kTip);
         return;
@@ -212,10 +213,17 @@ void Tuserfm::save()
     const operators::OperatorInput in{m_code->text(), m_name->text(), m_userId->text()};
     auto focus = [this](operators::Field f) {
         switch (f) {
-        case operators::Field::Code: m_code->setFocus(); break;
-        case operators::Field::Name: m_name->setFocus(); break;
-        case operators::Field::Id: m_userId->setFocus(); break;
-        case operators::Field::Password: break;
+        case operators::Field::Code:
+            m_code->setFocus();
+            break;
+        case operators::Field::Name:
+            m_name->setFocus();
+            break;
+        case operators::Field::Id:
+            m_userId->setFocus();
+            break;
+        case operators::Field::Password:
+            break;
         }
     };
     auto refuse = [&](const operators::Refusal& r) {
@@ -288,4 +296,4 @@ bool Tuserfm::eventFilter(QObject* o, QEvent* e)
     return QWidget::eventFilter(o, e);
 }
 
-} // namespace lk
+}  // namespace lk

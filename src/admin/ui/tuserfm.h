@@ -42,4 +42,4 @@ private:
     qint64 m_editIid = 0;
 };
 
-} // namespace lk
+}  // namespace lk

@@ -44,7 +44,7 @@ void fill(QListWidget* l, const std::shared_ptr<const ResultSet>& rs, const QStr
         l->setCurrentRow(0);
 }
 
-} // namespace
+}  // namespace
 
 Tyhsqglfm::Tyhsqglfm(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
 {
@@ -112,7 +112,8 @@ Tyhsqglfm::Tyhsqglfm(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     connect(close, &QPushButton::clicked, this, [this] { admin::closeWindow(this); });
     connect(m_codes, &QComboBox::textActivated, this,
             [this](const QString& c) { guarded(m_ctx.prompter, [&] { chooseCode(c); }); });
-    connect(m_menus, &QListWidget::currentRowChanged, this, [this] { guarded(m_ctx.prompter, [this] { loadCommands(); }); });
+    connect(m_menus, &QListWidget::currentRowChanged, this,
+            [this] { guarded(m_ctx.prompter, [this] { loadCommands(); }); });
     connect(m_menus, &QListWidget::itemDoubleClicked, this,
             [this] { guarded(m_ctx.prompter, [this] { grantFromList(List::Menus, true); }); });
     connect(m_commands, &QListWidget::itemDoubleClicked, this,
@@ -155,8 +156,8 @@ void Tyhsqglfm::loadRights()
 void Tyhsqglfm::loadCommands()
 {
     const QListWidgetItem* menu = m_menus->currentItem();
-    fill(m_commands, menu ? grants::commandsOf(*m_ctx.db, menu->data(kNameRole).toString()) : nullptr,
-         "funcename", "funccname");
+    fill(m_commands, menu ? grants::commandsOf(*m_ctx.db, menu->data(kNameRole).toString()) : nullptr, "funcename",
+         "funccname");
 }
 
 void Tyhsqglfm::activate(List l)
@@ -256,4 +257,4 @@ bool Tyhsqglfm::eventFilter(QObject* o, QEvent* e)
     return QWidget::eventFilter(o, e);
 }
 
-} // namespace lk
+}  // namespace lk

@@ -51,4 +51,4 @@ private:
     List m_active = List::None;
 };
 
-} // namespace lk
+}  // namespace lk

@@ -221,7 +221,7 @@ QDateTime dateTimeOf(const QVariant& v)
     return {};
 }
 
-} // namespace
+}  // namespace
 
 QString formatReportValue(const QVariant& value, const QString& format)
 {
@@ -303,7 +303,7 @@ QString keyOf(const QVariantMap& row)
     return plainText(valueOf(row, QString::fromLatin1(kPageKeyColumn))).trimmed();
 }
 
-} // namespace
+}  // namespace
 
 bool reportKeyLess(const QString& a, const QString& b)
 {
@@ -353,7 +353,7 @@ struct RowContext {
     const QVariantMap* header = nullptr;
     const QVariantMap* detail = nullptr;  // the line, or the group's first line outside the detail band
     int pageNumber = 0;
-    int lineNumber = 0;                   // 0 outside the detail band
+    int lineNumber = 0;  // 0 outside the detail band
 };
 
 QVariant refValue(const ReportFieldRef& ref, const RowContext& ctx)
@@ -516,8 +516,8 @@ private:
         for (const auto& it : b.items) {
             switch (it.type) {
             case ReportItemType::Line:
-                pg.lines.append({QLineF(ox + it.x, oy + it.y, ox + it.x + it.width, oy + it.y + it.height),
-                                 it.lineWidth});
+                pg.lines.append(
+                    {QLineF(ox + it.x, oy + it.y, ox + it.x + it.width, oy + it.y + it.height), it.lineWidth});
                 break;
             case ReportItemType::Frame:
                 pg.frames.append({QRectF(ox + it.x, oy + it.y, it.width, it.height), it.lineWidth});
@@ -554,7 +554,7 @@ private:
     double m_y = 0, m_bodyTop = 0;
 };
 
-} // namespace
+}  // namespace
 
 QList<ReportPage> layoutReport(const ReportTemplate& tpl, const ReportData& data)
 {
@@ -581,8 +581,8 @@ QFont qfont(const ReportFont& f)
 QFont fittedFont(QFont font, const QRectF& box, int& flags, const QString& text, QPaintDevice* device)
 {
     const auto fits = [&](const QFont& f, int fl) {
-        const QRectF need = QFontMetricsF(f, device).boundingRect(QRectF(box.topLeft(), QSizeF(box.width(), 1e7)),
-                                                                  fl, text);
+        const QRectF need = QFontMetricsF(f, device).boundingRect(QRectF(box.topLeft(), QSizeF(box.width(), 1e7)), fl,
+                                                                  text);
         return need.width() <= box.width() + 0.5 && need.height() <= box.height() + 0.5;
     };
     if (text.isEmpty() || fits(font, flags))
@@ -597,7 +597,7 @@ QFont fittedFont(QFont font, const QRectF& box, int& flags, const QString& text,
     return font;
 }
 
-} // namespace
+}  // namespace
 
 void paintReportPage(QPainter& painter, const ReportPage& page)
 {
@@ -674,7 +674,7 @@ QList<ReportPage> pagesOrThrow(const ReportTemplate& tpl, const ReportData& data
     return pages;
 }
 
-} // namespace
+}  // namespace
 
 void renderToPdf(const ReportTemplate& tpl, const ReportData& data, const QString& pdfPath)
 {
@@ -713,7 +713,7 @@ struct SafeRenderer {
     }
 };
 
-} // namespace
+}  // namespace
 
 void previewReport(PrintService& printer, QWidget* parent, const QString& templatePath, const ReportData& data,
                    const QString& title)
@@ -734,8 +734,7 @@ bool printReport(PrintService& printer, QWidget* parent, const QString& template
     return done;
 }
 
-bool printReportDirect(PrintService& printer, const QString& templatePath, const ReportData& data,
-                       const QString& title)
+bool printReportDirect(PrintService& printer, const QString& templatePath, const ReportData& data, const QString& title)
 {
     const ReportTemplate tpl = ReportTemplate::load(templatePath);
     const SafeRenderer render{pagesOrThrow(tpl, data)};
@@ -744,4 +743,4 @@ bool printReportDirect(PrintService& printer, const QString& templatePath, const
     return done;
 }
 
-} // namespace lk
+}  // namespace lk

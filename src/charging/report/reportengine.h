@@ -45,13 +45,13 @@ struct ReportFrame {
     double width = 0.2;
 };
 struct ReportPage {
-    int number = 0;        // 1-based over the printout
-    QString key;           // zdjh of the header row it belongs to
+    int number = 0;  // 1-based over the printout
+    QString key;     // zdjh of the header row it belongs to
     QList<ReportTextBox> texts;
     QList<ReportLine> lines;
     QList<ReportFrame> frames;
 
-    QStringList textList() const;                        // texts in layout order
+    QStringList textList() const;                          // texts in layout order
     const ReportTextBox* find(const QString& text) const;  // first box with this exact text
     const ReportTextBox* findItem(const QString& itemName) const;
 };
@@ -84,11 +84,11 @@ void renderToPdf(const ReportTemplate& tpl, const ReportData& data, const QStrin
 // The charge window's entry points. They load the template at templatePath
 // and throw lk::AppError, before anything is shown or printed, when it is
 // missing, unreadable or invalid, or when the data give no page.
-void previewReport(PrintService& printer, QWidget* parent, const QString& templatePath,
-                   const ReportData& data, const QString& title);
-bool printReport(PrintService& printer, QWidget* parent, const QString& templatePath,
-                 const ReportData& data, const QString& title);   // with the print dialog
+void previewReport(PrintService& printer, QWidget* parent, const QString& templatePath, const ReportData& data,
+                   const QString& title);
+bool printReport(PrintService& printer, QWidget* parent, const QString& templatePath, const ReportData& data,
+                 const QString& title);  // with the print dialog
 bool printReportDirect(PrintService& printer, const QString& templatePath, const ReportData& data,
                        const QString& title);
 
-} // namespace lk
+}  // namespace lk

@@ -11,9 +11,12 @@ QString ReportFieldInfo::ref() const
 QString ReportFieldRef::ref() const
 {
     switch (kind) {
-    case Header: return QLatin1String(kHeaderTable) + QLatin1Char('.') + name;
-    case Detail: return QLatin1String(kDetailTable) + QLatin1Char('.') + name;
-    case Variable: break;
+    case Header:
+        return QLatin1String(kHeaderTable) + QLatin1Char('.') + name;
+    case Detail:
+        return QLatin1String(kDetailTable) + QLatin1Char('.') + name;
+    case Variable:
+        break;
     }
     return QLatin1Char('#') + name;
 }
@@ -23,14 +26,14 @@ const QList<ReportFieldInfo>& reportHeaderFields()
     static const QList<ReportFieldInfo> fields = [] {
         const QString t = QString::fromLatin1(kHeaderTable);
         return QList<ReportFieldInfo>{
-            {t, "fjbh", "房间编号"},   {t, "fjmc", "房间名称"},     {t, "fkxm", "房客姓名"},
-            {t, "lxdh", "联系电话"},   {t, "ysje", "应收金额"},     {t, "zkje", "折扣金额"},
-            {t, "ssje", "实收金额"},   {t, "jedx", "实收金额大写"}, {t, "sgdh", "手工单号"},
-            {t, "zdlsh", "收费流水号"}, {t, "dysj", "收费日期"},    {t, "czy", "操作员"},
-            {t, "gsmc", "公司名称"},   {t, "gsdz", "公司地址"},     {t, "bz1", "公司电话"},
-            {t, "bz2", "其它说明"},    {t, "bz3", "备用行3"},       {t, "bz4", "备用行4"},
-            {t, "bz5", "备用行5"},     {t, "ksrq", "租赁开始日期"}, {t, "dqrq", "租赁到期日期"},
-            {t, "bzsm", "备注"},       {t, "zdjh", "页号"},
+            {t, "fjbh", "房间编号"},    {t, "fjmc", "房间名称"},     {t, "fkxm", "房客姓名"},
+            {t, "lxdh", "联系电话"},    {t, "ysje", "应收金额"},     {t, "zkje", "折扣金额"},
+            {t, "ssje", "实收金额"},    {t, "jedx", "实收金额大写"}, {t, "sgdh", "手工单号"},
+            {t, "zdlsh", "收费流水号"}, {t, "dysj", "收费日期"},     {t, "czy", "操作员"},
+            {t, "gsmc", "公司名称"},    {t, "gsdz", "公司地址"},     {t, "bz1", "公司电话"},
+            {t, "bz2", "其它说明"},     {t, "bz3", "备用行3"},       {t, "bz4", "备用行4"},
+            {t, "bz5", "备用行5"},      {t, "ksrq", "租赁开始日期"}, {t, "dqrq", "租赁到期日期"},
+            {t, "bzsm", "备注"},        {t, "zdjh", "页号"},
         };
     }();
     return fields;
@@ -41,10 +44,17 @@ const QList<ReportFieldInfo>& reportDetailFields()
     static const QList<ReportFieldInfo> fields = [] {
         const QString t = QString::fromLatin1(kDetailTable);
         return QList<ReportFieldInfo>{
-            {t, "zdlsh", "收费流水号"},  {t, "Fymc", "收费项目"},     {t, "dj", "单价"},
-            {t, "sl", "数量"},           {t, "ssje", "金额"},         {t, "scdbsl", "上次电表读数"},
-            {t, "Bcdbsl", "本次电表读数"}, {t, "scsbsl", "上次水表读数"}, {t, "Bcsbsl", "本次水表读数"},
-            {t, "bzsm", "备注"},         {t, "zdjh", "页号"},
+            {t, "zdlsh", "收费流水号"},
+            {t, "Fymc", "收费项目"},
+            {t, "dj", "单价"},
+            {t, "sl", "数量"},
+            {t, "ssje", "金额"},
+            {t, "scdbsl", "上次电表读数"},
+            {t, "Bcdbsl", "本次电表读数"},
+            {t, "scsbsl", "上次水表读数"},
+            {t, "Bcsbsl", "本次水表读数"},
+            {t, "bzsm", "备注"},
+            {t, "zdjh", "页号"},
         };
     }();
     return fields;
@@ -70,7 +80,7 @@ std::optional<QString> canonical(const QList<ReportFieldInfo>& list, const QStri
     return std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<ReportFieldRef> parseReportFieldRef(const QString& refIn)
 {
@@ -97,9 +107,8 @@ std::optional<ReportFieldRef> parseReportFieldRef(const QString& refIn)
 
 QList<ReportTextPart> splitReportText(const QString& text)
 {
-    static const QRegularExpression re(
-        QStringLiteral("\\[\\s*((?:tb_khb|tb_mxb)\\.[^\\[\\]]*|#[^\\[\\]]*)\\]"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(QStringLiteral("\\[\\s*((?:tb_khb|tb_mxb)\\.[^\\[\\]]*|#[^\\[\\]]*)\\]"),
+                                       QRegularExpression::CaseInsensitiveOption);
     QList<ReportTextPart> parts;
     qsizetype pos = 0;
     auto it = re.globalMatch(text);
@@ -118,4 +127,4 @@ QList<ReportTextPart> splitReportText(const QString& text)
     return parts;
 }
 
-} // namespace lk
+}  // namespace lk

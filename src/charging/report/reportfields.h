@@ -13,9 +13,9 @@ inline constexpr auto kDetailTable = "tb_mxb";
 inline constexpr auto kPageKeyColumn = "zdjh";
 
 struct ReportFieldInfo {
-    QString table;    // "tb_khb", "tb_mxb" or "#" for a printout value
-    QString name;     // column name as the schema spells it
-    QString caption;  // shown in the designer's field list
+    QString table;        // "tb_khb", "tb_mxb" or "#" for a printout value
+    QString name;         // column name as the schema spells it
+    QString caption;      // shown in the designer's field list
     QString ref() const;  // "tb_khb.fjbh" or "#page"
 };
 
@@ -38,11 +38,11 @@ std::optional<ReportFieldRef> parseReportFieldRef(const QString& ref);
 // A text split into literal runs and bracketed references. Brackets that do
 // not start with "tb_khb.", "tb_mxb." or "#" stay literal text.
 struct ReportTextPart {
-    QString literal;                 // when ref is empty
-    QString refText;                 // the reference as written, when ref is set
+    QString literal;  // when ref is empty
+    QString refText;  // the reference as written, when ref is set
     std::optional<ReportFieldRef> ref;
     bool isRef() const { return !refText.isEmpty(); }
 };
 QList<ReportTextPart> splitReportText(const QString& text);
 
-} // namespace lk
+}  // namespace lk

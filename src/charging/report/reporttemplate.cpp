@@ -43,9 +43,12 @@ std::optional<QPageSize::PageSizeId> paperId(const QString& name)
 QString itemTypeKey(ReportItemType t)
 {
     switch (t) {
-    case ReportItemType::Text: return QStringLiteral("text");
-    case ReportItemType::Line: return QStringLiteral("line");
-    case ReportItemType::Frame: return QStringLiteral("frame");
+    case ReportItemType::Text:
+        return QStringLiteral("text");
+    case ReportItemType::Line:
+        return QStringLiteral("line");
+    case ReportItemType::Frame:
+        return QStringLiteral("frame");
     }
     return {};
 }
@@ -103,15 +106,23 @@ Qt::Alignment readAlignment(const QJsonObject& o, const QString& where)
 {
     Qt::Alignment h = Qt::AlignLeft, v = Qt::AlignVCenter;
     const QString ha = readString(o, "align", "left", where);
-    if (ha == QLatin1String("left")) h = Qt::AlignLeft;
-    else if (ha == QLatin1String("center")) h = Qt::AlignHCenter;
-    else if (ha == QLatin1String("right")) h = Qt::AlignRight;
-    else fail(QStringLiteral("%1的对齐方式“%2”不认识").arg(where, ha));
+    if (ha == QLatin1String("left"))
+        h = Qt::AlignLeft;
+    else if (ha == QLatin1String("center"))
+        h = Qt::AlignHCenter;
+    else if (ha == QLatin1String("right"))
+        h = Qt::AlignRight;
+    else
+        fail(QStringLiteral("%1的对齐方式“%2”不认识").arg(where, ha));
     const QString va = readString(o, "valign", "middle", where);
-    if (va == QLatin1String("top")) v = Qt::AlignTop;
-    else if (va == QLatin1String("middle")) v = Qt::AlignVCenter;
-    else if (va == QLatin1String("bottom")) v = Qt::AlignBottom;
-    else fail(QStringLiteral("%1的垂直对齐方式“%2”不认识").arg(where, va));
+    if (va == QLatin1String("top"))
+        v = Qt::AlignTop;
+    else if (va == QLatin1String("middle"))
+        v = Qt::AlignVCenter;
+    else if (va == QLatin1String("bottom"))
+        v = Qt::AlignBottom;
+    else
+        fail(QStringLiteral("%1的垂直对齐方式“%2”不认识").arg(where, va));
     return h | v;
 }
 
@@ -119,10 +130,14 @@ ReportItem readItem(const QJsonObject& o, const QString& where)
 {
     ReportItem it;
     const QString type = readString(o, "type", "", where);
-    if (type == QLatin1String("text")) it.type = ReportItemType::Text;
-    else if (type == QLatin1String("line")) it.type = ReportItemType::Line;
-    else if (type == QLatin1String("frame")) it.type = ReportItemType::Frame;
-    else fail(QStringLiteral("%1的类型“%2”不认识").arg(where, type));
+    if (type == QLatin1String("text"))
+        it.type = ReportItemType::Text;
+    else if (type == QLatin1String("line"))
+        it.type = ReportItemType::Line;
+    else if (type == QLatin1String("frame"))
+        it.type = ReportItemType::Frame;
+    else
+        fail(QStringLiteral("%1的类型“%2”不认识").arg(where, type));
     it.name = readString(o, "name", "", where);
     it.x = readNumber(o, "x", 0, where);
     it.y = readNumber(o, "y", 0, where);
@@ -182,7 +197,7 @@ void checkReference(const QString& ref, const QString& where)
         fail(QStringLiteral("%1引用了不存在的字段“%2”").arg(where, ref));
 }
 
-} // namespace
+}  // namespace
 
 QString reportTemplatePath(const QString& fileName)
 {
@@ -192,11 +207,16 @@ QString reportTemplatePath(const QString& fileName)
 QString reportBandKey(ReportBandType t)
 {
     switch (t) {
-    case ReportBandType::PageHeader: return QStringLiteral("pageHeader");
-    case ReportBandType::Header: return QStringLiteral("header");
-    case ReportBandType::Detail: return QStringLiteral("detail");
-    case ReportBandType::Footer: return QStringLiteral("footer");
-    case ReportBandType::PageFooter: return QStringLiteral("pageFooter");
+    case ReportBandType::PageHeader:
+        return QStringLiteral("pageHeader");
+    case ReportBandType::Header:
+        return QStringLiteral("header");
+    case ReportBandType::Detail:
+        return QStringLiteral("detail");
+    case ReportBandType::Footer:
+        return QStringLiteral("footer");
+    case ReportBandType::PageFooter:
+        return QStringLiteral("pageFooter");
     }
     return {};
 }
@@ -204,11 +224,16 @@ QString reportBandKey(ReportBandType t)
 QString reportBandCaption(ReportBandType t)
 {
     switch (t) {
-    case ReportBandType::PageHeader: return QStringLiteral("页眉");
-    case ReportBandType::Header: return QStringLiteral("表头");
-    case ReportBandType::Detail: return QStringLiteral("明细");
-    case ReportBandType::Footer: return QStringLiteral("表尾");
-    case ReportBandType::PageFooter: return QStringLiteral("页脚");
+    case ReportBandType::PageHeader:
+        return QStringLiteral("页眉");
+    case ReportBandType::Header:
+        return QStringLiteral("表头");
+    case ReportBandType::Detail:
+        return QStringLiteral("明细");
+    case ReportBandType::Footer:
+        return QStringLiteral("表尾");
+    case ReportBandType::PageFooter:
+        return QStringLiteral("页脚");
     }
     return {};
 }
@@ -246,8 +271,7 @@ QPageLayout ReportPageSetup::pageLayout() const
     if (auto id = paperId(paper))
         size = QPageSize(*id);
     else
-        size = QPageSize(QSizeF(width, height), QPageSize::Millimeter, QStringLiteral("自定义"),
-                         QPageSize::ExactMatch);
+        size = QPageSize(QSizeF(width, height), QPageSize::Millimeter, QStringLiteral("自定义"), QPageSize::ExactMatch);
     return QPageLayout(size, orientation, margins, QPageLayout::Millimeter);
 }
 
@@ -299,14 +323,16 @@ ReportTemplate ReportTemplate::fromJson(const QByteArray& json)
     t.page.width = readNumber(page, "width", t.page.paperSize().width(), pw);
     t.page.height = readNumber(page, "height", t.page.paperSize().height(), pw);
     const QString orient = readString(page, "orientation", "landscape", pw);
-    if (orient == QLatin1String("portrait")) t.page.orientation = QPageLayout::Portrait;
-    else if (orient == QLatin1String("landscape")) t.page.orientation = QPageLayout::Landscape;
-    else fail(QStringLiteral("纸张方向“%1”不认识").arg(orient));
+    if (orient == QLatin1String("portrait"))
+        t.page.orientation = QPageLayout::Portrait;
+    else if (orient == QLatin1String("landscape"))
+        t.page.orientation = QPageLayout::Landscape;
+    else
+        fail(QStringLiteral("纸张方向“%1”不认识").arg(orient));
     const QJsonObject m = readObject(page, "margins", pw);
-    t.page.margins = QMarginsF(readNumber(m, "left", t.page.margins.left(), pw),
-                               readNumber(m, "top", t.page.margins.top(), pw),
-                               readNumber(m, "right", t.page.margins.right(), pw),
-                               readNumber(m, "bottom", t.page.margins.bottom(), pw));
+    t.page.margins = QMarginsF(
+        readNumber(m, "left", t.page.margins.left(), pw), readNumber(m, "top", t.page.margins.top(), pw),
+        readNumber(m, "right", t.page.margins.right(), pw), readNumber(m, "bottom", t.page.margins.bottom(), pw));
 
     const auto bandsValue = root.value("bands");
     if (!bandsValue.isUndefined() && !bandsValue.isArray())
@@ -456,4 +482,4 @@ void ReportTemplate::save(const QString& path) const
         throw AppError(QStringLiteral("无法保存报表模板：%1（%2）").arg(path, f.errorString()));
 }
 
-} // namespace lk
+}  // namespace lk

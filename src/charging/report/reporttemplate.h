@@ -25,7 +25,7 @@ QString reportTemplatePath(const QString& fileName);
 
 struct ReportFont {
     QString family = QString::fromLatin1(kReportDefaultFont);
-    double size = 10.0;   // points
+    double size = 10.0;  // points
     bool bold = false;
     bool operator==(const ReportFont&) const = default;
 };
@@ -45,10 +45,10 @@ struct ReportItem {
     QString field;
     ReportFont font;
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    QString format;            // number mask ("0.00") or date pattern ("yyyy-MM-dd")
-    bool hideWhenZero = false; // not printed when every field it shows is 0 or empty
+    QString format;             // number mask ("0.00") or date pattern ("yyyy-MM-dd")
+    bool hideWhenZero = false;  // not printed when every field it shows is 0 or empty
     bool wordWrap = false;
-    double lineWidth = 0.2;    // lines and frames, mm
+    double lineWidth = 0.2;  // lines and frames, mm
     bool operator==(const ReportItem&) const = default;
 };
 
@@ -69,7 +69,7 @@ struct ReportPageSetup {
     QString paper = QStringLiteral("A5");  // "A4", "A5", "B5" or "custom"
     double width = 148, height = 210;      // portrait size in mm (custom paper)
     QPageLayout::Orientation orientation = QPageLayout::Landscape;
-    QMarginsF margins{10, 8, 10, 8};       // mm
+    QMarginsF margins{10, 8, 10, 8};  // mm
 
     // Portrait paper size in mm, from the paper name unless it is custom.
     QSizeF paperSize() const;
@@ -107,4 +107,4 @@ struct ReportTemplate {
 QString reportBandKey(ReportBandType t);
 QString reportBandCaption(ReportBandType t);
 
-} // namespace lk
+}  // namespace lk

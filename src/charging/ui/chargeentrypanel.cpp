@@ -40,7 +40,7 @@ QLabel* addRow(QGridLayout* g, const QString& label, QWidget* field, QWidget* ex
     return l;
 }
 
-} // namespace
+}  // namespace
 
 ChargeEntryPanel::ChargeEntryPanel(AppContext& ctx, const ChargeHandover& handover, QWidget* parent)
     : QGroupBox(QStringLiteral("收费项目录入后，再点收费结算收款"), parent), m_ctx(ctx), m_ho(handover)
@@ -121,12 +121,13 @@ void ChargeEntryPanel::build()
     setFixedWidth(300);  // the two panels take turns in the same place
 
     // Numeric fields filter their keys; Enter walks the entry order.
-    for (QLineEdit* e : {m_price, m_quantity, m_amount, m_previousReading, m_currentReading, m_meterUsage,
-                         m_meterPrice, m_meterAmount, m_meterYear, m_meterMonth, m_feeYear})
+    for (QLineEdit* e : {m_price, m_quantity, m_amount, m_previousReading, m_currentReading, m_meterUsage, m_meterPrice,
+                         m_meterAmount, m_meterYear, m_meterMonth, m_feeYear})
         NumericKeyFilter(e);
-    QLineEdit* const plainOrder[] = {m_manualNo, m_price, m_quantity, m_amount, m_feeYear, m_feeMonth, m_note, m_months};
-    QLineEdit* const meterOrder[] = {m_meterManualNo, m_previousReading, m_currentReading, m_meterUsage,
-                                     m_meterPrice, m_meterAmount, m_meterYear, m_meterMonth, m_meterNote};
+    QLineEdit* const plainOrder[] = {m_manualNo, m_price,    m_quantity, m_amount,
+                                     m_feeYear,  m_feeMonth, m_note,     m_months};
+    QLineEdit* const meterOrder[] = {m_meterManualNo, m_previousReading, m_currentReading, m_meterUsage, m_meterPrice,
+                                     m_meterAmount,   m_meterYear,       m_meterMonth,     m_meterNote};
     for (size_t k = 0; k + 1 < std::size(plainOrder); ++k)
         setTabOrder(plainOrder[k], plainOrder[k + 1]);
     for (size_t k = 0; k + 1 < std::size(meterOrder); ++k)
@@ -157,8 +158,8 @@ void ChargeEntryPanel::reset()
     m_item->clear();
     m_item->addItems(chargeItems(db));
     const auto depositPrice = itemPrice(db, words::kDeposit);
-    for (QLineEdit* e : {m_price, m_quantity, m_amount, m_previousReading, m_currentReading, m_meterUsage,
-                         m_meterPrice, m_meterAmount, m_manualNo, m_meterManualNo})
+    for (QLineEdit* e : {m_price, m_quantity, m_amount, m_previousReading, m_currentReading, m_meterUsage, m_meterPrice,
+                         m_meterAmount, m_manualNo, m_meterManualNo})
         e->clear();
     m_item->setFocus();
     m_item->setCurrentIndex(m_item->findText(words::kDeposit));
@@ -297,25 +298,44 @@ LineInput ChargeEntryPanel::input() const
 QWidget* ChargeEntryPanel::widgetFor(ChargeField field) const
 {
     switch (field) {
-    case ChargeField::Item: return m_item;
-    case ChargeField::ManualNo: return m_manualNo;
-    case ChargeField::Price: return m_price;
-    case ChargeField::Quantity: return m_quantity;
-    case ChargeField::Months: return m_months;
-    case ChargeField::Amount: return m_amount;
-    case ChargeField::FeeYear: return m_feeYear;
-    case ChargeField::FeeMonth: return m_feeMonth;
-    case ChargeField::Note: return m_note;
-    case ChargeField::MeterManualNo: return m_meterManualNo;
-    case ChargeField::PreviousReading: return m_previousReading;
-    case ChargeField::CurrentReading: return m_currentReading;
-    case ChargeField::Usage: return m_meterUsage;
-    case ChargeField::MeterPrice: return m_meterPrice;
-    case ChargeField::MeterAmount: return m_meterAmount;
-    case ChargeField::MeterYear: return m_meterYear;
-    case ChargeField::MeterMonth: return m_meterMonth;
-    case ChargeField::MeterNote: return m_meterNote;
-    default: return nullptr;
+    case ChargeField::Item:
+        return m_item;
+    case ChargeField::ManualNo:
+        return m_manualNo;
+    case ChargeField::Price:
+        return m_price;
+    case ChargeField::Quantity:
+        return m_quantity;
+    case ChargeField::Months:
+        return m_months;
+    case ChargeField::Amount:
+        return m_amount;
+    case ChargeField::FeeYear:
+        return m_feeYear;
+    case ChargeField::FeeMonth:
+        return m_feeMonth;
+    case ChargeField::Note:
+        return m_note;
+    case ChargeField::MeterManualNo:
+        return m_meterManualNo;
+    case ChargeField::PreviousReading:
+        return m_previousReading;
+    case ChargeField::CurrentReading:
+        return m_currentReading;
+    case ChargeField::Usage:
+        return m_meterUsage;
+    case ChargeField::MeterPrice:
+        return m_meterPrice;
+    case ChargeField::MeterAmount:
+        return m_meterAmount;
+    case ChargeField::MeterYear:
+        return m_meterYear;
+    case ChargeField::MeterMonth:
+        return m_meterMonth;
+    case ChargeField::MeterNote:
+        return m_meterNote;
+    default:
+        return nullptr;
     }
 }
 
@@ -343,11 +363,11 @@ bool ChargeEntryPanel::saveLine()
         showRefusal(*res.refusal);
         return false;
     }
-    for (QLineEdit* e : {m_price, m_quantity, m_amount, m_previousReading, m_currentReading, m_meterUsage,
-                         m_meterPrice, m_meterAmount})
+    for (QLineEdit* e : {m_price, m_quantity, m_amount, m_previousReading, m_currentReading, m_meterUsage, m_meterPrice,
+                         m_meterAmount})
         e->clear();
     emit lineSaved();
     return true;
 }
 
-} // namespace lk
+}  // namespace lk

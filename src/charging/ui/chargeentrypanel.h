@@ -52,7 +52,7 @@ private:
 
     QComboBox* m_item = nullptr;  // ComboBox1
     // plain panel
-    QWidget* m_plain = nullptr;   // pqt
+    QWidget* m_plain = nullptr;       // pqt
     QLineEdit* m_manualNo = nullptr;  // Edit9
     QLineEdit* m_price = nullptr;     // Edit1
     QLineEdit* m_quantity = nullptr;  // Edit2
@@ -79,4 +79,4 @@ private:
     QPushButton* m_back = nullptr;  // spSkinButton2
 };
 
-} // namespace lk
+}  // namespace lk

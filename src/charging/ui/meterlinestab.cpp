@@ -27,7 +27,7 @@ QVector<GridColumn> meterColumns(bool power)
     else
         c += {{"scsbsl", QStringLiteral("上次水表数"), 80}, {"bcsbsl", QStringLiteral("本次水表数"), 80}};
     c += {
-        {"sl", QStringLiteral("数量")},       {"dj", QStringLiteral("单价")},
+        {"sl", QStringLiteral("数量")},        {"dj", QStringLiteral("单价")},
         {"ysfje", QStringLiteral("应收金额")}, {"zkje", QStringLiteral("折扣金额")},
         {"ssje", QStringLiteral("实收金额")},  {"bzsm", QStringLiteral("备注")},
         {"czy", QStringLiteral("操作员")},     {"nf", QStringLiteral("年份")},
@@ -37,7 +37,7 @@ QVector<GridColumn> meterColumns(bool power)
     return c;
 }
 
-} // namespace
+}  // namespace
 
 MeterLinesTab::MeterLinesTab(AppContext& ctx, const QString& fjbh, QWidget* parent)
     : QWidget(parent), m_ctx(ctx), m_fjbh(fjbh)
@@ -76,4 +76,4 @@ void MeterLinesTab::kindChanged()
     m_grid->setResult(pendingMeterLines(*m_ctx.db, m_fjbh, power ? words::kPower : words::kWater));
 }
 
-} // namespace lk
+}  // namespace lk

@@ -30,4 +30,4 @@ private:
     DataGrid* m_grid = nullptr;       // DBGrid3
 };
 
-} // namespace lk
+}  // namespace lk

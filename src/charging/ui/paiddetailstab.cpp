@@ -45,13 +45,20 @@ PaidDetailsTab::PaidDetailsTab(AppContext& ctx, const QString& fjbh, qint64 fkii
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGrid2"));
     m_grid->setColumns({
-        {"zmc", QStringLiteral("幢名称")},    {"dymc", QStringLiteral("单元名称")},
-        {"fjbh", QStringLiteral("房间编号")}, {"fjmc", QStringLiteral("房间名称")},
-        {"fjlx", QStringLiteral("房间类型")}, {"fymc", QStringLiteral("收费名称")},
-        {"dj", QStringLiteral("单价")},       {"sl", QStringLiteral("数量")},
-        {"ssje", QStringLiteral("金额")},     {"sfrq", QStringLiteral("收费日期")},
-        {"bzsm", QStringLiteral("备注")},     {"czy", QStringLiteral("操作员")},
-        {"sgdh", QStringLiteral("手工单号")}, {"nf", QStringLiteral("费用年份")},
+        {"zmc", QStringLiteral("幢名称")},
+        {"dymc", QStringLiteral("单元名称")},
+        {"fjbh", QStringLiteral("房间编号")},
+        {"fjmc", QStringLiteral("房间名称")},
+        {"fjlx", QStringLiteral("房间类型")},
+        {"fymc", QStringLiteral("收费名称")},
+        {"dj", QStringLiteral("单价")},
+        {"sl", QStringLiteral("数量")},
+        {"ssje", QStringLiteral("金额")},
+        {"sfrq", QStringLiteral("收费日期")},
+        {"bzsm", QStringLiteral("备注")},
+        {"czy", QStringLiteral("操作员")},
+        {"sgdh", QStringLiteral("手工单号")},
+        {"nf", QStringLiteral("费用年份")},
         {"yf", QStringLiteral("费用月份")},
     });
     layout->addWidget(m_grid, 1);
@@ -127,4 +134,4 @@ void PaidDetailsTab::reprint()
     reprintReceipt(m_ctx, this, row.asString(QStringLiteral("zdlsh")), row.asString(QStringLiteral("fjbh")));
 }
 
-} // namespace lk
+}  // namespace lk

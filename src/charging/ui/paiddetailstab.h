@@ -32,13 +32,13 @@ private:
     AppContext& m_ctx;
     QString m_fjbh;
     qint64 m_fkiid;
-    DateField* m_from = nullptr;     // Edit12 with BitBtn2
-    DateField* m_to = nullptr;       // Edit13 with BitBtn3
-    QPushButton* m_query = nullptr;  // spSkinButton4
-    QPushButton* m_delete = nullptr; // spSkinButton7
-    QPushButton* m_reprint = nullptr;// spSkinButton8
-    DataGrid* m_grid = nullptr;      // DBGrid2
-    QLabel* m_total = nullptr;       // sb2 panel 1
+    DateField* m_from = nullptr;       // Edit12 with BitBtn2
+    DateField* m_to = nullptr;         // Edit13 with BitBtn3
+    QPushButton* m_query = nullptr;    // spSkinButton4
+    QPushButton* m_delete = nullptr;   // spSkinButton7
+    QPushButton* m_reprint = nullptr;  // spSkinButton8
+    DataGrid* m_grid = nullptr;        // DBGrid2
+    QLabel* m_total = nullptr;         // sb2 panel 1
 };
 
-} // namespace lk
+}  // namespace lk

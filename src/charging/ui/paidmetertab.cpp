@@ -29,7 +29,7 @@ QVector<GridColumn> paidMeterColumns(bool power)
     else
         c += {{"scsbsl", QStringLiteral("上次水表数"), 80}, {"bcsbsl", QStringLiteral("本次水表数"), 80}};
     c += {
-        {"sl", QStringLiteral("数量")},       {"dj", QStringLiteral("单价")},
+        {"sl", QStringLiteral("数量")},        {"dj", QStringLiteral("单价")},
         {"ysfje", QStringLiteral("应收金额")}, {"zkje", QStringLiteral("折扣金额")},
         {"ssje", QStringLiteral("实收金额")},  {"czy", QStringLiteral("操作员")},
         {"nf", QStringLiteral("年份")},        {"yf", QStringLiteral("月份")},
@@ -38,7 +38,7 @@ QVector<GridColumn> paidMeterColumns(bool power)
     return c;
 }
 
-} // namespace
+}  // namespace
 
 PaidMeterTab::PaidMeterTab(AppContext& ctx, const QString& fjbh, qint64 fkiid, QWidget* parent)
     : QWidget(parent), m_ctx(ctx), m_fjbh(fjbh), m_fkiid(fkiid)
@@ -92,8 +92,8 @@ void PaidMeterTab::kindChanged()
 
 void PaidMeterTab::query()
 {
-    m_grid->setResult(paidMeterLines(*m_ctx.db, m_fjbh, m_fkiid, m_power->isChecked(), m_year->text(),
-                                     m_month->text()));
+    m_grid->setResult(
+        paidMeterLines(*m_ctx.db, m_fjbh, m_fkiid, m_power->isChecked(), m_year->text(), m_month->text()));
 }
 
-} // namespace lk
+}  // namespace lk

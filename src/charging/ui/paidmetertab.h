@@ -37,4 +37,4 @@ private:
     DataGrid* m_grid = nullptr;       // DBGrid4
 };
 
-} // namespace lk
+}  // namespace lk

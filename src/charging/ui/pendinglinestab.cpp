@@ -26,20 +26,20 @@ namespace {
 const QVector<GridColumn>& lineColumns()
 {
     static const QVector<GridColumn> cols = {
-        {"sfxz", QStringLiteral("选择"), 44},   {"zmc", QStringLiteral("幢名称")},
-        {"dymc", QStringLiteral("单元名称")},   {"fjbh", QStringLiteral("房屋编号")},
-        {"fjmc", QStringLiteral("房屋名称")},   {"fjlx", QStringLiteral("房屋类型")},
-        {"fymc", QStringLiteral("收费名称")},   {"dj", QStringLiteral("单价")},
-        {"sl", QStringLiteral("数量")},         {"ssje", QStringLiteral("金额")},
-        {"jzrq", QStringLiteral("收费日期")},   {"bzsm", QStringLiteral("备注说明")},
-        {"fkxm", QStringLiteral("租户姓名")},   {"sjhm", QStringLiteral("手机号码")},
-        {"czy", QStringLiteral("操作员")},      {"sgdh", QStringLiteral("手工单号")},
+        {"sfxz", QStringLiteral("选择"), 44},  {"zmc", QStringLiteral("幢名称")},
+        {"dymc", QStringLiteral("单元名称")},  {"fjbh", QStringLiteral("房屋编号")},
+        {"fjmc", QStringLiteral("房屋名称")},  {"fjlx", QStringLiteral("房屋类型")},
+        {"fymc", QStringLiteral("收费名称")},  {"dj", QStringLiteral("单价")},
+        {"sl", QStringLiteral("数量")},        {"ssje", QStringLiteral("金额")},
+        {"jzrq", QStringLiteral("收费日期")},  {"bzsm", QStringLiteral("备注说明")},
+        {"fkxm", QStringLiteral("租户姓名")},  {"sjhm", QStringLiteral("手机号码")},
+        {"czy", QStringLiteral("操作员")},     {"sgdh", QStringLiteral("手工单号")},
         {"its", QStringLiteral("物业费天数")},
     };
     return cols;
 }
 
-} // namespace
+}  // namespace
 
 PendingLinesTab::PendingLinesTab(AppContext& ctx, const QString& fjbh, QWidget* parent)
     : QWidget(parent), m_ctx(ctx), m_fjbh(fjbh)
@@ -224,4 +224,4 @@ void PendingLinesTab::openDesigner(bool notice)
     TemplateDesigner::edit(m_ctx, this, charging::templateFilePath(notice), charging::readPrintTables(*m_ctx.db));
 }
 
-} // namespace lk
+}  // namespace lk

@@ -27,12 +27,12 @@ public:
     // Coming back to the tab: no line ticked, the box unticked.
     void clearTicks();
 
-    void deleteCurrentLine();       // "删除" and a double click
-    void selectAll(bool ticked);    // "全选"
-    void toggleTick(int row);       // a shown row
-    void settle();                  // "收费结算收款"
-    void printNotice();             // "交费通知单打印"
-    void openDesigner(bool notice); // "收费单设计" / "通知单设计"
+    void deleteCurrentLine();        // "删除" and a double click
+    void selectAll(bool ticked);     // "全选"
+    void toggleTick(int row);        // a shown row
+    void settle();                   // "收费结算收款"
+    void printNotice();              // "交费通知单打印"
+    void openDesigner(bool notice);  // "收费单设计" / "通知单设计"
 
     DataGrid* grid() const { return m_grid; }
 
@@ -52,4 +52,4 @@ private:
     QLabel* m_total = nullptr;         // sb1 panel 1
 };
 
-} // namespace lk
+}  // namespace lk

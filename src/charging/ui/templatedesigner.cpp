@@ -63,14 +63,17 @@ ReportTemplate emptyTemplate()
 QString itemKindCaption(const ReportItem& it)
 {
     switch (it.type) {
-    case ReportItemType::Text: return it.field.isEmpty() ? QStringLiteral("文本") : QStringLiteral("字段");
-    case ReportItemType::Line: return QStringLiteral("直线");
-    case ReportItemType::Frame: return QStringLiteral("矩形框");
+    case ReportItemType::Text:
+        return it.field.isEmpty() ? QStringLiteral("文本") : QStringLiteral("字段");
+    case ReportItemType::Line:
+        return QStringLiteral("直线");
+    case ReportItemType::Frame:
+        return QStringLiteral("矩形框");
     }
     return {};
 }
 
-} // namespace
+}  // namespace
 
 // ---------------------------------------------------------------- setup
 
@@ -260,8 +263,9 @@ void TemplateDesigner::buildUi()
     m_form->addRow(QString(), m_repeat);
     m_form->addRow(QString(), m_atBottom);
     m_form->addRow(QStringLiteral("补足行数："), m_fillRows);
-    auto* help = new QLabel(QStringLiteral("文本中可用 [tb_khb.字段]、[tb_mxb.字段]、[#page]、[#pages]、[#line] 引用数据。"
-                                           "拖动右下角的小方块可改变大小。"));
+    auto* help = new QLabel(
+        QStringLiteral("文本中可用 [tb_khb.字段]、[tb_mxb.字段]、[#page]、[#pages]、[#line] 引用数据。"
+                       "拖动右下角的小方块可改变大小。"));
     help->setWordWrap(true);
     m_form->addRow(help);
     auto* scroll = new QScrollArea;
@@ -574,11 +578,11 @@ void TemplateDesigner::refreshPanel()
     for (QWidget* w : {static_cast<QWidget*>(m_name), static_cast<QWidget*>(m_band), static_cast<QWidget*>(m_x),
                        static_cast<QWidget*>(m_y), static_cast<QWidget*>(m_w), static_cast<QWidget*>(m_h)})
         show(w, e != nullptr);
-    for (QWidget* w : {static_cast<QWidget*>(m_text), static_cast<QWidget*>(m_field),
-                       static_cast<QWidget*>(m_fontFamily), static_cast<QWidget*>(m_fontSize),
-                       static_cast<QWidget*>(m_bold), static_cast<QWidget*>(m_align),
-                       static_cast<QWidget*>(m_valign), static_cast<QWidget*>(m_format),
-                       static_cast<QWidget*>(m_hideZero), static_cast<QWidget*>(m_wordWrap)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_text), static_cast<QWidget*>(m_field), static_cast<QWidget*>(m_fontFamily),
+          static_cast<QWidget*>(m_fontSize), static_cast<QWidget*>(m_bold), static_cast<QWidget*>(m_align),
+          static_cast<QWidget*>(m_valign), static_cast<QWidget*>(m_format), static_cast<QWidget*>(m_hideZero),
+          static_cast<QWidget*>(m_wordWrap)})
         show(w, text);
     show(m_lineWidth, shape);
     show(m_bandHeight, b != nullptr);
@@ -656,8 +660,8 @@ void TemplateDesigner::applyPanel()
         // they show (decimals, installed fonts), the item keeps the rest.
         const ReportItem now = itemFromPanel(e->item());
         ReportItem it = e->item();
-#define LK_TAKE(member)                          \
-    if (!(now.member == m_panelBase.member))     \
+#define LK_TAKE(member)                                                                                                \
+    if (!(now.member == m_panelBase.member))                                                                           \
         it.member = now.member;
         LK_TAKE(name)
         LK_TAKE(field)
@@ -731,12 +735,12 @@ void TemplateDesigner::preview()
         auto failure = std::make_shared<QString>();
         m_ctx.printer->preview(this, tpl.page.pageLayout(), QStringLiteral("预览 - ") + QFileInfo(m_path).fileName(),
                                [pages, failure](QPagedPaintDevice& p) {
-                                   try {
-                                       paintReport(p, pages);
-                                   } catch (const AppError& e) {
-                                       *failure = e.message();
-                                   }
-                               });
+            try {
+                paintReport(p, pages);
+            } catch (const AppError& e) {
+                *failure = e.message();
+            }
+        });
         if (!failure->isEmpty())
             throw AppError(*failure);
     } catch (const AppError& e) {
@@ -766,11 +770,20 @@ bool TemplateDesigner::eventFilter(QObject* watched, QEvent* event)
         QPointF d;
         const double step = k->modifiers() & Qt::ShiftModifier ? 5 * designer::kGrid : designer::kGrid;
         switch (k->key()) {
-        case Qt::Key_Left: d = {-step, 0}; break;
-        case Qt::Key_Right: d = {step, 0}; break;
-        case Qt::Key_Up: d = {0, -step}; break;
-        case Qt::Key_Down: d = {0, step}; break;
-        default: break;
+        case Qt::Key_Left:
+            d = {-step, 0};
+            break;
+        case Qt::Key_Right:
+            d = {step, 0};
+            break;
+        case Qt::Key_Up:
+            d = {0, -step};
+            break;
+        case Qt::Key_Down:
+            d = {0, step};
+            break;
+        default:
+            break;
         }
         if (!d.isNull()) {
             bool moved = false;
@@ -887,4 +900,4 @@ ReportPageSetup ReportPageSetupDialog::pageSetup() const
     return p;
 }
 
-} // namespace lk
+}  // namespace lk

@@ -27,7 +27,7 @@ struct AppContext;
 namespace designer {
 class BandItem;
 class ElementItem;
-}
+}  // namespace designer
 
 class TemplateDesigner : public QDialog {
     Q_OBJECT
@@ -41,8 +41,7 @@ public:
     // The charge window's "收费单设计" / "通知单设计": opens the designer
     // modally on the template; an unreadable or invalid template is shown
     // in the error box and the designer does not open.
-    static void edit(AppContext& ctx, QWidget* parent, const QString& templatePath,
-                     const ReportData& previewData);
+    static void edit(AppContext& ctx, QWidget* parent, const QString& templatePath, const ReportData& previewData);
 
     QString loadError() const { return m_loadError; }
     QString templatePath() const { return m_path; }
@@ -51,8 +50,8 @@ public:
     ReportTemplate currentTemplate() const;
     bool isModified() const { return m_modified; }
 
-    bool save();      // validated and written atomically; errors go to the prompter
-    void preview();   // against the preview data, through the print service
+    bool save();     // validated and written atomically; errors go to the prompter
+    void preview();  // against the preview data, through the print service
     void setPageSetup(const ReportPageSetup& page);
     void editPageSetup();  // the page setup dialog
 
@@ -153,4 +152,4 @@ private:
     QDoubleSpinBox* m_bottom = nullptr;
 };
 
-} // namespace lk
+}  // namespace lk

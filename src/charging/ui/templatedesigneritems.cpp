@@ -44,7 +44,7 @@ QPen cosmetic(const QColor& c, Qt::PenStyle style = Qt::SolidLine)
     return pen;
 }
 
-} // namespace
+}  // namespace
 
 double snap(double v)
 {
@@ -179,8 +179,7 @@ void ElementItem::paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*)
         int flags = int(m_item.alignment);
         if (m_item.wordWrap)
             flags |= Qt::TextWordWrap;
-        p->setPen(m_item.field.isEmpty() && !m_item.text.contains(QLatin1Char('[')) ? Qt::black
-                                                                                    : QColor(0, 70, 160));
+        p->setPen(m_item.field.isEmpty() && !m_item.text.contains(QLatin1Char('[')) ? Qt::black : QColor(0, 70, 160));
         p->save();
         p->setClipRect(r);
         drawMmText(p, r, flags, displayText(), screenFont(m_item.font));
@@ -307,4 +306,4 @@ void ElementItem::hoverMoveEvent(QGraphicsSceneHoverEvent* e)
     QGraphicsItem::hoverMoveEvent(e);
 }
 
-} // namespace lk::designer
+}  // namespace lk::designer

@@ -9,7 +9,7 @@ namespace lk::designer {
 
 inline constexpr double kLabelHeight = 5.0;  // band caption strip above each band
 inline constexpr double kBandGap = 2.0;
-inline constexpr double kGrid = 0.5;         // mouse moves and resizes step by this
+inline constexpr double kGrid = 0.5;  // mouse moves and resizes step by this
 
 double snap(double v);
 
@@ -70,9 +70,9 @@ private:
     ReportItem m_item;
     bool m_moving = false;
     bool m_resizing = false;
-    QPointF m_pressPos;     // scene position of the press
-    QPointF m_startPos;     // item position at the press
+    QPointF m_pressPos;  // scene position of the press
+    QPointF m_startPos;  // item position at the press
     QSizeF m_startSize;
 };
 
-} // namespace lk::designer
+}  // namespace lk::designer

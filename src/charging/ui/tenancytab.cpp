@@ -18,14 +18,16 @@ struct TenancyField {
     const char* label;
 };
 const TenancyField kTenancyFields[] = {
-    {"fjbh", "房间编号"},   {"fjmc", "房间名称"},         {"zmc", "幢名称"},
-    {"dymc", "单元名"},     {"fkxm", "房客姓名"},         {"rs", "房客人数"},
-    {"ksrq", "租期起始"},   {"dqrq", "结束日期"},         {"zqts", "租期天数"},
-    {"htdqrq", "合同到期日期"}, {"dbds", "开租时电表度数"}, {"sbds", "开租时水表度数"},
-    {"bzsm", "单据备注"},   {"zj", "租价"},
+    {"fjbh", "房间编号"},       {"fjmc", "房间名称"},
+    {"zmc", "幢名称"},          {"dymc", "单元名"},
+    {"fkxm", "房客姓名"},       {"rs", "房客人数"},
+    {"ksrq", "租期起始"},       {"dqrq", "结束日期"},
+    {"zqts", "租期天数"},       {"htdqrq", "合同到期日期"},
+    {"dbds", "开租时电表度数"}, {"sbds", "开租时水表度数"},
+    {"bzsm", "单据备注"},       {"zj", "租价"},
 };
 
-} // namespace
+}  // namespace
 
 TenancyTab::TenancyTab(AppContext& ctx, const QString& fjbh, QWidget* parent)
     : QWidget(parent), m_ctx(ctx), m_fjbh(fjbh)
@@ -63,7 +65,8 @@ void TenancyTab::fill()
     m_monthly->setChecked(false);
     if (!room.isValid())
         return;
-    for (const char* c : {"fjmc", "zmc", "dymc", "fkxm", "rs", "ksrq", "dqrq", "zqts", "htdqrq", "dbds", "sbds", "bzsm"})
+    for (const char* c :
+         {"fjmc", "zmc", "dymc", "fkxm", "rs", "ksrq", "dqrq", "zqts", "htdqrq", "dbds", "sbds", "bzsm"})
         set(QString::fromLatin1(c), room.asString(QString::fromLatin1(c)));
     const QString basis = room.asString("czlx");
     if (basis == words::kPerMonth) {
@@ -76,4 +79,4 @@ void TenancyTab::fill()
     }
 }
 
-} // namespace lk
+}  // namespace lk

@@ -27,4 +27,4 @@ private:
     QCheckBox* m_monthly = nullptr;       // cb1
 };
 
-} // namespace lk
+}  // namespace lk

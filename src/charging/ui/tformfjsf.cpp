@@ -79,9 +79,18 @@ TFormfjsf::TFormfjsf(AppContext& ctx, const ChargeHandover& handover, QWidget* p
 
 TFormfjsf::~TFormfjsf() = default;
 
-DataGrid* TFormfjsf::lineGrid() const { return m_lines->grid(); }
-DataGrid* TFormfjsf::meterGrid() const { return m_meterLines->grid(); }
-QString TFormfjsf::totalText() const { return m_lines->totalText(); }
+DataGrid* TFormfjsf::lineGrid() const
+{
+    return m_lines->grid();
+}
+DataGrid* TFormfjsf::meterGrid() const
+{
+    return m_meterLines->grid();
+}
+QString TFormfjsf::totalText() const
+{
+    return m_lines->totalText();
+}
 
 void TFormfjsf::setListCaption(const QString& caption)
 {
@@ -110,16 +119,46 @@ void TFormfjsf::formShow()
     m_pages->setCurrentIndex(0);
 }
 
-void TFormfjsf::itemChanged() { m_entry->itemChanged(); }
-void TFormfjsf::lastReading() { m_entry->lastReading(); }
-void TFormfjsf::saveLine() { m_entry->saveLine(); }
-void TFormfjsf::deleteCurrentLine() { m_lines->deleteCurrentLine(); }
-void TFormfjsf::selectAll(bool ticked) { m_lines->selectAll(ticked); }
-void TFormfjsf::toggleTick(int row) { m_lines->toggleTick(row); }
-void TFormfjsf::settle() { m_lines->settle(); }
-void TFormfjsf::printNotice() { m_lines->printNotice(); }
-void TFormfjsf::openDesigner(bool notice) { m_lines->openDesigner(notice); }
-void TFormfjsf::meterKindChanged() { m_meterLines->kindChanged(); }
+void TFormfjsf::itemChanged()
+{
+    m_entry->itemChanged();
+}
+void TFormfjsf::lastReading()
+{
+    m_entry->lastReading();
+}
+void TFormfjsf::saveLine()
+{
+    m_entry->saveLine();
+}
+void TFormfjsf::deleteCurrentLine()
+{
+    m_lines->deleteCurrentLine();
+}
+void TFormfjsf::selectAll(bool ticked)
+{
+    m_lines->selectAll(ticked);
+}
+void TFormfjsf::toggleTick(int row)
+{
+    m_lines->toggleTick(row);
+}
+void TFormfjsf::settle()
+{
+    m_lines->settle();
+}
+void TFormfjsf::printNotice()
+{
+    m_lines->printNotice();
+}
+void TFormfjsf::openDesigner(bool notice)
+{
+    m_lines->openDesigner(notice);
+}
+void TFormfjsf::meterKindChanged()
+{
+    m_meterLines->kindChanged();
+}
 
 void TFormfjsf::pageChanged(int index)
 {
@@ -144,4 +183,4 @@ void openChargeWindow(AppContext& ctx, QWidget* parent, const ChargeHandover& ho
     w.exec();
 }
 
-} // namespace lk
+}  // namespace lk

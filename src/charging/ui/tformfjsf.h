@@ -34,16 +34,16 @@ public:
     // Handlers, also driven by tests.
     void formShow();
     void itemChanged();
-    void lastReading();                // "上月度数"
-    void saveLine();                   // "保存>>"
-    void deleteCurrentLine();          // "删除" and double click
-    void selectAll(bool ticked);       // "全选"
-    void toggleTick(int row);          // the tick column
-    void settle();                     // "收费结算收款"
-    void printNotice();                // "交费通知单打印"
-    void openDesigner(bool notice);    // "收费单设计" / "通知单设计"
+    void lastReading();              // "上月度数"
+    void saveLine();                 // "保存>>"
+    void deleteCurrentLine();        // "删除" and double click
+    void selectAll(bool ticked);     // "全选"
+    void toggleTick(int row);        // the tick column
+    void settle();                   // "收费结算收款"
+    void printNotice();              // "交费通知单打印"
+    void openDesigner(bool notice);  // "收费单设计" / "通知单设计"
     void pageChanged(int index);
-    void meterKindChanged();           // "电费" / "水费" of the unpaid meter tab
+    void meterKindChanged();  // "电费" / "水费" of the unpaid meter tab
 
     DataGrid* lineGrid() const;
     DataGrid* meterGrid() const;
@@ -70,18 +70,18 @@ private:
     QLineEdit* m_area = nullptr;      // Edit18 (the room's region)
     QLineEdit* m_tenantId = nullptr;  // editfkiid
 
-    ChargeEntryPanel* m_entry = nullptr;  // spSkinGroupBox1
-    QGroupBox* m_listBox = nullptr;       // spSkinGroupBox2
-    QTabWidget* m_pages = nullptr;        // pg1
-    PendingLinesTab* m_lines = nullptr;   // TabSheet1
+    ChargeEntryPanel* m_entry = nullptr;    // spSkinGroupBox1
+    QGroupBox* m_listBox = nullptr;         // spSkinGroupBox2
+    QTabWidget* m_pages = nullptr;          // pg1
+    PendingLinesTab* m_lines = nullptr;     // TabSheet1
     MeterLinesTab* m_meterLines = nullptr;  // TabSheet2
-    PaidDetailsTab* m_paid = nullptr;     // TabSheet3
-    PaidMeterTab* m_paidMeters = nullptr; // TabSheet4
-    TenancyTab* m_tenancy = nullptr;      // TabSheet5
+    PaidDetailsTab* m_paid = nullptr;       // TabSheet3
+    PaidMeterTab* m_paidMeters = nullptr;   // TabSheet4
+    TenancyTab* m_tenancy = nullptr;        // TabSheet5
 };
 
 // The charge window, modal, for what the room board and the lease dialogs
 // hand over.
 void openChargeWindow(AppContext& ctx, QWidget* parent, const ChargeHandover& ho);
 
-} // namespace lk
+}  // namespace lk

@@ -123,11 +123,20 @@ void TFormjsgl::showRefusal(const Refusal& r)
     m_ctx.prompter->message(r.message);
     QWidget* w = nullptr;
     switch (r.field) {
-    case ChargeField::Due: w = m_due; break;
-    case ChargeField::Discount: w = m_discount; break;
-    case ChargeField::Received: w = m_received; break;
-    case ChargeField::ChargeDate: w = m_date->edit(); break;
-    default: break;
+    case ChargeField::Due:
+        w = m_due;
+        break;
+    case ChargeField::Discount:
+        w = m_discount;
+        break;
+    case ChargeField::Received:
+        w = m_received;
+        break;
+    case ChargeField::ChargeDate:
+        w = m_date->edit();
+        break;
+    default:
+        break;
     }
     if (w)
         w->setFocus();
@@ -200,4 +209,4 @@ void TFormjsgl::keyPressEvent(QKeyEvent* e)
     QDialog::keyPressEvent(e);
 }
 
-} // namespace lk
+}  // namespace lk

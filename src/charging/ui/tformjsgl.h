@@ -58,4 +58,4 @@ private:
     std::optional<charging::SettlementResult> m_result;
 };
 
-} // namespace lk
+}  // namespace lk

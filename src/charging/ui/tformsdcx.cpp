@@ -77,16 +77,26 @@ TFormsdcx::TFormsdcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
 
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGrid4"));
-    m_grid->setColumns({{"sgdh", QStringLiteral("手工单号")},    {"nf", QStringLiteral("年份")},
-                        {"yf", QStringLiteral("月份")},          {"ssqy", QStringLiteral("所属区域")},
-                        {"zmc", QStringLiteral("幢名称")},       {"dymc", QStringLiteral("单元名称")},
-                        {"fjbh", QStringLiteral("房屋编号")},    {"fjmc", QStringLiteral("房屋名称")},
-                        {"fymc", QStringLiteral("费用名称")},    {"scdbsl", QStringLiteral("上次电表数"), 80},
-                        {"bcdbsl", QStringLiteral("本次电表数"), 80}, {"scsbsl", QStringLiteral("上次水表数"), 80},
-                        {"bcsbsl", QStringLiteral("本次水表数"), 80}, {"sl", QStringLiteral("数量")},
-                        {"dj", QStringLiteral("单价")},          {"ysfje", QStringLiteral("应收金额")},
-                        {"zkje", QStringLiteral("折扣金额")},    {"ssje", QStringLiteral("实收金额")},
-                        {"czy", QStringLiteral("操作员")},       {"sfrq", QStringLiteral("登记日期")}});
+    m_grid->setColumns({{"sgdh", QStringLiteral("手工单号")},
+                        {"nf", QStringLiteral("年份")},
+                        {"yf", QStringLiteral("月份")},
+                        {"ssqy", QStringLiteral("所属区域")},
+                        {"zmc", QStringLiteral("幢名称")},
+                        {"dymc", QStringLiteral("单元名称")},
+                        {"fjbh", QStringLiteral("房屋编号")},
+                        {"fjmc", QStringLiteral("房屋名称")},
+                        {"fymc", QStringLiteral("费用名称")},
+                        {"scdbsl", QStringLiteral("上次电表数"), 80},
+                        {"bcdbsl", QStringLiteral("本次电表数"), 80},
+                        {"scsbsl", QStringLiteral("上次水表数"), 80},
+                        {"bcsbsl", QStringLiteral("本次水表数"), 80},
+                        {"sl", QStringLiteral("数量")},
+                        {"dj", QStringLiteral("单价")},
+                        {"ysfje", QStringLiteral("应收金额")},
+                        {"zkje", QStringLiteral("折扣金额")},
+                        {"ssje", QStringLiteral("实收金额")},
+                        {"czy", QStringLiteral("操作员")},
+                        {"sfrq", QStringLiteral("登记日期")}});
 
     auto* sb = new QStatusBar(this);
     sb->setObjectName(QStringLiteral("sb1"));
@@ -162,7 +172,7 @@ void TFormsdcx::display(const PaidUtilityFilter& f)
 void TFormsdcx::runQuery()
 {
     PaidUtilityFilter f = filter();
-    f.order = m_byMonth->isChecked() ? PaidUtilityFilter::Order::ByMonth
+    f.order = m_byMonth->isChecked()   ? PaidUtilityFilter::Order::ByMonth
               : m_byEntry->isChecked() ? PaidUtilityFilter::Order::ByEntry
                                        : PaidUtilityFilter::Order::ByRoom;
     display(f);
@@ -185,4 +195,4 @@ void TFormsdcx::exportGrid()
 
 LK_REGISTER_WINDOW(TFormsdcx);
 
-} // namespace lk
+}  // namespace lk

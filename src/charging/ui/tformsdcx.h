@@ -46,4 +46,4 @@ private:
     QLabel* m_total;
 };
 
-} // namespace lk
+}  // namespace lk

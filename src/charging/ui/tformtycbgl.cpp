@@ -26,20 +26,20 @@ using namespace charging;
 namespace {
 
 const QVector<GridColumn> kColumns = {
-    {"sgdh", QStringLiteral("手工单号"), 90},   {"zmc", QStringLiteral("幢名称"), 99},
-    {"dymc", QStringLiteral("单元名称"), 99},   {"fjbh", QStringLiteral("房屋编号"), 70},
-    {"fjmc", QStringLiteral("房屋名称"), 80},   {"fjlx", QStringLiteral("房屋类型"), 68},
-    {"fymc", QStringLiteral("费用名称"), 80},   {"scdbsl", QStringLiteral("上次电表数"), 80},
+    {"sgdh", QStringLiteral("手工单号"), 90},     {"zmc", QStringLiteral("幢名称"), 99},
+    {"dymc", QStringLiteral("单元名称"), 99},     {"fjbh", QStringLiteral("房屋编号"), 70},
+    {"fjmc", QStringLiteral("房屋名称"), 80},     {"fjlx", QStringLiteral("房屋类型"), 68},
+    {"fymc", QStringLiteral("费用名称"), 80},     {"scdbsl", QStringLiteral("上次电表数"), 80},
     {"bcdbsl", QStringLiteral("本次电表数"), 80}, {"scsbsl", QStringLiteral("上次水表数"), 80},
     {"bcsbsl", QStringLiteral("本次水表数"), 80}, {"sl", QStringLiteral("数量"), 80},
-    {"dj", QStringLiteral("单价"), 80},         {"ysfje", QStringLiteral("应收金额"), 80},
-    {"zkje", QStringLiteral("折扣金额"), 80},   {"ssje", QStringLiteral("实收金额"), 80},
-    {"bzsm", QStringLiteral("备注"), 220},      {"czy", QStringLiteral("操作员"), 80},
-    {"nf", QStringLiteral("年份"), 80},         {"yf", QStringLiteral("月份"), 80},
+    {"dj", QStringLiteral("单价"), 80},           {"ysfje", QStringLiteral("应收金额"), 80},
+    {"zkje", QStringLiteral("折扣金额"), 80},     {"ssje", QStringLiteral("实收金额"), 80},
+    {"bzsm", QStringLiteral("备注"), 220},        {"czy", QStringLiteral("操作员"), 80},
+    {"nf", QStringLiteral("年份"), 80},           {"yf", QStringLiteral("月份"), 80},
     {"jzrq", QStringLiteral("登记日期"), 80},
 };
 
-} // namespace
+}  // namespace
 
 TFormtycbgl::TFormtycbgl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
 {
@@ -163,7 +163,7 @@ void TFormtycbgl::runQuery()
     f.area = m_area->currentText();
     f.building = m_building->currentText();
     f.power = m_power->isChecked();
-    f.order = m_byMonth->isChecked() ? MeterListFilter::Order::ByMonth
+    f.order = m_byMonth->isChecked()   ? MeterListFilter::Order::ByMonth
               : m_byEntry->isChecked() ? MeterListFilter::Order::ByEntry
                                        : MeterListFilter::Order::ByRoom;
     m_grid->setResult(nullptr);
@@ -213,4 +213,4 @@ void TFormtycbgl::exportGrid()
 
 LK_REGISTER_WINDOW(TFormtycbgl);
 
-} // namespace lk
+}  // namespace lk

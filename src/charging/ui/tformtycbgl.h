@@ -19,12 +19,12 @@ class TFormtycbgl : public QWidget {
 public:
     TFormtycbgl(AppContext& ctx, QWidget* parent);
 
-    void runQuery();      // "查询"
-    void kindChosen();    // "电费" / "水费"
-    void newReading();    // "新增抄表"
-    void editReading();   // "修改抄表"
-    void deleteLine();    // "删除"
-    void exportGrid();    // "导出Excel"
+    void runQuery();     // "查询"
+    void kindChosen();   // "电费" / "水费"
+    void newReading();   // "新增抄表"
+    void editReading();  // "修改抄表"
+    void deleteLine();   // "删除"
+    void exportGrid();   // "导出Excel"
 
     DataGrid* grid() const { return m_grid; }
 
@@ -45,4 +45,4 @@ private:
     DataGrid* m_grid;
 };
 
-} // namespace lk
+}  // namespace lk

@@ -196,18 +196,30 @@ void TFormxzcb::recompute()
 QWidget* TFormxzcb::widgetOf(MeterField f) const
 {
     switch (f) {
-    case MeterField::Item: return m_item;
-    case MeterField::Room: return m_room;
-    case MeterField::RoomName: return m_roomName;
-    case MeterField::Previous: return m_previous;
-    case MeterField::Year: return m_year;
-    case MeterField::Month: return m_month;
-    case MeterField::Current: return m_current;
-    case MeterField::Usage: return m_usage;
-    case MeterField::Price: return m_price;
-    case MeterField::Amount: return m_amount;
-    case MeterField::Area: return m_area;
-    case MeterField::None: break;
+    case MeterField::Item:
+        return m_item;
+    case MeterField::Room:
+        return m_room;
+    case MeterField::RoomName:
+        return m_roomName;
+    case MeterField::Previous:
+        return m_previous;
+    case MeterField::Year:
+        return m_year;
+    case MeterField::Month:
+        return m_month;
+    case MeterField::Current:
+        return m_current;
+    case MeterField::Usage:
+        return m_usage;
+    case MeterField::Price:
+        return m_price;
+    case MeterField::Amount:
+        return m_amount;
+    case MeterField::Area:
+        return m_area;
+    case MeterField::None:
+        break;
     }
     return nullptr;
 }
@@ -238,7 +250,8 @@ void TFormxzcb::searchRoom()
         m_area->setFocus();
         return;
     }
-    const auto room = pickRoom(m_ctx, this, roomsForReading(*m_ctx.db, m_area->currentText(), m_room->text().trimmed()));
+    const auto room = pickRoom(m_ctx, this,
+                               roomsForReading(*m_ctx.db, m_area->currentText(), m_room->text().trimmed()));
     if (!room)
         return;  // no choice changes nothing
     m_filling = true;
@@ -275,4 +288,4 @@ void TFormxzcb::fetchPrevious(bool asked)
         m_price->setText(*p.price);
 }
 
-} // namespace lk
+}  // namespace lk

@@ -18,11 +18,11 @@ class TFormxzcb : public QDialog {
 public:
     TFormxzcb(AppContext& ctx, QWidget* parent);
 
-    void reset();                      // empties the fields; year and month of today
-    void fillFrom(const Record& line); // "修改抄表": a listed line
-    bool save();                       // "保存"; true when written
-    void searchRoom();                 // ">>>"
-    void fetchPrevious(bool asked);    // item change, or "上次抄表读数" (asked)
+    void reset();                       // empties the fields; year and month of today
+    void fillFrom(const Record& line);  // "修改抄表": a listed line
+    bool save();                        // "保存"; true when written
+    void searchRoom();                  // ">>>"
+    void fetchPrevious(bool asked);     // item change, or "上次抄表读数" (asked)
 
     charging::MeterInput input() const;
 
@@ -54,4 +54,4 @@ private:
     bool m_filling = false;
 };
 
-} // namespace lk
+}  // namespace lk

@@ -43,11 +43,20 @@ std::optional<QDate> DateField::date() const
     return parseDate(t);
 }
 
-void DateField::setDate(const QDate& d) { m_edit->setText(d.isValid() ? fmtDate(d) : QString()); }
+void DateField::setDate(const QDate& d)
+{
+    m_edit->setText(d.isValid() ? fmtDate(d) : QString());
+}
 
-QString DateField::text() const { return m_edit->text(); }
+QString DateField::text() const
+{
+    return m_edit->text();
+}
 
-void DateField::setText(const QString& text) { m_edit->setText(text); }
+void DateField::setText(const QString& text)
+{
+    m_edit->setText(text);
+}
 
 void DateField::setNames(const QString& editName, const QString& buttonName)
 {
@@ -106,4 +115,4 @@ bool DateField::eventFilter(QObject* o, QEvent* e)
     return QWidget::eventFilter(o, e);
 }
 
-} // namespace lk
+}  // namespace lk

@@ -50,4 +50,4 @@ private:
     bool m_moveFocus = true;
 };
 
-} // namespace lk
+}  // namespace lk

@@ -105,7 +105,10 @@ QString withXlsxSuffix(QString name)
     return name + QStringLiteral(".xlsx");
 }
 
-QString xlsxError(lxw_error e) { return QString::fromUtf8(lxw_strerror(e)); }
+QString xlsxError(lxw_error e)
+{
+    return QString::fromUtf8(lxw_strerror(e));
+}
 
 // Writes the workbook to path. Throws AppError when the library refuses.
 // Returns the number of cells cut at the cell limit.
@@ -123,7 +126,11 @@ int writeWorkbook(const QString& path, QTableView* grid, const QVector<int>& col
     struct Closer {
         lxw_workbook* wb;
         bool closed = false;
-        ~Closer() { if (!closed) workbook_close(wb); }
+        ~Closer()
+        {
+            if (!closed)
+                workbook_close(wb);
+        }
     } closer{wb};
 
     lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
@@ -179,10 +186,10 @@ int writeWorkbook(const QString& path, QTableView* grid, const QVector<int>& col
     return cut;
 }
 
-} // namespace
+}  // namespace
 
-bool exportGrid(AppContext& ctx, QWidget* parent, QTableView* grid, bool fromFirstColumn,
-                const QString& defaultName, int maxDataRows)
+bool exportGrid(AppContext& ctx, QWidget* parent, QTableView* grid, bool fromFirstColumn, const QString& defaultName,
+                int maxDataRows)
 {
     if (!grid || !grid->model())
         return false;
@@ -193,9 +200,10 @@ bool exportGrid(AppContext& ctx, QWidget* parent, QTableView* grid, bool fromFir
 
     int rows = total;
     if (total > maxDataRows) {
-        if (!ctx.prompter->ask(QStringLiteral("需要导出的数据过大，Excel最大只能容纳%1行，只能导出前%2行数据，是否还要继续？")
-                                   .arg(qint64(maxDataRows) + 1)
-                                   .arg(maxDataRows)))
+        if (!ctx.prompter->ask(
+                QStringLiteral("需要导出的数据过大，Excel最大只能容纳%1行，只能导出前%2行数据，是否还要继续？")
+                    .arg(qint64(maxDataRows) + 1)
+                    .arg(maxDataRows)))
             return false;
         rows = maxDataRows;
     }
@@ -265,9 +273,8 @@ bool exportGrid(AppContext& ctx, QWidget* parent, QTableView* grid, bool fromFir
     }
 
     if (cut > 0)
-        ctx.prompter->message(QStringLiteral("有%1个单元格的内容超过Excel单元格的上限%2个字符，已截断。")
-                                  .arg(cut)
-                                  .arg(kMaxCellChars));
+        ctx.prompter->message(
+            QStringLiteral("有%1个单元格的内容超过Excel单元格的上限%2个字符，已截断。").arg(cut).arg(kMaxCellChars));
     // Where the file went is always said; the spreadsheet program opens it when there is one.
     if (ctx.desktop->open(target))
         ctx.prompter->information(QStringLiteral("文件已保存到“%1”。").arg(target), QStringLiteral("提示"));
@@ -276,6 +283,6 @@ bool exportGrid(AppContext& ctx, QWidget* parent, QTableView* grid, bool fromFir
     return true;
 }
 
-} // namespace detail
+}  // namespace detail
 
-} // namespace lk
+}  // namespace lk

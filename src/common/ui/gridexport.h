@@ -13,8 +13,7 @@ struct AppContext;
 // From the second column on (the "序号" column is left out). Returns false
 // when nothing was written (empty grid, refused overwrite, failed write);
 // a cancelled save dialog returns true, as the list windows expect.
-bool ExportGridToExcel(AppContext& ctx, QWidget* parent, QTableView* grid,
-                       const QString& defaultName = QString());
+bool ExportGridToExcel(AppContext& ctx, QWidget* parent, QTableView* grid, const QString& defaultName = QString());
 // The same from the first column on (the row-number column too when visible).
 bool ExportAllGridColumnsToExcel(AppContext& ctx, QWidget* parent, QTableView* grid,
                                  const QString& defaultName = QString());
@@ -22,8 +21,8 @@ bool ExportAllGridColumnsToExcel(AppContext& ctx, QWidget* parent, QTableView* g
 namespace detail {
 // Rows of data a sheet holds below its header row.
 constexpr int kXlsxMaxDataRows = 1048575;
-bool exportGrid(AppContext& ctx, QWidget* parent, QTableView* grid, bool fromFirstColumn,
-                const QString& defaultName, int maxDataRows);
-} // namespace detail
+bool exportGrid(AppContext& ctx, QWidget* parent, QTableView* grid, bool fromFirstColumn, const QString& defaultName,
+                int maxDataRows);
+}  // namespace detail
 
-} // namespace lk
+}  // namespace lk

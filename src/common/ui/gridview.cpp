@@ -15,7 +15,7 @@ bool isNumber(const QVariant& v)
     const int t = v.typeId();
     return t == QMetaType::Double || t == QMetaType::LongLong || t == QMetaType::Int;
 }
-} // namespace
+}  // namespace
 
 GridModel::GridModel(ResultModel* source, QObject* parent) : QSortFilterProxyModel(parent), m_source(source)
 {
@@ -77,12 +77,12 @@ DataGrid::DataGrid(QWidget* parent)
 
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& cur, const QModelIndex&) {
-                const int row = cur.isValid() ? cur.row() : -1;
-                if (m_quiet || row == m_lastRow)
-                    return;
-                m_lastRow = row;
-                emit currentRowChanged(row);
-            });
+        const int row = cur.isValid() ? cur.row() : -1;
+        if (m_quiet || row == m_lastRow)
+            return;
+        m_lastRow = row;
+        emit currentRowChanged(row);
+    });
     connect(this, &QTableView::doubleClicked, this, [this](const QModelIndex& idx) {
         // A quick second click on a tick is a tick, not an activation.
         if (idx.isValid() && idx.column() != m_model->checkColumn())
@@ -233,4 +233,4 @@ bool DataGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event
     return QTableView::edit(index, trigger, event);
 }
 
-} // namespace lk
+}  // namespace lk

@@ -72,4 +72,4 @@ private:
     bool m_fitPending = true;
 };
 
-} // namespace lk
+}  // namespace lk

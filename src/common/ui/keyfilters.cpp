@@ -79,10 +79,16 @@ void install(QLineEdit* edit, bool escape)
         edit->installEventFilter(new NumericFilter(edit, escape));
 }
 
-} // namespace
+}  // namespace
 
-void NumericKeyFilter(QLineEdit* edit) { install(edit, false); }
-void NumericKeyFilterEsc(QLineEdit* edit) { install(edit, true); }
+void NumericKeyFilter(QLineEdit* edit)
+{
+    install(edit, false);
+}
+void NumericKeyFilterEsc(QLineEdit* edit)
+{
+    install(edit, true);
+}
 
 QWidget* nextFocusField(QWidget* w)
 {
@@ -92,8 +98,8 @@ QWidget* nextFocusField(QWidget* w)
     // A field inside a compound widget (combo's edit) counts as the compound.
     QWidget* n = w->nextInFocusChain();
     while (n && n != w) {
-        if (n->window() == window && n->isEnabled() && n->isVisibleTo(window)
-            && (n->focusPolicy() & Qt::TabFocus) && !w->isAncestorOf(n) && n->focusProxy() == nullptr)
+        if (n->window() == window && n->isEnabled() && n->isVisibleTo(window) && (n->focusPolicy() & Qt::TabFocus)
+            && !w->isAncestorOf(n) && n->focusProxy() == nullptr)
             return n;
         n = n->nextInFocusChain();
     }
@@ -121,4 +127,4 @@ void EnterMovesFocusAll(QWidget* container)
     }
 }
 
-} // namespace lk
+}  // namespace lk

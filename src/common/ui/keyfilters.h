@@ -21,4 +21,4 @@ void EnterMovesFocusAll(QWidget* container);
 // The next widget after w in tab order that takes focus (nullptr if none).
 QWidget* nextFocusField(QWidget* w);
 
-} // namespace lk
+}  // namespace lk

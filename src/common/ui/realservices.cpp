@@ -13,8 +13,14 @@
 
 namespace lk {
 
-QDate SystemClock::today() const { return QDate::currentDate(); }
-QDateTime SystemClock::now() const { return QDateTime::currentDateTime(); }
+QDate SystemClock::today() const
+{
+    return QDate::currentDate();
+}
+QDateTime SystemClock::now() const
+{
+    return QDateTime::currentDateTime();
+}
 
 static QWidget* activeParent()
 {
@@ -33,9 +39,9 @@ void MessageBoxPrompter::information(const QString& text, const QString& title)
 
 bool MessageBoxPrompter::ask(const QString& text)
 {
-    return QMessageBox::question(activeParent(), QStringLiteral("询问"), text,
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-        == QMessageBox::Yes;
+    return QMessageBox::question(activeParent(), QStringLiteral("询问"), text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No)
+           == QMessageBox::Yes;
 }
 
 void MessageBoxPrompter::error(const QString& text)
@@ -43,8 +49,8 @@ void MessageBoxPrompter::error(const QString& text)
     QMessageBox::critical(activeParent(), QApplication::applicationDisplayName(), text);
 }
 
-std::optional<QString> QtFileDialogs::saveFile(QWidget* parent, const QString& caption,
-                                               const QString& startPath, const QString& filter)
+std::optional<QString> QtFileDialogs::saveFile(QWidget* parent, const QString& caption, const QString& startPath,
+                                               const QString& filter)
 {
     // The overwrite question is the caller's, in the program's own words.
     const QString f = QFileDialog::getSaveFileName(parent, caption, startPath, filter, nullptr,
@@ -54,8 +60,8 @@ std::optional<QString> QtFileDialogs::saveFile(QWidget* parent, const QString& c
     return f;
 }
 
-std::optional<QString> QtFileDialogs::openFile(QWidget* parent, const QString& caption,
-                                               const QString& startDir, const QString& filter)
+std::optional<QString> QtFileDialogs::openFile(QWidget* parent, const QString& caption, const QString& startDir,
+                                               const QString& filter)
 {
     const QString f = QFileDialog::getOpenFileName(parent, caption, startDir, filter);
     if (f.isEmpty())
@@ -63,8 +69,7 @@ std::optional<QString> QtFileDialogs::openFile(QWidget* parent, const QString& c
     return f;
 }
 
-std::optional<QString> QtFileDialogs::chooseFolder(QWidget* parent, const QString& caption,
-                                                   const QString& startDir)
+std::optional<QString> QtFileDialogs::chooseFolder(QWidget* parent, const QString& caption, const QString& startDir)
 {
     const QString f = QFileDialog::getExistingDirectory(parent, caption, startDir);
     if (f.isEmpty())
@@ -85,15 +90,15 @@ void renderOnPrinter(QPrinter& printer, const PrintService::Renderer& render)
         mendPdfFile(printer.outputFileName());
 }
 
-void QtPrintService::preview(QWidget* parent, const QPageLayout& layout, const QString& title,
-                             const Renderer& render)
+void QtPrintService::preview(QWidget* parent, const QPageLayout& layout, const QString& title, const Renderer& render)
 {
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(layout);
     printer.setDocName(title);
     QPrintPreviewDialog dlg(&printer, parent);
     dlg.setWindowTitle(title);
-    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&](QPrinter* p) { renderOnPrinter(*p, render); });
+    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
+                     [&](QPrinter* p) { renderOnPrinter(*p, render); });
     dlg.resize(1000, 760);
     dlg.exec();
 }
@@ -122,6 +127,9 @@ bool QtPrintService::printDirect(const QPageLayout& layout, const QString& title
     return true;
 }
 
-void QtBeeper::beep() { QApplication::beep(); }
+void QtBeeper::beep()
+{
+    QApplication::beep();
+}
 
-} // namespace lk
+}  // namespace lk

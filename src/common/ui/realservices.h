@@ -30,8 +30,7 @@ public:
                                     const QString& filter) override;
     std::optional<QString> openFile(QWidget* parent, const QString& caption, const QString& startDir,
                                     const QString& filter) override;
-    std::optional<QString> chooseFolder(QWidget* parent, const QString& caption,
-                                        const QString& startDir) override;
+    std::optional<QString> chooseFolder(QWidget* parent, const QString& caption, const QString& startDir) override;
 };
 
 class QtDesktopOpener : public DesktopOpener {
@@ -41,8 +40,7 @@ public:
 
 class QtPrintService : public PrintService {
 public:
-    void preview(QWidget* parent, const QPageLayout& layout, const QString& title,
-                 const Renderer& render) override;
+    void preview(QWidget* parent, const QPageLayout& layout, const QString& title, const Renderer& render) override;
     bool printWithDialog(QWidget* parent, const QPageLayout& layout, const QString& title,
                          const Renderer& render) override;
     bool printDirect(const QPageLayout& layout, const QString& title, const Renderer& render) override;
@@ -53,4 +51,4 @@ public:
     void beep() override;
 };
 
-} // namespace lk
+}  // namespace lk

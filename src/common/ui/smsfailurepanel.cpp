@@ -51,4 +51,4 @@ QStringList SmsFailurePanel::lines() const
     return t.isEmpty() ? QStringList() : t.split(QLatin1Char('\n'));
 }
 
-} // namespace lk
+}  // namespace lk

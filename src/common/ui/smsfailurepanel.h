@@ -32,4 +32,4 @@ private:
     QPushButton* m_hide;
 };
 
-} // namespace lk
+}  // namespace lk

@@ -83,7 +83,10 @@ TBrDateForm::TBrDateForm(QWidget* parent, const QDate& initial)
     setSelectedDate(initial.isValid() ? initial : QDate::currentDate());
 }
 
-QDate TBrDateForm::selectedDate() const { return m_calendar->selectedDate(); }
+QDate TBrDateForm::selectedDate() const
+{
+    return m_calendar->selectedDate();
+}
 
 void TBrDateForm::setSelectedDate(const QDate& d)
 {
@@ -92,11 +95,23 @@ void TBrDateForm::setSelectedDate(const QDate& d)
     updateLabels();
 }
 
-void TBrDateForm::prevMonth() { setSelectedDate(selectedDate().addMonths(-1)); }
-void TBrDateForm::nextMonth() { setSelectedDate(selectedDate().addMonths(1)); }
+void TBrDateForm::prevMonth()
+{
+    setSelectedDate(selectedDate().addMonths(-1));
+}
+void TBrDateForm::nextMonth()
+{
+    setSelectedDate(selectedDate().addMonths(1));
+}
 // Month and day kept; 29 February becomes the 28th in a common year.
-void TBrDateForm::priorYear() { setSelectedDate(selectedDate().addYears(-1)); }
-void TBrDateForm::nextYear() { setSelectedDate(selectedDate().addYears(1)); }
+void TBrDateForm::priorYear()
+{
+    setSelectedDate(selectedDate().addYears(-1));
+}
+void TBrDateForm::nextYear()
+{
+    setSelectedDate(selectedDate().addYears(1));
+}
 
 void TBrDateForm::updateLabels()
 {
@@ -151,4 +166,4 @@ std::optional<QDate> CalendarDatePicker::pick(QWidget* parent, const QDate& init
     return d;
 }
 
-} // namespace lk
+}  // namespace lk

@@ -49,4 +49,4 @@ private:
     Clock* m_clock;
 };
 
-} // namespace lk
+}  // namespace lk

@@ -47,8 +47,8 @@ void reloadCombo(QComboBox* combo, const QStringList& items)
 QLabel* makeHint(QWidget* parent, const QString& text, const char* color, bool bold)
 {
     auto* l = new QLabel(text, parent);
-    l->setStyleSheet(QStringLiteral("color: %1;%2").arg(QString::fromLatin1(color),
-                                                         bold ? QStringLiteral(" font-weight: bold;") : QString()));
+    l->setStyleSheet(QStringLiteral("color: %1;%2")
+                         .arg(QString::fromLatin1(color), bold ? QStringLiteral(" font-weight: bold;") : QString()));
     return l;
 }
 
@@ -70,4 +70,4 @@ void closeWindow(QWidget* window)
         window->close();
 }
 
-} // namespace lk
+}  // namespace lk

@@ -61,4 +61,4 @@ QMetaObject::Connection connectGuarded(Sender* sender, Signal signal, Receiver* 
     return connectGuarded(sender, signal, receiver, prompter, [receiver, method] { (receiver->*method)(); });
 }
 
-} // namespace lk
+}  // namespace lk

@@ -36,7 +36,7 @@ private:
     QPointer<QWidget> m_to;
 };
 
-} // namespace
+}  // namespace
 
 void enterMovesTo(QWidget* from, QWidget* to)
 {
@@ -85,4 +85,4 @@ TotalBar totalBar(QWidget* parent, const char* objectName, const QString& label)
     return t;
 }
 
-} // namespace lk::fin
+}  // namespace lk::fin

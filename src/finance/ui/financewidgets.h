@@ -31,5 +31,5 @@ struct TotalBar {
 };
 TotalBar totalBar(QWidget* parent, const char* objectName, const QString& label);
 
-} // namespace fin
-} // namespace lk
+}  // namespace fin
+}  // namespace lk

@@ -100,11 +100,16 @@ TFormcwgl::TFormcwgl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     row3->addStretch();
 
     m_grid = fin::grid(this, "DBGrid1");
-    m_grid->setColumns({{"bz", QStringLiteral("标志")},        {"sm", QStringLiteral("说明")},
-                        {"fjbh", QStringLiteral("房屋编号")},  {"fjmc", QStringLiteral("房屋名称")},
-                        {"je", QStringLiteral("金额")},        {"rq", QStringLiteral("日期")},
-                        {"yzxm", QStringLiteral("业主姓名")},  {"yzdh", QStringLiteral("业主电话")},
-                        {"czy", QStringLiteral("操作员")},     {"bzsm", QStringLiteral("其它说明")}});
+    m_grid->setColumns({{"bz", QStringLiteral("标志")},
+                        {"sm", QStringLiteral("说明")},
+                        {"fjbh", QStringLiteral("房屋编号")},
+                        {"fjmc", QStringLiteral("房屋名称")},
+                        {"je", QStringLiteral("金额")},
+                        {"rq", QStringLiteral("日期")},
+                        {"yzxm", QStringLiteral("业主姓名")},
+                        {"yzdh", QStringLiteral("业主电话")},
+                        {"czy", QStringLiteral("操作员")},
+                        {"bzsm", QStringLiteral("其它说明")}});
     const fin::TotalBar sb = fin::totalBar(this, "sb1", QStringLiteral("结余"));
     m_totalLabel = sb.label;
     m_total = sb.value;
@@ -156,8 +161,14 @@ void TFormcwgl::kindChosen(BookKind kind)
     });
 }
 
-QString TFormcwgl::totalLabel() const { return m_totalLabel->text(); }
-QString TFormcwgl::totalText() const { return m_total->text(); }
+QString TFormcwgl::totalLabel() const
+{
+    return m_totalLabel->text();
+}
+QString TFormcwgl::totalText() const
+{
+    return m_total->text();
+}
 
 void TFormcwgl::runQuery()
 {
@@ -220,4 +231,4 @@ void TFormcwgl::roomStats()
 
 LK_REGISTER_WINDOW(TFormcwgl);
 
-} // namespace lk
+}  // namespace lk

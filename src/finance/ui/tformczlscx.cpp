@@ -55,11 +55,16 @@ TFormczlscx::TFormczlscx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
 
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGrid1"));
-    m_grid->setColumns({{"ssqy", QStringLiteral("所属区域")},     {"fjbh", QStringLiteral("房屋编号")},
-                        {"fjmc", QStringLiteral("房屋名称")},     {"fjlx", QStringLiteral("房屋类型")},
-                        {"dbds", QStringLiteral("电表度数")},     {"sbds", QStringLiteral("水表度数")},
-                        {"ksrq", QStringLiteral("租赁开始日期")}, {"dqrq", QStringLiteral("租赁到期日期")},
-                        {"fkxm", QStringLiteral("租户姓名")},     {"rs", QStringLiteral("住户人数")},
+    m_grid->setColumns({{"ssqy", QStringLiteral("所属区域")},
+                        {"fjbh", QStringLiteral("房屋编号")},
+                        {"fjmc", QStringLiteral("房屋名称")},
+                        {"fjlx", QStringLiteral("房屋类型")},
+                        {"dbds", QStringLiteral("电表度数")},
+                        {"sbds", QStringLiteral("水表度数")},
+                        {"ksrq", QStringLiteral("租赁开始日期")},
+                        {"dqrq", QStringLiteral("租赁到期日期")},
+                        {"fkxm", QStringLiteral("租户姓名")},
+                        {"rs", QStringLiteral("住户人数")},
                         {"bzsm", QStringLiteral("备注")}});
     m_grid->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* del = new QAction(QStringLiteral("删除"), m_grid);
@@ -149,4 +154,4 @@ void TFormczlscx::deleteRow()
 
 LK_REGISTER_WINDOW(TFormczlscx);
 
-} // namespace lk
+}  // namespace lk

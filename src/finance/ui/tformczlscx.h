@@ -38,4 +38,4 @@ private:
     bool m_queried = false;
 };
 
-} // namespace lk
+}  // namespace lk

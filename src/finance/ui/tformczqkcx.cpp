@@ -78,33 +78,32 @@ TFormczqkcx::TFormczqkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
 
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGrid1"));
-    m_grid->setColumns({{"ssqy", QStringLiteral("所属区域")},   {"zmc", QStringLiteral("幢名称")},
-                        {"dymc", QStringLiteral("单元名称")},   {"fjbh", QStringLiteral("房屋编号")},
-                        {"fjmc", QStringLiteral("房屋名称")},   {"ksrq", QStringLiteral("租赁开始日期")},
+    m_grid->setColumns({{"ssqy", QStringLiteral("所属区域")},     {"zmc", QStringLiteral("幢名称")},
+                        {"dymc", QStringLiteral("单元名称")},     {"fjbh", QStringLiteral("房屋编号")},
+                        {"fjmc", QStringLiteral("房屋名称")},     {"ksrq", QStringLiteral("租赁开始日期")},
                         {"dqrq", QStringLiteral("租赁到期日期")}, {"htdqrq", QStringLiteral("合同到期日期")},
-                        {"fkxm", QStringLiteral("用户姓名")},   {"fjlx", QStringLiteral("房屋类型")},
-                        {"fjzt", QStringLiteral("房屋状态")},   {"fjmj", QStringLiteral("房屋面积")},
-                        {"fjzxqk", QStringLiteral("装修情况")}, {"fjsb", QStringLiteral("房屋设施")},
-                        {"fjyt", QStringLiteral("房屋用途")},   {"bjts", QStringLiteral("报警天数")},
-                        {"rzjg", QStringLiteral("日租价格")},   {"yzjg", QStringLiteral("月租价格")},
-                        {"dbds", QStringLiteral("电表度数")},   {"sbds", QStringLiteral("水表度数")},
-                        {"bzsm", QStringLiteral("备注说明")},   {"czlx", QStringLiteral("出租类型")},
-                        {"nzjg", QStringLiteral("年租价格")},   {"mpfwyf", QStringLiteral("每平方物业费")}});
+                        {"fkxm", QStringLiteral("用户姓名")},     {"fjlx", QStringLiteral("房屋类型")},
+                        {"fjzt", QStringLiteral("房屋状态")},     {"fjmj", QStringLiteral("房屋面积")},
+                        {"fjzxqk", QStringLiteral("装修情况")},   {"fjsb", QStringLiteral("房屋设施")},
+                        {"fjyt", QStringLiteral("房屋用途")},     {"bjts", QStringLiteral("报警天数")},
+                        {"rzjg", QStringLiteral("日租价格")},     {"yzjg", QStringLiteral("月租价格")},
+                        {"dbds", QStringLiteral("电表度数")},     {"sbds", QStringLiteral("水表度数")},
+                        {"bzsm", QStringLiteral("备注说明")},     {"czlx", QStringLiteral("出租类型")},
+                        {"nzjg", QStringLiteral("年租价格")},     {"mpfwyf", QStringLiteral("每平方物业费")}});
     m_reservedGrid = new DataGrid(this);
     m_reservedGrid->setObjectName(QStringLiteral("DBGrid2"));
-    m_reservedGrid->setColumns(
-        {{"ssqy", QStringLiteral("所属区域")},   {"zmc", QStringLiteral("幢名称")},
-         {"dymc", QStringLiteral("单元名称")},   {"fjbh", QStringLiteral("房屋编号")},
-         {"fjmc", QStringLiteral("房屋名称")},   {"fjlx", QStringLiteral("房屋类型")},
-         {"fjydzt", QStringLiteral("房屋状态")}, {"fjmj", QStringLiteral("房屋面积")},
-         {"ksrq", QStringLiteral("租赁开始日期")}, {"dqrq", QStringLiteral("租赁到期日期")},
-         {"htdqrq", QStringLiteral("合同到期日期")}, {"fkxm", QStringLiteral("用户姓名")},
-         {"fjzxqk", QStringLiteral("装修情况")}, {"fjsb", QStringLiteral("房屋设施")},
-         {"fjyt", QStringLiteral("房屋用途")},   {"bjts", QStringLiteral("报警天数")},
-         {"rzjg", QStringLiteral("日租价格")},   {"yzjg", QStringLiteral("月租价格")},
-         {"nzjg", QStringLiteral("年租价格")},   {"dbds", QStringLiteral("电表度数")},
-         {"sbds", QStringLiteral("水表度数")},   {"bzsm", QStringLiteral("备注说明")},
-         {"czlx", QStringLiteral("出租类型")}});
+    m_reservedGrid->setColumns({{"ssqy", QStringLiteral("所属区域")},       {"zmc", QStringLiteral("幢名称")},
+                                {"dymc", QStringLiteral("单元名称")},       {"fjbh", QStringLiteral("房屋编号")},
+                                {"fjmc", QStringLiteral("房屋名称")},       {"fjlx", QStringLiteral("房屋类型")},
+                                {"fjydzt", QStringLiteral("房屋状态")},     {"fjmj", QStringLiteral("房屋面积")},
+                                {"ksrq", QStringLiteral("租赁开始日期")},   {"dqrq", QStringLiteral("租赁到期日期")},
+                                {"htdqrq", QStringLiteral("合同到期日期")}, {"fkxm", QStringLiteral("用户姓名")},
+                                {"fjzxqk", QStringLiteral("装修情况")},     {"fjsb", QStringLiteral("房屋设施")},
+                                {"fjyt", QStringLiteral("房屋用途")},       {"bjts", QStringLiteral("报警天数")},
+                                {"rzjg", QStringLiteral("日租价格")},       {"yzjg", QStringLiteral("月租价格")},
+                                {"nzjg", QStringLiteral("年租价格")},       {"dbds", QStringLiteral("电表度数")},
+                                {"sbds", QStringLiteral("水表度数")},       {"bzsm", QStringLiteral("备注说明")},
+                                {"czlx", QStringLiteral("出租类型")}});
     m_reservedGrid->hide();
 
     const fin::TotalBar sb = fin::totalBar(this, "sb1", QStringLiteral("总记录数："));
@@ -237,4 +236,4 @@ void TFormczqkcx::renameTenant()
 
 LK_REGISTER_WINDOW(TFormczqkcx);
 
-} // namespace lk
+}  // namespace lk

@@ -49,4 +49,4 @@ private:
     QLabel* m_count;
 };
 
-} // namespace lk
+}  // namespace lk

@@ -83,7 +83,10 @@ void TFormdczyxx::deletePhrase()
     rerun();
 }
 
-void TFormdczyxx::choose() { accept(); }
+void TFormdczyxx::choose()
+{
+    accept();
+}
 
 QString TFormdczyxx::chosenPhrase() const
 {
@@ -104,4 +107,4 @@ std::optional<QString> TFormdczyxx::pickSummary(AppContext& ctx, QWidget* parent
     return dlg.chosenPhrase();
 }
 
-} // namespace lk
+}  // namespace lk

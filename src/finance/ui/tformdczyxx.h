@@ -15,8 +15,7 @@ class TFormdczyxx : public QDialog {
     Q_OBJECT
 public:
     // rows: the phrases the caller found for its summary text.
-    TFormdczyxx(AppContext& ctx, QWidget* parent, const QString& startText,
-                std::shared_ptr<const ResultSet> rows);
+    TFormdczyxx(AppContext& ctx, QWidget* parent, const QString& startText, std::shared_ptr<const ResultSet> rows);
 
     void search();        // "查询"
     void deletePhrase();  // "删除"
@@ -42,4 +41,4 @@ private:
     QString m_lastText;
 };
 
-} // namespace lk
+}  // namespace lk

@@ -66,9 +66,12 @@ TFormfjjetj::TFormfjjetj(AppContext& ctx, QWidget* parent) : QDialog(parent), m_
     gl1->addLayout(r1);
     gl1->addLayout(b1);
     m_entries = fin::grid(t1, "DBGrid1");
-    m_entries->setColumns({{"fjbh", QStringLiteral("房屋编号")}, {"fjmc", QStringLiteral("房屋名称")},
-                           {"bz", QStringLiteral("收入或支出")}, {"sm", QStringLiteral("说明")},
-                           {"je", QStringLiteral("金额")},       {"rq", QStringLiteral("日期")},
+    m_entries->setColumns({{"fjbh", QStringLiteral("房屋编号")},
+                           {"fjmc", QStringLiteral("房屋名称")},
+                           {"bz", QStringLiteral("收入或支出")},
+                           {"sm", QStringLiteral("说明")},
+                           {"je", QStringLiteral("金额")},
+                           {"rq", QStringLiteral("日期")},
                            {"bzsm", QStringLiteral("其它说明")}});
     const fin::TotalBar sb1 = fin::totalBar(t1, "sb1", QStringLiteral("合计金额"));
     m_entryTotal = sb1.value;
@@ -105,7 +108,8 @@ TFormfjjetj::TFormfjjetj(AppContext& ctx, QWidget* parent) : QDialog(parent), m_
     gl2->addLayout(r2);
     gl2->addLayout(b2);
     m_sums = fin::grid(t2, "DBGrid2");
-    m_sums->setColumns({{"fjbh", QStringLiteral("房屋编号")}, {"fjmc", QStringLiteral("房屋名称")},
+    m_sums->setColumns({{"fjbh", QStringLiteral("房屋编号")},
+                        {"fjmc", QStringLiteral("房屋名称")},
                         {"expr1001", QStringLiteral("金额")}});
     const fin::TotalBar sb2 = fin::totalBar(t2, "sb2", QStringLiteral("合计金额"));
     m_sumTotal = sb2.value;
@@ -132,8 +136,14 @@ TFormfjjetj::TFormfjjetj(AppContext& ctx, QWidget* parent) : QDialog(parent), m_
     m_sumTo->setDate(today);
 }
 
-QString TFormfjjetj::entryTotal() const { return m_entryTotal->text(); }
-QString TFormfjjetj::sumTotal() const { return m_sumTotal->text(); }
+QString TFormfjjetj::entryTotal() const
+{
+    return m_entryTotal->text();
+}
+QString TFormfjjetj::sumTotal() const
+{
+    return m_sumTotal->text();
+}
 
 void TFormfjjetj::listEntries()
 {
@@ -162,4 +172,4 @@ void TFormfjjetj::exportSums()
         ExportGridToExcel(m_ctx, this, m_sums, QStringLiteral("房屋费用统计"));
 }
 
-} // namespace lk
+}  // namespace lk

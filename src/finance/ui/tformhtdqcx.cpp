@@ -20,7 +20,6 @@
 
 namespace lk {
 
-
 TFormhtdqcx::TFormhtdqcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("TFormhtdqcx"));
@@ -53,17 +52,17 @@ TFormhtdqcx::TFormhtdqcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
 
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGrid2"));
-    m_grid->setColumns({{"ssqy", QStringLiteral("所属区域")},     {"zmc", QStringLiteral("幢名称")},
-                        {"dymc", QStringLiteral("单元名称")},     {"fjbh", QStringLiteral("房屋编号")},
-                        {"fjmc", QStringLiteral("房屋名称")},     {"fkxm", QStringLiteral("用户姓名")},
-                        {"ksrq", QStringLiteral("开始日期")},     {"htdqrq", QStringLiteral("合同到期日期")},
-                        {"fjlx", QStringLiteral("房屋类型")},     {"fjmj", QStringLiteral("房屋面积")},
-                        {"fjzxqk", QStringLiteral("装修情况")},   {"fjsb", QStringLiteral("房屋设施")},
-                        {"fjyt", QStringLiteral("房屋用途")},     {"rzjg", QStringLiteral("日租价格")},
-                        {"yzjg", QStringLiteral("月租价格")},     {"nzjg", QStringLiteral("年租价格")},
-                        {"dbds", QStringLiteral("电表度数")},     {"sbds", QStringLiteral("水表度数")},
-                        {"czlx", QStringLiteral("出租类型")},     {"fjzt", QStringLiteral("房屋状态")},
-                        {"bzsm", QStringLiteral("备注说明")},     {"yfsl", QStringLiteral("月份数量")},
+    m_grid->setColumns({{"ssqy", QStringLiteral("所属区域")},   {"zmc", QStringLiteral("幢名称")},
+                        {"dymc", QStringLiteral("单元名称")},   {"fjbh", QStringLiteral("房屋编号")},
+                        {"fjmc", QStringLiteral("房屋名称")},   {"fkxm", QStringLiteral("用户姓名")},
+                        {"ksrq", QStringLiteral("开始日期")},   {"htdqrq", QStringLiteral("合同到期日期")},
+                        {"fjlx", QStringLiteral("房屋类型")},   {"fjmj", QStringLiteral("房屋面积")},
+                        {"fjzxqk", QStringLiteral("装修情况")}, {"fjsb", QStringLiteral("房屋设施")},
+                        {"fjyt", QStringLiteral("房屋用途")},   {"rzjg", QStringLiteral("日租价格")},
+                        {"yzjg", QStringLiteral("月租价格")},   {"nzjg", QStringLiteral("年租价格")},
+                        {"dbds", QStringLiteral("电表度数")},   {"sbds", QStringLiteral("水表度数")},
+                        {"czlx", QStringLiteral("出租类型")},   {"fjzt", QStringLiteral("房屋状态")},
+                        {"bzsm", QStringLiteral("备注说明")},   {"yfsl", QStringLiteral("月份数量")},
                         {"zqts", QStringLiteral("租期天数")}});
     m_grid->setColumnHidden(19, true);  // czlx, after the row-number column
     m_smsFailures = new SmsFailurePanel(this);
@@ -111,7 +110,8 @@ void TFormhtdqcx::query()
         m_days->setCurrentText(QStringLiteral("1"));
     const auto days = contractalarm::leadDays(m_days->currentText());
     if (!days) {
-        m_ctx.prompter->error(QStringLiteral("“") + m_days->currentText() + QStringLiteral("”不是有效的天数，请输入整数！"));
+        m_ctx.prompter->error(QStringLiteral("“") + m_days->currentText()
+                              + QStringLiteral("”不是有效的天数，请输入整数！"));
         return;
     }
     m_grid->setResult(contractalarm::run(*m_ctx.db, *days, m_ctx.clock->today()));
@@ -138,16 +138,17 @@ void TFormhtdqcx::exportGrid()
 
 void TFormhtdqcx::smsOne()
 {
-    smsCurrentRow(m_ctx, this, m_grid, [this](const Record& r) { return smssend::roomRecipient(*m_ctx.db, r); },
-                  m_smsFailures);
+    smsCurrentRow(
+        m_ctx, this, m_grid, [this](const Record& r) { return smssend::roomRecipient(*m_ctx.db, r); }, m_smsFailures);
 }
 
 void TFormhtdqcx::smsAll()
 {
-    smsAllRows(m_ctx, this, m_grid, [this](const Record& r) { return smssend::roomRecipient(*m_ctx.db, r); },
-               QStringLiteral("正在发送第"), m_progress, m_smsFailures);
+    smsAllRows(
+        m_ctx, this, m_grid, [this](const Record& r) { return smssend::roomRecipient(*m_ctx.db, r); },
+        QStringLiteral("正在发送第"), m_progress, m_smsFailures);
 }
 
 LK_REGISTER_WINDOW(TFormhtdqcx);
 
-} // namespace lk
+}  // namespace lk

@@ -40,4 +40,4 @@ private:
     SmsFailurePanel* m_smsFailures;
 };
 
-} // namespace lk
+}  // namespace lk

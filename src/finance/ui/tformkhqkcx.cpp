@@ -72,13 +72,20 @@ TFormkhqkcx::TFormkhqkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     row2->addStretch();
 
     m_debts = fin::grid(this, "DBGrid1");
-    m_debts->setColumns({{"zddh", QStringLiteral("自动单号")},     {"sddh", QStringLiteral("手工单号")},
-                         {"fjbh", QStringLiteral("房间编号")},     {"fjmc", QStringLiteral("房间名称")},
-                         {"khmc", QStringLiteral("客户名称")},     {"zy", QStringLiteral("摘要")},
-                         {"qkje", QStringLiteral("欠款金额")},     {"yhkje", QStringLiteral("已还款金额")},
-                         {"whkje", QStringLiteral("未还款金额")},  {"yghrq", QStringLiteral("应归还日期")},
-                         {"lxdh", QStringLiteral("客户联系电话")}, {"djrq", QStringLiteral("登记日期")},
-                         {"czy", QStringLiteral("操作员")},        {"sfzh", QStringLiteral("身份证号")}});
+    m_debts->setColumns({{"zddh", QStringLiteral("自动单号")},
+                         {"sddh", QStringLiteral("手工单号")},
+                         {"fjbh", QStringLiteral("房间编号")},
+                         {"fjmc", QStringLiteral("房间名称")},
+                         {"khmc", QStringLiteral("客户名称")},
+                         {"zy", QStringLiteral("摘要")},
+                         {"qkje", QStringLiteral("欠款金额")},
+                         {"yhkje", QStringLiteral("已还款金额")},
+                         {"whkje", QStringLiteral("未还款金额")},
+                         {"yghrq", QStringLiteral("应归还日期")},
+                         {"lxdh", QStringLiteral("客户联系电话")},
+                         {"djrq", QStringLiteral("登记日期")},
+                         {"czy", QStringLiteral("操作员")},
+                         {"sfzh", QStringLiteral("身份证号")}});
 
     auto* group = new QGroupBox(QStringLiteral("还款明细记录"), this);
     auto* addPay = makeButton(group, "spSkinButton7", QStringLiteral("新增还款"));
@@ -87,11 +94,16 @@ TFormkhqkcx::TFormkhqkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     auto* hint = makeHint(group, QStringLiteral("提示:先选择上面一条要还款的记录，再点“新增还款”按钮！"), "red");
     hint->setObjectName(QStringLiteral("Label7"));
     m_repayments = fin::grid(group, "DBGrid2");
-    m_repayments->setColumns({{"qkdh", QStringLiteral("欠款单号")},     {"zddh", QStringLiteral("自动单号")},
-                              {"sddh", QStringLiteral("手动单号")},     {"khmc", QStringLiteral("客户名称")},
-                              {"zy", QStringLiteral("摘要")},           {"hkje", QStringLiteral("还款金额")},
-                              {"lxdh", QStringLiteral("客户联系电话")}, {"sfzh", QStringLiteral("身份证号")},
-                              {"djrq", QStringLiteral("登记日期")},     {"czy", QStringLiteral("操作员")}});
+    m_repayments->setColumns({{"qkdh", QStringLiteral("欠款单号")},
+                              {"zddh", QStringLiteral("自动单号")},
+                              {"sddh", QStringLiteral("手动单号")},
+                              {"khmc", QStringLiteral("客户名称")},
+                              {"zy", QStringLiteral("摘要")},
+                              {"hkje", QStringLiteral("还款金额")},
+                              {"lxdh", QStringLiteral("客户联系电话")},
+                              {"sfzh", QStringLiteral("身份证号")},
+                              {"djrq", QStringLiteral("登记日期")},
+                              {"czy", QStringLiteral("操作员")}});
     auto* pb = new QHBoxLayout;
     for (QPushButton* b : {addPay, delPay, xlsPay})
         pb->addWidget(b);
@@ -118,9 +130,8 @@ TFormkhqkcx::TFormkhqkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     connectGuarded(xlsPay, &QPushButton::clicked, this, m_ctx.prompter, &TFormkhqkcx::exportRepayments);
     connect(back, &QPushButton::clicked, this, [this] { closeWindow(this); });
     // Only a mouse click selects a debt; moving with the keys does not.
-    connect(m_debts, &QAbstractItemView::clicked, this, [this](const QModelIndex& i) {
-        guarded(m_ctx.prompter, [&] { debtClicked(i.row()); });
-    });
+    connect(m_debts, &QAbstractItemView::clicked, this,
+            [this](const QModelIndex& i) { guarded(m_ctx.prompter, [&] { debtClicked(i.row()); }); });
 
     guarded(m_ctx.prompter, [this] {
         const QDate today = m_ctx.clock->today();
@@ -205,7 +216,8 @@ void TFormkhqkcx::deleteDebt()
     const Record r = m_debts->currentRecord();
     if (!r.isValid())
         return;
-    if (!m_ctx.prompter->ask(QStringLiteral("您确定要删除自动单号为：") + r.asString("zddh") + QStringLiteral("记录吗？")))
+    if (!m_ctx.prompter->ask(QStringLiteral("您确定要删除自动单号为：") + r.asString("zddh")
+                             + QStringLiteral("记录吗？")))
         return;
     finance::deleteDebt(*m_ctx.db, r.asInt("iid"));
     rerunDebts();
@@ -232,7 +244,8 @@ void TFormkhqkcx::deleteRepayment()
     const Record r = m_repayments->currentRecord();
     if (!r.isValid())
         return;
-    if (!m_ctx.prompter->ask(QStringLiteral("您确定要删除自动单号为：") + r.asString("zddh") + QStringLiteral("记录吗？")))
+    if (!m_ctx.prompter->ask(QStringLiteral("您确定要删除自动单号为：") + r.asString("zddh")
+                             + QStringLiteral("记录吗？")))
         return;
     finance::deleteRepayment(*m_ctx.db, r.asInt("iid"));
     showRepayments(m_repaymentsOf);
@@ -254,4 +267,4 @@ void TFormkhqkcx::exportRepayments()
 
 LK_REGISTER_WINDOW(TFormkhqkcx);
 
-} // namespace lk
+}  // namespace lk

@@ -34,7 +34,7 @@ int gridColumn(DataGrid* grid, const QString& field)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 TFormqfcx::TFormqfcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
 {
@@ -68,20 +68,32 @@ TFormqfcx::TFormqfcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     auto* back1 = makeButton(tab1, "spSkinButton3", QStringLiteral("返回"));
     m_utilityGrid = new DataGrid(tab1);
     m_utilityGrid->setObjectName(QStringLiteral("DBGrid3"));
-    m_utilityGrid->setColumns(
-        {{"zdlsh", QStringLiteral("自动流水号")}, {"ssqy", QStringLiteral("所属区域")},
-         {"zmc", QStringLiteral("幢名称")},       {"dymc", QStringLiteral("单元名称")},
-         {"fjbh", QStringLiteral("房间编号")},   {"fjmc", QStringLiteral("房间名称")},
-         {"fjlx", QStringLiteral("房间类型")},   {"sflx", QStringLiteral("收费类型")},
-         {"fymc", QStringLiteral("费用名称")},   {"scdbsl", QStringLiteral("上次电表数"), 80},
-         {"bcdbsl", QStringLiteral("本次电表数"), 80}, {"scsbsl", QStringLiteral("上次水表数"), 80},
-         {"bcsbsl", QStringLiteral("本次水表数"), 80}, {"sl", QStringLiteral("数量")},
-         {"dj", QStringLiteral("单价")},         {"ysfje", QStringLiteral("应收金额")},
-         {"zkje", QStringLiteral("折扣金额")},   {"ssje", QStringLiteral("实收金额")},
-         {"czy", QStringLiteral("操作员")},      {"nf", QStringLiteral("年份")},
-         {"yf", QStringLiteral("月份")},         {"jzrq", QStringLiteral("登记日期")},
-         {"its", QStringLiteral("物业费天数")},  {"sjhm", QStringLiteral("手机号码")},
-         {"sgdh", QStringLiteral("手工单号")},   {"bzsm", QStringLiteral("备注")}});
+    m_utilityGrid->setColumns({{"zdlsh", QStringLiteral("自动流水号")},
+                               {"ssqy", QStringLiteral("所属区域")},
+                               {"zmc", QStringLiteral("幢名称")},
+                               {"dymc", QStringLiteral("单元名称")},
+                               {"fjbh", QStringLiteral("房间编号")},
+                               {"fjmc", QStringLiteral("房间名称")},
+                               {"fjlx", QStringLiteral("房间类型")},
+                               {"sflx", QStringLiteral("收费类型")},
+                               {"fymc", QStringLiteral("费用名称")},
+                               {"scdbsl", QStringLiteral("上次电表数"), 80},
+                               {"bcdbsl", QStringLiteral("本次电表数"), 80},
+                               {"scsbsl", QStringLiteral("上次水表数"), 80},
+                               {"bcsbsl", QStringLiteral("本次水表数"), 80},
+                               {"sl", QStringLiteral("数量")},
+                               {"dj", QStringLiteral("单价")},
+                               {"ysfje", QStringLiteral("应收金额")},
+                               {"zkje", QStringLiteral("折扣金额")},
+                               {"ssje", QStringLiteral("实收金额")},
+                               {"czy", QStringLiteral("操作员")},
+                               {"nf", QStringLiteral("年份")},
+                               {"yf", QStringLiteral("月份")},
+                               {"jzrq", QStringLiteral("登记日期")},
+                               {"its", QStringLiteral("物业费天数")},
+                               {"sjhm", QStringLiteral("手机号码")},
+                               {"sgdh", QStringLiteral("手工单号")},
+                               {"bzsm", QStringLiteral("备注")}});
     m_utilityGrid->setColumnHidden(gridColumn(m_utilityGrid, QStringLiteral("sflx")), true);
 
     auto* f1 = new QGridLayout;
@@ -129,15 +141,24 @@ TFormqfcx::TFormqfcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     auto* back2 = makeButton(tab2, "spSkinButton6", QStringLiteral("返回"));
     m_otherGrid = new DataGrid(tab2);
     m_otherGrid->setObjectName(QStringLiteral("DBGrid2"));
-    m_otherGrid->setColumns({{"zdlsh", QStringLiteral("自动流水号")}, {"ssqy", QStringLiteral("所属区域")},
-                             {"zmc", QStringLiteral("幢名称")},       {"dymc", QStringLiteral("单元名称")},
-                             {"fjbh", QStringLiteral("房间编号")},   {"fjmc", QStringLiteral("房间名称")},
-                             {"fjlx", QStringLiteral("房间类型")},   {"fymc", QStringLiteral("收费名称")},
-                             {"dj", QStringLiteral("单价")},         {"sl", QStringLiteral("数量")},
-                             {"ssje", QStringLiteral("金额")},       {"jzrq", QStringLiteral("登记日期")},
-                             {"czy", QStringLiteral("操作员")},      {"sgdh", QStringLiteral("手工单号")},
-                             {"nf", QStringLiteral("费用年份")},     {"yf", QStringLiteral("费用月份")},
-                             {"sjhm", QStringLiteral("手机号码")},   {"bzsm", QStringLiteral("备注")}});
+    m_otherGrid->setColumns({{"zdlsh", QStringLiteral("自动流水号")},
+                             {"ssqy", QStringLiteral("所属区域")},
+                             {"zmc", QStringLiteral("幢名称")},
+                             {"dymc", QStringLiteral("单元名称")},
+                             {"fjbh", QStringLiteral("房间编号")},
+                             {"fjmc", QStringLiteral("房间名称")},
+                             {"fjlx", QStringLiteral("房间类型")},
+                             {"fymc", QStringLiteral("收费名称")},
+                             {"dj", QStringLiteral("单价")},
+                             {"sl", QStringLiteral("数量")},
+                             {"ssje", QStringLiteral("金额")},
+                             {"jzrq", QStringLiteral("登记日期")},
+                             {"czy", QStringLiteral("操作员")},
+                             {"sgdh", QStringLiteral("手工单号")},
+                             {"nf", QStringLiteral("费用年份")},
+                             {"yf", QStringLiteral("费用月份")},
+                             {"sjhm", QStringLiteral("手机号码")},
+                             {"bzsm", QStringLiteral("备注")}});
     auto* f2 = new QGridLayout;
     f2->addWidget(new QLabel(QStringLiteral("房间号"), tab2), 0, 0);
     f2->addWidget(m_otherRoom, 0, 1);
@@ -298,8 +319,9 @@ void TFormqfcx::deleteSerial()
         return;
     }
     const QString fjbh = r.asString("fjbh"), zdlsh = r.asString("zdlsh");
-    if (!m_ctx.prompter->ask(QStringLiteral("您确定要删除房间号为") + fjbh + QStringLiteral("名称为 ") + r.asString("fjmc")
-                             + QStringLiteral(";自动流水号 ") + zdlsh + QStringLiteral("的记录吗？")))
+    if (!m_ctx.prompter->ask(QStringLiteral("您确定要删除房间号为") + fjbh + QStringLiteral("名称为 ")
+                             + r.asString("fjmc") + QStringLiteral(";自动流水号 ") + zdlsh
+                             + QStringLiteral("的记录吗？")))
         return;
     deleteArrears(*m_ctx.db, zdlsh, fjbh);
     rerun();
@@ -315,4 +337,4 @@ void TFormqfcx::exportGrid()
 
 LK_REGISTER_WINDOW(TFormqfcx);
 
-} // namespace lk
+}  // namespace lk

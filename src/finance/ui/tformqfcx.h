@@ -67,4 +67,4 @@ private:
     std::optional<finance::OtherArrearsFilter> m_lastOther;
 };
 
-} // namespace lk
+}  // namespace lk

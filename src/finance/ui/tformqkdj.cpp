@@ -88,7 +88,10 @@ TFormqkdj::TFormqkdj(AppContext& ctx, QWidget* parent, std::function<void()> onS
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QString TFormqkdj::debtNo() const { return m_number->text(); }
+QString TFormqkdj::debtNo() const
+{
+    return m_number->text();
+}
 
 void TFormqkdj::startNew()
 {
@@ -119,9 +122,9 @@ void TFormqkdj::startChange(const Record& debt)
 
 void TFormqkdj::save()
 {
-    DebtInput in{m_number->text(), m_manualNo->text(), m_customer->text(), m_summary->text(), m_amount->text(),
-                 m_due->text(), m_registered->text(), m_phone->text(), m_idNo->text(), m_room->text(),
-                 m_roomName->text()};
+    DebtInput in{m_number->text(), m_manualNo->text(), m_customer->text(),   m_summary->text(),
+                 m_amount->text(), m_due->text(),      m_registered->text(), m_phone->text(),
+                 m_idNo->text(),   m_room->text(),     m_roomName->text()};
     if (const auto r = saveDebt(*m_ctx.db, in, m_change, m_ctx.clock->today())) {
         m_ctx.prompter->message(r->message);
         return;
@@ -167,4 +170,4 @@ void TFormqkdj::pickSummary()
         m_summary->setText(*s);
 }
 
-} // namespace lk
+}  // namespace lk

@@ -17,13 +17,13 @@ class TFormqkdj : public QDialog {
 public:
     TFormqkdj(AppContext& ctx, QWidget* parent, std::function<void()> onSaved = {});
 
-    void startNew();                     // next debt number, empty fields, today
+    void startNew();                       // next debt number, empty fields, today
     void startChange(const Record& debt);  // the debt's fields
 
-    void save();           // "保存"
-    void pickCustomer();   // "选择" beside "客户名称"
-    void pickRoom();       // "选择" beside "房间编号"
-    void pickSummary();    // "选择" beside "摘要"
+    void save();          // "保存"
+    void pickCustomer();  // "选择" beside "客户名称"
+    void pickRoom();      // "选择" beside "房间编号"
+    void pickSummary();   // "选择" beside "摘要"
 
     QString debtNo() const;
 
@@ -44,4 +44,4 @@ private:
     QLineEdit* m_roomName;    // Edit11
 };
 
-} // namespace lk
+}  // namespace lk

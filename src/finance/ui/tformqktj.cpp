@@ -95,8 +95,14 @@ TFormqktj::TFormqktj(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     });
 }
 
-QString TFormqktj::countText() const { return m_count->text(); }
-QString TFormqktj::totalText() const { return m_total->text(); }
+QString TFormqktj::countText() const
+{
+    return m_count->text();
+}
+QString TFormqktj::totalText() const
+{
+    return m_total->text();
+}
 
 void TFormqktj::runQuery()
 {
@@ -108,9 +114,9 @@ void TFormqktj::runQuery()
     m_progress->setValue(0);
     const auto b = finance::rebuildDebtBalances(*m_ctx.db, m_name->text(), m_from->text(), m_to->text(),
                                                 [this](int done, int count) {
-                                                    m_progress->setRange(0, std::max(count, 1));
-                                                    m_progress->setValue(done);
-                                                });
+        m_progress->setRange(0, std::max(count, 1));
+        m_progress->setValue(done);
+    });
     m_grid->setResult(b.rows);
     m_count->setText(QString::number(m_grid->rowCount()));
     m_total->setText(fmtNum(b.total));
@@ -124,4 +130,4 @@ void TFormqktj::exportGrid()
 
 LK_REGISTER_WINDOW(TFormqktj);
 
-} // namespace lk
+}  // namespace lk

@@ -35,4 +35,4 @@ private:
     QLabel* m_total;           // sb1 panel 3
 };
 
-} // namespace lk
+}  // namespace lk

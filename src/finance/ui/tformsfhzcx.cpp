@@ -30,13 +30,20 @@ TFormdcmx::TFormdcmx(std::shared_ptr<const ResultSet> lines, QWidget* parent) : 
     resize(951, 602);
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGrid2"));
-    m_grid->setColumns({{"nf", QStringLiteral("费用年份")}, {"yf", QStringLiteral("费用月份")},
-                        {"zmc", QStringLiteral("幢名称")},  {"dymc", QStringLiteral("单元名称")},
-                        {"fjbh", QStringLiteral("房屋编号")}, {"fjmc", QStringLiteral("房屋名称")},
-                        {"fjlx", QStringLiteral("房屋类型")}, {"fymc", QStringLiteral("收费名称")},
-                        {"dj", QStringLiteral("单价")},     {"sl", QStringLiteral("数量")},
-                        {"ssje", QStringLiteral("金额")},   {"sfrq", QStringLiteral("收费日期")},
-                        {"czy", QStringLiteral("操作员")},  {"sgdh", QStringLiteral("手工单号")}});
+    m_grid->setColumns({{"nf", QStringLiteral("费用年份")},
+                        {"yf", QStringLiteral("费用月份")},
+                        {"zmc", QStringLiteral("幢名称")},
+                        {"dymc", QStringLiteral("单元名称")},
+                        {"fjbh", QStringLiteral("房屋编号")},
+                        {"fjmc", QStringLiteral("房屋名称")},
+                        {"fjlx", QStringLiteral("房屋类型")},
+                        {"fymc", QStringLiteral("收费名称")},
+                        {"dj", QStringLiteral("单价")},
+                        {"sl", QStringLiteral("数量")},
+                        {"ssje", QStringLiteral("金额")},
+                        {"sfrq", QStringLiteral("收费日期")},
+                        {"czy", QStringLiteral("操作员")},
+                        {"sgdh", QStringLiteral("手工单号")}});
     m_grid->setResult(std::move(lines));
     auto* back = makeButton(this, "spSkinButton2", QStringLiteral("返回"));
     connect(back, &QPushButton::clicked, this, &QDialog::accept);
@@ -105,13 +112,20 @@ TFormsfhzcx::TFormsfhzcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
 
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGrid1"));
-    m_grid->setColumns({{"sgdh", QStringLiteral("手工单号")},  {"ssqy", QStringLiteral("所属区域")},
-                        {"zmc", QStringLiteral("幢名称")},     {"dymc", QStringLiteral("单元名称")},
-                        {"fjbh", QStringLiteral("房屋号")},    {"fjmc", QStringLiteral("房屋名称")},
-                        {"fjlx", QStringLiteral("房屋类型")},  {"fkxm", QStringLiteral("用户姓名")},
-                        {"ysfje", QStringLiteral("应收金额")}, {"zkje", QStringLiteral("折扣金额")},
-                        {"ssje", QStringLiteral("实收金额")},  {"czy", QStringLiteral("操作员")},
-                        {"jzrq", QStringLiteral("收费日期")},  {"sjhm", QStringLiteral("手机号码")}});
+    m_grid->setColumns({{"sgdh", QStringLiteral("手工单号")},
+                        {"ssqy", QStringLiteral("所属区域")},
+                        {"zmc", QStringLiteral("幢名称")},
+                        {"dymc", QStringLiteral("单元名称")},
+                        {"fjbh", QStringLiteral("房屋号")},
+                        {"fjmc", QStringLiteral("房屋名称")},
+                        {"fjlx", QStringLiteral("房屋类型")},
+                        {"fkxm", QStringLiteral("用户姓名")},
+                        {"ysfje", QStringLiteral("应收金额")},
+                        {"zkje", QStringLiteral("折扣金额")},
+                        {"ssje", QStringLiteral("实收金额")},
+                        {"czy", QStringLiteral("操作员")},
+                        {"jzrq", QStringLiteral("收费日期")},
+                        {"sjhm", QStringLiteral("手机号码")}});
 
     const fin::TotalBar sb = fin::totalBar(this, "sb1", QStringLiteral("收费总金额："));
     m_total = sb.value;
@@ -155,7 +169,7 @@ void TFormsfhzcx::query()
     f.to = m_to->text();
     f.area = m_area->currentText();
     f.building = m_building->currentText();
-    f.order = m_byMonth->isChecked() ? SummaryOrder::FeeMonth
+    f.order = m_byMonth->isChecked()    ? SummaryOrder::FeeMonth
               : m_byTenant->isChecked() ? SummaryOrder::Tenant
                                         : SummaryOrder::Location;
     const ListResult r = chargeSummary(*m_ctx.db, f);
@@ -195,4 +209,4 @@ void TFormsfhzcx::printReport()
 
 LK_REGISTER_WINDOW(TFormsfhzcx);
 
-} // namespace lk
+}  // namespace lk

@@ -55,4 +55,4 @@ private:
     QLabel* m_total;
 };
 
-} // namespace lk
+}  // namespace lk

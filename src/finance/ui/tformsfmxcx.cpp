@@ -81,14 +81,22 @@ TFormsfmxcx::TFormsfmxcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
 
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGrid2"));
-    m_grid->setColumns({{"fjbh", QStringLiteral("房屋编号")}, {"ssqy", QStringLiteral("所属区域")},
-                        {"zmc", QStringLiteral("幢名称")},    {"dymc", QStringLiteral("单元名称")},
-                        {"fjmc", QStringLiteral("房屋名称")}, {"fjlx", QStringLiteral("房屋类型")},
-                        {"fymc", QStringLiteral("费用名称")}, {"fkxm", QStringLiteral("用户姓名")},
-                        {"dj", QStringLiteral("单价")},       {"sl", QStringLiteral("数量")},
-                        {"ssje", QStringLiteral("金额")},     {"sfrq", QStringLiteral("收费日期")},
-                        {"bzsm", QStringLiteral("备注")},     {"czy", QStringLiteral("操作员")},
-                        {"sgdh", QStringLiteral("手工单号")}, {"sjhm", QStringLiteral("手机号码")},
+    m_grid->setColumns({{"fjbh", QStringLiteral("房屋编号")},
+                        {"ssqy", QStringLiteral("所属区域")},
+                        {"zmc", QStringLiteral("幢名称")},
+                        {"dymc", QStringLiteral("单元名称")},
+                        {"fjmc", QStringLiteral("房屋名称")},
+                        {"fjlx", QStringLiteral("房屋类型")},
+                        {"fymc", QStringLiteral("费用名称")},
+                        {"fkxm", QStringLiteral("用户姓名")},
+                        {"dj", QStringLiteral("单价")},
+                        {"sl", QStringLiteral("数量")},
+                        {"ssje", QStringLiteral("金额")},
+                        {"sfrq", QStringLiteral("收费日期")},
+                        {"bzsm", QStringLiteral("备注")},
+                        {"czy", QStringLiteral("操作员")},
+                        {"sgdh", QStringLiteral("手工单号")},
+                        {"sjhm", QStringLiteral("手机号码")},
                         {"zdlsh", QStringLiteral("自动编号")}});
 
     const fin::TotalBar sb = fin::totalBar(this, "sb1", QStringLiteral("收费总金额："));
@@ -174,4 +182,4 @@ void TFormsfmxcx::printReport()
 
 LK_REGISTER_WINDOW(TFormsfmxcx);
 
-} // namespace lk
+}  // namespace lk

@@ -43,4 +43,4 @@ private:
     QLabel* m_total;
 };
 
-} // namespace lk
+}  // namespace lk

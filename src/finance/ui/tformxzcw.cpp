@@ -23,9 +23,12 @@ using namespace finance;
 
 namespace {
 
-QLabel* label(QWidget* parent, const QString& text) { return new QLabel(text, parent); }
+QLabel* label(QWidget* parent, const QString& text)
+{
+    return new QLabel(text, parent);
+}
 
-} // namespace
+}  // namespace
 
 TFormxzcw::TFormxzcw(AppContext& ctx, QWidget* parent, std::function<void()> onSaved)
     : QDialog(parent), m_ctx(ctx), m_onSaved(std::move(onSaved))
@@ -111,8 +114,8 @@ TFormxzcw::TFormxzcw(AppContext& ctx, QWidget* parent, std::function<void()> onS
     top->setSizeConstraint(QLayout::SetFixedSize);
     top->addLayout(panels);
     top->addLayout(buttons);
-    for (QWidget* w : {static_cast<QWidget*>(m_incomeText), static_cast<QWidget*>(m_expenseText),
-                       static_cast<QWidget*>(m_owner)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_incomeText), static_cast<QWidget*>(m_expenseText), static_cast<QWidget*>(m_owner)})
         w->setMinimumWidth(180);
 
     NumericKeyFilter(m_incomeAmount);
@@ -237,7 +240,13 @@ void TFormxzcw::pickRoom(QLineEdit* number, QLineEdit* name)
     name->setText(room->asString("fjmc"));
 }
 
-void TFormxzcw::pickIncomeRoom() { pickRoom(m_incomeRoom, m_incomeRoomName); }
-void TFormxzcw::pickExpenseRoom() { pickRoom(m_expenseRoom, m_expenseRoomName); }
+void TFormxzcw::pickIncomeRoom()
+{
+    pickRoom(m_incomeRoom, m_incomeRoomName);
+}
+void TFormxzcw::pickExpenseRoom()
+{
+    pickRoom(m_expenseRoom, m_expenseRoomName);
+}
 
-} // namespace lk
+}  // namespace lk

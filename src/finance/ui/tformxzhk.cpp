@@ -137,4 +137,4 @@ void TFormxzhk::pickSummary()
         m_summary->setText(*s);
 }
 
-} // namespace lk
+}  // namespace lk

@@ -25,18 +25,18 @@ public:
 private:
     AppContext& m_ctx;
     std::function<void()> m_onSaved;
-    QLineEdit* m_debtNo;     // Edit1
-    QLineEdit* m_customer;   // Edit2
-    QLineEdit* m_debtText;   // Edit3
-    QLineEdit* m_owed;       // Edit4
-    QLineEdit* m_repaid;     // Edit5
-    QLineEdit* m_phone;      // Edit11
-    QLineEdit* m_idNo;       // Edit12
-    QLineEdit* m_number;     // Edit6
-    QLineEdit* m_manualNo;   // Edit7
-    QLineEdit* m_amount;     // Edit9
-    QLineEdit* m_summary;    // Edit8
-    QLineEdit* m_date;       // Edit10
+    QLineEdit* m_debtNo;    // Edit1
+    QLineEdit* m_customer;  // Edit2
+    QLineEdit* m_debtText;  // Edit3
+    QLineEdit* m_owed;      // Edit4
+    QLineEdit* m_repaid;    // Edit5
+    QLineEdit* m_phone;     // Edit11
+    QLineEdit* m_idNo;      // Edit12
+    QLineEdit* m_number;    // Edit6
+    QLineEdit* m_manualNo;  // Edit7
+    QLineEdit* m_amount;    // Edit9
+    QLineEdit* m_summary;   // Edit8
+    QLineEdit* m_date;      // Edit10
 };
 
-} // namespace lk
+}  // namespace lk

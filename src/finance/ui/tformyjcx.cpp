@@ -44,14 +44,20 @@ TFormyjcx::TFormyjcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
 
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGrid2"));
-    m_grid->setColumns({{"ssqy", QStringLiteral("所属区域")},     {"fjbh", QStringLiteral("房屋编号")},
-                        {"fjmc", QStringLiteral("房屋名称")},     {"fjlx", QStringLiteral("房屋类型")},
+    m_grid->setColumns({{"ssqy", QStringLiteral("所属区域")},
+                        {"fjbh", QStringLiteral("房屋编号")},
+                        {"fjmc", QStringLiteral("房屋名称")},
+                        {"fjlx", QStringLiteral("房屋类型")},
                         // The state of the room itself: the reservation state of a let room
                         // reads "空闲".
-                        {"fjzt", QStringLiteral("房屋状态")},     {"fkxm", QStringLiteral("租户名称")},
-                        {"fjmj", QStringLiteral("房屋面积")},     {"yjje", QStringLiteral("押金金额")},
-                        {"ksrq", QStringLiteral("租赁开始日期")}, {"dqrq", QStringLiteral("租赁到期日期")},
-                        {"htdqrq", QStringLiteral("合同到期日期")}, {"bzsm", QStringLiteral("备注说明")}});
+                        {"fjzt", QStringLiteral("房屋状态")},
+                        {"fkxm", QStringLiteral("租户名称")},
+                        {"fjmj", QStringLiteral("房屋面积")},
+                        {"yjje", QStringLiteral("押金金额")},
+                        {"ksrq", QStringLiteral("租赁开始日期")},
+                        {"dqrq", QStringLiteral("租赁到期日期")},
+                        {"htdqrq", QStringLiteral("合同到期日期")},
+                        {"bzsm", QStringLiteral("备注说明")}});
     // This grid has no row numbers.
     m_grid->setColumnHidden(0, true);
 
@@ -106,4 +112,4 @@ void TFormyjcx::exportGrid()
 
 LK_REGISTER_WINDOW(TFormyjcx);
 
-} // namespace lk
+}  // namespace lk

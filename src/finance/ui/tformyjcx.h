@@ -32,4 +32,4 @@ private:
     QLabel* m_total;
 };
 
-} // namespace lk
+}  // namespace lk

@@ -69,10 +69,14 @@ TFormyzfycx::TFormyzfycx(AppContext& ctx, QWidget* parent) : QDialog(parent), m_
     gl1->addLayout(r1);
     gl1->addLayout(b1);
     m_entries = fin::grid(t1, "DBGrid1");
-    m_entries->setColumns({{"yzxm", QStringLiteral("业主姓名")}, {"yzdh", QStringLiteral("业主电话")},
-                           {"bz", QStringLiteral("收入或支出")}, {"sm", QStringLiteral("说明")},
-                           {"je", QStringLiteral("金额")},       {"rq", QStringLiteral("日期")},
-                           {"fjbh", QStringLiteral("房屋编号")}, {"fjmc", QStringLiteral("房屋名称")},
+    m_entries->setColumns({{"yzxm", QStringLiteral("业主姓名")},
+                           {"yzdh", QStringLiteral("业主电话")},
+                           {"bz", QStringLiteral("收入或支出")},
+                           {"sm", QStringLiteral("说明")},
+                           {"je", QStringLiteral("金额")},
+                           {"rq", QStringLiteral("日期")},
+                           {"fjbh", QStringLiteral("房屋编号")},
+                           {"fjmc", QStringLiteral("房屋名称")},
                            {"bzsm", QStringLiteral("其它说明")}});
     const fin::TotalBar sb1 = fin::totalBar(t1, "sb1", QStringLiteral("合计金额"));
     m_entryTotal = sb1.value;
@@ -142,8 +146,14 @@ TFormyzfycx::TFormyzfycx(AppContext& ctx, QWidget* parent) : QDialog(parent), m_
     m_sumTo->setDate(today);
 }
 
-QString TFormyzfycx::entryTotal() const { return m_entryTotal->text(); }
-QString TFormyzfycx::sumTotal() const { return m_sumTotal->text(); }
+QString TFormyzfycx::entryTotal() const
+{
+    return m_entryTotal->text();
+}
+QString TFormyzfycx::sumTotal() const
+{
+    return m_sumTotal->text();
+}
 
 namespace {
 
@@ -156,17 +166,17 @@ bool datesGiven(AppContext& ctx, DateField* from, DateField* to)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 void TFormyzfycx::listEntries()
 {
     if (!datesGiven(m_ctx, m_entryFrom, m_entryTo))
         return;
-    const OwnerOrder order = m_byDate->isChecked() ? OwnerOrder::Date
+    const OwnerOrder order = m_byDate->isChecked()   ? OwnerOrder::Date
                              : m_byRoom->isChecked() ? OwnerOrder::Room
                                                      : OwnerOrder::Owner;
-    const StatsResult r = ownerEntries(*m_ctx.db, m_entryOwner->currentText(), m_entryFrom->text(),
-                                       m_entryTo->text(), order);
+    const StatsResult r = ownerEntries(*m_ctx.db, m_entryOwner->currentText(), m_entryFrom->text(), m_entryTo->text(),
+                                       order);
     m_entries->setResult(r.rows);
     m_entryTotal->setText(fmtNum(r.total));
 }
@@ -192,4 +202,4 @@ void TFormyzfycx::exportSums()
         ExportGridToExcel(m_ctx, this, m_sums, QStringLiteral("业主费用统计"));
 }
 
-} // namespace lk
+}  // namespace lk

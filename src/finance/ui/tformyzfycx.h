@@ -31,20 +31,20 @@ public:
 
 private:
     AppContext& m_ctx;
-    QTabWidget* m_tabs;         // pg1
-    QComboBox* m_entryOwner;    // ComboBox1
-    DateField* m_entryFrom;     // Edit1
-    DateField* m_entryTo;       // Edit2
-    QRadioButton* m_byOwner;    // rb1
-    QRadioButton* m_byDate;     // rb2
-    QRadioButton* m_byRoom;     // rb3
-    DataGrid* m_entries;        // DBGrid1
-    QLabel* m_entryTotal;       // sb1 panel 1
-    QComboBox* m_sumOwner;      // ComboBox2
-    DateField* m_sumFrom;       // Edit3
-    DateField* m_sumTo;         // Edit4
-    DataGrid* m_sums;           // DBGrid2
-    QLabel* m_sumTotal;         // sb2 panel 1
+    QTabWidget* m_tabs;       // pg1
+    QComboBox* m_entryOwner;  // ComboBox1
+    DateField* m_entryFrom;   // Edit1
+    DateField* m_entryTo;     // Edit2
+    QRadioButton* m_byOwner;  // rb1
+    QRadioButton* m_byDate;   // rb2
+    QRadioButton* m_byRoom;   // rb3
+    DataGrid* m_entries;      // DBGrid1
+    QLabel* m_entryTotal;     // sb1 panel 1
+    QComboBox* m_sumOwner;    // ComboBox2
+    DateField* m_sumFrom;     // Edit3
+    DateField* m_sumTo;       // Edit4
+    DataGrid* m_sums;         // DBGrid2
+    QLabel* m_sumTotal;       // sb2 panel 1
 };
 
-} // namespace lk
+}  // namespace lk

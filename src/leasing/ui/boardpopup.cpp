@@ -10,7 +10,7 @@ namespace lk {
 namespace {
 constexpr int kMargin = 2;
 constexpr int kIcon = 8;
-}
+}  // namespace
 
 BoardPopup::BoardPopup(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus)
@@ -95,4 +95,4 @@ void BoardPopup::leaveEvent(QEvent*)
     update();
 }
 
-} // namespace lk
+}  // namespace lk

@@ -31,4 +31,4 @@ private:
     QTimer* m_timeout;
 };
 
-} // namespace lk
+}  // namespace lk

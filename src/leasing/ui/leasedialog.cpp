@@ -32,10 +32,9 @@ QLineEdit* field(QWidget* parent, const char* name, bool readOnly = false)
     return e;
 }
 
-} // namespace
+}  // namespace
 
-LeaseDialogBase::LeaseDialogBase(AppContext& ctx, QWidget* parent, const QString& areaName,
-                                 const LeasePolicy& policy)
+LeaseDialogBase::LeaseDialogBase(AppContext& ctx, QWidget* parent, const QString& areaName, const LeasePolicy& policy)
     : QDialog(parent), m_ctx(ctx), m_policy(policy)
 {
     // Fixed border, no caption buttons.
@@ -215,8 +214,8 @@ LeaseDialogBase::LeaseDialogBase(AppContext& ctx, QWidget* parent, const QString
     connect(m_contractEnd, &DateField::datePicked, this, [this] { m_contractEndEdited = true; });
 
     if (m_policy.enterChain) {
-        QWidget* const order[] = {m_manualNo, m_tenantName, m_occupants, m_start->edit(), m_count, m_end->edit(),
-                                  m_rentDue, m_discount, m_received, m_powerReading, m_waterReading, m_note};
+        QWidget* const order[] = {m_manualNo, m_tenantName, m_occupants, m_start->edit(), m_count,        m_end->edit(),
+                                  m_rentDue,  m_discount,   m_received,  m_powerReading,  m_waterReading, m_note};
         for (size_t k = 0; k + 1 < std::size(order); ++k)
             setEnterNext(order[k], order[k + 1]);
     }
@@ -330,7 +329,7 @@ QDate requireDate(const QString& text, const QString& what)
     return *d;
 }
 
-} // namespace
+}  // namespace
 
 void LeaseDialogBase::periodSwitch(PeriodMode m)
 {
@@ -418,19 +417,32 @@ void LeaseDialogBase::endChanged()
 QWidget* LeaseDialogBase::widgetFor(LeaseField field) const
 {
     switch (field) {
-    case LeaseField::Tenant: return m_tenantName;
-    case LeaseField::Occupants: return m_occupants;
-    case LeaseField::Count: return m_count;
-    case LeaseField::Start: return m_start->edit();
-    case LeaseField::End: return m_end->edit();
-    case LeaseField::DayCount: return m_dayCount;
-    case LeaseField::ContractEnd: return m_contractEnd->edit();
-    case LeaseField::PowerReading: return m_powerReading;
-    case LeaseField::WaterReading: return m_waterReading;
-    case LeaseField::RentDue: return m_rentDue;
-    case LeaseField::Discount: return m_discount;
-    case LeaseField::Received: return m_received;
-    case LeaseField::None: break;
+    case LeaseField::Tenant:
+        return m_tenantName;
+    case LeaseField::Occupants:
+        return m_occupants;
+    case LeaseField::Count:
+        return m_count;
+    case LeaseField::Start:
+        return m_start->edit();
+    case LeaseField::End:
+        return m_end->edit();
+    case LeaseField::DayCount:
+        return m_dayCount;
+    case LeaseField::ContractEnd:
+        return m_contractEnd->edit();
+    case LeaseField::PowerReading:
+        return m_powerReading;
+    case LeaseField::WaterReading:
+        return m_waterReading;
+    case LeaseField::RentDue:
+        return m_rentDue;
+    case LeaseField::Discount:
+        return m_discount;
+    case LeaseField::Received:
+        return m_received;
+    case LeaseField::None:
+        break;
     }
     return nullptr;
 }
@@ -553,7 +565,7 @@ bool LeaseDialogBase::eventFilter(QObject* o, QEvent* e)
                 return true;
             const QString t = k->text();
             const bool plain = !t.isEmpty() && t.at(0).isPrint()
-                && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+                               && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
             if (plain && !m_allowed.value(o).contains(t.at(0)))
                 return true;
         }
@@ -573,4 +585,4 @@ bool LeaseDialogBase::eventFilter(QObject* o, QEvent* e)
     return QDialog::eventFilter(o, e);
 }
 
-} // namespace lk
+}  // namespace lk

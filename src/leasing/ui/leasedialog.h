@@ -40,8 +40,7 @@ struct LeasePolicy {
 
 // The board's renewal and check-out: the dialog filled from the let room's
 // row, shown modally; nothing when the room is gone.
-template <class Dialog>
-void openForLetRoom(AppContext& ctx, QWidget* parent, const QString& fjbh)
+template <class Dialog> void openForLetRoom(AppContext& ctx, QWidget* parent, const QString& fjbh)
 {
     Query room(*ctx.db);
     room.add(QStringLiteral("select * from zf_fjb where fjbh = :fjbh")).bind(QStringLiteral("fjbh"), fjbh).open();
@@ -97,7 +96,7 @@ protected:
     QLabel* labelOf(QWidget* field) const { return m_labels.value(field); }
     void setCount(const QString& text);  // without running the count change
     void refillCounts(leasing::PeriodMode mode);
-    void resetForOpening();             // the opening steps the dialogs share
+    void resetForOpening();  // the opening steps the dialogs share
     QString readingFor(bool electricity) const;
     // The widget a refusal points at (nullptr for none).
     QWidget* widgetFor(leasing::LeaseField field) const;
@@ -112,41 +111,41 @@ protected:
 
     AppContext& m_ctx;
     const LeasePolicy m_policy;
-    QLineEdit* m_roomNo;        // Edit1
-    QLineEdit* m_roomName;      // Edit2
-    QLineEdit* m_roomType;      // Edit15 (hidden)
-    QLineEdit* m_price;         // Edit18, its caption in m_priceLabel
-    QLineEdit* m_area;          // Edit19 or Edit17
-    QLineEdit* m_building;      // Edit21
-    QLineEdit* m_unit;          // Edit22
-    QLineEdit* m_serial;        // Edit4 (hidden)
-    QLineEdit* m_manualNo;      // Edit5
-    QLineEdit* m_tenantName;    // Edit3
-    QLineEdit* m_tenantId;      // editfkiid (hidden)
-    QLineEdit* m_occupants;     // Edit16
-    QLabel* m_priceLabel;       // ldj
-    QLabel* m_countUnit;        // Label10
-    QRadioButton* m_byMonth;    // rb1
-    QRadioButton* m_byDay;      // rb2
-    QRadioButton* m_byYear;     // rb3
-    QComboBox* m_count;         // ComboBox1
-    DateField* m_start;         // Edit6 with BitBtn2
-    DateField* m_end;           // Edit7 with BitBtn3
-    DateField* m_contractEnd;   // Edit20 with BitBtn6
-    QLineEdit* m_dayCount;      // Edit14
-    QLineEdit* m_rentDue;       // Edit11
-    QLineEdit* m_discount;      // Edit12
-    QLineEdit* m_received;      // Edit13
-    QLineEdit* m_powerReading;  // Edit8
-    QLineEdit* m_waterReading;  // Edit9
-    QLineEdit* m_note;          // Edit10
-    QPushButton* m_save;        // spSkinButton8
-    QPushButton* m_back;        // spSkinButton1
-    QPushButton* m_computeRent; // spSkinButton2
-    QTimer* m_modeTimer;        // Timer1
-    QGridLayout* m_grid;        // subclasses place their own controls in it
-    QHBoxLayout* m_tenantBox;   // the tenant name and, in the rent-out, its "选择"
-    QHBoxLayout* m_buttons;     // the buttons row under the fields
+    QLineEdit* m_roomNo;         // Edit1
+    QLineEdit* m_roomName;       // Edit2
+    QLineEdit* m_roomType;       // Edit15 (hidden)
+    QLineEdit* m_price;          // Edit18, its caption in m_priceLabel
+    QLineEdit* m_area;           // Edit19 or Edit17
+    QLineEdit* m_building;       // Edit21
+    QLineEdit* m_unit;           // Edit22
+    QLineEdit* m_serial;         // Edit4 (hidden)
+    QLineEdit* m_manualNo;       // Edit5
+    QLineEdit* m_tenantName;     // Edit3
+    QLineEdit* m_tenantId;       // editfkiid (hidden)
+    QLineEdit* m_occupants;      // Edit16
+    QLabel* m_priceLabel;        // ldj
+    QLabel* m_countUnit;         // Label10
+    QRadioButton* m_byMonth;     // rb1
+    QRadioButton* m_byDay;       // rb2
+    QRadioButton* m_byYear;      // rb3
+    QComboBox* m_count;          // ComboBox1
+    DateField* m_start;          // Edit6 with BitBtn2
+    DateField* m_end;            // Edit7 with BitBtn3
+    DateField* m_contractEnd;    // Edit20 with BitBtn6
+    QLineEdit* m_dayCount;       // Edit14
+    QLineEdit* m_rentDue;        // Edit11
+    QLineEdit* m_discount;       // Edit12
+    QLineEdit* m_received;       // Edit13
+    QLineEdit* m_powerReading;   // Edit8
+    QLineEdit* m_waterReading;   // Edit9
+    QLineEdit* m_note;           // Edit10
+    QPushButton* m_save;         // spSkinButton8
+    QPushButton* m_back;         // spSkinButton1
+    QPushButton* m_computeRent;  // spSkinButton2
+    QTimer* m_modeTimer;         // Timer1
+    QGridLayout* m_grid;         // subclasses place their own controls in it
+    QHBoxLayout* m_tenantBox;    // the tenant name and, in the rent-out, its "选择"
+    QHBoxLayout* m_buttons;      // the buttons row under the fields
 
 private:
     QLabel* addLabel(const QString& text, QWidget* field);
@@ -161,4 +160,4 @@ private:
     bool m_contractEndEdited = false;  // typed or picked by the clerk
 };
 
-} // namespace lk
+}  // namespace lk

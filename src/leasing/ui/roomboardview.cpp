@@ -36,7 +36,10 @@ void RoomBoardModel::reloadPictures()
     }
 }
 
-const QPixmap& RoomBoardModel::pixmap(RoomPicture p) const { return m_pixmaps[size_t(p)]; }
+const QPixmap& RoomBoardModel::pixmap(RoomPicture p) const
+{
+    return m_pixmaps[size_t(p)];
+}
 
 void RoomBoardModel::setCells(std::vector<BoardCell> cells)
 {
@@ -170,4 +173,4 @@ void RoomBoardView::currentChanged(const QModelIndex& current, const QModelIndex
     }
 }
 
-} // namespace lk
+}  // namespace lk

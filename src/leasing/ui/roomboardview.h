@@ -71,4 +71,4 @@ private:
     bool m_chosenInPress = false;
 };
 
-} // namespace lk
+}  // namespace lk

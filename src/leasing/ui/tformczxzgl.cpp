@@ -23,11 +23,10 @@ namespace lk {
 using namespace leasing;
 
 TFormczxzgl::TFormczxzgl(AppContext& ctx, QWidget* parent)
-    : LeaseDialogBase(ctx, parent, QStringLiteral("Edit19"),
-                      LeasePolicy{.enterChain = true,
-                                  .filterKeys = true,
-                                  .rentOnDayCountChange = true,
-                                  .contractEndFollowsEnd = true})
+    : LeaseDialogBase(
+        ctx, parent, QStringLiteral("Edit19"),
+        LeasePolicy{
+            .enterChain = true, .filterKeys = true, .rentOnDayCountChange = true, .contractEndFollowsEnd = true})
 {
     setObjectName(QStringLiteral("TFormczxzgl"));
     setWindowTitle(QStringLiteral("房间出租管理"));
@@ -150,4 +149,4 @@ void TFormczxzgl::reject()
     LeaseDialogBase::reject();
 }
 
-} // namespace lk
+}  // namespace lk

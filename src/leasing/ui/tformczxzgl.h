@@ -23,9 +23,9 @@ public:
     QString contractNo() const { return m_contractNo; }
 
     // Handlers, callable by tests.
-    void chooseTenant();  // "选择"
-    void save();          // "保存"
-    void returnClicked(); // "返回"
+    void chooseTenant();   // "选择"
+    void save();           // "保存"
+    void returnClicked();  // "返回"
     // Escape, the close box and "返回": nothing was let unless a save committed.
     void reject() override;
 
@@ -34,13 +34,13 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    QToolButton* m_chooseTenant;     // BitBtn1 "选择"
-    QLabel* m_depositHint;           // Label17
-    QLineEdit* m_reservationDeposit; // Edit17
+    QToolButton* m_chooseTenant;      // BitBtn1 "选择"
+    QLabel* m_depositHint;            // Label17
+    QLineEdit* m_reservationDeposit;  // Edit17
     bool m_reserved = false;
     QDate m_plannedStart;
     bool m_saved = false;
     QString m_contractNo;
 };
 
-} // namespace lk
+}  // namespace lk

@@ -46,7 +46,7 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& captio
     return b;
 }
 
-} // namespace
+}  // namespace
 
 TFormftgl::TFormftgl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
 {
@@ -306,8 +306,7 @@ void TFormftgl::runAction(BoardAction action)
             m_ctx.db->currentRoomNo = fjbh;
 
         const RoomStatus status = selected ? readRoomStatus(*m_ctx.db, fjbh) : RoomStatus{};
-        const RouteDecision d =
-            routeAction(action, selected, isSuperOperator(m_ctx.db->currentOperatorCode), status);
+        const RouteDecision d = routeAction(action, selected, isSuperOperator(m_ctx.db->currentOperatorCode), status);
         bool reloadAfter = d.reload;
         if (d.timerOff)
             m_refreshTimer->stop();
@@ -382,7 +381,8 @@ void TFormftgl::charge(const QString& fjbh, BoardAction how)
         return;
     if (auto& open = m_ctx.hooks.chargeWindow) {
         ChargeHandover h = chargeHandoverFor(*m_ctx.db, fjbh);
-        h.listCaption = QStringLiteral("房间号为") + h.fjbh + QLatin1Char(' ') + h.fjmc + QStringLiteral("的收费明细表");
+        h.listCaption = QStringLiteral("房间号为") + h.fjbh + QLatin1Char(' ') + h.fjmc
+                        + QStringLiteral("的收费明细表");
         open(m_ctx, this, h);
     }
 }
@@ -439,4 +439,4 @@ void TFormftgl::closeEvent(QCloseEvent* e)
     QWidget::closeEvent(e);
 }
 
-} // namespace lk
+}  // namespace lk

@@ -71,14 +71,14 @@ private:
     RoomBoardModel* m_model;
     RoomBoardView* m_view;
     BoardPopup* m_popup;
-    QTimer* m_refreshTimer;        // Timer1
-    QComboBox* m_roomSearch;       // ComboBox1
-    QComboBox* m_areaFilter;       // cb1
-    QComboBox* m_buildingFilter;   // ComboBox2
-    QRadioButton* m_entryOrder;    // rb1
-    QRadioButton* m_numberOrder;   // rb2
-    QCheckBox* m_autoRefresh;      // ccbb1
+    QTimer* m_refreshTimer;       // Timer1
+    QComboBox* m_roomSearch;      // ComboBox1
+    QComboBox* m_areaFilter;      // cb1
+    QComboBox* m_buildingFilter;  // ComboBox2
+    QRadioButton* m_entryOrder;   // rb1
+    QRadioButton* m_numberOrder;  // rb2
+    QCheckBox* m_autoRefresh;     // ccbb1
     DialogRunner m_runDialog;
 };
 
-} // namespace lk
+}  // namespace lk

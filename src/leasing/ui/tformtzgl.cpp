@@ -36,10 +36,10 @@ TFormtzgl::TFormtzgl(AppContext& ctx, QWidget* parent)
         setCharFilter(e, QStringLiteral("0123456789-."));
 
     auto* top = static_cast<QVBoxLayout*>(layout());
-    for (const QString& hint : {
-             QStringLiteral("提示：对于住户没有多租天数的或月份数的，在天数或月份数那里填上0,这样应收租金就为0了"),
-             QStringLiteral("退租这里的租金主要是用来收住户多住的天数的租金的，和退还押金的！"),
-             QStringLiteral("如果租户提前退房，则一般按天收取他实际住的天数的租金(把上面按月的改成按天)！")}) {
+    for (const QString& hint :
+         {QStringLiteral("提示：对于住户没有多租天数的或月份数的，在天数或月份数那里填上0,这样应收租金就为0了"),
+          QStringLiteral("退租这里的租金主要是用来收住户多住的天数的租金的，和退还押金的！"),
+          QStringLiteral("如果租户提前退房，则一般按天收取他实际住的天数的租金(把上面按月的改成按天)！")}) {
         auto* l = new QLabel(hint, this);
         l->setWordWrap(true);
         l->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
@@ -88,8 +88,7 @@ void TFormtzgl::opening()
 
 void TFormtzgl::totalFollows()
 {
-    if (m_rentDue->text().isEmpty() || m_discount->text().isEmpty()
-        || m_rentDue->text().contains(QLatin1Char('-')))
+    if (m_rentDue->text().isEmpty() || m_discount->text().isEmpty() || m_rentDue->text().contains(QLatin1Char('-')))
         return;
     // The received rent has just followed the rent due and the discount.
     if (const auto total = checkOutTotal(m_received->text(), m_deposit->text()))
@@ -142,22 +141,33 @@ namespace {
 LeaseField leaseField(CheckOutField f)
 {
     switch (f) {
-    case CheckOutField::Tenant: return LeaseField::Tenant;
-    case CheckOutField::Count: return LeaseField::Count;
-    case CheckOutField::Start: return LeaseField::Start;
-    case CheckOutField::End: return LeaseField::End;
-    case CheckOutField::RentDue: return LeaseField::RentDue;
-    case CheckOutField::Received: return LeaseField::Received;
-    case CheckOutField::ContractEnd: return LeaseField::ContractEnd;
-    case CheckOutField::Discount: return LeaseField::Discount;
-    case CheckOutField::Deposit: return LeaseField::PowerReading;  // Edit8 holds the deposit here
-    case CheckOutField::Occupants: return LeaseField::Occupants;
-    case CheckOutField::None: break;
+    case CheckOutField::Tenant:
+        return LeaseField::Tenant;
+    case CheckOutField::Count:
+        return LeaseField::Count;
+    case CheckOutField::Start:
+        return LeaseField::Start;
+    case CheckOutField::End:
+        return LeaseField::End;
+    case CheckOutField::RentDue:
+        return LeaseField::RentDue;
+    case CheckOutField::Received:
+        return LeaseField::Received;
+    case CheckOutField::ContractEnd:
+        return LeaseField::ContractEnd;
+    case CheckOutField::Discount:
+        return LeaseField::Discount;
+    case CheckOutField::Deposit:
+        return LeaseField::PowerReading;  // Edit8 holds the deposit here
+    case CheckOutField::Occupants:
+        return LeaseField::Occupants;
+    case CheckOutField::None:
+        break;
     }
     return LeaseField::None;
 }
 
-} // namespace
+}  // namespace
 
 void TFormtzgl::save()
 {
@@ -196,4 +206,4 @@ void openCheckOut(AppContext& ctx, QWidget* parent, const QString& fjbh)
     openForLetRoom<TFormtzgl>(ctx, parent, fjbh);
 }
 
-} // namespace lk
+}  // namespace lk

@@ -21,8 +21,8 @@ public:
     leasing::CheckOutInput input() const;  // the fields as typed
 
     // Handlers, callable by tests.
-    void computeTotal();  // "计算合计实收金额"
-    void save();          // "保存"
+    void computeTotal();         // "计算合计实收金额"
+    void save();                 // "保存"
     void settleStep() override;  // right after the save
 
 protected:
@@ -31,12 +31,12 @@ protected:
 private:
     void totalFollows();
 
-    QLineEdit* m_deposit;        // Edit8 "应退还押金"
-    QLineEdit* m_total;          // Edit9 "合计实收金额"
-    QPushButton* m_computeTotal; // spSkinButton5
+    QLineEdit* m_deposit;         // Edit8 "应退还押金"
+    QLineEdit* m_total;           // Edit9 "合计实收金额"
+    QPushButton* m_computeTotal;  // spSkinButton5
 };
 
 // The check-out dialog, modal, for a let room (the board's hook).
 void openCheckOut(AppContext& ctx, QWidget* parent, const QString& fjbh);
 
-} // namespace lk
+}  // namespace lk

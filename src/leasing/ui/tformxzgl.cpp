@@ -72,4 +72,4 @@ void openRenewal(AppContext& ctx, QWidget* parent, const QString& fjbh)
     openForLetRoom<TFormxzgl>(ctx, parent, fjbh);
 }
 
-} // namespace lk
+}  // namespace lk

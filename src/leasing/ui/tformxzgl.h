@@ -15,9 +15,8 @@ public:
     // contract end, and a start one day after the current period end.
     void fillFromLetRoom(const Record& room);
 
-
     // Handlers, callable by tests.
-    void save();        // "保存"
+    void save();  // "保存"
 
 protected:
     void opening() override;
@@ -26,4 +25,4 @@ protected:
 // The renewal dialog, modal, for a let room (the board's hook).
 void openRenewal(AppContext& ctx, QWidget* parent, const QString& fjbh);
 
-} // namespace lk
+}  // namespace lk

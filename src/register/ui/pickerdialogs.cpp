@@ -22,7 +22,7 @@ namespace {
 
 const QString kAllAreas = QStringLiteral("管理所有区域");
 
-} // namespace
+}  // namespace
 
 TFormdcfjxx::TFormdcfjxx(AppContext& ctx, QWidget* parent, std::shared_ptr<const ResultSet> rows)
     : QDialog(parent), m_ctx(ctx)
@@ -251,4 +251,4 @@ std::optional<Record> DialogTenantPicker::pick(QWidget* parent, std::shared_ptr<
     return dlg.choice();
 }
 
-} // namespace lk
+}  // namespace lk

@@ -76,4 +76,4 @@ private:
     AppContext& m_ctx;
 };
 
-} // namespace lk
+}  // namespace lk

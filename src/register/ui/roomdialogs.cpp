@@ -37,8 +37,7 @@ RoomDialogBase::RoomDialogBase(AppContext& ctx, QWidget* parent, bool editing) :
     Edit6 = makeLineEdit(this, "Edit6");
     Edit7 = makeLineEdit(this, "Edit7");
     Edit4 = makeLineEdit(this, "Edit4");
-    ComboBox4 = makeEditCombo(this, "ComboBox4",
-                               {words::kPerDay, words::kPerMonth, words::kPerYear, QString()});
+    ComboBox4 = makeEditCombo(this, "ComboBox4", {words::kPerDay, words::kPerMonth, words::kPerYear, QString()});
     Edit2 = makeLineEdit(this, "Edit2");
     ComboBox5 = makeEditCombo(this, "ComboBox5");
     // Meter readings are carried along, not shown.
@@ -47,7 +46,8 @@ RoomDialogBase::RoomDialogBase(AppContext& ctx, QWidget* parent, bool editing) :
     Edit8->hide();
     Edit9->hide();
 
-    m_leadDaysLabel = new QLabel(editing ? QStringLiteral("租期到提前报警天数") : QStringLiteral("租赁到期提前报警天数"), this);
+    m_leadDaysLabel = new QLabel(
+        editing ? QStringLiteral("租期到提前报警天数") : QStringLiteral("租赁到期提前报警天数"), this);
 
     auto* grid = new QGridLayout;
     int row = 0;
@@ -72,7 +72,8 @@ RoomDialogBase::RoomDialogBase(AppContext& ctx, QWidget* parent, bool editing) :
     grid->addWidget(m_leadDaysLabel, row, 0);
     grid->addWidget(Edit5, row, 1);
     if (!editing)
-        grid->addWidget(makeHint(this, QStringLiteral("(填0房屋到期就会报警提示,不提前提示)"), "red", false), row, 2, 1, 2);
+        grid->addWidget(makeHint(this, QStringLiteral("(填0房屋到期就会报警提示,不提前提示)"), "red", false), row, 2, 1,
+                        2);
     ++row;
     put(QStringLiteral("日租价格"), Edit6, 0);
     put(QStringLiteral("月租价格"), Edit7, 1);
@@ -143,12 +144,23 @@ void RoomDialogBase::refuse(const Refusal& r)
     m_ctx.prompter->message(r.message);
     QWidget* w = nullptr;
     switch (r.field) {
-    case RoomField::Number: w = Edit1; break;
-    case RoomField::Name: w = ComboBox7; break;
-    case RoomField::Type: w = ComboBox1; break;
-    case RoomField::MonthlyBasis: w = ComboBox4; break;
-    case RoomField::Area: w = ComboBox8; break;
-    case RoomField::None: break;
+    case RoomField::Number:
+        w = Edit1;
+        break;
+    case RoomField::Name:
+        w = ComboBox7;
+        break;
+    case RoomField::Type:
+        w = ComboBox1;
+        break;
+    case RoomField::MonthlyBasis:
+        w = ComboBox4;
+        break;
+    case RoomField::Area:
+        w = ComboBox8;
+        break;
+    case RoomField::None:
+        break;
     }
     if (w)
         w->setFocus();
@@ -186,7 +198,9 @@ TFormxzfjxx::TFormxzfjxx(AppContext& ctx, QWidget* parent) : RoomDialogBase(ctx,
     buttons->addStretch();
     m_top->insertLayout(0, buttons);
     m_top->addWidget(makeHint(
-        this, QStringLiteral("提示：为了加速输入速度可以点击“复制上一条记录”按钮，点击后，修改一下房间编号和房间名称就可以点击"),
+        this,
+        QStringLiteral(
+            "提示：为了加速输入速度可以点击“复制上一条记录”按钮，点击后，修改一下房间编号和房间名称就可以点击"),
         "red"));
     m_top->addWidget(makeHint(this, QStringLiteral("“保存”按钮了！"), "red"));
 
@@ -196,8 +210,9 @@ TFormxzfjxx::TFormxzfjxx(AppContext& ctx, QWidget* parent) : RoomDialogBase(ctx,
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
 
     // Enter walks the fields in this order; building and unit are left out.
-    const QList<QWidget*> order = {ComboBox8, Edit1, ComboBox7, ComboBox1, Edit3, ComboBox2, ComboBox3, ComboBox6,
-                                   Edit5, Edit6, Edit7, Edit4, ComboBox4, Edit2, ComboBox5, ComboBox9, ComboBox10};
+    const QList<QWidget*> order = {ComboBox8, Edit1,     ComboBox7, ComboBox1, Edit3,     ComboBox2,
+                                   ComboBox3, ComboBox6, Edit5,     Edit6,     Edit7,     Edit4,
+                                   ComboBox4, Edit2,     ComboBox5, ComboBox9, ComboBox10};
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     for (int i = 0; i < 14; ++i)
@@ -349,4 +364,4 @@ bool TFormxgfjxx::save()
     return true;
 }
 
-} // namespace lk
+}  // namespace lk

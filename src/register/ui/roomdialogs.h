@@ -42,9 +42,9 @@ class TFormxzfjxx : public RoomDialogBase {
 public:
     TFormxzfjxx(AppContext& ctx, QWidget* parent);
 
-    bool save();          // "保存"; true when the room was saved
-    void copyLast();      // "复制上一条记录"
-    void clearAll();      // "重填数据"
+    bool save();      // "保存"; true when the room was saved
+    void copyLast();  // "复制上一条记录"
+    void clearAll();  // "重填数据"
 
     // Empties the fields when the dialog opens, not when it is restored.
     void setVisible(bool visible) override;
@@ -68,4 +68,4 @@ public:
     bool save();  // "保存"; closes the dialog after saving
 };
 
-} // namespace lk
+}  // namespace lk

@@ -35,4 +35,4 @@ void smsAllRows(AppContext& ctx, QWidget* parent, DataGrid* grid, const Recipien
         grid->setCurrentRow(0);
 }
 
-} // namespace lk
+}  // namespace lk

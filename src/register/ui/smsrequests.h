@@ -21,4 +21,4 @@ void smsCurrentRow(AppContext& ctx, QWidget* parent, DataGrid* grid, const Recip
 void smsAllRows(AppContext& ctx, QWidget* parent, DataGrid* grid, const RecipientOf& recipientOf,
                 const QString& progressWord, QLabel* progress, SmsFailurePanel* failures);
 
-} // namespace lk
+}  // namespace lk

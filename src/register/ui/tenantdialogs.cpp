@@ -65,7 +65,7 @@ bool isDisposablePhoto(const QString& path, const QString& photoFolder)
 
 const QString kReaderMissing = QStringLiteral("请您确认是否接好二代证阅读器!");
 
-} // namespace
+}  // namespace
 
 TenantFields::TenantFields(QWidget* parent) : QWidget(parent)
 {
@@ -84,12 +84,10 @@ TenantFields::TenantFields(QWidget* parent) : QWidget(parent)
     grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
     const QList<QPair<QString, QWidget*>> rows = {
-        {QStringLiteral("姓名"), Edit1},     {QStringLiteral("民族"), ComboBox1},
-        {QStringLiteral("证件"), ComboBox2}, {QStringLiteral("证件号码"), Edit2},
-        {QStringLiteral("性别"), ComboBox3}, {QStringLiteral("户籍"), Edit3},
-        {QStringLiteral("电话号码"), Edit4}, {QStringLiteral("手机号码"), Edit5},
-        {QStringLiteral("现行职业"), Edit6}, {QStringLiteral("工作单位"), Edit7},
-        {QStringLiteral("备注信息"), Edit8},
+        {QStringLiteral("姓名"), Edit1},     {QStringLiteral("民族"), ComboBox1}, {QStringLiteral("证件"), ComboBox2},
+        {QStringLiteral("证件号码"), Edit2}, {QStringLiteral("性别"), ComboBox3}, {QStringLiteral("户籍"), Edit3},
+        {QStringLiteral("电话号码"), Edit4}, {QStringLiteral("手机号码"), Edit5}, {QStringLiteral("现行职业"), Edit6},
+        {QStringLiteral("工作单位"), Edit7}, {QStringLiteral("备注信息"), Edit8},
     };
     for (int i = 0; i < rows.size(); ++i) {
         const int r = i / 2, c = (i % 2) * 2;
@@ -168,8 +166,8 @@ TFormfkxx::TFormfkxx(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(
     m_error = new QLabel(this);
     m_error->setObjectName(QStringLiteral("lerror"));
     m_error->setStyleSheet(QStringLiteral("color: red;"));
-    auto* hint = new QLabel(
-        QStringLiteral("提示：如果有您配置了二代身份证阅读器，请点击读卡,没有配置则直接输入数据！"), this);
+    auto* hint = new QLabel(QStringLiteral("提示：如果有您配置了二代身份证阅读器，请点击读卡,没有配置则直接输入数据！"),
+                            this);
     hint->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
     hint->setWordWrap(true);
 
@@ -246,7 +244,7 @@ void TFormfkxx::readCard()
     IdCardReader* reader = m_ctx.idCard;
     const int port = IdCardReader::kPort;
     try {
-            if (!reader || !reader->isAvailable())
+        if (!reader || !reader->isAvailable())
             throw AppError(kReaderMissing);
         if (!reader->openPort(port)) {
             reader->closePort(port);
@@ -308,8 +306,7 @@ Tformxgfk::Tformxgfk(AppContext& ctx, QWidget* parent, const Record& tenant) : Q
     top->addWidget(m_fields);
 
     m_fields->fill(tenant);
-    m_movedIn->setCurrentText(tenant.asString("sfrz") == words::kYes ? words::kYes
-                                                                           : words::kNo);
+    m_movedIn->setCurrentText(tenant.asString("sfrz") == words::kYes ? words::kYes : words::kNo);
     m_iid->setText(tenant.asString("iid"));
 }
 
@@ -321,4 +318,4 @@ void Tformxgfk::save()
     accept();
 }
 
-} // namespace lk
+}  // namespace lk

@@ -72,4 +72,4 @@ private:
     QLineEdit* m_iid;
 };
 
-} // namespace lk
+}  // namespace lk

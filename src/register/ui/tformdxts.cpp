@@ -154,7 +154,8 @@ bool runSmsSend(AppContext& ctx, QWidget* parent, const SmsRequest& req)
             req.failures->addFailure(r.name, r.mobile);
     };
     if (!req.batch) {
-        const int sent = smssend::sendToRows(*ctx.sms, 1, [&](int) { return single; }, message, {}, failed);
+        const int sent = smssend::sendToRows(
+            *ctx.sms, 1, [&](int) { return single; }, message, {}, failed);
         if (sent == 1)
             ctx.prompter->message(QStringLiteral("发送成功！"));
         return true;
@@ -173,5 +174,4 @@ bool runSmsSend(AppContext& ctx, QWidget* parent, const SmsRequest& req)
     return true;
 }
 
-
-} // namespace lk
+}  // namespace lk

@@ -49,4 +49,4 @@ private:
 // ready, or no text confirmed.
 bool runSmsSend(AppContext& ctx, QWidget* parent, const SmsRequest& request);
 
-} // namespace lk
+}  // namespace lk

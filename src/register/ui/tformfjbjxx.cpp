@@ -101,16 +101,17 @@ void TFormfjbjxx::exportGrid()
 
 void TFormfjbjxx::smsOne()
 {
-    smsCurrentRow(m_ctx, this, m_grid, [this](const Record& r) { return smssend::roomRecipient(*m_ctx.db, r); },
-                  m_smsFailures);
+    smsCurrentRow(
+        m_ctx, this, m_grid, [this](const Record& r) { return smssend::roomRecipient(*m_ctx.db, r); }, m_smsFailures);
 }
 
 void TFormfjbjxx::smsAll()
 {
-    smsAllRows(m_ctx, this, m_grid, [this](const Record& r) { return smssend::roomRecipient(*m_ctx.db, r); },
-               QStringLiteral("发送第"), m_progress, m_smsFailures);
+    smsAllRows(
+        m_ctx, this, m_grid, [this](const Record& r) { return smssend::roomRecipient(*m_ctx.db, r); },
+        QStringLiteral("发送第"), m_progress, m_smsFailures);
 }
 
 LK_REGISTER_WINDOW(TFormfjbjxx);
 
-} // namespace lk
+}  // namespace lk

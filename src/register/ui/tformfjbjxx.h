@@ -38,4 +38,4 @@ private:
     SmsFailurePanel* m_smsFailures;
 };
 
-} // namespace lk
+}  // namespace lk

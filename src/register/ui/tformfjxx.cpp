@@ -27,7 +27,7 @@ QLabel* wrapped(QLabel* l)
     l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("（不输入条件")));
     return l;
 }
-} // namespace
+}  // namespace
 
 using namespace rooms;
 
@@ -75,15 +75,24 @@ TFormfjxx::TFormfjxx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
 
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGrid1"));
-    m_grid->setColumns({{"ssqy", QStringLiteral("所属区域")},   {"zmc", QStringLiteral("幢名称")},
-                        {"dymc", QStringLiteral("单元名称")},   {"fjbh", QStringLiteral("房屋编号")},
-                        {"fjmc", QStringLiteral("房屋名称")},   {"fjlx", QStringLiteral("房屋类型")},
-                        {"fjmj", QStringLiteral("房屋面积")},   {"fjzxqk", QStringLiteral("装修情况")},
-                        {"fjsb", QStringLiteral("房屋设施")},   {"fjyt", QStringLiteral("房屋用途")},
-                        {"bjts", QStringLiteral("报警天数")},   {"rzjg", QStringLiteral("日租价格")},
-                        {"yzjg", QStringLiteral("月租价格")},   {"czlx", QStringLiteral("出租类型")},
-                        {"fjzt", QStringLiteral("房间状态")},   {"bzsm", QStringLiteral("备注说明")},
-                        {"nzjg", QStringLiteral("年租价格")},   {"mpfwyf", QStringLiteral("每平方物业费")}});
+    m_grid->setColumns({{"ssqy", QStringLiteral("所属区域")},
+                        {"zmc", QStringLiteral("幢名称")},
+                        {"dymc", QStringLiteral("单元名称")},
+                        {"fjbh", QStringLiteral("房屋编号")},
+                        {"fjmc", QStringLiteral("房屋名称")},
+                        {"fjlx", QStringLiteral("房屋类型")},
+                        {"fjmj", QStringLiteral("房屋面积")},
+                        {"fjzxqk", QStringLiteral("装修情况")},
+                        {"fjsb", QStringLiteral("房屋设施")},
+                        {"fjyt", QStringLiteral("房屋用途")},
+                        {"bjts", QStringLiteral("报警天数")},
+                        {"rzjg", QStringLiteral("日租价格")},
+                        {"yzjg", QStringLiteral("月租价格")},
+                        {"czlx", QStringLiteral("出租类型")},
+                        {"fjzt", QStringLiteral("房间状态")},
+                        {"bzsm", QStringLiteral("备注说明")},
+                        {"nzjg", QStringLiteral("年租价格")},
+                        {"mpfwyf", QStringLiteral("每平方物业费")}});
 
     auto* sb = new QStatusBar(this);
     sb->setObjectName(QStringLiteral("sb1"));
@@ -186,4 +195,4 @@ void TFormfjxx::exportGrid()
 
 LK_REGISTER_WINDOW(TFormfjxx);
 
-} // namespace lk
+}  // namespace lk

@@ -46,4 +46,4 @@ private:
     std::optional<rooms::RoomFilter> m_filter;
 };
 
-} // namespace lk
+}  // namespace lk

@@ -94,11 +94,16 @@ TFormfjyd::TFormfjyd(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
 
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGrid1"));
-    m_grid->setColumns({{"fjbh", QStringLiteral("房屋编号")},    {"fjmc", QStringLiteral("房屋名称")},
-                        {"ksrq", QStringLiteral("租期开始日期")}, {"jsrq", QStringLiteral("结束日期")},
-                        {"yj", QStringLiteral("押金")},          {"tell", QStringLiteral("联系电话")},
-                        {"bz", QStringLiteral("备注")},          {"djrq", QStringLiteral("登记日期")},
-                        {"czy", QStringLiteral("操作员")},       {"ssqy", QStringLiteral("所属区域")}});
+    m_grid->setColumns({{"fjbh", QStringLiteral("房屋编号")},
+                        {"fjmc", QStringLiteral("房屋名称")},
+                        {"ksrq", QStringLiteral("租期开始日期")},
+                        {"jsrq", QStringLiteral("结束日期")},
+                        {"yj", QStringLiteral("押金")},
+                        {"tell", QStringLiteral("联系电话")},
+                        {"bz", QStringLiteral("备注")},
+                        {"djrq", QStringLiteral("登记日期")},
+                        {"czy", QStringLiteral("操作员")},
+                        {"ssqy", QStringLiteral("所属区域")}});
 
     auto* sb = new QStatusBar(this);
     sb->setObjectName(QStringLiteral("sb1"));
@@ -171,8 +176,8 @@ void TFormfjyd::pickRooms()
 
 void TFormfjyd::save()
 {
-    reservations::Input in{m_roomNo->text(), m_roomName->text(), m_start->text(), m_end->text(),
-                           m_deposit->text(), m_phone->text(), m_note->text(), m_area->currentText()};
+    reservations::Input in{m_roomNo->text(),  m_roomName->text(), m_start->text(), m_end->text(),
+                           m_deposit->text(), m_phone->text(),    m_note->text(),  m_area->currentText()};
     if (in.yj.trimmed().isEmpty())
         m_deposit->setText(QStringLiteral("0"));
     if (const auto refusal = reservations::save(*m_ctx.db, in, m_ctx.clock->today())) {
@@ -180,13 +185,24 @@ void TFormfjyd::save()
         using F = reservations::Field;
         QWidget* focus = nullptr;
         switch (refusal->field) {
-        case F::RoomNo: focus = m_roomNo; break;
-        case F::StartDate: focus = m_start->edit(); break;
-        case F::EndDate: focus = m_end->edit(); break;
-        case F::Deposit: focus = m_deposit; break;
-        case F::Phone: focus = m_phone; break;
+        case F::RoomNo:
+            focus = m_roomNo;
+            break;
+        case F::StartDate:
+            focus = m_start->edit();
+            break;
+        case F::EndDate:
+            focus = m_end->edit();
+            break;
+        case F::Deposit:
+            focus = m_deposit;
+            break;
+        case F::Phone:
+            focus = m_phone;
+            break;
         case F::Area:
-        case F::None: break;
+        case F::None:
+            break;
         }
         if (focus)
             focus->setFocus();
@@ -228,7 +244,8 @@ void TFormfjyd::previewVoucher()
     voucher.setCaption(QStringLiteral("qfjmc"), m_roomName->text());
     voucher.setCaption(QStringLiteral("qyj"), m_deposit->text());
     voucher.setCaption(QStringLiteral("jz"), m_ctx.db->currentOperatorCode);
-    voucher.setCaption(QStringLiteral("QRSysData1"), m_ctx.clock->now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    voucher.setCaption(QStringLiteral("QRSysData1"),
+                       m_ctx.clock->now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     voucher.setCaption(QStringLiteral("qrbz"), m_note->text());
     voucher.setCaption(QStringLiteral("qlab1"), info.gsdh);
     voucher.setCaption(QStringLiteral("qlab2"), info.gsdz);
@@ -244,4 +261,4 @@ void TFormfjyd::exportGrid()
 
 LK_REGISTER_WINDOW(TFormfjyd);
 
-} // namespace lk
+}  // namespace lk

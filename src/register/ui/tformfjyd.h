@@ -18,12 +18,12 @@ class TFormfjyd : public QWidget {
 public:
     TFormfjyd(AppContext& ctx, QWidget* parent);
 
-    void pickAllRooms();   // "全部浏览"
-    void pickRooms();      // "查询"
-    void save();           // "保存"
-    void deleteCurrent();  // "删除"
-    void previewVoucher(); // "打印预览"
-    void exportGrid();     // "导出Excel"
+    void pickAllRooms();    // "全部浏览"
+    void pickRooms();       // "查询"
+    void save();            // "保存"
+    void deleteCurrent();   // "删除"
+    void previewVoucher();  // "打印预览"
+    void exportGrid();      // "导出Excel"
 
     DataGrid* grid() const { return m_grid; }
     QString totalText() const;
@@ -47,4 +47,4 @@ private:
     QLabel* m_total;
 };
 
-} // namespace lk
+}  // namespace lk

@@ -29,7 +29,7 @@ QLabel* wrapped(QLabel* l)
     l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("（不输入条件")));
     return l;
 }
-} // namespace
+}  // namespace
 
 TFormfkcx::TFormfkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
 {
@@ -85,13 +85,20 @@ TFormfkcx::TFormfkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
 
     m_grid = new DataGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGrid1"));
-    m_grid->setColumns({{"iid", QStringLiteral("租户编号")},  {"fkxm", QStringLiteral("租户姓名")},
-                        {"mz", QStringLiteral("民族")},       {"zjlx", QStringLiteral("证件")},
-                        {"zjhm", QStringLiteral("证件号码")}, {"xb", QStringLiteral("性别")},
-                        {"fkhj", QStringLiteral("户籍")},     {"dhhm", QStringLiteral("电话号码")},
-                        {"sjhm", QStringLiteral("手机号码")}, {"zy", QStringLiteral("现行职业")},
-                        {"zzdw", QStringLiteral("工作单位")}, {"bzsm", QStringLiteral("备注")},
-                        {"djrq", QStringLiteral("登记日期")}, {"sfrz", QStringLiteral("入住标志")}});
+    m_grid->setColumns({{"iid", QStringLiteral("租户编号")},
+                        {"fkxm", QStringLiteral("租户姓名")},
+                        {"mz", QStringLiteral("民族")},
+                        {"zjlx", QStringLiteral("证件")},
+                        {"zjhm", QStringLiteral("证件号码")},
+                        {"xb", QStringLiteral("性别")},
+                        {"fkhj", QStringLiteral("户籍")},
+                        {"dhhm", QStringLiteral("电话号码")},
+                        {"sjhm", QStringLiteral("手机号码")},
+                        {"zy", QStringLiteral("现行职业")},
+                        {"zzdw", QStringLiteral("工作单位")},
+                        {"bzsm", QStringLiteral("备注")},
+                        {"djrq", QStringLiteral("登记日期")},
+                        {"sfrz", QStringLiteral("入住标志")}});
 
     auto* sb = new QStatusBar(this);
     sb->setObjectName(QStringLiteral("sb1"));
@@ -118,9 +125,7 @@ TFormfkcx::TFormfkcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     connect(back, &QPushButton::clicked, this, [this] { closeWindow(this); });
     connect(m_grid, &DataGrid::currentRowChanged, this, [this] { showPicture(); });
 
-    guarded(m_ctx.prompter, [this] {
-        reload();
-    });
+    guarded(m_ctx.prompter, [this] { reload(); });
 }
 
 QString TFormfkcx::countText() const
@@ -210,7 +215,8 @@ void TFormfkcx::deleteTenant()
         m_ctx.prompter->message(*refusal);
         return;
     }
-    if (!m_ctx.prompter->ask(QStringLiteral("您确定要删除用户姓名为：") + r.asString("fkxm") + QStringLiteral("记录吗？")))
+    if (!m_ctx.prompter->ask(QStringLiteral("您确定要删除用户姓名为：") + r.asString("fkxm")
+                             + QStringLiteral("记录吗？")))
         return;
     tenants::deleteTenant(*m_ctx.db, iid);
     reload();
@@ -229,7 +235,7 @@ SmsRecipient tenantRecipient(const Record& r)
     return SmsRecipient{r.asString("fkxm"), r.asString("sjhm").trimmed()};
 }
 
-} // namespace
+}  // namespace
 
 void TFormfkcx::smsOne()
 {
@@ -243,4 +249,4 @@ void TFormfkcx::smsAll()
 
 LK_REGISTER_WINDOW(TFormfkcx);
 
-} // namespace lk
+}  // namespace lk

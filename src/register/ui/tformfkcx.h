@@ -19,13 +19,13 @@ class TFormfkcx : public QWidget {
 public:
     TFormfkcx(AppContext& ctx, QWidget* parent);
 
-    void search();      // "查询"
-    void newTenant();   // "新增租户"
-    void editTenant();  // "修改"
+    void search();        // "查询"
+    void newTenant();     // "新增租户"
+    void editTenant();    // "修改"
     void deleteTenant();  // "删除"
-    void exportGrid();  // "导出Excel"
-    void smsOne();      // "单个发短信"
-    void smsAll();      // "批量发短信"
+    void exportGrid();    // "导出Excel"
+    void smsOne();        // "单个发短信"
+    void smsAll();        // "批量发短信"
 
     DataGrid* grid() const { return m_grid; }
     QString countText() const;
@@ -53,4 +53,4 @@ private:
     Statement m_statement;
 };
 
-} // namespace lk
+}  // namespace lk

@@ -20,7 +20,7 @@ namespace lk {
 namespace {
 constexpr int kMaxDescription = 250;
 const QString kFailed = QStringLiteral("操作失败");
-}
+}  // namespace
 
 TFormxzddwj::TFormxzddwj(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx)
 {
@@ -93,10 +93,22 @@ void TFormxzddwj::chooseFile()
     m_name->setText(attachments::proposedName(*file));
 }
 
-QString TFormxzddwj::contractNo() const { return m_contract->text(); }
-QString TFormxzddwj::chosenPath() const { return m_path->text(); }
-QString TFormxzddwj::storedName() const { return m_name->text(); }
-QString TFormxzddwj::description() const { return m_description->toPlainText(); }
+QString TFormxzddwj::contractNo() const
+{
+    return m_contract->text();
+}
+QString TFormxzddwj::chosenPath() const
+{
+    return m_path->text();
+}
+QString TFormxzddwj::storedName() const
+{
+    return m_name->text();
+}
+QString TFormxzddwj::description() const
+{
+    return m_description->toPlainText();
+}
 
 TFormhtfjgl::TFormhtfjgl(AppContext& ctx, QWidget* parent)
     : QDialog(parent), m_ctx(ctx), m_contractNo(ctx.db->currentContractNo)
@@ -151,7 +163,7 @@ void TFormhtfjgl::addFile()
     }
     const QByteArray content = attachments::readSource(path);  // unreadable: standard error box
     attachments::NewAttachment a{chooser.contractNo(), m_ctx.db->currentRoomNo, m_ctx.db->currentRoomName,
-                                 chooser.storedName(), chooser.description(), path};
+                                 chooser.storedName(), chooser.description(),   path};
     try {
         attachments::add(*m_ctx.db, a, content, m_ctx.clock->today());
     } catch (const AppError&) {
@@ -219,4 +231,4 @@ void openAttachments(AppContext& ctx, QWidget* parent)
     dlg.exec();
 }
 
-} // namespace lk
+}  // namespace lk

@@ -65,4 +65,4 @@ private:
 // a contract number gets none.
 void openAttachments(AppContext& ctx, QWidget* parent);
 
-} // namespace lk
+}  // namespace lk

@@ -150,4 +150,4 @@ TFormxgdj::TFormxgdj(QWidget* parent, const QString& price) : QDialog(parent)
 
 LK_REGISTER_WINDOW(TFormsfmcsz);
 
-} // namespace lk
+}  // namespace lk

@@ -43,4 +43,4 @@ private:
     QLineEdit* m_edit;
 };
 
-} // namespace lk
+}  // namespace lk

@@ -42,7 +42,7 @@ owners::OwnerInput inputOf(QLineEdit* e1, QLineEdit* e2, QLineEdit* e3, QLineEdi
     return owners::OwnerInput{e1->text(), e2->text(), e3->text(), e4->text()};
 }
 
-} // namespace
+}  // namespace
 
 TFormxgyz::TFormxgyz(QWidget* parent, const Record& owner) : QDialog(parent)
 {
@@ -176,4 +176,4 @@ void TFormyzcx::exportGrid()
 
 LK_REGISTER_WINDOW(TFormyzcx);
 
-} // namespace lk
+}  // namespace lk

@@ -24,11 +24,11 @@ class TFormyzcx : public QWidget {
 public:
     TFormyzcx(AppContext& ctx, QWidget* parent);
 
-    void save();          // "保存"
-    void deleteOwner();   // "删除"
+    void save();         // "保存"
+    void deleteOwner();  // "删除"
     void deleteByDoubleClick();
-    void changeOwner();   // "修改"
-    void exportGrid();    // "导出Excel"
+    void changeOwner();  // "修改"
+    void exportGrid();   // "导出Excel"
 
     DataGrid* grid() const { return m_grid; }
     QLineEdit *Edit1, *Edit2, *Edit3, *Edit4;
@@ -39,4 +39,4 @@ private:
     DataGrid* m_grid;
 };
 
-} // namespace lk
+}  // namespace lk
