@@ -287,9 +287,18 @@ private slots:
         QVERIFY(env.prompter.saw("修改成功！"));
         QCOMPARE(list.grid()->currentRecord().asString("ssje"), QString("18"));
 
-        // Electricity lists none of the water lines.
+        // Electricity lists none of the water lines, and shows its own readings.
+        const auto hidden = [&](const char* field) {
+            const auto& cols = list.grid()->model()->columns();
+            for (int i = 0; i < cols.size(); ++i)
+                if (cols[i].field == QLatin1String(field))
+                    return list.grid()->isColumnHidden(i + 1);
+            return false;
+        };
+        QVERIFY(hidden("scdbsl") && !hidden("scsbsl"));
         child<QRadioButton>(&list, "rb1")->click();
         QCOMPARE(list.grid()->rowCount(), 0);
+        QVERIFY(!hidden("bcdbsl") && hidden("bcsbsl"));
         child<QRadioButton>(&list, "rb2")->click();
         env.prompter.answers = {false};
         child<QPushButton>(&list, "spSkinButton7")->click();

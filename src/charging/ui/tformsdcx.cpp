@@ -1,4 +1,5 @@
 #include "charging/ui/tformsdcx.h"
+#include "charging/ui/metercolumns.h"
 #include "base/errors.h"
 #include "base/services.h"
 #include "base/text.h"
@@ -124,7 +125,7 @@ TFormsdcx::TFormsdcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
         m_year->setText(today.toString(QStringLiteral("yyyy")));
         m_month->setText(today.toString(QStringLiteral("MM")));
         // Electricity columns at opening, as the old window did, until a kind is clicked.
-        showReadingColumns(true);
+        showMeterReadings(m_grid, true);
         m_building->addItem(words::kAll);
         m_building->addItems(rooms::buildings(*m_ctx.db));
         m_building->setCurrentIndex(0);
@@ -134,18 +135,6 @@ TFormsdcx::TFormsdcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
 QString TFormsdcx::totalText() const
 {
     return m_total->text();
-}
-
-void TFormsdcx::showReadingColumns(bool power)
-{
-    const auto& cols = m_grid->model()->columns();
-    for (int i = 0; i < cols.size(); ++i) {
-        const QString& f = cols[i].field;
-        if (f == QLatin1String("scdbsl") || f == QLatin1String("bcdbsl"))
-            m_grid->setColumnHidden(i + 1, !power);
-        else if (f == QLatin1String("scsbsl") || f == QLatin1String("bcsbsl"))
-            m_grid->setColumnHidden(i + 1, power);
-    }
 }
 
 PaidUtilityFilter TFormsdcx::filter() const
@@ -180,7 +169,7 @@ void TFormsdcx::runQuery()
 
 void TFormsdcx::kindChosen()
 {
-    showReadingColumns(m_power->isChecked());
+    showMeterReadings(m_grid, m_power->isChecked());
     PaidUtilityFilter f = filter();
     f.building.clear();
     f.order = PaidUtilityFilter::Order::ByRoomYearMonth;

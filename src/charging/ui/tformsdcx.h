@@ -29,7 +29,6 @@ public:
 private:
     void display(const charging::PaidUtilityFilter& f);
     charging::PaidUtilityFilter filter() const;
-    void showReadingColumns(bool power);
 
     AppContext& m_ctx;
     QLineEdit* m_room;

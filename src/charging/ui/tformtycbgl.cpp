@@ -1,4 +1,5 @@
 #include "charging/ui/tformtycbgl.h"
+#include "charging/ui/metercolumns.h"
 #include "base/errors.h"
 #include "base/services.h"
 #include "base/text.h"
@@ -131,23 +132,9 @@ TFormtycbgl::TFormtycbgl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
         const QDate today = m_ctx.clock->today();
         m_from->setDate(today.addDays(-7));
         m_to->setDate(today);
-        showReadingColumns();
+        showMeterReadings(m_grid, m_power->isChecked());
         runQuery();
     });
-}
-
-void TFormtycbgl::showReadingColumns()
-{
-    const bool power = m_power->isChecked();
-    const auto& cols = m_grid->model()->columns();
-    for (int i = 0; i < cols.size(); ++i) {
-        const QString& f = cols[i].field;
-        const int column = i + 1;  // after "序号"
-        if (f == QLatin1String("scdbsl") || f == QLatin1String("bcdbsl"))
-            m_grid->setColumnHidden(column, !power);
-        else if (f == QLatin1String("scsbsl") || f == QLatin1String("bcsbsl"))
-            m_grid->setColumnHidden(column, power);
-    }
 }
 
 void TFormtycbgl::runQuery()
@@ -172,7 +159,7 @@ void TFormtycbgl::runQuery()
 
 void TFormtycbgl::kindChosen()
 {
-    showReadingColumns();
+    showMeterReadings(m_grid, m_power->isChecked());
     runQuery();
 }
 

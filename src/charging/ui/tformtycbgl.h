@@ -29,8 +29,6 @@ public:
     DataGrid* grid() const { return m_grid; }
 
 private:
-    void showReadingColumns();
-
     AppContext& m_ctx;
     QLineEdit* m_room;
     DateField* m_from;
