@@ -8,6 +8,7 @@
 namespace lk::operators {
 
 const QString kPasswordRule = QStringLiteral("密码只能为数字，且最大长度为7");
+const QString kIdTaken = QStringLiteral("用户ID不能重复！");
 
 bool isValidPassword(const QString& text)
 {
@@ -19,17 +20,28 @@ std::optional<Refusal> validate(Tdbhouse& db, const OperatorInput& in, bool isNe
 {
     if (in.code.trimmed().isEmpty())
         return Refusal{QStringLiteral("请输入用户代号!"), Field::Code};
+    // A code with a line break could never be typed at the login.
+    if (hasControlChars(in.code))
+        return Refusal{QStringLiteral("用户代号不能含有换行或控制字符！"), Field::Code};
+    if (in.code.trimmed().size() > kCodeMaxLength)
+        return Refusal{QStringLiteral("用户代号最长为%1个字符！").arg(kCodeMaxLength), Field::Code};
     if (in.name.trimmed().isEmpty())
         return Refusal{QStringLiteral("请输入用户姓名!"), Field::Name};
+    if (hasControlChars(in.name))
+        return Refusal{QStringLiteral("用户姓名不能含有换行或控制字符！"), Field::Name};
+    if (in.name.size() > kNameMaxLength)
+        return Refusal{QStringLiteral("用户姓名最长为%1个字符！").arg(kNameMaxLength), Field::Name};
     if (in.userId.isEmpty())
         return Refusal{QStringLiteral("请输入用户ID号!"), Field::Id};
+    if (hasControlChars(in.userId))
+        return Refusal{QStringLiteral("用户ID号不能含有换行或控制字符！"), Field::Id};
     if (in.userId.size() != 3)
         return Refusal{QStringLiteral("输入用户ID号长度应为3位!"), Field::Id};
     if (isNew) {
         Query q(db, "select * from userk where userid=:userid");
         q.bind("userid", in.userId).open();
         if (!q.isEmpty())
-            return Refusal{QStringLiteral("用户ID不能重复！"), Field::Id};
+            return Refusal{kIdTaken, Field::Id};
     }
     return std::nullopt;
 }
@@ -89,9 +101,11 @@ std::optional<Refusal> updateOperator(Tdbhouse& db, qint64 iid, const OperatorIn
         return Refusal{QStringLiteral("超级用户不能修改！"), Field::Code};
     if (auto r = validate(db, in, false))
         return r;
-    // The ids stay unique for the document numbers that carry them.
-    if (codeTaken(db, in.code, iid) || idTaken(db, in.userId, iid))
+    if (codeTaken(db, in.code, iid))
         return kDuplicate;
+    // The ids stay unique for the document numbers that carry them.
+    if (idTaken(db, in.userId, iid))
+        return Refusal{kIdTaken, Field::Id};
     Transaction t(db);
     // The rights rows follow a renamed code.
     Query(db, "update yhqxb set loginuser=:new where loginuser=:old")

@@ -24,11 +24,19 @@ struct OperatorInput {
     QString userId;  // userid, three characters
 };
 
+// The widths of the operator table's code and name columns, which the
+// grids and the status bar are laid out for.
+constexpr int kCodeMaxLength = 7;
+constexpr int kNameMaxLength = 10;
+
 // Passwords stay digit-only, 1 to 7 digits.
 bool isValidPassword(const QString& text);
 extern const QString kPasswordRule;  // "密码只能为数字，且最大长度为7"
+extern const QString kIdTaken;       // "用户ID不能重复！"
 
-// The checks of "保存" in their order. isNew adds the unique-id check.
+// The checks of "保存" in their order: each field present, on one line and
+// within its column's width; the id three characters. isNew adds the
+// unique-id check.
 std::optional<Refusal> validate(Tdbhouse& db, const OperatorInput& in, bool isNew);
 
 // Adds an operator with the given password; an empty one becomes the initial
@@ -37,7 +45,7 @@ std::optional<Refusal> validate(Tdbhouse& db, const OperatorInput& in, bool isNe
 std::optional<Refusal> addOperator(Tdbhouse& db, const OperatorInput& in, const QString& password,
                                    const QString& initialPassword);
 // Changes code, name and id of operator iid; the password is never touched.
-// The super operator cannot be edited.
+// The super operator cannot be edited, and no operator takes another's id.
 std::optional<Refusal> updateOperator(Tdbhouse& db, qint64 iid, const OperatorInput& in);
 
 // Deletes operator iid with its rights rows in one transaction, after the

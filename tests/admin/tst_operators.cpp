@@ -4,6 +4,7 @@
 #include "admin/ui/tuserfm.h"
 #include "app/tloginfm.h"
 #include "base/passwords.h"
+#include "common/ui/gridview.h"
 #include "support/fakes.h"
 #include "support/modal.h"
 #include <QLabel>
@@ -34,6 +35,25 @@ void addOperator(test::TestEnv& env, const QString& code, const QString& id, con
 {
     const auto r = operators::addOperator(env.db, {code, code + "名", id}, password, "888888");
     QVERIFY2(!r, qPrintable(r ? r->message : QString()));
+}
+
+void click(QWidget* w, const char* button)
+{
+    QTest::mouseClick(child<QPushButton>(w, button), Qt::LeftButton);
+}
+
+// Clicks the grid row whose code is `code`.
+void clickRow(QWidget* w, const QString& code)
+{
+    auto* grid = child<DataGrid>(w, "DBGrid1");
+    for (int row = 0; row < grid->rowCount(); ++row)
+        if (Record(grid->result(), row).asString("dm") == code) {
+            const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+            QCOMPARE(grid->currentRecord().asString("dm"), code);
+            return;
+        }
+    QFAIL(qPrintable("no row " + code));
 }
 
 }  // namespace
@@ -157,6 +177,123 @@ private slots:
         QCOMPARE(env.count("userk"), 1);
         QCOMPARE(env.count("yhqxb", "loginuser='zs'"), 0);
         QVERIFY(env.count("yhqxb", "loginuser='admin'") > 0);
+    }
+
+    // Pasted codes and names: a line break or another control character, or
+    // more than the column holds, is refused with a message and writes
+    // nothing, on a new operator and on an edited one.
+    void windowRefusesUnsafeCodesAndNames_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("refusal");  // "" when saved
+        QTest::newRow("line break in code") << "zs\nx" << "张三" << "用户代号不能含有换行或控制字符！";
+        QTest::newRow("tab in code") << "z\ts" << "张三" << "用户代号不能含有换行或控制字符！";
+        QTest::newRow("line separator in code") << "zs\u2028" << "张三" << "用户代号不能含有换行或控制字符！";
+        QTest::newRow("code of 10000") << QString(10000, 'a') << "张三" << "用户代号最长为7个字符！";
+        QTest::newRow("code of 8") << "abcdefgh" << "张三" << "用户代号最长为7个字符！";
+        QTest::newRow("return in name") << "zs" << "张\r三" << "用户姓名不能含有换行或控制字符！";
+        QTest::newRow("name of 11") << "zs" << QString(11, u'名') << "用户姓名最长为10个字符！";
+        QTest::newRow("widest code and name") << "abcdefg" << QString(10, u'名') << "";
+    }
+    void windowRefusesUnsafeCodesAndNames()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, name);
+        QFETCH(QString, refusal);
+        test::TestEnv env;
+        addOperator(env, "ls", "003", "1");
+        Tuserfm w(env.ctx, nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const qint64 before = env.count("userk");
+        click(&w, "spSkinButton1");  // 新增
+        child<QLineEdit>(&w, "DBEdit1")->setText(code);
+        child<QLineEdit>(&w, "DBEdit2")->setText(name);
+        child<QLineEdit>(&w, "DBEdit3")->setText("002");
+        // The password dialog comes only when the texts pass.
+        const auto armed = std::make_shared<bool>(true);
+        onModal([armed](QDialog* d) {
+            if (!*armed)
+                return;
+            qobject_cast<TDialogfm*>(d)->Edit1->setText("1");
+            d->accept();
+        });
+        click(&w, "spSkinButton5");  // 保存
+        *armed = false;
+        if (refusal.isEmpty()) {
+            Query q(env.db, "select loginuser from userk where dm=:dm");
+            q.bind("dm", code).open();
+            QCOMPARE(q.asString("loginuser"), name);
+            QVERIFY(!w.isEditing());
+            return;
+        }
+        QCOMPARE(env.prompter.texts(), QStringList{refusal});
+        QVERIFY(w.isEditing());
+        QCOMPARE(env.count("userk"), before);
+
+        // The same text typed over an existing operator.
+        click(&w, "spSkinButton4");  // 取消
+        clickRow(&w, "ls");
+        click(&w, "spSkinButton2");  // 修改
+        QVERIFY(w.isEditing());
+        child<QLineEdit>(&w, "DBEdit1")->setText(code);
+        child<QLineEdit>(&w, "DBEdit2")->setText(name);
+        env.prompter.clear();
+        click(&w, "spSkinButton5");
+        QCOMPARE(env.prompter.texts(), QStringList{refusal});
+        QCOMPARE(env.count("userk", "dm='ls' and loginuser='ls名'"), 1);
+    }
+
+    // 修改, 取消 and 删除 through clicks on the grid and the buttons.
+    void windowEditCancelDelete()
+    {
+        test::TestEnv env;
+        addOperator(env, "zs", "002", "1");
+        addOperator(env, "ls", "003", "1");
+        Tuserfm w(env.ctx, nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* id = child<QLineEdit>(&w, "DBEdit3");
+
+        // Another operator's id is refused on an edit too; 取消 shows the stored row again.
+        clickRow(&w, "zs");
+        click(&w, "spSkinButton2");  // 修改
+        QVERIFY(w.isEditing());
+        id->setText("003");
+        click(&w, "spSkinButton5");  // 保存
+        QCOMPARE(env.prompter.texts(), QStringList{"用户ID不能重复！"});
+        QVERIFY(id->hasFocus());
+        QCOMPARE(env.scalar("select userid from userk where dm='zs'"), QString("002"));
+        click(&w, "spSkinButton4");  // 取消
+        QVERIFY(!w.isEditing());
+        QVERIFY(id->isReadOnly());
+        QCOMPARE(id->text(), QString("002"));
+        // An id of nobody else's is taken.
+        click(&w, "spSkinButton2");
+        id->setText("009");
+        click(&w, "spSkinButton5");
+        QVERIFY(!w.isEditing());
+        QCOMPARE(env.scalar("select userid from userk where dm='zs'"), QString("009"));
+
+        // The super operator is neither edited nor deleted.
+        env.prompter.clear();
+        clickRow(&w, "admin");
+        click(&w, "spSkinButton2");
+        QVERIFY(!w.isEditing());
+        click(&w, "spSkinButton3");  // 删除, answered Yes
+        QCOMPARE(env.prompter.texts(), (QStringList{"超级用户不能修改！", "您确定要删除该记录吗？!", "超级用户，不能删除!"}));
+        QCOMPARE(env.count("userk"), 3);
+
+        // 删除: No keeps the row, Yes deletes the clicked one.
+        clickRow(&w, "ls");
+        env.prompter.answers = {false, true};
+        click(&w, "spSkinButton3");
+        QCOMPARE(env.count("userk", "dm='ls'"), 1);
+        click(&w, "spSkinButton3");
+        QCOMPARE(env.count("userk", "dm='ls'"), 0);
+        QCOMPARE(env.count("userk"), 2);
+        QCOMPARE(child<DataGrid>(&w, "DBGrid1")->rowCount(), 2);
     }
 
     // Through the window: 新增, typing, Enter in the id field, the password

@@ -46,6 +46,27 @@ void doubleClick(QListWidget* l, const QString& caption)
     QTest::mouseDClick(l->viewport(), Qt::LeftButton, {}, r.center());
 }
 
+void click(QWidget* w, const char* button)
+{
+    QTest::mouseClick(child<QPushButton>(w, button), Qt::LeftButton);
+}
+
+// Clicks the entry, which focuses its list as a user's click does.
+void clickItem(QListWidget* l, const QString& caption)
+{
+    const auto found = l->findItems(caption, Qt::MatchExactly);
+    QVERIFY2(!found.isEmpty(), qPrintable(caption));
+    l->setFocus();
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(found.first()).center());
+    QCOMPARE(l->currentItem(), found.first());
+}
+
+void chooseCode(QComboBox* codes, const QString& code)
+{
+    codes->setCurrentIndex(codes->findText(code));
+    emit codes->textActivated(code);
+}
+
 }  // namespace
 
 class TstRights : public QObject {
@@ -92,6 +113,48 @@ private slots:
                        "begin select raise(abort, 'stop'); end");
         QVERIFY_THROWS_EXCEPTION(AppError, grants::grantAll(env.db, "zs"));
         QCOMPARE(rightsOf(env, "zs"), before);
+    }
+
+    // 全部授权, 撤消 and 全部撤消 through clicks; the super operator keeps its rights.
+    void windowGrantAllRevokeRevokeAll()
+    {
+        test::TestEnv env;
+        QVERIFY(!operators::addOperator(env.db, {"zs", "张三", "002"}, "1", "888888"));
+        Tyhsqglfm w(env.ctx, nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* codes = child<QComboBox>(&w, "ComboBox1");
+        auto* menus = child<QListWidget>(&w, "Look1");
+        auto* rights = child<QListWidget>(&w, "Look2");
+        chooseCode(codes, "zs");
+
+        click(&w, "sb2");  // disabled until a list of grantable rights is entered
+        QCOMPARE(env.count("yhqxb", "loginuser='zs'"), 0);
+        clickItem(menus, QStringLiteral("系统维护"));
+        click(&w, "sb2");
+        QCOMPARE(env.count("yhqxb", "loginuser='zs'"), 6 + 23);
+        QCOMPARE(rights->count(), 6 + 23);
+
+        clickItem(rights, QStringLiteral("操作记帐员管理"));
+        click(&w, "SB3");
+        QCOMPARE(env.count("yhqxb", "loginuser='zs'"), 6 + 23 - 1);
+        QCOMPARE(env.count("yhqxb", "loginuser='zs' and funcename='s_czygl'"), 0);
+        QCOMPARE(env.count("yhqxb", "loginuser='zs' and funcename='m_xtwh'"), 1);
+        QCOMPARE(rights->count(), 6 + 23 - 1);
+
+        click(&w, "SB4");
+        QCOMPARE(env.prompter.last(), QStringLiteral("message:用户权限删除成功！"));
+        QCOMPARE(env.count("yhqxb", "loginuser='zs'"), 0);
+        QCOMPARE(rights->count(), 0);
+
+        const qint64 adminRights = env.count("yhqxb", "loginuser='admin'");
+        chooseCode(codes, "admin");
+        clickItem(rights, QStringLiteral("数据备份恢复"));
+        env.prompter.clear();
+        click(&w, "SB3");
+        click(&w, "SB4");
+        QCOMPARE(env.prompter.texts(), (QStringList{grants::kSuperRefused, grants::kSuperRefused}));
+        QCOMPARE(env.count("yhqxb", "loginuser='admin'"), adminRights);
     }
 
     // The window: grant two commands by double-click and button, revoke one,

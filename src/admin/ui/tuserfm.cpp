@@ -196,7 +196,8 @@ void Tuserfm::deleteCurrent()
         m_ctx.prompter->information(refusal, kTip);
         return;
     }
-    reload();
+    // Answered No, the clicked operator stays the current one.
+    reload(r.isValid() ? r.asString("dm") : QString());
 }
 
 void Tuserfm::cancel()
@@ -227,7 +228,7 @@ void Tuserfm::save()
         }
     };
     auto refuse = [&](const operators::Refusal& r) {
-        if (r.message == QLatin1String("用户ID不能重复！"))
+        if (r.message == operators::kIdTaken)
             m_ctx.prompter->message(r.message);
         else
             m_ctx.prompter->information(r.message, kTip);
