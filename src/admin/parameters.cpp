@@ -47,23 +47,7 @@ void saveFeeSwitches(Tdbhouse& db, TGlobal& settings, bool feeByArea, bool print
     settings.SaveSettings();
 }
 
-const QString kLeadDaysRule = QStringLiteral("提前天数应为0到3650之间的整数！");
-
-std::optional<int> parseLeadDays(const QString& text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return 5;
-    for (const QChar c : t)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-    if (t.size() > 4)
-        return std::nullopt;
-    const int v = t.toInt();
-    if (v > 3650)
-        return std::nullopt;
-    return v;
-}
+const QString kLeadDaysRule = QStringLiteral("提前天数应为0到%1之间的整数！").arg(kMaxLeadDays);
 
 void saveLeadDays(Tdbhouse& db, TGlobal& settings, int days, const std::function<void(int, int)>& progress)
 {

@@ -25,8 +25,7 @@ void deleteLookup(Tdbhouse& db, qint64 iid);
 // unit prices of zf_sdfdjb go back to 0 and both switches are stored.
 void saveFeeSwitches(Tdbhouse& db, TGlobal& settings, bool feeByArea, bool printReadings);
 
-// Lead days typed: empty is 5; otherwise a whole number from 0 to 3650.
-std::optional<int> parseLeadDays(const QString& text);
+// Lead days typed are read with lk::parseLeadDays; this is the refusal.
 extern const QString kLeadDaysRule;
 // Writes bjts of every room and the alarm date of every let room (lease end
 // minus the lead days, null without a lease end) in one transaction, then

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QHash>
 #include <QSaveFile>
+#include <algorithm>
 
 namespace lk {
 
@@ -30,6 +31,17 @@ QString decodeIni(const QByteArray& bytes)
     return QString::fromUtf8(bytes);
 }
 }  // namespace
+
+std::optional<int> parseLeadDays(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return 5;
+    if (t.size() > 4 || std::any_of(t.begin(), t.end(), [](QChar c) { return c < u'0' || c > u'9'; }))
+        return std::nullopt;
+    const int v = t.toInt();
+    return v <= kMaxLeadDays ? std::optional<int>(v) : std::nullopt;
+}
 
 const QStringList& TGlobal::keyOrder()
 {
@@ -75,6 +87,7 @@ void TGlobal::LoadSettings()
 {
     QHash<QString, QString> judge, deploy;  // lower-case key -> value
     m_otherLines.clear();
+    m_otherDeployLines.clear();
     QFile f(iniFileName);
     if (f.open(QIODevice::ReadOnly)) {
         const QString text = decodeIni(f.readAll());
@@ -85,8 +98,10 @@ void TGlobal::LoadSettings()
             if (line.endsWith(QLatin1Char('\r')))
                 line.chop(1);
             const QString t = line.trimmed();
-            if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
-                section = t.mid(1, t.size() - 2).trimmed().toLower();
+            // A header may carry a comment after its closing bracket.
+            const int close = t.indexOf(QLatin1Char(']'));
+            if (t.startsWith(QLatin1Char('[')) && close > 0) {
+                section = t.mid(1, close - 1).trimmed().toLower();
                 if (section != QLatin1String("judge") && section != kDeploySection)
                     m_otherLines << line;
                 continue;
@@ -100,6 +115,9 @@ void TGlobal::LoadSettings()
                 auto& target = section == kDeploySection ? deploy : judge;
                 if (!target.contains(key))
                     target.insert(key, value);
+                // Deployment keys of later versions are written back as found.
+                if (section == kDeploySection && key != kInitPwdKey.toLower())
+                    m_otherDeployLines << line;
             } else if (!section.isEmpty() && !t.isEmpty()) {
                 m_otherLines << line;
             }
@@ -120,6 +138,9 @@ void TGlobal::LoadSettings()
     strautopath = read("strautopath", QString());
     strjczy = read("strjczy", "admin");
     ss_zjts = read("ss_zjts", "30");
+    // Lead days the parameters window would refuse are not taken from a file.
+    if (!parseLeadDays(ss_zjts))
+        ss_zjts = QStringLiteral("30");
     auto pit = deploy.constFind(kInitPwdKey.toLower());
     initialOperatorPassword = pit == deploy.constEnd() || pit->isEmpty() ? QStringLiteral("888888") : *pit;
 }
@@ -132,6 +153,8 @@ void TGlobal::SaveSettings()
         out += key + QLatin1Char('=') + withoutControlChars(*field(key)) + QLatin1Char('\n');
     out += QStringLiteral("\n[Deploy]\n") + kInitPwdKey + QLatin1Char('=')
            + withoutControlChars(initialOperatorPassword) + QLatin1Char('\n');
+    for (const QString& line : m_otherDeployLines)
+        out += line + QLatin1Char('\n');
     if (!m_otherLines.isEmpty())
         out += QLatin1Char('\n') + m_otherLines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 

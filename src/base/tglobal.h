@@ -2,7 +2,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace lk {
+
+// Rent reminder lead days (ss_zjts) as typed: empty means 5; otherwise a
+// whole number from 0 to kMaxLeadDays, else nothing.
+constexpr int kMaxLeadDays = 3650;
+std::optional<int> parseLeadDays(const QString& text);
 
 // The machine-local settings over the INI file beside the executable.
 // Read once at creation; every change is written at once with SaveSettings.
@@ -28,7 +35,8 @@ public:
 
 private:
     QString* field(const QString& key);
-    QStringList m_otherLines;  // sections other than Judge/Deploy, kept verbatim
+    QStringList m_otherLines;        // sections other than Judge/Deploy, kept verbatim
+    QStringList m_otherDeployLines;  // Deploy keys this version does not read
 };
 
 }  // namespace lk

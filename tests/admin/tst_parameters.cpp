@@ -37,6 +37,8 @@ private slots:
         QTest::newRow("empty is 5") << "" << true << 5;
         QTest::newRow("zero") << "0" << true << 0;
         QTest::newRow("ten") << " 10 " << true << 10;
+        QTest::newRow("highest") << "3650" << true << 3650;
+        QTest::newRow("one above") << "3651" << false << 0;
         QTest::newRow("fraction") << "2.5" << false << 0;
         QTest::newRow("negative") << "-1" << false << 0;
         QTest::newRow("word") << QStringLiteral("五") << false << 0;
@@ -118,6 +120,34 @@ private slots:
         QCOMPARE(env.settings->strdysd, QString("0"));
         QCOMPARE(env.scalar("select dfdj + sfdj from zf_sdfdjb"), QString("0"));
         QCOMPARE(env.prompter.last(), QStringLiteral("message:数据保存成功！"));
+    }
+
+    // The SMS switch, port and signature go to the settings file at once.
+    void smsSettingsReachTheFile()
+    {
+        test::TestEnv env;
+        TFormqtcs w(env.ctx, nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* sms = child<QCheckBox>(&w, "cbb2");
+        auto* port = child<QLineEdit>(&w, "Edit43");
+        auto reread = [&] { return std::make_unique<TGlobal>(env.settings->iniFileName); };
+        QTest::mouseClick(sms, Qt::LeftButton, {}, QPoint(6, sms->height() / 2));
+        QCOMPARE(reread()->strfdxr, QString("Y"));
+        port->clear();
+        QTest::mouseClick(child<QPushButton>(&w, "BitBtn41"), Qt::LeftButton);
+        QCOMPARE(env.prompter.last(), QStringLiteral("message:串口不能为空！"));
+        QCOMPARE(reread()->icom, QString("1"));
+        QTest::keyClicks(port, "3");
+        QTest::mouseClick(child<QPushButton>(&w, "BitBtn41"), Qt::LeftButton);
+        QCOMPARE(env.prompter.last(), QStringLiteral("message:设置成功！"));
+        child<QLineEdit>(&w, "Edit51")->setText(QStringLiteral("【栖木物业】"));
+        QTest::mouseClick(child<QPushButton>(&w, "BitBtn44"), Qt::LeftButton);
+        QTest::mouseClick(sms, Qt::LeftButton, {}, QPoint(6, sms->height() / 2));
+        const auto file = reread();
+        QCOMPARE(file->strfdxr, QString("N"));
+        QCOMPARE(file->icom, QString("3"));
+        QCOMPARE(file->strdxgg, QStringLiteral("【栖木物业】"));
     }
 
     void smsTestSend()

@@ -110,10 +110,67 @@ private slots:
         for (const QString& line : text.section("\n\n", 0, 0).split('\n').mid(1))
             if (!line.isEmpty())
                 keys << line.section('=', 0, 0);
-        QCOMPARE(keys, TGlobal::keyOrder());
-        QCOMPARE(keys.size(), 20);
+        const QStringList expected = {"server_name", "strfd",   "strzdjf",     "strlab1", "strlab2",
+                                      "strlab3",     "strlab4", "strlab5",     "strjfz",  "stryjezjf",
+                                      "str_server",  "strmj",   "strdysd",     "strfdxr", "strdxgg",
+                                      "icom",        "strdxnr", "strautopath", "strjczy", "ss_zjts"};
+        QCOMPARE(keys, expected);
         QVERIFY(text.contains("\nserver_name=\n"));
         QVERIFY(text.contains("\nstrjczy=zhang\n"));
+    }
+
+    // Lead days in the file are taken only where the parameters window would
+    // take them; others give the default.
+    void leadDaysFromTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("negative") << QByteArray("-5") << "30";
+        QTest::newRow("above the range") << QByteArray("3651") << "30";
+        QTest::newRow("fraction") << QByteArray("2.5") << "30";
+        QTest::newRow("word") << QByteArray("ten") << "30";
+        QTest::newRow("highest") << QByteArray("3650") << "3650";
+        QTest::newRow("zero") << QByteArray("0") << "0";
+        QTest::newRow("present but empty") << QByteArray("") << "";
+    }
+    void leadDaysFromTheFile()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, read);
+        QTemporaryDir d;
+        TGlobal g(write(d, "[Judge]\nss_zjts=" + stored + "\n"));
+        QCOMPARE(g.ss_zjts, read);
+    }
+
+    // Keys of [Deploy] belong to it alone, also under a header with a comment,
+    // and those this version does not know are written back.
+    void deployKeysStayInTheirSection()
+    {
+        QTemporaryDir d;
+        const QString p = write(d,
+                                "[Judge]\nstrjczy=zs\n"
+                                "[Deploy] ; set by the installer\nstrjczy=ls\nss_zjts=7\nstrautopath=/tmp/x\n"
+                                "InitialOperatorPassword=123456\nFutureKey=1\n"
+                                "[judge]\nicom=3\n");
+        {
+            TGlobal g(p);
+            QCOMPARE(g.strjczy, QString("zs"));
+            QCOMPARE(g.ss_zjts, QString("30"));
+            QCOMPARE(g.strautopath, QString());
+            QCOMPARE(g.icom, QString("3"));
+            QCOMPARE(g.initialOperatorPassword, QString("123456"));
+            g.SaveSettings();
+        }
+        TGlobal again(p);
+        QCOMPARE(again.strjczy, QString("zs"));
+        QCOMPARE(again.ss_zjts, QString("30"));
+        QCOMPARE(again.initialOperatorPassword, QString("123456"));
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        QVERIFY(text.contains("\n[Deploy]\nInitialOperatorPassword=123456\n"));
+        QCOMPARE(text.count("FutureKey=1\n"), 1);
+        QCOMPARE(text.count("strjczy="), 2);  // the Judge key and the Deploy line kept as found
     }
 
     void readOnlyFileRefusesSave()

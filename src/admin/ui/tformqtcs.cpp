@@ -268,7 +268,7 @@ void TFormqtcs::testSend()
 
 void TFormqtcs::saveLeadDays()
 {
-    const auto days = parameters::parseLeadDays(m_leadDays->text());
+    const auto days = parseLeadDays(m_leadDays->text());
     if (!days) {
         m_ctx.prompter->message(parameters::kLeadDaysRule);
         m_leadDays->setFocus();
