@@ -13,13 +13,40 @@ using lk::test::child;
 
 namespace {
 
-void fillBusinessData(test::TestEnv& env)
+// The tables the initialisation empties, and those that must keep their rows.
+const QStringList kEmptied = {"zf_fjb",   "zf_fjczbakb", "zf_fjsfhzb", "zf_fjsfmxb", "zf_fjsfmxlsb",
+                              "zf_fkxxb", "zf_sdb",      "zf_spjhb",   "zf_ydb"};
+const QStringList kKept = {"zf_sfxmb", "zf_fjfzszb", "zf_yzb", "zf_cwb",   "zf_cwsmb", "x_khqkmxb", "x_hkb",
+                           "x_khqkb",  "x_zyb",      "userk",  "yhqxb",    "fcd",      "scd",       "zf_dyszb",
+                           "zf_sdfdjb", "dd_ckwjb",  "zf_fjsfmxlsb2", "tb_khb", "tb_mxb"};
+
+QStringList allTables(test::TestEnv& env)
 {
-    for (const QString& t : maintenance::businessTables())
-        Query(env.db, "insert into " + t + (t == "zf_fjb" ? " (iid, fjbh) values (1, 'A1')" : " (iid) values (1)"))
-            .exec();
-    test::insertRow(env.db, "zf_cwb", {{"bz", QStringLiteral("收入")}});
-    test::insertRow(env.db, "zf_yzb", {{"yzxm", QStringLiteral("业主")}});
+    Query q(env.db, "select name from sqlite_master where type='table' and name not like 'sqlite%' order by name");
+    q.open();
+    QStringList out;
+    for (q.first(); !q.eof(); q.next())
+        out << q.asString("name");
+    return out;
+}
+
+// One more row in every table of the database.
+void fillEveryTable(test::TestEnv& env)
+{
+    for (const QString& t : allTables(env)) {
+        const QString values = t == "zf_fjb"  ? " (fjbh) values ('A1')"
+                               : t == "userk" ? " (dm, userid) values ('zs', '002')"
+                                              : " default values";
+        Query(env.db, "insert into " + t + values).exec();
+    }
+}
+
+QHash<QString, qint64> counts(test::TestEnv& env)
+{
+    QHash<QString, qint64> out;
+    for (const QString& t : allTables(env))
+        out.insert(t, env.count(t));
+    return out;
 }
 
 }  // namespace
@@ -28,37 +55,43 @@ class TstMaintenance : public QObject {
     Q_OBJECT
 
 private slots:
+    // Exactly the nine tables are emptied; every other table keeps its rows.
     void initialiseThroughWindow()
     {
         test::TestEnv env;
-        fillBusinessData(env);
-        const qint64 operators = env.count("userk"), items = env.count("zf_sfxmb");
+        fillEveryTable(env);
+        const QStringList tables = allTables(env);
+        for (const QString& t : kEmptied + kKept)
+            QVERIFY2(tables.contains(t), qPrintable(t));
+        const QHash<QString, qint64> before = counts(env);
         TFormxtcsh w(env.ctx, nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
         auto* init = child<QPushButton>(&w, "spSkinButton1");
         env.prompter.answers = {false};
-        init->click();
-        QCOMPARE(env.count("zf_fjb"), 1);
-        init->click();
+        QTest::mouseClick(init, Qt::LeftButton);
+        QCOMPARE(counts(env), before);
+        QTest::mouseClick(init, Qt::LeftButton);
         QCOMPARE(env.prompter.last(), QStringLiteral("message:数据清除成功！"));
-        for (const QString& t : maintenance::businessTables())
-            QCOMPARE(env.count(t), 0);
-        QCOMPARE(env.count("userk"), operators);
-        QCOMPARE(env.count("zf_sfxmb"), items);
-        QCOMPARE(env.count("zf_cwb"), 1);
-        QCOMPARE(env.count("zf_yzb"), 1);
+        for (const QString& t : tables) {
+            const qint64 expected = kEmptied.contains(t) ? 0 : before.value(t);
+            QVERIFY2(env.count(t) == expected, qPrintable(t));
+        }
+        for (const QString& t : kKept)
+            QVERIFY2(env.count(t) > 0, qPrintable(t));
     }
 
     void initialiseFailureDeletesNothing()
     {
         test::TestEnv env;
-        fillBusinessData(env);
+        fillEveryTable(env);
+        const QHash<QString, qint64> before = counts(env);
         // The last of the nine deletes fails.
         env.db.execRaw("create trigger stop before delete on zf_ydb begin select raise(abort, 'stop'); end");
         TFormxtcsh w(env.ctx, nullptr);
         child<QPushButton>(&w, "spSkinButton1")->click();
         QVERIFY(env.prompter.last().startsWith("error:"));
-        for (const QString& t : maintenance::businessTables())
-            QCOMPARE(env.count(t), 1);
+        QCOMPARE(counts(env), before);
     }
 
     void yearCleanup()
