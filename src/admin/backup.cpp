@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <cstdio>
 
 namespace lk::backup {
 
@@ -67,23 +66,6 @@ bool sameFile(const QString& a, const QString& b)
 QString inProgramFolder(const QString& path)
 {
     return QDir(programFolder()).absoluteFilePath(path);
-}
-
-bool renameOver(const QString& from, const QString& to)
-{
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
-// Copies to "<to>.part" and renames it over `to` once complete.
-bool copyWhole(const QString& from, const QString& to)
-{
-    const QString part = to + QStringLiteral(".part");
-    QFile::remove(part);
-    if (!QFile::copy(from, part) || QFileInfo(part).size() != QFileInfo(from).size() || !renameOver(part, to)) {
-        QFile::remove(part);
-        return false;
-    }
-    return true;
 }
 
 // Opens the connection again; the caller's data stays reachable.
@@ -159,7 +141,7 @@ BackupResult backupDatabase(Tdbhouse& db, const QString& folder)
         return {BackupOutcome::WrongFolder, {}};
 
     db.close();
-    const bool ok = copyWhole(live, target);
+    const bool ok = copyFileSafely(live, target);
     db.reopen();
     if (!ok)
         return {BackupOutcome::CopyFailed, {}};
@@ -169,6 +151,33 @@ BackupResult backupDatabase(Tdbhouse& db, const QString& folder)
 QString safetyCopyFile(const Tdbhouse& db)
 {
     return db.path() + QStringLiteral(".before-restore");
+}
+
+namespace {
+
+// The copy a restore takes aside beside the live file.
+QString restoreFile(const QString& live)
+{
+    return live + QStringLiteral(".restore");
+}
+
+}  // namespace
+
+void removeLeftovers(const QString& databaseFile, const QStringList& backupFolders)
+{
+    // A restore cut off before its swap: the live file is the old data.
+    QFile::remove(restoreFile(databaseFile));
+    const QString name = QFileInfo(databaseFile).fileName();
+    QStringList folders{QFileInfo(databaseFile).absolutePath()};
+    for (const QString& f : backupFolders)
+        if (!f.trimmed().isEmpty())
+            folders << inProgramFolder(f.trimmed());
+    // Only copies this program was writing: "<name>.part", "yyyymmddhh<name>.part", ...
+    for (const QString& folder : folders) {
+        QDir dir(folder);
+        for (const QString& part : dir.entryList({QStringLiteral("*") + name + QStringLiteral("*.part")}, QDir::Files))
+            dir.remove(part);
+    }
 }
 
 RestoreOutcome restoreDatabase(Tdbhouse& db, const QString& file)
@@ -183,8 +192,8 @@ RestoreOutcome restoreDatabase(Tdbhouse& db, const QString& file)
         return RestoreOutcome::LiveFile;
 
     // The copy aside sits beside the live file, so that the swap is a rename.
-    const QString incoming = live + QStringLiteral(".restore");
-    if (!copyWhole(source, incoming))
+    const QString incoming = restoreFile(live);
+    if (!copyFileSafely(source, incoming))
         return RestoreOutcome::Failed;
     if (!isSoundBackup(db, incoming)) {
         QFile::remove(incoming);
@@ -193,12 +202,7 @@ RestoreOutcome restoreDatabase(Tdbhouse& db, const QString& file)
 
     db.close();
     const QString safety = safetyCopyFile(db);
-    if (!copyWhole(live, safety)) {
-        QFile::remove(incoming);
-        reopenQuietly(db);
-        return RestoreOutcome::Failed;
-    }
-    if (!renameOver(incoming, live)) {
+    if (!copyFileSafely(live, safety) || !renameSafely(incoming, live)) {
         QFile::remove(incoming);
         reopenQuietly(db);
         return RestoreOutcome::Failed;
@@ -207,8 +211,7 @@ RestoreOutcome restoreDatabase(Tdbhouse& db, const QString& file)
         db.reopen();
     } catch (const std::exception&) {
         // Back to the data as it was.
-        if (QFile::copy(safety, live + QStringLiteral(".back")))
-            renameOver(live + QStringLiteral(".back"), live);
+        copyFileSafely(safety, live);
         reopenQuietly(db);
         return RestoreOutcome::Failed;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Manual backup of the database file and restore from such a copy.
 #include <QString>
+#include <QStringList>
 
 namespace lk {
 class Tdbhouse;
@@ -24,8 +25,8 @@ QString message(BackupOutcome o);
 
 // Copies the database into `folder` under its own file name, replacing an
 // older copy there. The folder is created (one level) when missing. The copy
-// goes to a temporary name and is renamed when complete; the connection is
-// closed meanwhile and always opened again.
+// goes to a temporary name, is flushed to the disk and renamed when complete;
+// the connection is closed meanwhile and always opened again.
 BackupResult backupDatabase(Tdbhouse& db, const QString& folder);
 
 enum class RestoreOutcome {
@@ -40,6 +41,11 @@ QString message(RestoreOutcome o);
 
 // The safety copy of the live file a restore leaves behind.
 QString safetyCopyFile(const Tdbhouse& db);
+
+// Removes what a copy cut off by a crash or power cut left behind: the copy
+// a restore had taken aside, and part files of copies of the database in its
+// folder and in the backup folders. Run before the database is opened.
+void removeLeftovers(const QString& databaseFile, const QStringList& backupFolders);
 
 // Replaces the live database by the copy in `file`: the copy is taken aside,
 // opened with the database key, checked (integrity and tables), the live file

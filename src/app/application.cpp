@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "admin/backup.h"
 #include "charging/ui/tformfjsf.h"
 #include "leasing/ui/tformtzgl.h"
 #include "leasing/ui/tformxzgl.h"
@@ -23,6 +24,7 @@
 #include <QLocale>
 #include <QScreen>
 #include <QTranslator>
+#include <cstdio>
 #include <memory>
 
 namespace lk {
@@ -38,12 +40,17 @@ QByteArray databaseKey()
     QFile f(path);
     if (!f.exists()) {
         // A program folder named with --home may not exist yet.
-        if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !f.open(QIODevice::WriteOnly))
+        if (!QDir().mkpath(QFileInfo(path).absolutePath())
+            || !f.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly))
             throw AppError(QStringLiteral("data error"));
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         f.write(kDefaultDatabaseKey);
         f.write("\n");
         f.close();
+    } else if (f.permissions() & ~(kOwnerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) {
+        // A key others can read opens the database for them.
+        if (f.setPermissions(kOwnerOnly))
+            std::fprintf(stderr, "lodgekeel: key file %s was open to others; its mode is now 0600\n",
+                         QFile::encodeName(path).constData());
     }
     if (!f.open(QIODevice::ReadOnly))
         throw AppError(QStringLiteral("data error"));
@@ -52,6 +59,7 @@ QByteArray databaseKey()
 
 void openDatabase(Tdbhouse& db, const TGlobal& settings)
 {
+    backup::removeLeftovers(databaseFile(), {backup::defaultBackupFolder(), settings.strautopath});
     db.open(databaseFile(), databaseKey(), settings.initialOperatorPassword);
 }
 

@@ -177,7 +177,8 @@ void Tloginfm::login()
                 ok = true;
                 code = q.asString("dm");
                 userId = q.asString("userid");
-                noteCheckedPassword(db, q.asInt("iid"), Edit2->text(), m_ctx.settings->initialOperatorPassword);
+                passwordAccepted(db, q.asInt("iid"), q.asString("pd"), Edit2->text(),
+                                 m_ctx.settings->initialOperatorPassword);
             }
         }
     }

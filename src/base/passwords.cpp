@@ -35,4 +35,15 @@ bool verifyPassword(const QString& stored, const QString& plain)
     return crypto_pwhash_str_verify(s.constData(), p.constData(), p.size()) == 0;
 }
 
+bool needsRehash(const QString& stored)
+{
+    ensureSodium();
+    if (!stored.startsWith(QLatin1String("$argon2id$")))
+        return true;
+    const QByteArray s = stored.toLatin1();
+    return crypto_pwhash_str_needs_rehash(s.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                          crypto_pwhash_MEMLIMIT_INTERACTIVE)
+           != 0;
+}
+
 }  // namespace lk

@@ -2,6 +2,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace lk {
 
@@ -52,6 +55,69 @@ QString plainFileName(const QString& name)
         return QString();
     n.remove(QChar(0));
     return n;
+}
+
+namespace {
+
+bool syncPath(const QString& path, int flags)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+QString folderOf(const QString& file)
+{
+    return QFileInfo(file).absolutePath();
+}
+
+}  // namespace
+
+bool syncFile(const QString& path)
+{
+    return syncPath(path, O_RDONLY);
+}
+
+bool syncFolder(const QString& folder)
+{
+    return syncPath(folder, O_RDONLY | O_DIRECTORY);
+}
+
+bool renameSafely(const QString& from, const QString& to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        return false;
+    // Either name is whole after a power cut; the flush makes the new one last.
+    syncFolder(folderOf(to));
+    return true;
+}
+
+bool copyFileSafely(const QString& from, const QString& to, const std::function<bool(const QString&)>& accept)
+{
+    const QString part = to + QStringLiteral(".part");
+    QFile::remove(part);
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    bool ok = false;
+    {
+        QFile out(part);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly))
+            return false;
+        ok = true;
+        while (ok && !in.atEnd()) {
+            const QByteArray chunk = in.read(1 << 20);
+            ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+        }
+        ok = ok && out.flush() && ::fsync(out.handle()) == 0 && out.size() == in.size();
+    }
+    ok = ok && (!accept || accept(part)) && syncFolder(folderOf(to)) && renameSafely(part, to);
+    if (!ok)
+        QFile::remove(part);
+    return ok;
 }
 
 }  // namespace lk

@@ -1,5 +1,7 @@
 #pragma once
+#include <QFileDevice>
 #include <QString>
+#include <functional>
 
 namespace lk {
 
@@ -16,5 +18,23 @@ QString settingsFile();     // lodgekeel.ini
 // Reduces a stored or typed name to a plain file name (no folders, no "..").
 // Returns "" when nothing usable is left.
 QString plainFileName(const QString& name);
+
+// The database, its copies and the key file are readable by their owner only.
+constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Flush a written file, or a folder's entries, to the disk.
+bool syncFile(const QString& path);
+bool syncFolder(const QString& folder);
+
+// Copies `from` over `to` so that a crash or power cut leaves either the old
+// `to` or the whole copy: the copy is written to "<to>.part" (owner-only),
+// flushed to the disk with its folder, checked by `accept` when given, and
+// only then renamed over `to`; the folder is flushed again. On failure the
+// part file is removed and `to` is untouched.
+bool copyFileSafely(const QString& from, const QString& to,
+                    const std::function<bool(const QString& part)>& accept = {});
+// Renames `from` over `to` and flushes the folder, so the rename holds;
+// false when the rename failed.
+bool renameSafely(const QString& from, const QString& to);
 
 }  // namespace lk

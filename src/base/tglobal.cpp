@@ -1,5 +1,6 @@
 #include "base/tglobal.h"
 #include "base/errors.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "base/words.h"
 #include <QStringDecoder>
@@ -161,8 +162,12 @@ void TGlobal::SaveSettings()
     // A file the office marked read-only stays untouched, even for root.
     if (QFile::exists(iniFileName) && !(QFile::permissions(iniFileName) & QFileDevice::WriteOwner))
         throw AppError(QStringLiteral("无法保存设置文件“%1”：文件是只读的").arg(iniFileName));
+    // A new file is the owner's alone: it holds the initial operator password.
+    // An existing one keeps the mode the office gave it.
+    const bool isNew = !QFile::exists(iniFileName);
     QSaveFile f(iniFileName);
-    if (!f.open(QIODevice::WriteOnly) || f.write(out.toUtf8()) < 0 || !f.commit())
+    if (!f.open(QIODevice::WriteOnly) || (isNew && !f.setPermissions(kOwnerOnly)) || f.write(out.toUtf8()) < 0
+        || !f.commit())
         throw AppError(QStringLiteral("无法保存设置文件“%1”：%2").arg(iniFileName, f.errorString()));
 }
 

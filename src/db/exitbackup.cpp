@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cstdio>
 
 namespace lk {
 
@@ -21,17 +20,12 @@ QString exitBackup(const QString& databaseFile, const QString& backupFolder, con
         return QString();
     const QString target = dir.filePath(now.toString(QStringLiteral("yyyyMMddHH"))
                                         + QFileInfo(databaseFile).fileName());
-    const QString temp = target + QStringLiteral(".part");
-    QFile::remove(temp);
-    if (!QFile::copy(databaseFile, temp)) {
-        QFile::remove(temp);
+    // The hour's copy is replaced only by one that opens and passes a check.
+    const auto sound = [&](const QString& part) {
+        return QFileInfo(part).size() == QFileInfo(databaseFile).size() && Tdbhouse::isSoundFile(part, key);
+    };
+    if (!copyFileSafely(databaseFile, target, sound))
         return QString();
-    }
-    if (QFileInfo(temp).size() != QFileInfo(databaseFile).size() || !Tdbhouse::isSoundFile(temp, key)
-        || std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
-        QFile::remove(temp);
-        return QString();
-    }
     return target;
 }
 

@@ -20,12 +20,17 @@ void storeOperatorPassword(Tdbhouse& db, const QString& dm, const QString& plain
         .exec();
 }
 
-void noteCheckedPassword(Tdbhouse& db, qint64 iid, const QString& plain, const QString& initialPassword)
+void passwordAccepted(Tdbhouse& db, qint64 iid, const QString& stored, const QString& plain,
+                      const QString& initialPassword)
 {
+    Transaction t(db);
+    if (needsRehash(stored))
+        Query(db, "update userk set pd = :pd where iid = :iid").bind("pd", hashPassword(plain)).bindInt("iid", iid).exec();
     Query(db, "update userk set cskl = :cskl where iid = :iid and cskl <> :cskl")
         .bindBool("cskl", plain == initialPassword)
         .bindInt("iid", iid)
         .exec();
+    t.commit();
 }
 
 }  // namespace lk

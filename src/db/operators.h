@@ -11,9 +11,11 @@ class Tdbhouse;
 bool initialPasswordInUse(Tdbhouse& db);
 // Stores a new password of the operator with code dm: its hash and the flag.
 void storeOperatorPassword(Tdbhouse& db, const QString& dm, const QString& plain, const QString& initialPassword);
-// After a login that checked plain against the operator's stored hash: keeps
-// the flag right (e.g. after the initial password setting changed) without
-// another hash.
-void noteCheckedPassword(Tdbhouse& db, qint64 iid, const QString& plain, const QString& initialPassword);
+// After a login that checked plain against the operator's stored password:
+// a stored text that is no hash of today's kind (plain digits of an older or
+// restored database) is replaced by the hash, and the flag kept right (e.g.
+// after the initial password setting changed), in one transaction.
+void passwordAccepted(Tdbhouse& db, qint64 iid, const QString& stored, const QString& plain,
+                      const QString& initialPassword);
 
 }  // namespace lk

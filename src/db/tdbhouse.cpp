@@ -1,5 +1,6 @@
 #include "db/tdbhouse.h"
 #include "db/schema.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "base/words.h"
 #include <QDir>
@@ -722,8 +723,12 @@ void Tdbhouse::open(const QString& path, const QByteArray& key, const QString& i
     if (key.isEmpty())
         throw DbError(QStringLiteral("data error"));
     const bool existed = QFileInfo::exists(path);
-    if (!existed)
+    if (!existed) {
+        // Made owner-only before SQLite writes to it (its journal takes the
+        // same mode); an empty file opens as an empty database.
         QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile(path).open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly);
+    }
     sqlite3* db = nullptr;
     const auto fail = [&] {
         sqlite3_close(db);

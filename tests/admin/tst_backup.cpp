@@ -1,7 +1,10 @@
 // Backup and restore of the database file.
 #include "admin/backup.h"
 #include "admin/ui/tformxtbf.h"
+#include "app/application.h"
+#include "app/tloginfm.h"
 #include "base/paths.h"
+#include "db/exitbackup.h"
 #include "support/fakes.h"
 #include "support/modal.h"
 #include <QDir>
@@ -27,6 +30,27 @@ QString roomName(test::TestEnv& env)
 QStringList dataFolder(test::TestEnv& env)
 {
     return QDir(env.path("dat")).entryList(QDir::Files);
+}
+
+QFileDevice::Permissions modeOf(const QString& file)
+{
+    return QFile::permissions(file) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// Damages one page of the file in the middle, as a failing disk would.
+void damagePage(const QString& file, qint64 page)
+{
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.seek((page - 1) * 4096 + 2000));
+    f.write(QByteArray(64, '\x5a'));
 }
 
 }  // namespace
@@ -165,6 +189,140 @@ private slots:
         QCOMPARE(backup::restoreDatabase(env.db, env.path("mine/qmtdemo.db")), RestoreOutcome::NotAllowed);
     }
 
+    // A copy that opens with the key and has every table, but whose index is
+    // damaged, is no backup: the live data stays.
+    void restoreRefusesADamagedCopy_data()
+    {
+        QTest::addColumn<bool>("brokenPage");
+        QTest::newRow("a page of the index overwritten") << true;
+        QTest::newRow("the index out of step with its table") << false;
+    }
+    void restoreRefusesADamagedCopy()
+    {
+        QFETCH(bool, brokenPage);
+        test::TestEnv env;
+        {
+            Transaction t(env.db);
+            for (int i = 0; i < 200; ++i)
+                test::insertRow(env.db, "zf_fjb", {{"fjbh", QString("A%1").arg(i)}, {"fjmc", QString("B%1").arg(i)}});
+            t.commit();
+        }
+        QCOMPARE(backup::backupDatabase(env.db, env.path("mine")).outcome, BackupOutcome::Done);
+        const QString copy = env.path("mine/qmtdemo.db");
+        const qint64 indexPage =
+            env.scalar("select rootpage from sqlite_master where name='ux_zf_fjb_fjbh'").toLongLong();
+        QVERIFY(indexPage > 1);
+        if (brokenPage) {
+            damagePage(copy, indexPage);
+        } else {
+            // The index is said to hold another column than the one it was built on.
+            Tdbhouse edit;
+            edit.open(copy, "test-key");
+            edit.execRaw("PRAGMA writable_schema=ON");
+            edit.execRaw("update sqlite_master set sql='create unique index ux_zf_fjb_fjbh on zf_fjb(fjmc)'"
+                         " where name='ux_zf_fjb_fjbh'");
+        }
+        {
+            Tdbhouse check;  // still opens, with all its tables
+            check.open(copy, "test-key");
+            QCOMPARE(Query(check, "select count(*) as n from sqlite_master where type='table'").open().asInt("n"),
+                     Query(env.db, "select count(*) as n from sqlite_master where type='table'").open().asInt("n"));
+        }
+        Query(env.db, "update zf_fjb set fjmc='改过'").exec();
+        QCOMPARE(backup::restoreDatabase(env.db, copy), RestoreOutcome::NotABackup);
+        QVERIFY(env.db.isOpen());
+        QCOMPARE(env.count("zf_fjb", "fjmc='改过'"), 200);
+        QCOMPARE(dataFolder(env), QStringList{"qmtdemo.db"});
+    }
+
+    // A database whose passwords are stored in clear (an older office's copy):
+    // restored, the operator logs in with it, the stored text becomes a hash,
+    // and the tables read as before.
+    void restoredClearPasswordIsHashedAtLogin()
+    {
+        test::TestEnv env;
+        test::insertRow(env.db, "zf_fjb", {{"fjbh", "A1"}, {"fjmc", QStringLiteral("原名")}});
+        Query(env.db, "update userk set pd='4321', cskl=0 where dm='admin'").exec();
+        QCOMPARE(backup::backupDatabase(env.db, env.path("old")).outcome, BackupOutcome::Done);
+        Query(env.db, "update zf_fjb set fjmc='改过'").exec();
+        QCOMPARE(backup::restoreDatabase(env.db, env.path("old/qmtdemo.db")), RestoreOutcome::Done);
+        QCOMPARE(env.scalar("select pd from userk where dm='admin'"), QString("4321"));
+
+        for (int round = 0; round < 2; ++round) {  // the second time against the hash
+            env.db.loginOk = false;
+            Tloginfm login(env.ctx);
+            login.show();
+            login.Edit1->setText("admin");
+            login.Edit2->setText("4321");
+            QTest::mouseClick(child<QPushButton>(&login, "spSkinButton3"), Qt::LeftButton);
+            QVERIFY(env.db.loginOk);
+            const QString stored = env.scalar("select pd from userk where dm='admin'");
+            QVERIFY2(stored.startsWith("$argon2id$"), qPrintable(stored));
+        }
+        QCOMPARE(roomName(env), QStringLiteral("原名"));
+        // A wrong password stays wrong, and changes nothing.
+        const QString hash = env.scalar("select pd from userk where dm='admin'");
+        env.db.loginOk = false;
+        Tloginfm login(env.ctx);
+        login.show();
+        login.Edit1->setText("admin");
+        login.Edit2->setText("1234");
+        QTest::mouseClick(child<QPushButton>(&login, "spSkinButton3"), Qt::LeftButton);
+        QVERIFY(!env.db.loginOk);
+        QCOMPARE(env.scalar("select pd from userk where dm='admin'"), hash);
+    }
+
+    // Backups, the safety copy and a restored file are the owner's alone,
+    // whatever the mode of the copy restored from.
+    void copiesAreOwnerOnly()
+    {
+        test::TestEnv env;
+        const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+        const auto r = backup::backupDatabase(env.db, env.path("mine"));
+        QCOMPARE(r.outcome, BackupOutcome::Done);
+        QCOMPARE(modeOf(r.file), ownerOnly);
+        QVERIFY(QFile::setPermissions(r.file, ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        QCOMPARE(backup::restoreDatabase(env.db, r.file), RestoreOutcome::Done);
+        QCOMPARE(modeOf(env.db.path()), ownerOnly);
+        QCOMPARE(modeOf(backup::safetyCopyFile(env.db)), ownerOnly);
+        const QString file = env.db.path();
+        env.db.close();
+        const QString hourly = exitBackup(file, "backup", QDateTime(QDate(2024, 5, 1), QTime(17, 45)), "test-key");
+        QCOMPARE(hourly, env.path("backup/2024050117qmtdemo.db"));
+        QCOMPARE(modeOf(hourly), ownerOnly);
+        QCOMPARE(QDir(env.path("backup")).entryList(QDir::Files), QStringList{"2024050117qmtdemo.db"});
+    }
+
+    // What a copy cut off by a crash left behind is gone at the next start;
+    // finished copies and other files stay.
+    void leftoversOfACutOffCopyAreRemovedAtStart()
+    {
+        test::TestEnv env;
+        test::insertRow(env.db, "zf_fjb", {{"fjbh", "A1"}, {"fjmc", QStringLiteral("原名")}});
+        const QString live = env.db.path();
+        env.db.close();
+        env.settings->strautopath = env.path("auto");
+        QDir().mkpath(env.path("auto"));
+        QDir().mkpath(env.path("backup"));
+        const QStringList leftovers = {"dat/qmtdemo.db.restore", "dat/qmtdemo.db.restore.part",
+                                       "dat/qmtdemo.db.before-restore.part", "backup/2024050117qmtdemo.db.part",
+                                       "auto/2024050118qmtdemo.db.part", "auto/qmtdemo.db.part"};
+        const QStringList kept = {"dat/qmtdemo.db.before-restore", "backup/2024050116qmtdemo.db",
+                                  "auto/notes.part", "dat/other.part"};
+        for (const QString& f : leftovers + kept)
+            writeFile(env.path(f), "x");
+        writeFile(databaseKeyFile(), "test-key\n");
+        QFile::setPermissions(databaseKeyFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        openDatabase(env.db, *env.settings);
+        QVERIFY(env.db.isOpen());
+        QCOMPARE(env.db.path(), live);
+        QCOMPARE(roomName(env), QStringLiteral("原名"));
+        for (const QString& f : leftovers)
+            QVERIFY2(!QFileInfo::exists(env.path(f)), qPrintable(f));
+        for (const QString& f : kept)
+            QVERIFY2(QFileInfo::exists(env.path(f)), qPrintable(f));
+    }
+
     void window()
     {
         test::TestEnv env;
@@ -174,7 +332,7 @@ private slots:
             w.show();
             QVERIFY(!child<QPushButton>(&w, "spb2")->isVisible());
             QVERIFY(!child<QRadioButton>(&w, "rb3")->isVisible());
-            QCOMPARE(env.settings->strautopath, QDir::toNativeSeparators(backup::defaultBackupFolder()));
+            QCOMPARE(env.settings->strautopath, QDir::toNativeSeparators(env.path("backup")));
         }
         env.db.currentOperatorCode = " Admin ";
         test::insertRow(env.db, "zf_fjb", {{"fjbh", "A1"}, {"fjmc", QStringLiteral("原名")}});

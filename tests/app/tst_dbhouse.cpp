@@ -8,8 +8,21 @@
 #include <QFile>
 #include <QtTest>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cstdio>
 
 using namespace lk;
+
+namespace {
+
+int fileMode(const QString& f)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(f).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+}  // namespace
 
 class TstDbhouse : public QObject {
     Q_OBJECT
@@ -213,11 +226,62 @@ private slots:
         QTemporaryDir d;
         setProgramFolder(d.path() + "/new/office");
         QCOMPARE(databaseKey(), QByteArray("qmt-lodgekeel-2026"));
+        QCOMPARE(fileMode(databaseKeyFile()), 0600);
         TGlobal settings(settingsFile());
         Tdbhouse db;
         openDatabase(db, settings);
         QVERIFY(db.isOpen());
         QVERIFY(QFile::exists(d.path() + "/new/office/dat/qmtdemo.db"));
+    }
+
+    // The key file, the settings file, the database and its journal are the
+    // owner's alone, also under a permissive umask; a key file others can
+    // read is closed at start with one line on stderr.
+    void filesAreOwnerOnly()
+    {
+        const mode_t oldMask = ::umask(022);
+        QTemporaryDir d;
+        setProgramFolder(d.path());
+        QFile key(databaseKeyFile());
+        QVERIFY(key.open(QIODevice::WriteOnly));
+        key.write("office-key\n");
+        key.close();
+        QVERIFY(QFile::setPermissions(databaseKeyFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                              | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        QTemporaryFile err;
+        QVERIFY(err.open());
+        std::fflush(stderr);
+        const int saved = ::dup(2);
+        ::dup2(err.handle(), 2);
+        TGlobal settings(settingsFile());
+        settings.SaveSettings();
+        Tdbhouse db;
+        openDatabase(db, settings);
+        databaseKey();  // a second start: nothing more to say
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+        ::umask(oldMask);
+        QFile errors(err.fileName());
+        QVERIFY(errors.open(QIODevice::ReadOnly));
+        const QString said = QString::fromUtf8(errors.readAll());
+        QCOMPARE(said.count('\n'), 1);
+        QVERIFY(said.contains(databaseKeyFile()) && said.contains("0600"));
+        QCOMPARE(databaseKey(), QByteArray("office-key"));
+
+        QCOMPARE(fileMode(databaseKeyFile()), 0600);
+        QCOMPARE(fileMode(settingsFile()), 0600);
+        QCOMPARE(fileMode(databaseFile()), 0600);
+        {
+            Transaction t(db);  // a write in progress has its journal
+            Query(db, "insert into zf_fjb (fjbh) values ('J1')").exec();
+            QCOMPARE(fileMode(databaseFile() + "-journal"), 0600);
+        }
+        // A settings file the office made readable keeps its mode.
+        QVERIFY(QFile::setPermissions(settingsFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                          | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        settings.SaveSettings();
+        QCOMPARE(fileMode(settingsFile()), 0644);
     }
 
     void databaseFileIsEncryptedAndKeyChecked()
