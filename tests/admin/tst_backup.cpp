@@ -44,6 +44,18 @@ void writeFile(const QString& path, const QByteArray& bytes)
     f.write(bytes);
 }
 
+// Logs "admin" in through the login dialog's button; true when it accepted.
+bool logsIn(test::TestEnv& env, const QString& password)
+{
+    env.db.loginOk = false;
+    Tloginfm login(env.ctx);
+    login.show();
+    login.Edit1->setText("admin");
+    login.Edit2->setText(password);
+    QTest::mouseClick(child<QPushButton>(&login, "spSkinButton3"), Qt::LeftButton);
+    return env.db.loginOk;
+}
+
 // Damages one page of the file in the middle, as a failing disk would.
 void damagePage(const QString& file, qint64 page)
 {
@@ -249,26 +261,14 @@ private slots:
         QCOMPARE(env.scalar("select pd from userk where dm='admin'"), QString("4321"));
 
         for (int round = 0; round < 2; ++round) {  // the second time against the hash
-            env.db.loginOk = false;
-            Tloginfm login(env.ctx);
-            login.show();
-            login.Edit1->setText("admin");
-            login.Edit2->setText("4321");
-            QTest::mouseClick(child<QPushButton>(&login, "spSkinButton3"), Qt::LeftButton);
-            QVERIFY(env.db.loginOk);
+            QVERIFY(logsIn(env, "4321"));
             const QString stored = env.scalar("select pd from userk where dm='admin'");
             QVERIFY2(stored.startsWith("$argon2id$"), qPrintable(stored));
         }
         QCOMPARE(roomName(env), QStringLiteral("原名"));
         // A wrong password stays wrong, and changes nothing.
         const QString hash = env.scalar("select pd from userk where dm='admin'");
-        env.db.loginOk = false;
-        Tloginfm login(env.ctx);
-        login.show();
-        login.Edit1->setText("admin");
-        login.Edit2->setText("1234");
-        QTest::mouseClick(child<QPushButton>(&login, "spSkinButton3"), Qt::LeftButton);
-        QVERIFY(!env.db.loginOk);
+        QVERIFY(!logsIn(env, "1234"));
         QCOMPARE(env.scalar("select pd from userk where dm='admin'"), hash);
     }
 
