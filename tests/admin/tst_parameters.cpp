@@ -141,8 +141,10 @@ private slots:
         QTest::keyClicks(port, "3");
         QTest::mouseClick(child<QPushButton>(&w, "BitBtn41"), Qt::LeftButton);
         QCOMPARE(env.prompter.last(), QStringLiteral("message:设置成功！"));
+        QCOMPARE(reread()->icom, QString("3"));
         child<QLineEdit>(&w, "Edit51")->setText(QStringLiteral("【栖木物业】"));
         QTest::mouseClick(child<QPushButton>(&w, "BitBtn44"), Qt::LeftButton);
+        QCOMPARE(reread()->strdxgg, QStringLiteral("【栖木物业】"));
         QTest::mouseClick(sms, Qt::LeftButton, {}, QPoint(6, sms->height() / 2));
         const auto file = reread();
         QCOMPARE(file->strfdxr, QString("N"));
