@@ -245,8 +245,8 @@ private slots:
         TestEnv env;
         addRoom(env, "101");
         MeterInput in = reading("水费", "5", "9", "3");
-        QHash<QString, QString*> f{{"item", &in.item},    {"fjbh", &in.fjbh},   {"previous", &in.previous},
-                                   {"year", &in.year},    {"month", &in.month}, {"price", &in.price},
+        QHash<QString, QString*> f{{"item", &in.item},     {"fjbh", &in.fjbh},      {"previous", &in.previous},
+                                   {"year", &in.year},     {"month", &in.month},    {"price", &in.price},
                                    {"amount", &in.amount}, {"current", &in.current}};
         *f.value(field) = value;
         const MeterSaveResult r = saveMeterReading(env.db, in, "admin", QDate(2024, 5, 3));

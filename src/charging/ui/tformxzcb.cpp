@@ -228,10 +228,10 @@ QWidget* TFormxzcb::widgetOf(MeterField f) const
 
 bool TFormxzcb::save()
 {
-    const MeterSaveResult r =
-        saveMeterReading(*m_ctx.db, input(), m_ctx.db->currentOperatorCode, m_ctx.clock->today(), [this] {
-            return m_ctx.prompter->ask(QStringLiteral("本次读数小于上次读数，用量为负数，确定要保存吗？"));
-        });
+    const MeterSaveResult r = saveMeterReading(*m_ctx.db, input(), m_ctx.db->currentOperatorCode, m_ctx.clock->today(),
+                                               [this] {
+        return m_ctx.prompter->ask(QStringLiteral("本次读数小于上次读数，用量为负数，确定要保存吗？"));
+    });
     if (r.saved == MeterSaved::Cancelled)
         return false;
     if (r.refusal) {

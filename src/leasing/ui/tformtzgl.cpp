@@ -19,7 +19,8 @@ namespace lk {
 using namespace leasing;
 
 TFormtzgl::TFormtzgl(AppContext& ctx, QWidget* parent)
-    : LeaseDialogBase(ctx, parent, QStringLiteral("Edit17"), LeasePolicy{.rentOnlyByButton = true, .negativeDueWaits = true}),
+    : LeaseDialogBase(ctx, parent, QStringLiteral("Edit17"),
+                      LeasePolicy{.rentOnlyByButton = true, .negativeDueWaits = true}),
       m_deposit(m_powerReading), m_total(m_waterReading)
 {
     setObjectName(QStringLiteral("TFormtzgl"));
