@@ -56,6 +56,15 @@ void addPaid(TestEnv& env, const QString& fymc, int nf, int yf, double cur, doub
                {"ssqy", "A区"}});
 }
 
+// The reading dialog, shown, on room 101 with the item chosen.
+void chooseRoomAndItem(TFormxzcb& dlg, const QString& item)
+{
+    dlg.show();
+    child<QLineEdit>(&dlg, "editfjbh")->setText("101");
+    child<QLineEdit>(&dlg, "editfjmc")->setText("房101");
+    child<QComboBox>(&dlg, "ComboBox1")->setCurrentText(item);
+}
+
 }  // namespace
 
 class TestMeters : public QObject {
@@ -299,9 +308,7 @@ private slots:
         addRoom(env, "101", {{"dbds", 77.0}, {"sbds", 66.0}});
         addPaid(env, item, 2025, 1, 200, 0.7, 10);
         TFormxzcb dlg(env.ctx, nullptr);
-        child<QLineEdit>(&dlg, "editfjbh")->setText("101");
-        child<QLineEdit>(&dlg, "editfjmc")->setText("房101");
-        child<QComboBox>(&dlg, "ComboBox1")->setCurrentText(item);
+        chooseRoomAndItem(dlg, item);
         QCOMPARE(child<QLineEdit>(&dlg, "Edit4")->text(), QString());
         QTEST(child<QLineEdit>(&dlg, "Edit7")->text(), "price");
         QTest::keyClicks(child<QLineEdit>(&dlg, "Edit4"), "100");
@@ -323,10 +330,7 @@ private slots:
         TestEnv env;
         addRoom(env, "101");
         TFormxzcb dlg(env.ctx, nullptr);
-        dlg.show();
-        child<QLineEdit>(&dlg, "editfjbh")->setText("101");
-        child<QLineEdit>(&dlg, "editfjmc")->setText("房101");
-        child<QComboBox>(&dlg, "ComboBox1")->setCurrentText("电费");
+        chooseRoomAndItem(dlg, "电费");
         QLineEdit* previous = child<QLineEdit>(&dlg, "Edit4");
         QLineEdit* current = child<QLineEdit>(&dlg, "Edit5");
         previous->setText("150");
@@ -381,10 +385,7 @@ private slots:
         TestEnv env;
         addRoom(env, "101");
         TFormxzcb dlg(env.ctx, nullptr);
-        dlg.show();
-        child<QLineEdit>(&dlg, "editfjbh")->setText("101");
-        child<QLineEdit>(&dlg, "editfjmc")->setText("房101");
-        child<QComboBox>(&dlg, "ComboBox1")->setCurrentText("水费");
+        chooseRoomAndItem(dlg, "水费");
         child<QLineEdit>(&dlg, "Edit4")->setText("100");
         QTest::keyClicks(child<QLineEdit>(&dlg, "Edit7"), "1");  // an amount to be left behind
         QTest::keyClicks(child<QLineEdit>(&dlg, "Edit5"), "120");

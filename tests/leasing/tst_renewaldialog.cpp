@@ -71,6 +71,20 @@ struct RenewalFixture {
     }
 };
 
+// Acts on the next lease dialog once its mode choice has run; closes it
+// when the act leaves it open.
+void onLeaseDialog(std::function<void(QDialog*)> act)
+{
+    onModal([act](QDialog* d) {
+        auto closing = qScopeGuard([d] {
+            if (d->isVisible())
+                d->reject();
+        });
+        QTRY_VERIFY(!static_cast<LeaseDialogBase*>(d)->modeTimer()->isActive());
+        act(d);
+    });
+}
+
 }  // namespace
 
 class TestRenewalDialog : public QObject {
@@ -229,14 +243,8 @@ private slots:
         board.show();
 
         QString rentOutContractEnd;
-        onModal([&](QDialog* d) {
-            auto closing = qScopeGuard([d] {
-                if (d->isVisible())
-                    d->reject();
-            });
-            auto* dlg = static_cast<LeaseDialogBase*>(d);
-            QTRY_VERIFY(!dlg->modeTimer()->isActive());
-            dlg->findChild<QLineEdit*>("Edit3")->setFocus();
+        onLeaseDialog([&](QDialog* d) {
+            child<QLineEdit>(d, "Edit3")->setFocus();
             QTest::mouseClick(child<QToolButton>(d, "BitBtn1"), Qt::LeftButton);
             rentOutContractEnd = child<QLineEdit>(d, "Edit20")->text();
             QTest::mouseClick(child<QPushButton>(d, "spSkinButton8"), Qt::LeftButton);
@@ -246,13 +254,7 @@ private slots:
         QCOMPARE(rentOutContractEnd, QString("2024-05-31"));
         QCOMPARE(env.scalar("select htdqrq from zf_fjb where fjbh='101'"), QString("2024-05-31"));
 
-        onModal([&](QDialog* d) {
-            auto closing = qScopeGuard([d] {
-                if (d->isVisible())
-                    d->reject();
-            });
-            auto* dlg = static_cast<LeaseDialogBase*>(d);
-            QTRY_VERIFY(!dlg->modeTimer()->isActive());
+        onLeaseDialog([&](QDialog* d) {
             QCOMPARE(child<QLineEdit>(d, "Edit6")->text(), QString("2024-06-01"));
             QCOMPARE(child<QLineEdit>(d, "Edit20")->text(), QString("2024-05-31"));
             QComboBox* count = child<QComboBox>(d, "ComboBox1");
