@@ -11,23 +11,30 @@ namespace lk::charging {
 
 namespace {
 
-// Each check in the dialog's order: an empty field is named with "不能为空！".
-std::optional<MeterRefusal> firstEmpty(const MeterInput& in)
+struct Required {
+    const QString& text;
+    const char* label;
+    MeterField field;
+};
+
+// An empty field is named with "不能为空！".
+template <size_t N> std::optional<MeterRefusal> firstEmpty(const Required (&fields)[N])
 {
-    const struct {
-        const QString& text;
-        const char* label;
-        MeterField field;
-    } required[] = {
-        {in.item, "项目名称", MeterField::Item},       {in.fjbh, "房间编号", MeterField::Room},
-        {in.fjmc, "房间名称", MeterField::RoomName},   {in.previous, "上月度数", MeterField::Previous},
-        {in.year, "年份", MeterField::Year},           {in.month, "月份", MeterField::Month},
-        {in.current, "本月度数", MeterField::Current}, {in.usage, "实际用量", MeterField::Usage},
-        {in.price, "单价", MeterField::Price},         {in.amount, "金额", MeterField::Amount},
-    };
-    for (const auto& r : required)
+    for (const Required& r : fields)
         if (r.text.trimmed().isEmpty())
             return MeterRefusal{QString::fromUtf8(r.label) + QStringLiteral("不能为空！"), r.field};
+    return std::nullopt;
+}
+
+// A number the line can hold: not text, and below the money limit.
+std::optional<MeterRefusal> number(const QString& text, const char* label, MeterField field, double& out)
+{
+    const auto v = parseNumber(text);
+    if (!v)
+        return MeterRefusal{QString::fromUtf8(label) + QStringLiteral("必须是数字！"), field};
+    if (!moneyInRange(*v))
+        return MeterRefusal{tooLargeMessage(QString::fromUtf8(label)), field};
+    out = *v;
     return std::nullopt;
 }
 
@@ -36,26 +43,49 @@ struct Numbers {
     qint64 year = 0, month = 0;
 };
 
-std::optional<MeterRefusal> convert(const MeterInput& in, Numbers& n)
+// The checks in the dialog's order. The readings are read before the fields
+// computed from them, so that a reading too large to give an amount is
+// named itself rather than the amount it left empty.
+std::optional<MeterRefusal> check(const MeterInput& in, Numbers& n)
 {
-    const struct {
-        const QString& text;
-        const char* label;
-        MeterField field;
-        double& out;
-    } numbers[] = {
-        {in.previous, "上月度数", MeterField::Previous, n.previous},
-        {in.current, "本月度数", MeterField::Current, n.current},
-        {in.usage, "实际用量", MeterField::Usage, n.usage},
-        {in.price, "单价", MeterField::Price, n.price},
-        {in.amount, "金额", MeterField::Amount, n.amount},
+    const Required typed[] = {
+        {in.item, "项目名称", MeterField::Item},       {in.fjbh, "房间编号", MeterField::Room},
+        {in.fjmc, "房间名称", MeterField::RoomName},   {in.previous, "上月度数", MeterField::Previous},
+        {in.year, "年份", MeterField::Year},           {in.month, "月份", MeterField::Month},
+        {in.current, "本月度数", MeterField::Current},
     };
-    for (const auto& f : numbers) {
-        const auto v = parseNumber(f.text);
-        if (!v || std::fabs(*v) >= kMoneyLimit)
-            return MeterRefusal{QString::fromUtf8(f.label) + QStringLiteral("必须是数字！"), f.field};
-        f.out = *v;
+    if (auto r = firstEmpty(typed))
+        return r;
+    if (meterKind(in.item).isEmpty())
+        return MeterRefusal{QStringLiteral("项目名称必须是水费或电费！"), MeterField::Item};
+    if (auto r = number(in.previous, "上月度数", MeterField::Previous, n.previous))
+        return r;
+    if (auto r = number(in.current, "本月度数", MeterField::Current, n.current))
+        return r;
+    if (n.previous < 0)
+        return MeterRefusal{QStringLiteral("上月度数不能是负数！"), MeterField::Previous};
+    if (n.current < 0)
+        return MeterRefusal{QStringLiteral("本月度数不能是负数！"), MeterField::Current};
+
+    const Required computed[] = {
+        {in.usage, "实际用量", MeterField::Usage},
+        {in.price, "单价", MeterField::Price},
+    };
+    if (auto r = firstEmpty(computed))
+        return r;
+    if (auto r = number(in.usage, "实际用量", MeterField::Usage, n.usage))
+        return r;
+    if (auto r = number(in.price, "单价", MeterField::Price, n.price))
+        return r;
+    if (in.amount.trimmed().isEmpty()) {
+        // Left empty because usage times price cannot be stated.
+        if (!moneyInRange(n.usage * n.price))
+            return MeterRefusal{tooLargeMessage(QStringLiteral("金额")), MeterField::Amount};
+        return MeterRefusal{QStringLiteral("金额不能为空！"), MeterField::Amount};
     }
+    if (auto r = number(in.amount, "金额", MeterField::Amount, n.amount))
+        return r;
+
     const auto year = parseInteger(in.year);
     if (!year || *year < 1900 || *year > 9999)
         return MeterRefusal{QStringLiteral("年份必须是四位数字！"), MeterField::Year};
@@ -96,22 +126,16 @@ std::optional<QString> meterAmount(const QString& usage, const QString& price)
     return fmtNum(round2(*u * *p));
 }
 
-MeterSaveResult saveMeterReading(Tdbhouse& db, const MeterInput& in, const QString& operatorCode, const QDate& today)
+MeterSaveResult saveMeterReading(Tdbhouse& db, const MeterInput& in, const QString& operatorCode, const QDate& today,
+                                 const std::function<bool()>& confirmLower)
 {
     MeterSaveResult result;
-    if ((result.refusal = firstEmpty(in)))
+    Numbers n;
+    if ((result.refusal = check(in, n)))
         return result;
     const QString kind = meterKind(in.item);
-    if (kind.isEmpty()) {
-        result.refusal = MeterRefusal{QStringLiteral("项目名称必须是水费或电费！"), MeterField::Item};
-        return result;
-    }
-    Numbers n;
-    if ((result.refusal = convert(in, n)))
-        return result;
     const bool power = kind == words::kPower;
 
-    Transaction tx(db);
     const Record room = roomRow(db, in.fjbh);
     if (!room.isValid()) {
         result.refusal = MeterRefusal{QStringLiteral("没有这个房间编号！"), MeterField::Room};
@@ -137,7 +161,14 @@ MeterSaveResult saveMeterReading(Tdbhouse& db, const MeterInput& in, const QStri
                                           MeterField::Item};
             return result;
         }
+    // A meter that went backwards (replaced, or mistyped) is saved only when
+    // the clerk says so.
+    if (n.current < n.previous && !(confirmLower && confirmLower())) {
+        result.saved = MeterSaved::Cancelled;
+        return result;
+    }
 
+    Transaction tx(db);
     Query q(db);
     if (found.isEmpty()) {
         q.add("insert into zf_fjsfmxlsb (zdlsh, sgdh, fjbh, fjmc, fjlx, sflx, fymc, scdbsl, bcdbsl,");

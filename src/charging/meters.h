@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace lk::charging {
@@ -29,7 +30,7 @@ struct MeterRefusal {
     MeterField field = MeterField::None;
 };
 
-enum class MeterSaved { Inserted, Updated };
+enum class MeterSaved { Inserted, Updated, Cancelled };
 
 struct MeterSaveResult {
     std::optional<MeterRefusal> refusal;  // set: nothing was written
@@ -37,9 +38,13 @@ struct MeterSaveResult {
 };
 
 // Inserts the reading, or updates the pending line of the same room, item,
-// year and month. A line of that month that is already settled is refused.
-// Usage keeps the readings' decimals and the amount is rounded to the cent.
-MeterSaveResult saveMeterReading(Tdbhouse& db, const MeterInput& in, const QString& operatorCode, const QDate& today);
+// year and month. A line of that month that is already settled is refused,
+// and so is a negative reading. A current reading below the previous one is
+// saved only when confirmLower answers yes (Cancelled otherwise, nothing
+// written). Usage keeps the readings' decimals and the amount is rounded to
+// the cent.
+MeterSaveResult saveMeterReading(Tdbhouse& db, const MeterInput& in, const QString& operatorCode, const QDate& today,
+                                 const std::function<bool()>& confirmLower = {});
 
 // Live usage (current - previous, to the readings' decimals) and amount
 // (usage x price, to the cent); nullopt when a field is empty or not a number.

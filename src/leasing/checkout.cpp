@@ -101,8 +101,10 @@ std::optional<CheckOutRefusal> checkCheckOut(Tdbhouse& db, CheckOutInput& in)
     return std::nullopt;
 }
 
-void saveCheckOut(Tdbhouse& db, const QDate& today, const CheckOutInput& in)
+std::optional<CheckOutRefusal> saveCheckOut(Tdbhouse& db, const QDate& today, CheckOutInput& in)
 {
+    if (auto refusal = checkCheckOut(db, in))
+        return refusal;
     const QDate start = parseDate(in.start).value_or(QDate());
     const QDate end = parseDate(in.end).value_or(QDate());
     const QDate contractEnd = parseDate(in.contractEnd).value_or(QDate());
@@ -146,6 +148,7 @@ void saveCheckOut(Tdbhouse& db, const QDate& today, const CheckOutInput& in)
     flag.add("update zf_fkxxb set sfrz=:no where iid=:iid").bind("no", words::kNo).bindInt("iid", fkiid);
     flag.exec();
     t.commit();
+    return std::nullopt;
 }
 
 void finishCheckOut(Tdbhouse& db, const QString& fjbh)

@@ -50,10 +50,12 @@ struct CheckOutRefusal {
 // in the dialog's order, before anything is written.
 std::optional<CheckOutRefusal> checkCheckOut(Tdbhouse& db, CheckOutInput& in);
 
-// Writes a checked check-out in one transaction. With no rent and no deposit
-// but other lines pending, a zero check-out line is written, so that
-// settling those lines still ends the tenancy.
-void saveCheckOut(Tdbhouse& db, const QDate& today, const CheckOutInput& in);
+// Checks the input (checkCheckOut) and writes the check-out in one
+// transaction: a rent line when rent is received, a deposit line for any
+// deposit other than 0. With neither but other lines pending, a zero
+// check-out line is written, so that settling those lines still ends the
+// tenancy. A refusal writes nothing.
+std::optional<CheckOutRefusal> saveCheckOut(Tdbhouse& db, const QDate& today, CheckOutInput& in);
 
 // The total still to collect: rent received minus the deposit, to the cent.
 std::optional<double> checkOutTotal(const QString& received, const QString& deposit);

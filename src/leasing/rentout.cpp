@@ -80,7 +80,7 @@ std::optional<SaveRefusal> checkLease(Tdbhouse& db, RentOutInput& in, LeaseKind 
     const auto contractEnd = parseDate(in.contractEnd);
     if (!contractEnd)
         return refuse(QStringLiteral("合同到期日格式不对！"), LeaseField::ContractEnd);
-    if (*contractEnd < *start)
+    if (kind == LeaseKind::RentOut && *contractEnd < *start)
         return refuse(QStringLiteral("合同到期日不能早于租赁起始日期！"), LeaseField::ContractEnd);
     if (!isInteger(in.days))
         return refuse(QStringLiteral("租期天数必须是整数！"), LeaseField::DayCount);
@@ -256,14 +256,18 @@ std::optional<SaveRefusal> checkRenewal(Tdbhouse& db, RentOutInput& in)
     return checkLease(db, in, LeaseKind::Renewal);
 }
 
-QString saveRentOut(Tdbhouse& db, const QDate& today, const RentOutInput& in, const std::function<void()>& alsoInside)
+LeaseSaved saveRentOut(Tdbhouse& db, const QDate& today, RentOutInput& in, const std::function<void()>& alsoInside)
 {
-    return saveLease(db, today, in, LeaseKind::RentOut, alsoInside);
+    if (auto refusal = checkLease(db, in, LeaseKind::RentOut))
+        return {refusal, QString()};
+    return {std::nullopt, saveLease(db, today, in, LeaseKind::RentOut, alsoInside)};
 }
 
-QString saveRenewal(Tdbhouse& db, const QDate& today, const RentOutInput& in)
+LeaseSaved saveRenewal(Tdbhouse& db, const QDate& today, RentOutInput& in)
 {
-    return saveLease(db, today, in, LeaseKind::Renewal, {});
+    if (auto refusal = checkLease(db, in, LeaseKind::Renewal))
+        return {refusal, QString()};
+    return {std::nullopt, saveLease(db, today, in, LeaseKind::Renewal, {})};
 }
 
 QString openingReading(Tdbhouse& db, const QString& fjbh, bool electricity, int year)

@@ -54,21 +54,29 @@ struct SaveRefusal {
 // Fills the defaults (occupants 1, price and discount "0", day count "0")
 // and runs the checks in the dialog's order, then checks that every field
 // reads as what it stands for, that the period count is not negative, that
-// neither the period nor the contract ends before the lease starts, that the
-// tenant and the room exist and that the room is not let.
+// the period does not end before the lease starts, that the tenant and the
+// room exist and that the room is not let. The rent-out also refuses a
+// contract end before the lease start, as the clerk types it there.
 std::optional<SaveRefusal> checkRentOut(Tdbhouse& db, RentOutInput& in);
-// The same checks for a renewal: the tenant is the room's (no picker), and
-// the room must be let.
+// The same checks for a renewal: the tenant is the room's (no picker), the
+// room must be let, and the contract end carried over from the room is kept
+// whatever the new period.
 std::optional<SaveRefusal> checkRenewal(Tdbhouse& db, RentOutInput& in);
 
-// Writes the rent-out of checked input in one transaction; `alsoInside` runs
-// inside that transaction after the rent-out's rows (the reservation
-// conversion). Returns the new contract number.
-QString saveRentOut(Tdbhouse& db, const QDate& today, const RentOutInput& in,
-                    const std::function<void()>& alsoInside = {});
-// Writes a renewal of checked input in one transaction: the same rows as a
-// rent-out under the room's current contract number. Returns that number.
-QString saveRenewal(Tdbhouse& db, const QDate& today, const RentOutInput& in);
+struct LeaseSaved {
+    std::optional<SaveRefusal> refusal;  // set: nothing was written
+    QString contractNo;                  // the tenancy's contract number
+};
+
+// Checks the input (checkRentOut) and writes the rent-out in one
+// transaction; `alsoInside` runs inside that transaction after the
+// rent-out's rows (the reservation conversion).
+LeaseSaved saveRentOut(Tdbhouse& db, const QDate& today, RentOutInput& in,
+                       const std::function<void()>& alsoInside = {});
+// Checks the input (checkRenewal) and writes the renewal in one
+// transaction: the same rows as a rent-out under the room's current
+// contract number.
+LeaseSaved saveRenewal(Tdbhouse& db, const QDate& today, RentOutInput& in);
 
 // The last current meter reading of the room's paid "电费" (or "水费") lines
 // up to the given year: "0" when the room has no such line at all, empty

@@ -56,6 +56,15 @@ void addPaid(TestEnv& env, const QString& fymc, int nf, int yf, double cur, doub
                {"ssqy", "A区"}});
 }
 
+// The reading dialog, shown, on room 101 with the item chosen.
+void chooseRoomAndItem(TFormxzcb& dlg, const QString& item)
+{
+    dlg.show();
+    child<QLineEdit>(&dlg, "editfjbh")->setText("101");
+    child<QLineEdit>(&dlg, "editfjmc")->setText("房101");
+    child<QComboBox>(&dlg, "ComboBox1")->setCurrentText(item);
+}
+
 }  // namespace
 
 class TestMeters : public QObject {
@@ -83,6 +92,11 @@ private slots:
                                       << "0.125"
                                       << "1"
                                       << "0.13";
+        QTest::newRow("more decimals before") << "1234.55"
+                                              << "1300.1"
+                                              << "1"
+                                              << "65.55"
+                                              << "65.55";
         QTest::newRow("two decimals") << "10.25"
                                       << "10.5"
                                       << "1"
@@ -100,6 +114,38 @@ private slots:
         QTEST(meterAmount(*usage, price).value_or("?"), "amount");
         QVERIFY(!meterUsage("", cur));
         QVERIFY(!meterAmount("x", price));
+        // The save keeps them so.
+        TestEnv env;
+        addRoom(env, "101");
+        QVERIFY(!saveMeterReading(env.db, reading("水费", prev, cur, price), "admin", QDate(2024, 5, 3)).refusal);
+        QTEST(env.scalar("select sl from zf_fjsfmxlsb"), "usage");
+        QTEST(env.scalar("select ssje from zf_fjsfmxlsb"), "amount");
+    }
+
+    // One line per room, item, year and month: another month or year of the
+    // same meter is a line of its own; the same month again updates it.
+    void oneLinePerRoomItemYearAndMonth()
+    {
+        TestEnv env;
+        addRoom(env, "101");
+        const QDate day(2024, 6, 3);
+        const auto save = [&](const QString& year, const QString& month, const QString& cur) {
+            MeterInput in = reading("水费", "5", cur, "1");
+            in.year = year;
+            in.month = month;
+            const MeterSaveResult r = saveMeterReading(env.db, in, "admin", day);
+            return r.refusal ? r.refusal->message : QString(r.saved == MeterSaved::Inserted ? "inserted" : "updated");
+        };
+        QCOMPARE(save("2024", "5", "9"), QString("inserted"));
+        QCOMPARE(save("2024", "6", "12"), QString("inserted"));
+        QCOMPARE(save("2025", "5", "20"), QString("inserted"));
+        QCOMPARE(save("2024", "6", "13"), QString("updated"));
+        Query q(env.db, "select nf, yf, bcsbsl from zf_fjsfmxlsb order by iid");
+        q.open();
+        QStringList lines;
+        for (q.first(); !q.eof(); q.next())
+            lines << q.asString("nf") + "-" + q.asString("yf") + ":" + q.asString("bcsbsl");
+        QCOMPARE(lines, (QStringList{"2024-5:9", "2024-6:13", "2025-5:20"}));
     }
 
     void insertThenUpdateThenRefuseAfterPayment()
@@ -187,7 +233,16 @@ private slots:
                                     << "单价必须是数字！" << int(MeterField::Price);
         QTest::newRow("huge amount") << "amount"
                                      << "1e12"
-                                     << "金额必须是数字！" << int(MeterField::Amount);
+                                     << "金额太大，必须小于1000000000000！" << int(MeterField::Amount);
+        QTest::newRow("negative previous") << "previous"
+                                           << "-1"
+                                           << "上月度数不能是负数！" << int(MeterField::Previous);
+        QTest::newRow("negative current") << "current"
+                                          << "-9"
+                                          << "本月度数不能是负数！" << int(MeterField::Current);
+        QTest::newRow("huge current") << "current"
+                                      << "1e12"
+                                      << "本月度数太大，必须小于1000000000000！" << int(MeterField::Current);
         QTest::newRow("unknown room") << "fjbh"
                                       << "999"
                                       << "没有这个房间编号！" << int(MeterField::Room);
@@ -199,9 +254,9 @@ private slots:
         TestEnv env;
         addRoom(env, "101");
         MeterInput in = reading("水费", "5", "9", "3");
-        QHash<QString, QString*> f{{"item", &in.item},    {"fjbh", &in.fjbh},   {"previous", &in.previous},
-                                   {"year", &in.year},    {"month", &in.month}, {"price", &in.price},
-                                   {"amount", &in.amount}};
+        QHash<QString, QString*> f{{"item", &in.item},     {"fjbh", &in.fjbh},      {"previous", &in.previous},
+                                   {"year", &in.year},     {"month", &in.month},    {"price", &in.price},
+                                   {"amount", &in.amount}, {"current", &in.current}};
         *f.value(field) = value;
         const MeterSaveResult r = saveMeterReading(env.db, in, "admin", QDate(2024, 5, 3));
         QVERIFY(r.refusal);
@@ -230,6 +285,120 @@ private slots:
         QTest::keyClicks(child<QLineEdit>(&dlg, "Edit5"), "150");
         QCOMPARE(child<QLineEdit>(&dlg, "Edit6")->text(), QString("10"));
         QCOMPARE(child<QLineEdit>(&dlg, "Edit8")->text(), QString("6"));
+    }
+
+    // History only in later years: no previous reading; electricity starts
+    // from a price of 0, water from none, and the save follows from that.
+    void laterHistoryOnly_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("electricity") << "电费"
+                                     << "0"
+                                     << "0";
+        QTest::newRow("water") << "水费"
+                               << ""
+                               << "message:单价不能为空！";
+    }
+    void laterHistoryOnly()
+    {
+        QFETCH(QString, item);
+        TestEnv env;
+        addRoom(env, "101", {{"dbds", 77.0}, {"sbds", 66.0}});
+        addPaid(env, item, 2025, 1, 200, 0.7, 10);
+        TFormxzcb dlg(env.ctx, nullptr);
+        chooseRoomAndItem(dlg, item);
+        QCOMPARE(child<QLineEdit>(&dlg, "Edit4")->text(), QString());
+        QTEST(child<QLineEdit>(&dlg, "Edit7")->text(), "price");
+        QTest::keyClicks(child<QLineEdit>(&dlg, "Edit4"), "100");
+        QTest::keyClicks(child<QLineEdit>(&dlg, "Edit5"), "120");
+        QTest::mouseClick(child<QPushButton>(&dlg, "spSkinButton13"), Qt::LeftButton);
+        QFETCH(QString, saved);
+        if (saved.startsWith("message:")) {
+            QCOMPARE(env.prompter.last(), saved);
+            QCOMPARE(env.count("zf_fjsfmxlsb"), 0);
+        } else {
+            QCOMPARE(env.scalar("select ssje from zf_fjsfmxlsb"), saved);
+        }
+    }
+
+    // A current reading below the previous one is saved only when the clerk
+    // says so; a negative reading is refused without a question.
+    void lowerReadingAsksFirst()
+    {
+        TestEnv env;
+        addRoom(env, "101");
+        TFormxzcb dlg(env.ctx, nullptr);
+        chooseRoomAndItem(dlg, "电费");
+        QLineEdit* previous = child<QLineEdit>(&dlg, "Edit4");
+        QLineEdit* current = child<QLineEdit>(&dlg, "Edit5");
+        previous->setText("150");
+        QTest::keyClicks(current, "120");
+        QTest::keyClicks(child<QLineEdit>(&dlg, "Edit7"), "0.6");
+        QCOMPARE(child<QLineEdit>(&dlg, "Edit8")->text(), QString("-18"));
+        auto* save = child<QPushButton>(&dlg, "spSkinButton13");
+
+        env.prompter.answers = {false};
+        QTest::mouseClick(save, Qt::LeftButton);
+        QCOMPARE(env.prompter.last(), QString("ask:本次读数小于上次读数，用量为负数，确定要保存吗？"));
+        QCOMPARE(env.count("zf_fjsfmxlsb"), 0);
+        QCOMPARE(current->text(), QString("120"));
+        QCOMPARE(child<QLineEdit>(&dlg, "Edit6")->text(), QString("-30"));
+
+        env.prompter.answers = {true};
+        QTest::mouseClick(save, Qt::LeftButton);
+        QCOMPARE(env.scalar("select sl from zf_fjsfmxlsb"), QString("-30"));
+        QCOMPARE(env.scalar("select ssje from zf_fjsfmxlsb"), QString("-18"));
+
+        env.prompter.clear();
+        previous->setText("150");
+        current->setText("-120");  // pasted past the key filter
+        child<QLineEdit>(&dlg, "Edit7")->setText("0.6");
+        QTest::mouseClick(save, Qt::LeftButton);
+        QCOMPARE(env.prompter.log, QStringList{"message:本月度数不能是负数！"});
+        QCOMPARE(dlg.focusWidget(), current);
+        QCOMPARE(env.count("zf_fjsfmxlsb"), 1);
+    }
+
+    // A reading or price too large for an amount is named, not the amount it
+    // left empty.
+    void tooLargeIsNamed_data()
+    {
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("reading") << "99999999999999"
+                                 << "0.6"
+                                 << "本月度数太大，必须小于1000000000000！"
+                                 << "Edit5";
+        QTest::newRow("price") << "130"
+                               << "40000000000"
+                               << "金额太大，必须小于1000000000000！"
+                               << "Edit8";
+    }
+    void tooLargeIsNamed()
+    {
+        QFETCH(QString, current);
+        QFETCH(QString, price);
+        TestEnv env;
+        addRoom(env, "101");
+        TFormxzcb dlg(env.ctx, nullptr);
+        chooseRoomAndItem(dlg, "水费");
+        child<QLineEdit>(&dlg, "Edit4")->setText("100");
+        QTest::keyClicks(child<QLineEdit>(&dlg, "Edit7"), "1");  // an amount to be left behind
+        QTest::keyClicks(child<QLineEdit>(&dlg, "Edit5"), "120");
+        QCOMPARE(child<QLineEdit>(&dlg, "Edit8")->text(), QString("20"));
+        child<QLineEdit>(&dlg, "Edit5")->setText(current);
+        child<QLineEdit>(&dlg, "Edit7")->setText(price);
+        QCOMPARE(child<QLineEdit>(&dlg, "Edit8")->text(), QString());
+        QTest::mouseClick(child<QPushButton>(&dlg, "spSkinButton13"), Qt::LeftButton);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        QCOMPARE(env.prompter.last(), "message:" + message);
+        QCOMPARE(dlg.focusWidget()->objectName(), focus);
+        QCOMPARE(env.count("zf_fjsfmxlsb"), 0);
     }
 
     void roomSearchLeftWithoutChoiceChangesNothing()

@@ -78,8 +78,7 @@ private slots:
     {
         LetRoom r;
         CheckOutInput in = r.input("200", "1000");
-        QVERIFY(!checkCheckOut(r.env.db, in));
-        saveCheckOut(r.env.db, QDate(2024, 7, 5), in);
+        QVERIFY(!saveCheckOut(r.env.db, QDate(2024, 7, 5), in));
         Query q(r.env.db, "select * from zf_fjsfmxlsb order by iid");
         q.open();
         QCOMPARE(q.recordCount(), 2);
@@ -102,12 +101,64 @@ private slots:
         QCOMPARE(*checkOutTotal("0.3", "0.1"), 0.2);
     }
 
+    // The rent line follows the rent received, not the rent due; the deposit
+    // line follows any deposit other than 0.
+    void linesWritten_data()
+    {
+        QTest::addColumn<QString>("due");
+        QTest::addColumn<QString>("discount");
+        QTest::addColumn<QString>("received");
+        QTest::addColumn<QString>("deposit");
+        QTest::addColumn<QStringList>("lines");  // item:dj:sl:ysfje:ssje, in order
+        QTest::newRow("due, nothing received") << "200"
+                                               << "200"
+                                               << "0"
+                                               << "0" << QStringList{};
+        QTest::newRow("received, no deposit") << "200"
+                                              << "0"
+                                              << "200"
+                                              << "0" << QStringList{"房租租金:200:1:200:200"};
+        QTest::newRow("deposit only") << "0"
+                                      << "0"
+                                      << "0"
+                                      << "1500" << QStringList{"押金:1500:-1:-1500:-1500"};
+        QTest::newRow("negative deposit held") << "0"
+                                               << "0"
+                                               << "0"
+                                               << "-300" << QStringList{"押金:-300:-1:300:300"};
+        QTest::newRow("both") << "250"
+                              << "50"
+                              << "200"
+                              << "1000" << QStringList{"房租租金:250:1:250:200", "押金:1000:-1:-1000:-1000"};
+    }
+    void linesWritten()
+    {
+        QFETCH(QString, due);
+        QFETCH(QString, discount);
+        QFETCH(QString, received);
+        QFETCH(QString, deposit);
+        LetRoom r;
+        CheckOutInput in = r.input(received, deposit);
+        in.rentDue = due;
+        in.discount = discount;
+        QVERIFY(!saveCheckOut(r.env.db, QDate(2024, 7, 5), in));
+        QStringList lines;
+        Query q(r.env.db, "select * from zf_fjsfmxlsb order by iid");
+        q.open();
+        for (q.first(); !q.eof(); q.next()) {
+            QCOMPARE(q.asString("tzbz"), QString("1"));
+            lines << QStringList{q.asString("fymc"), q.asString("dj"), q.asString("sl"), q.asString("ysfje"),
+                                 q.asString("ssje")}
+                         .join(':');
+        }
+        QTEST(lines, "lines");
+    }
+
     void nothingOwedWithOtherLinesPendingStillEndsTheTenancy()
     {
         LetRoom r;
         CheckOutInput in = r.input("0", "0");
-        QVERIFY(!checkCheckOut(r.env.db, in));
-        saveCheckOut(r.env.db, QDate(2024, 7, 5), in);
+        QVERIFY(!saveCheckOut(r.env.db, QDate(2024, 7, 5), in));
         QCOMPARE(r.env.count("zf_fjsfmxlsb"), 0);  // nothing pending: the dialog asks and resets
 
         insertRow(r.env.db, "zf_fjsfmxlsb", {{"fjbh", "101"}, {"fymc", "水费"}, {"ssje", 30.0}});
@@ -158,9 +209,12 @@ private slots:
             {"fkxm", &in.fkxm},   {"rentDue", &in.rentDue}, {"received", &in.received},      {"deposit", &in.deposit},
             {"count", &in.count}, {"end", &in.end},         {"contractEnd", &in.contractEnd}};
         *f.value(field) = value;
-        const auto refusal = checkCheckOut(r.env.db, in);
+        const auto refusal = saveCheckOut(r.env.db, QDate(2024, 7, 5), in);
         QVERIFY(refusal);
         QTEST(refusal->message, "message");
+        QCOMPARE(r.env.count("zf_fjsfmxlsb"), 0);
+        QCOMPARE(r.env.scalar("select dqrq from zf_fjb"), QString("2024-06-30"));
+        QCOMPARE(r.env.scalar("select sfrz from zf_fkxxb"), QString("是"));
     }
 
     void vacantRoomIsRefused()

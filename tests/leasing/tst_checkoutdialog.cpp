@@ -115,6 +115,33 @@ private slots:
         QCOMPARE(f.text("Edit11"), QString());
     }
 
+    // Neither a count nor a mode change computes the rent; only "计算租金金额" does.
+    void rentOnlyByItsButton()
+    {
+        CheckOutFixture f(1000);
+        QComboBox* count = child<QComboBox>(f.dlg.get(), "ComboBox1");
+        count->setFocus();
+        count->lineEdit()->selectAll();
+        QTest::keyClicks(count, "3");
+        QCOMPARE(f.text("Edit7"), QString("2024-06-30"));
+        QCOMPARE(f.text("Edit11"), QString());
+        QTest::mouseClick(child<QRadioButton>(f.dlg.get(), "rb2"), Qt::LeftButton);
+        count->setFocus();
+        count->lineEdit()->selectAll();
+        QTest::keyClicks(count, "5");
+        QCOMPARE(f.text("Edit14"), QString("5"));
+        QTest::mouseClick(child<QRadioButton>(f.dlg.get(), "rb3"), Qt::LeftButton);
+        QTest::mouseClick(child<QRadioButton>(f.dlg.get(), "rb2"), Qt::LeftButton);
+        count->setFocus();
+        count->lineEdit()->selectAll();
+        QTest::keyClicks(count, "4");
+        QCOMPARE(f.text("Edit11"), QString());
+        QCOMPARE(f.text("Edit13"), QString());
+        f.click("spSkinButton2");
+        QCOMPARE(f.text("Edit11"), QString("200"));
+        QCOMPARE(f.text("Edit9"), QString("-800"));
+    }
+
     void amountsAndTotal()
     {
         CheckOutFixture f(1000);

@@ -73,10 +73,13 @@ private slots:
         QCOMPARE(in.start, QString("2024-07-01"));
         QTEST(in.end, "end");
         QTEST(in.days, "days");
-        QVERIFY(!checkRenewal(r.env.db, in));
-        QCOMPARE(saveRenewal(r.env.db, QDate(2024, 6, 28), in), QString("HT2406010010001"));
+        in.contractEnd = "2024-06-30";  // as the rent-out left it: its lease end
+        const LeaseSaved saved = saveRenewal(r.env.db, QDate(2024, 6, 28), in);
+        QVERIFY(!saved.refusal);
+        QCOMPARE(saved.contractNo, QString("HT2406010010001"));
         QCOMPARE(r.env.scalar("select dqrq from zf_fjb"), in.end);
         QCOMPARE(r.env.scalar("select htbhz from zf_fjb"), QString("HT2406010010001"));
+        QCOMPARE(r.env.scalar("select htdqrq from zf_fjb"), QString("2024-06-30"));
         QCOMPARE(r.env.scalar("select yjrq from zf_fjb"), fmtDate(parseDate(in.end)->addDays(-5)));
         QCOMPARE(r.env.scalar("select ssje from zf_fjsfmxlsb where fymc='房租租金'"), QString::number(1200 * months));
         QCOMPARE(r.env.scalar("select sfrz from zf_fkxxb"), QString("是"));
@@ -101,14 +104,16 @@ private slots:
         Renewal r;
         r.env.db.execRaw("update zf_fjb set fjzt='空闲'");
         RentOutInput in = r.input(1);
-        const auto refusal = checkRenewal(r.env.db, in);
+        const auto refusal = saveRenewal(r.env.db, QDate(2024, 6, 28), in).refusal;
         QVERIFY(refusal);
         QCOMPARE(refusal->message, QString("此房间不是已租状态，不能续租！"));
         in = r.input(1);
         in.received = "abc";
         r.env.db.execRaw("update zf_fjb set fjzt='已租'");
-        QCOMPARE(checkRenewal(r.env.db, in)->message, QString("实收金额必须是数字！"));
+        QCOMPARE(saveRenewal(r.env.db, QDate(2024, 6, 28), in).refusal->message, QString("实收金额必须是数字！"));
         QCOMPARE(r.env.count("zf_fjsfmxlsb"), 0);
+        QCOMPARE(r.env.count("zf_fjczbakb"), 0);
+        QCOMPARE(r.env.scalar("select dqrq from zf_fjb"), QString("2024-06-30"));
     }
 };
 

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QtTest>
 
@@ -69,6 +70,20 @@ struct RenewalFixture {
         QTest::keyClicks(c, n);
     }
 };
+
+// Acts on the next lease dialog once its mode choice has run; closes it
+// when the act leaves it open.
+void onLeaseDialog(std::function<void(QDialog*)> act)
+{
+    onModal([act](QDialog* d) {
+        auto closing = qScopeGuard([d] {
+            if (d->isVisible())
+                d->reject();
+        });
+        QTRY_VERIFY(!static_cast<LeaseDialogBase*>(d)->modeTimer()->isActive());
+        act(d);
+    });
+}
 
 }  // namespace
 
@@ -196,6 +211,74 @@ private slots:
         QTest::mouseClick(f.button("spSkinButton8"), Qt::LeftButton);
         QVERIFY(!f.env.prompter.last().contains("数据录入成功"));
         QCOMPARE(f.env.count("zf_fjsfmxlsb"), qint64(0));
+    }
+
+    // A room let through the board's rent-out keeps the contract end that
+    // dialog proposed (the lease end); the renewal from the board starts the
+    // day after it and still saves, keeping that contract end.
+    void renewsARoomLetThroughTheBoard_data()
+    {
+        QTest::addColumn<QString>("months");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("rent");
+        QTest::newRow("one month") << "1"
+                                   << "2024-06-30"
+                                   << "1200";
+        QTest::newRow("three months") << "3"
+                                      << "2024-08-31"
+                                      << "3600";
+    }
+    void renewsARoomLetThroughTheBoard()
+    {
+        QFETCH(QString, months);
+        QFETCH(QString, end);
+        QFETCH(QString, rent);
+        TestEnv env;
+        addTenant(env, "张三", "13800000001");
+        addRoom(env, "101");
+        env.ctx.hooks.chargeWindow = [](AppContext&, QWidget*, const ChargeHandover&) {};
+        env.tenantPicker.chooseWhere("fkxm", "张三");
+        env.prompter.answers = {false, false};  // no settling after either save
+        TFormftgl board(env.ctx);
+        board.show();
+
+        QString rentOutContractEnd;
+        onLeaseDialog([&](QDialog* d) {
+            child<QLineEdit>(d, "Edit3")->setFocus();
+            QTest::mouseClick(child<QToolButton>(d, "BitBtn1"), Qt::LeftButton);
+            rentOutContractEnd = child<QLineEdit>(d, "Edit20")->text();
+            QTest::mouseClick(child<QPushButton>(d, "spSkinButton8"), Qt::LeftButton);
+        });
+        board.chooseCell(0);
+        QTest::mouseClick(child<QToolButton>(&board, "ToolButton1"), Qt::LeftButton);
+        QCOMPARE(rentOutContractEnd, QString("2024-05-31"));
+        QCOMPARE(env.scalar("select htdqrq from zf_fjb where fjbh='101'"), QString("2024-05-31"));
+
+        onLeaseDialog([&](QDialog* d) {
+            QCOMPARE(child<QLineEdit>(d, "Edit6")->text(), QString("2024-06-01"));
+            QCOMPARE(child<QLineEdit>(d, "Edit20")->text(), QString("2024-05-31"));
+            QComboBox* count = child<QComboBox>(d, "ComboBox1");
+            count->setFocus();
+            count->lineEdit()->selectAll();
+            QTest::keyClicks(count, months);
+            QTest::mouseClick(child<QPushButton>(d, "spSkinButton2"), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(d, "spSkinButton8"), Qt::LeftButton);
+        });
+        board.chooseCell(0);
+        QTest::mouseClick(child<QToolButton>(&board, "spSkinButton3"), Qt::LeftButton);
+
+        QVERIFY(!env.prompter.saw("合同到期日不能早于租赁起始日期！"));
+        QCOMPARE(env.prompter.texts().count("数据录入成功,,您确定要结算和打印单据吗？"), 2);
+        QCOMPARE(env.scalar("select dqrq from zf_fjb where fjbh='101'"), end);
+        QCOMPARE(env.scalar("select htdqrq from zf_fjb where fjbh='101'"), QString("2024-05-31"));
+        QCOMPARE(env.count("zf_fjsfmxlsb", "fjbh='101'"), 2);
+        QCOMPARE(env.scalar("select ssje from zf_fjsfmxlsb where fjbh='101' order by iid desc limit 1"), rent);
+        QCOMPARE(env.scalar("select bzsm from zf_fjsfmxlsb where fjbh='101' order by iid desc limit 1"),
+                 "2024-06-01 到" + end);
+        QCOMPARE(env.count("zf_fjczbakb", "fjbh='101'"), 2);
+        QCOMPARE(env.scalar("select ksrq || ' ' || dqrq from zf_fjczbakb order by iid desc limit 1"),
+                 "2024-06-01 " + end);
+        QCOMPARE(env.count("zf_fjczbakb", "htbhz=(select htbhz from zf_fjb where fjbh='101')"), 2);
     }
 
     void theBoardsRenewalCommandOpensIt()

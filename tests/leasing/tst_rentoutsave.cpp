@@ -65,8 +65,7 @@ private slots:
     {
         Fixture f;
         RentOutInput in = f.input();
-        QVERIFY(!checkRentOut(f.env.db, in));
-        const QString no = saveRentOut(f.env.db, QDate(2024, 5, 1), in);
+        const QString no = saveRentOut(f.env.db, QDate(2024, 5, 1), in).contractNo;
         QCOMPARE(no, QString("HT24050100100001"));
 
         const QString room = "fjbh = '101'";
@@ -116,8 +115,7 @@ private slots:
 
         // The next contract of the day counts on.
         RentOutInput second = f.input("102");
-        QVERIFY(!checkRentOut(f.env.db, second));
-        QCOMPARE(saveRentOut(f.env.db, QDate(2024, 5, 1), second), QString("HT24050100100002"));
+        QCOMPARE(saveRentOut(f.env.db, QDate(2024, 5, 1), second).contractNo, QString("HT24050100100002"));
     }
 
     void modesAndLeadDays_data()

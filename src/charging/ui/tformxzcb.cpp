@@ -191,6 +191,8 @@ void TFormxzcb::recompute()
         m_usage->setText(*u);
     if (const auto a = meterAmount(m_usage->text(), m_price->text()))
         m_amount->setText(*a);
+    else if (parseNumber(m_usage->text()) && parseNumber(m_price->text()))
+        m_amount->clear();  // too large to state: never keep the old amount beside it
 }
 
 QWidget* TFormxzcb::widgetOf(MeterField f) const
@@ -226,7 +228,12 @@ QWidget* TFormxzcb::widgetOf(MeterField f) const
 
 bool TFormxzcb::save()
 {
-    const MeterSaveResult r = saveMeterReading(*m_ctx.db, input(), m_ctx.db->currentOperatorCode, m_ctx.clock->today());
+    const MeterSaveResult r = saveMeterReading(*m_ctx.db, input(), m_ctx.db->currentOperatorCode, m_ctx.clock->today(),
+                                               [this] {
+        return m_ctx.prompter->ask(QStringLiteral("本次读数小于上次读数，用量为负数，确定要保存吗？"));
+    });
+    if (r.saved == MeterSaved::Cancelled)
+        return false;
     if (r.refusal) {
         m_ctx.prompter->message(r.refusal->message);
         if (QWidget* w = widgetOf(r.refusal->field))
@@ -284,8 +291,11 @@ void TFormxzcb::fetchPrevious(bool asked)
     const PreviousReading p = previousReading(*m_ctx.db, m_room->text().trimmed(), item, *year);
     if (p.reading)
         m_previous->setText(*p.reading);
-    if (p.price)
-        m_price->setText(*p.price);
+    if (p.price) {
+        // With history only in later years, electricity starts from a price of 0.
+        const bool noFittingLine = p.price->isEmpty();
+        m_price->setText(noFittingLine && meterKind(item) == words::kPower ? QStringLiteral("0") : *p.price);
+    }
 }
 
 }  // namespace lk

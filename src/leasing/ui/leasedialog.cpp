@@ -368,7 +368,8 @@ void LeaseDialogBase::countChanged()
     const QDate end = periodEnd(start, mode(), int(*count));
     m_end->setDate(end);
     m_dayCount->setText(QString::number(dayCount(start, end)));
-    computeRent();
+    if (!m_policy.rentOnlyByButton)
+        computeRent();
 }
 
 void LeaseDialogBase::dayCountFromDates()

@@ -32,6 +32,8 @@ struct LeasePolicy {
     bool filterKeys = false;
     // The rent is computed again whenever the day count changes.
     bool rentOnDayCountChange = false;
+    // The rent is computed by its button only, never by a count change.
+    bool rentOnlyByButton = false;
     // The contract end follows the lease end until the clerk edits it.
     bool contractEndFollowsEnd = false;
     // A rent due typed with a '-' leaves the amount received as it is.

@@ -116,17 +116,17 @@ void TFormczxzgl::chooseTenant()
 void TFormczxzgl::save()
 {
     RentOutInput in = input();
-    if (refusedAfterChecks(in, checkRentOut(*m_ctx.db, in)))
-        return;
-    if (m_dayCount->text().trimmed().isEmpty())
-        m_dayCount->setText(in.days);
-
     const QDate today = m_ctx.clock->today();
     const QString fjbh = in.fjbh;
     std::function<void()> conversion;
     if (m_reserved)
         conversion = [this, today, fjbh] { convertReservation(*m_ctx.db, today, fjbh); };
-    m_contractNo = saveRentOut(*m_ctx.db, today, in, conversion);
+    const LeaseSaved saved = saveRentOut(*m_ctx.db, today, in, conversion);
+    if (refusedAfterChecks(in, saved.refusal))
+        return;
+    if (m_dayCount->text().trimmed().isEmpty())
+        m_dayCount->setText(in.days);
+    m_contractNo = saved.contractNo;
     // Only a committed save counts as a rent-out.
     m_saved = true;
     m_ctx.db->rentOutSaved = true;

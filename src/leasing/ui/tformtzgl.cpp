@@ -19,7 +19,8 @@ namespace lk {
 using namespace leasing;
 
 TFormtzgl::TFormtzgl(AppContext& ctx, QWidget* parent)
-    : LeaseDialogBase(ctx, parent, QStringLiteral("Edit17"), LeasePolicy{.negativeDueWaits = true}),
+    : LeaseDialogBase(ctx, parent, QStringLiteral("Edit17"),
+                      LeasePolicy{.rentOnlyByButton = true, .negativeDueWaits = true}),
       m_deposit(m_powerReading), m_total(m_waterReading)
 {
     setObjectName(QStringLiteral("TFormtzgl"));
@@ -172,7 +173,7 @@ LeaseField leaseField(CheckOutField f)
 void TFormtzgl::save()
 {
     CheckOutInput in = input();
-    const auto refusal = checkCheckOut(*m_ctx.db, in);
+    const auto refusal = saveCheckOut(*m_ctx.db, m_ctx.clock->today(), in);
     if (m_occupants->text().trimmed().isEmpty() && !in.rs.isEmpty())
         m_occupants->setText(in.rs);
     if (m_discount->text().trimmed().isEmpty() && !in.discount.isEmpty())
@@ -183,7 +184,6 @@ void TFormtzgl::save()
             reject();
         return;
     }
-    saveCheckOut(*m_ctx.db, m_ctx.clock->today(), in);
     settleStep();
 }
 

@@ -56,9 +56,8 @@ void TFormxzgl::opening()
 void TFormxzgl::save()
 {
     RentOutInput in = input();
-    if (refusedAfterChecks(in, checkRenewal(*m_ctx.db, in)))
+    if (refusedAfterChecks(in, saveRenewal(*m_ctx.db, m_ctx.clock->today(), in).refusal))
         return;
-    saveRenewal(*m_ctx.db, m_ctx.clock->today(), in);
     if (!m_ctx.prompter->ask(QStringLiteral("数据录入成功,,您确定要结算和打印单据吗？"))) {
         accept();
         return;
