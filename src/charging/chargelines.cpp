@@ -257,7 +257,8 @@ bool hasPendingDeposit(Tdbhouse& db, const QString& fjbh)
 
 }  // namespace
 
-SaveResult saveLine(Tdbhouse& db, const ChargeHandover& ho, LineInput& in, const QDate& today)
+SaveResult saveLine(Tdbhouse& db, const ChargeHandover& ho, LineInput& in, const QDate& today,
+                    const std::function<bool()>& confirmLower)
 {
     SaveResult res;
     auto refuse = [&](const QString& msg, ChargeField focus) {
@@ -300,6 +301,16 @@ SaveResult saveLine(Tdbhouse& db, const ChargeHandover& ho, LineInput& in, const
             || !integer(in.meterYear, QStringLiteral("年份"), ChargeField::MeterYear, n.year, r)
             || !integer(in.meterMonth, QStringLiteral("月份"), ChargeField::MeterMonth, n.month, r))
             return res;
+        if (prev < 0)
+            return refuse(QStringLiteral("上月度数不能是负数！"), ChargeField::PreviousReading);
+        if (cur < 0)
+            return refuse(QStringLiteral("本月度数不能是负数！"), ChargeField::CurrentReading);
+        // A meter that went backwards (replaced, or mistyped) is saved only
+        // when the clerk says so.
+        if (cur < prev && !(confirmLower && confirmLower())) {
+            res.cancelled = true;
+            return res;
+        }
         // The usage to the readings' own decimals: 65.6, not 65.5999999999999.
         n.qty = roundTo(n.qty, std::max({decimalsOf(in.previous), decimalsOf(in.current), decimalsOf(in.usage)}));
         const QString mk = meterKind(in.item);

@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace lk::charging {
@@ -121,11 +122,16 @@ struct LineInput {
 
 // Saves one pending line for the room of the hand-over. Empty year and month
 // of the plain panel become "0" and an empty quantity "1" (written back into
-// `in`). Returns the refusal (nothing written) or the new line's iid.
+// `in`). Returns the refusal (nothing written) or the new line's iid. A
+// negative reading is refused; a current reading below the previous one is
+// saved only when confirmLower answers yes (cancelled otherwise, nothing
+// written).
 struct SaveResult {
     std::optional<Refusal> refusal;
     qint64 iid = 0;
+    bool cancelled = false;
 };
-SaveResult saveLine(Tdbhouse& db, const ChargeHandover& ho, LineInput& in, const QDate& today);
+SaveResult saveLine(Tdbhouse& db, const ChargeHandover& ho, LineInput& in, const QDate& today,
+                    const std::function<bool()>& confirmLower = {});
 
 }  // namespace lk::charging

@@ -295,6 +295,12 @@ void TestChargeLines::saveRefusals_data()
     QTest::newRow("meter: no amount") << true << "meterAmount"
                                       << ""
                                       << "金额不能为空！" << ChargeField::MeterAmount;
+    QTest::newRow("meter: negative previous") << true << "previous"
+                                              << "-1"
+                                              << "上月度数不能是负数！" << ChargeField::PreviousReading;
+    QTest::newRow("meter: negative current") << true << "current"
+                                             << "-0.5"
+                                             << "本月度数不能是负数！" << ChargeField::CurrentReading;
     QTest::newRow("meter: current not a number") << true << "current"
                                                  << "1.2.3"
                                                  << "本月度数必须是数字！" << ChargeField::CurrentReading;

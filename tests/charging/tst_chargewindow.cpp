@@ -53,6 +53,7 @@ private slots:
     void plainItemKeepsTypedValues();
     void meterLineEntry();
     void meterItemNeedsAYear();
+    void meterGoingBackwardsAsksFirst();
     void saveRefusalFocusesField();
     void tickColumnWritesAtOnce();
     void sortedListTicksTheShownLine();
@@ -250,6 +251,45 @@ void TestChargeWindow::meterItemNeedsAYear()
     QCOMPARE(f.env.prompter.log.size(), 1);
     QVERIFY(f.env.prompter.log.first().startsWith("error:"));
     QCOMPARE(win.e("Edit4")->text(), QString());
+}
+
+void TestChargeWindow::meterGoingBackwardsAsksFirst()
+{
+    ChargeFixture f;
+    Window win(f);
+    win.choose("电费");
+    QCOMPARE(win.e("Edit4")->text(), QString("1000"));
+    auto* save = win.w.findChild<QPushButton*>("spSkinButton13");
+    const QString question = "ask:本次读数小于上次读数，用量为负数，确定要保存吗？";
+    auto type = [&](const QString& current) {
+        win.e("Edit5")->setText(current);
+        win.e("Edit7")->setText("0.8");
+    };
+
+    // No keeps what was typed and writes nothing.
+    type("990");
+    QCOMPARE(win.e("Edit6")->text(), QString("-10"));
+    f.env.prompter.answers = {false};
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(f.env.prompter.log, QStringList{question});
+    QCOMPARE(f.env.count("zf_fjsfmxlsb"), 0);
+    QCOMPARE(win.e("Edit5")->text(), QString("990"));
+
+    // A negative reading is refused before anything is asked.
+    f.env.prompter.log.clear();
+    type("-5");
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(f.env.prompter.log, QStringList{"message:本月度数不能是负数！"});
+    QCOMPARE(f.env.count("zf_fjsfmxlsb"), 0);
+
+    // Yes saves the meter that went backwards.
+    f.env.prompter.log.clear();
+    type("990");
+    f.env.prompter.answers = {true};
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(f.env.prompter.log, QStringList{question});
+    QCOMPARE(f.str("select scdbsl||'/'||bcdbsl||'/'||sl||'/'||ssje from zf_fjsfmxlsb"),
+             QString("1000.0/990.0/-10.0/-8.0"));
 }
 
 void TestChargeWindow::saveRefusalFocusesField()

@@ -349,7 +349,9 @@ void ChargeEntryPanel::showRefusal(const Refusal& r)
 bool ChargeEntryPanel::saveLine()
 {
     LineInput in = input();
-    const SaveResult res = charging::saveLine(*m_ctx.db, m_ho, in, m_ctx.clock->today());
+    const SaveResult res = charging::saveLine(*m_ctx.db, m_ho, in, m_ctx.clock->today(), [this] {
+        return m_ctx.prompter->ask(QStringLiteral("本次读数小于上次读数，用量为负数，确定要保存吗？"));
+    });
     // Defaults the save filled in stay visible.
     if (!in.meter) {
         if (m_feeYear->text() != in.year)
@@ -363,6 +365,8 @@ bool ChargeEntryPanel::saveLine()
         showRefusal(*res.refusal);
         return false;
     }
+    if (res.cancelled)
+        return false;
     for (QLineEdit* e : {m_price, m_quantity, m_amount, m_previousReading, m_currentReading, m_meterUsage, m_meterPrice,
                          m_meterAmount})
         e->clear();
