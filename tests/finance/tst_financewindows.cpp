@@ -150,6 +150,9 @@ private slots:
         addPending(env, "SF7", "101", QStringLiteral("电费2"), 15);
         addPending(env, "SF8", "101", QStringLiteral("水费"), 5);
         addPending(env, "SF7", "101", QStringLiteral("房租租金"), 800, {{"jzrq", "2024-04-25"}});
+        // lines of an older database, without serial
+        addPending(env, "", "101", QStringLiteral("物业管理费"), 30, {{"jzrq", "2024-04-26"}});
+        addPending(env, "", "101", QStringLiteral("押金"), 100, {{"jzrq", "2024-04-26"}, {"zdlsh", QVariant()}});
         TFormqfcx w(env.ctx, nullptr);
         QCOMPARE(child<QLineEdit>(&w, "Edit1")->text(), QString("2024-04-01"));
         QCOMPARE(child<QComboBox>(&w, "ComboBox3")->count(), 1);
@@ -167,22 +170,32 @@ private slots:
         w.tabs()->setCurrentIndex(1);
         QCOMPARE(w.utilityGrid()->rowCount(), 0);
         child<QPushButton>(&w, "spSkinButton4")->click();
-        QCOMPARE(w.otherGrid()->rowCount(), 1);
-        QCOMPARE(w.otherTotal(), QString("800"));
+        QCOMPARE(w.otherGrid()->rowCount(), 3);
+        QCOMPARE(w.otherTotal(), QString("930"));
 
         env.db.currentOperatorCode = "zhang";
         child<QPushButton>(&w, "spSkinButton8")->click();
         QCOMPARE(env.prompter.last(), QStringLiteral("message:您不是ADMIN用户，不能使用本功能！"));
-        QCOMPARE(env.count("zf_fjsfmxlsb"), 4);
+        QCOMPARE(env.count("zf_fjsfmxlsb"), 6);
 
         env.db.currentOperatorCode = "admin";
         env.prompter.answers = {true};
         child<QPushButton>(&w, "spSkinButton8")->click();
         QVERIFY(env.prompter.saw(QStringLiteral("您确定要删除房间号为101名称为 101房;自动流水号 SF7的记录吗？")));
         QCOMPARE(env.prompter.last(), QStringLiteral("message:整张收费单据已删除成功！"));
-        QCOMPARE(env.count("zf_fjsfmxlsb"), 1);  // the serial's lines of this room; SF8 stays
-        QCOMPARE(w.otherGrid()->rowCount(), 0);
-        QCOMPARE(w.otherTotal(), QString("0"));
+        QCOMPARE(env.count("zf_fjsfmxlsb"), 3);  // the serial's lines of this room; SF8 stays
+        QCOMPARE(w.otherGrid()->rowCount(), 2);
+        QCOMPARE(w.otherTotal(), QString("130"));
+
+        // a line without serial goes alone, the other one stays
+        w.otherGrid()->setCurrentRow(0);
+        env.prompter.answers = {true};
+        child<QPushButton>(&w, "spSkinButton8")->click();
+        QVERIFY(env.prompter.saw(QStringLiteral("您确定要删除房间号为101名称为 101房;费用名称 物业管理费的记录吗？")));
+        QCOMPARE(env.prompter.last(), QStringLiteral("message:这条欠费记录已删除成功！"));
+        QCOMPARE(env.count("zf_fjsfmxlsb"), 2);
+        QCOMPARE(w.otherGrid()->rowCount(), 1);
+        QCOMPARE(w.otherTotal(), QString("100"));
     }
 
     void roomStatusRenameThroughTheInputBoxAndLandscapeReport()
