@@ -2,6 +2,7 @@
 #include "base/money.h"
 #include "base/text.h"
 #include "common/docnumbers.h"
+#include "register/fieldtext.h"
 #include "base/words.h"
 
 namespace lk::reservations {
@@ -32,8 +33,11 @@ std::optional<Refusal> check(Tdbhouse& db, const Input& in)
         return refuse(QStringLiteral("租期结束日期不能为空！"), Field::EndDate);
     if (in.ssqy.trimmed().isEmpty())
         return refuse(QStringLiteral("所属区域不能为空！"), Field::Area);
-    if (!parseDateTime(in.ksrq.trimmed()).isValid() || !parseDateTime(in.jsrq.trimmed()).isValid())
+    const QDateTime start = parseDateTime(in.ksrq.trimmed()), end = parseDateTime(in.jsrq.trimmed());
+    if (!start.isValid() || !end.isValid())
         return refuse(QStringLiteral("日期格式不对！"));
+    if (end < start)
+        return refuse(QStringLiteral("租期结束日期不能早于租期开始日期！"), Field::EndDate);
     if (in.tell.trimmed().isEmpty())
         return refuse(QStringLiteral("联系电话不能为空！"), Field::Phone);
     const auto yj = depositOf(in.yj);
@@ -41,6 +45,17 @@ std::optional<Refusal> check(Tdbhouse& db, const Input& in)
         return refuse(QStringLiteral("押金必须是数字！"), Field::Deposit);
     if (!moneyInRange(*yj))
         return refuse(QStringLiteral("押金金额太大！"), Field::Deposit);
+    if (*yj < 0)
+        return refuse(QStringLiteral("押金不能为负数！"), Field::Deposit);
+    using namespace fieldtext;
+    if (auto m = refusal(QStringLiteral("房屋编号"), in.fjbh.trimmed(), kRoomNo))
+        return refuse(*m, Field::RoomNo);
+    if (auto m = refusal(QStringLiteral("联系电话"), in.tell.trimmed(), kName))
+        return refuse(*m, Field::Phone);
+    if (auto m = refusal(QStringLiteral("备注"), in.bz, kNote))
+        return refuse(*m, Field::Note);
+    if (auto m = refusal(QStringLiteral("所属区域"), in.ssqy, kName))
+        return refuse(*m, Field::Area);
 
     Query q(db);
     q.add("select count(*) as expr1001  from zf_ydb where  fjbh= :fjbh ").bind("fjbh", in.fjbh.trimmed()).open();

@@ -200,6 +200,9 @@ void TFormfjyd::save()
         case F::Phone:
             focus = m_phone;
             break;
+        case F::Note:
+            focus = m_note;
+            break;
         case F::Area:
         case F::None:
             break;
