@@ -222,6 +222,9 @@ private slots:
         const QRect cell = w.grid()->visualRect(w.grid()->model()->index(0, 2));
         QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(w.contactText(), QStringLiteral("用户联系方式:010-1   139"));
+        // a new run of the query has no clicked row yet
+        child<QPushButton>(&w, "spSkinButton3")->click();
+        QCOMPARE(w.contactText(), QStringLiteral("用户联系方式:"));
 
         QString title, prompt;
         test::onModal([&](QDialog* d) {

@@ -247,7 +247,7 @@ private slots:
         QCOMPARE(w.smsFailures()->lines(), QStringList({SmsFailurePanel::heading(), "王五;"}));
     }
 
-    void dueListContactLineOnClick()
+    void dueListContactLineFollowsClicksAndKeys()
     {
         Fixture f;
         f.env.db.qyj2 = queryDueAlarm(f.env.db, f.env.clock.day, true);
@@ -261,6 +261,12 @@ private slots:
         QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {},
                           w.grid()->visualRect(w.grid()->model()->index(3, 2)).center());
         QCOMPARE(w.contactLabel()->text(), QString("联系方式:   "));
+        // the arrow keys move it as well
+        QTest::keyClick(w.grid(), Qt::Key_Up);
+        QCOMPARE(w.contactLabel()->text(), QString("联系方式:0755-5   "));
+        QTest::keyClick(w.grid(), Qt::Key_Down);
+        QTest::keyClick(w.grid(), Qt::Key_Down);
+        QCOMPARE(w.contactLabel()->text(), QString("联系方式:   13900000003"));
     }
 
     void mainWindowOpensRefreshesNeverDoubles()
