@@ -1,4 +1,6 @@
 #include "app/tformmain.h"
+#include "base/text.h"
+#include "charging/settlement.h"
 #include "common/hooks.h"
 #include "common/ui/gridview.h"
 #include "finance/ui/tformczlscx.h"
@@ -22,6 +24,26 @@ using lk::test::addPending;
 using lk::test::addReceipt;
 using lk::test::addRoom;
 using lk::test::child;
+
+namespace {
+
+// A receipt as the charge window settles it: the room's pending lines
+// ticked, then the due amount, the discount and what was received.
+void settleReceipt(test::TestEnv& env, const QString& fjbh, const QString& tenant,
+                   const QList<QPair<QString, double>>& lines, const QString& discount, const QString& received)
+{
+    double due = 0;
+    for (const auto& [item, amount] : lines) {
+        addPending(env, "", fjbh, item, amount, {{"fkxm", tenant}, {"sfxz", 1}});
+        due += amount;
+    }
+    charging::SettlementInput in{fmtNum(due), discount, received, QString(), fmtDate(env.clock.day)};
+    charging::SettlementValues v;
+    QVERIFY(!charging::validateSettlement(in, v));
+    charging::settle(env.db, fjbh, v, env.clock.day);
+}
+
+}  // namespace
 
 class TstFinanceWindows : public QObject {
     Q_OBJECT
@@ -105,6 +127,39 @@ private slots:
         env.prompter.clear();
         child<QPushButton>(&w, "spSkinButton1")->click();
         QCOMPARE(env.prompter.last(), QStringLiteral("message:没有您需要查询的数据！"));
+    }
+
+    // By tenant name, then room; the total is what was received, so a
+    // discount shows: the window, the printed summary line and the book agree.
+    void summaryByTenantTotalsWhatWasReceived()
+    {
+        test::TestEnv env;
+        settleReceipt(env, "D3", QStringLiteral("王五"), {{QStringLiteral("房租租金"), 500.5}}, "5.5", "495");
+        settleReceipt(env, "B2", QStringLiteral("李四"), {{QStringLiteral("电费"), 60.35}}, "0", "60.35");
+        settleReceipt(env, "C1", QStringLiteral("张三"), {{QStringLiteral("房租租金"), 1000}}, "0", "1000");
+        settleReceipt(env, "A9", QStringLiteral("李四"),
+                      {{QStringLiteral("房租租金"), 800}, {QStringLiteral("水费"), 20.4}}, "0.4", "820");
+
+        TFormsfhzcx w(env.ctx, nullptr);
+        w.show();
+        QTest::mouseClick(child<QRadioButton>(&w, "rb3"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(&w, "spSkinButton3"), Qt::LeftButton);
+        QStringList order;
+        for (int i = 0; i < w.grid()->rowCount(); ++i) {
+            const Record r = w.grid()->model()->record(i);
+            order << r.asString("fkxm") + "/" + r.asString("fjbh");
+        }
+        QCOMPARE(order, QStringList({QStringLiteral("张三/C1"), QStringLiteral("李四/A9"), QStringLiteral("李四/B2"),
+                                     QStringLiteral("王五/D3")}));
+        QCOMPARE(w.totalText(), QString("2375.35"));  // received; due 2381.25 less 5.9 discount
+        QCOMPARE(env.scalar("select sum(je) from zf_cwb"), QString("2375.35"));
+
+        QTest::mouseClick(child<QPushButton>(&w, "spSkinButton4"), Qt::LeftButton);
+        const QString text = test::readablePdfText(env.printer->files.last());
+        const QString summary = text.mid(text.indexOf(QStringLiteral("合计栏：")));
+        QVERIFY2(summary.size() > 4, qPrintable(text));
+        for (const char* sum : {"2381.25", "5.9", "2375.35"})
+            QVERIFY2(summary.contains(sum), qPrintable(summary));
     }
 
     void detailWindowRunsAtOpeningAndDeletesTheWholeReceipt()
