@@ -12,4 +12,15 @@ std::optional<QString> refusal(const QString& label, const QString& text, int ma
     return std::nullopt;
 }
 
+std::optional<Refused> firstRefusal(std::initializer_list<Field> fields)
+{
+    int index = 0;
+    for (const Field& f : fields) {
+        if (auto m = refusal(QString::fromUtf16(f.label), f.text, f.maxChars))
+            return Refused{*m, index};
+        ++index;
+    }
+    return std::nullopt;
+}
+
 }  // namespace lk::fieldtext

@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "common/docnumbers.h"
 #include "register/fieldtext.h"
+#include <array>
 #include "base/words.h"
 
 namespace lk::reservations {
@@ -48,14 +49,10 @@ std::optional<Refusal> check(Tdbhouse& db, const Input& in)
     if (*yj < 0)
         return refuse(QStringLiteral("押金不能为负数！"), Field::Deposit);
     using namespace fieldtext;
-    if (auto m = refusal(QStringLiteral("房屋编号"), in.fjbh.trimmed(), kRoomNo))
-        return refuse(*m, Field::RoomNo);
-    if (auto m = refusal(QStringLiteral("联系电话"), in.tell.trimmed(), kName))
-        return refuse(*m, Field::Phone);
-    if (auto m = refusal(QStringLiteral("备注"), in.bz, kNote))
-        return refuse(*m, Field::Note);
-    if (auto m = refusal(QStringLiteral("所属区域"), in.ssqy, kName))
-        return refuse(*m, Field::Area);
+    const QString fjbh = in.fjbh.trimmed(), tell = in.tell.trimmed();
+    if (const auto r = firstRefusal(
+            {{u"房屋编号", fjbh, kRoomNo}, {u"联系电话", tell, kName}, {u"备注", in.bz, kNote}, {u"所属区域", in.ssqy, kName}}))
+        return refuse(r->message, std::array{Field::RoomNo, Field::Phone, Field::Note, Field::Area}[r->index]);
 
     Query q(db);
     q.add("select count(*) as expr1001  from zf_ydb where  fjbh= :fjbh ").bind("fjbh", in.fjbh.trimmed()).open();

@@ -61,35 +61,30 @@ RoomNumbers normalise(RoomInput& in, const QString& leadDaysLabel)
     return n;
 }
 
-// The texts a room keeps, with their labels, widths and fields; the number
-// only when it is written (a new room).
+// The texts a room keeps, with their labels and widths; the number only
+// when it is written (a new room).
 std::optional<Refusal> badText(const RoomInput& in, bool withNumber)
 {
-    struct Text {
-        const QString& value;
-        const char16_t* label;
-        int width;
-        RoomField field;
-    };
     using namespace fieldtext;
-    const Text texts[] = {{in.fjbh, u"房屋编号", kRoomNo, RoomField::Number},
-                          {in.fjmc, u"房屋名称", kName, RoomField::Name},
-                          {in.fjlx, u"房屋类型", kName, RoomField::Type},
-                          {in.fjzxqk, u"装修状况", kName, RoomField::Decoration},
-                          {in.fjsb, u"房屋设施", kName, RoomField::Facilities},
-                          {in.fjyt, u"房屋用途", kName, RoomField::Use},
-                          {in.czlx, u"出租类型", kName, RoomField::MonthlyBasis},
-                          {in.bzsm, u"房屋备注", kNote, RoomField::Note},
-                          {in.ssqy, u"所属区域", kName, RoomField::Area},
-                          {in.zmc, u"幢名称", kName, RoomField::Building},
-                          {in.dymc, u"单元名称", kName, RoomField::Unit}};
-    for (const Text& t : texts) {
-        if (t.field == RoomField::Number && !withNumber)
-            continue;
-        if (auto m = refusal(QString::fromUtf16(t.label), t.value, t.width))
-            return Refusal{*m, t.field};
-    }
-    return std::nullopt;
+    static const RoomField fields[] = {RoomField::Number,     RoomField::Name,       RoomField::Type,
+                                       RoomField::Decoration, RoomField::Facilities, RoomField::Use,
+                                       RoomField::MonthlyBasis, RoomField::Note,     RoomField::Area,
+                                       RoomField::Building,   RoomField::Unit};
+    const QString noNumber;
+    const auto r = firstRefusal({{u"房屋编号", withNumber ? in.fjbh : noNumber, kRoomNo},
+                                 {u"房屋名称", in.fjmc, kName},
+                                 {u"房屋类型", in.fjlx, kName},
+                                 {u"装修状况", in.fjzxqk, kName},
+                                 {u"房屋设施", in.fjsb, kName},
+                                 {u"房屋用途", in.fjyt, kName},
+                                 {u"出租类型", in.czlx, kName},
+                                 {u"房屋备注", in.bzsm, kNote},
+                                 {u"所属区域", in.ssqy, kName},
+                                 {u"幢名称", in.zmc, kName},
+                                 {u"单元名称", in.dymc, kName}});
+    if (!r)
+        return std::nullopt;
+    return Refusal{r->message, fields[r->index]};
 }
 
 // Required fields shared by both dialogs, in the order they are checked.
