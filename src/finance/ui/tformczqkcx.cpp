@@ -234,7 +234,7 @@ void TFormczqkcx::renameTenant()
         return;
     const RenameRefusal refusal = finance::renameTenant(*m_ctx.db, iid, dlg.textValue());
     if (refusal != RenameRefusal::None) {
-        m_ctx.prompter->message(renameRefusalText(refusal));
+        m_ctx.prompter->message(renameRefusalText(refusal, dlg.textValue()));
         return;
     }
     const int row = grid->currentRow();
