@@ -6,6 +6,7 @@
 #include "base/money.h"
 #include "base/text.h"
 #include "base/words.h"
+#include "register/printinfo.h"
 #include <QSet>
 #include <algorithm>
 
@@ -182,21 +183,6 @@ void writePageKeys(Tdbhouse& db, const QString& table, const QVector<qint64>& ii
 QString amountCapitals(double amount)
 {
     return SignedAmountInChineseCapitals(amount);
-}
-
-PrintInfo printInfo(Tdbhouse& db)
-{
-    Query q(db);
-    q.add("select * from zf_dyszb order by iid limit 1").open();
-    PrintInfo p;
-    if (q.isEmpty())
-        return p;
-    p.gsmc = q.asString("gsmc");
-    p.gsdh = q.asString("gsdh");
-    p.gsdz = q.asString("gsdz");
-    p.gsqt = q.asString("gsqt");
-    p.zleft = int(q.asInt("zleft"));
-    return p;
 }
 
 void fillPrintTables(Tdbhouse& db, const PrintHeader& h, const std::shared_ptr<const ResultSet>& lines,

@@ -32,13 +32,6 @@ void writePageKeys(Tdbhouse& db, const QString& table, const QVector<qint64>& ii
 // Received amount in capitals: "负" in front of a negative amount.
 QString amountCapitals(double amount);
 
-// The print information row (first row of zf_dyszb), read when printing.
-struct PrintInfo {
-    QString gsmc, gsdh, gsdz, gsqt;
-    int zleft = 0;
-};
-PrintInfo printInfo(Tdbhouse& db);
-
 // Values shared by every tb_khb row of one printout (zdjh aside).
 struct PrintHeader {
     QString fjbh, fjmc, fkxm, lxdh, ysje, zkje, ssje, sgdh, gsdz, czy, zdlsh, dysj, jedx, bz1, bz2, gsmc, ksrq, dqrq,

@@ -1,7 +1,7 @@
 #include "charging/settlement.h"
 #include "common/docnumbers.h"
 #include "base/money.h"
-#include "leasing/roomreset.h"
+#include "register/roomreset.h"
 #include "base/text.h"
 #include "base/words.h"
 
@@ -193,7 +193,7 @@ SettlementResult settle(Tdbhouse& db, const QString& fjbh, const SettlementValue
             .exec();
 
     if (res.checkout)
-        leasing::resetRoom(db, fjbh, leasing::RoomReset::Settlement);
+        rooms::resetRoom(db, fjbh, rooms::RoomReset::Settlement);
     setAllTicks(db, fjbh, false);  // the lines still pending
     t.commit();
     return res;

@@ -2,6 +2,7 @@
 #include "base/errors.h"
 #include "base/text.h"
 #include "finance/input.h"
+#include "register/fieldtext.h"
 #include "base/words.h"
 
 namespace lk::finance {
@@ -39,6 +40,20 @@ std::optional<EntryRefusal> checkDate(const QString& text)
         return EntryRefusal{QStringLiteral("日期不能为空！"), EntryField::Date};
     if (!parseDate(text))
         return EntryRefusal{QStringLiteral("日期格式不对！"), EntryField::Date};
+    return std::nullopt;
+}
+
+// Texts on one line and as long as the book's grid and lists show them.
+std::optional<EntryRefusal> badText(const EntryInput& in)
+{
+    using namespace fieldtext;
+    if (const auto r = firstRefusal({{u"说明", in.description, kNote},
+                                     {u"房屋编号", in.room, kName},
+                                     {u"房屋名称", in.roomName, kName},
+                                     {u"业主姓名", in.owner, kName},
+                                     {u"业主电话", in.ownerPhone, kName},
+                                     {u"其它说明", in.note, kNote}}))
+        return EntryRefusal{r->message, EntryField::None};
     return std::nullopt;
 }
 
@@ -161,6 +176,8 @@ std::optional<EntryRefusal> saveIncome(Tdbhouse& db, const EntryInput& in)
     const auto amount = readAmount(in.amount);
     if (!amount)
         return EntryRefusal{amountError(in.amount), EntryField::Amount};
+    if (auto r = badText(in))
+        return r;
     insertEntry(db, words::kIncome, in, *amount, *parseDate(in.date));
     return std::nullopt;
 }
@@ -176,6 +193,8 @@ std::optional<EntryRefusal> saveExpense(Tdbhouse& db, const EntryInput& in)
     if (*amount >= 0)
         return EntryRefusal{QStringLiteral("支出金额应小于0"), EntryField::Amount};
     if (auto r = checkDate(in.date))
+        return r;
+    if (auto r = badText(in))
         return r;
     insertEntry(db, words::kExpense, in, *amount, *parseDate(in.date));
     return std::nullopt;

@@ -52,6 +52,7 @@ using EntryRefusal = FieldRefusal<EntryField>;
 
 // Checks, then writes the entry and (when new) its description in one
 // transaction. Income amounts may have any sign; expenses must be below 0.
+// Texts with a line break or longer than their fields are refused.
 std::optional<EntryRefusal> saveIncome(Tdbhouse& db, const EntryInput& in);
 std::optional<EntryRefusal> saveExpense(Tdbhouse& db, const EntryInput& in);
 

@@ -188,14 +188,27 @@ ListResult otherArrears(Tdbhouse& db, const OtherArrearsFilter& f)
     return finish(q);
 }
 
-int deleteArrears(Tdbhouse& db, const QString& zdlsh, const QString& fjbh)
+ArrearsDeletion deleteArrears(Tdbhouse& db, qint64 iid)
 {
     if (!db.isSuperOperator())
         throw AppError(QStringLiteral("您不是ADMIN用户，不能使用本功能！"));
+    Query line(db);
+    line.add("select zdlsh, fjbh from zf_fjsfmxlsb where iid= :iid and sfsf= :sfsf");
+    line.bindInt("iid", iid).bind("sfsf", words::kPending).open();
+    if (line.isEmpty())
+        return {};
+    const QString zdlsh = line.asString("zdlsh");
+    ArrearsDeletion d;
+    d.wholeSlip = !zdlsh.trimmed().isEmpty();
     Query q(db);
-    q.add("delete from zf_fjsfmxlsb where zdlsh= :zdlsh and fjbh= :fjbh and sfsf= :sfsf");
-    q.bind("zdlsh", zdlsh).bind("fjbh", fjbh).bind("sfsf", words::kPending);
-    return q.exec();
+    if (d.wholeSlip)
+        q.add("delete from zf_fjsfmxlsb where zdlsh= :zdlsh and fjbh= :fjbh and sfsf= :sfsf")
+            .bind("zdlsh", zdlsh)
+            .bind("fjbh", line.asString("fjbh"));
+    else
+        q.add("delete from zf_fjsfmxlsb where iid= :iid and sfsf= :sfsf").bindInt("iid", iid);
+    d.lines = q.bind("sfsf", words::kPending).exec();
+    return d;
 }
 
 ListReport chargeSummaryReport()

@@ -84,9 +84,16 @@ struct OtherArrearsFilter {
 };
 ListResult otherArrears(Tdbhouse& db, const OtherArrearsFilter& f);
 
-// The super operator deletes the unpaid lines of one room carrying one
-// serial, in one statement. Throws AppError for any other operator.
-int deleteArrears(Tdbhouse& db, const QString& zdlsh, const QString& fjbh);
+// The super operator deletes an unpaid line: when it carries a serial, every
+// unpaid line of that room with that serial goes with it (the whole slip);
+// a line without a serial (older databases hold many) goes alone. Throws
+// AppError for any other operator. lines is 0 when the line is no longer
+// unpaid.
+struct ArrearsDeletion {
+    int lines = 0;
+    bool wholeSlip = false;
+};
+ArrearsDeletion deleteArrears(Tdbhouse& db, qint64 iid);
 
 // ---- printed lists
 ListReport chargeSummaryReport();  // "收费汇总报表"

@@ -3,6 +3,8 @@
 #include "base/errors.h"
 #include "base/text.h"
 #include "finance/input.h"
+#include "register/fieldtext.h"
+#include <array>
 
 namespace lk::finance {
 
@@ -109,8 +111,16 @@ std::optional<DebtRefusal> saveDebt(Tdbhouse& db, DebtInput& in, bool change, co
     const auto registered = parseDate(in.djrq);
     if (!registered)
         return refuse(dateError(in.djrq), DebtField::RegisterDate);
-    if (in.zy.size() > kMaxSummary)
-        return refuse(QStringLiteral("摘要不能超过%1个字符！").arg(kMaxSummary), DebtField::Summary);
+    using namespace fieldtext;
+    if (const auto r = firstRefusal({{u"手动单号", in.sddh, kName},
+                                     {u"客户名称", in.khmc, kName},
+                                     {u"联系电话", in.lxdh, kName},
+                                     {u"身份证号", in.sfzh, kName},
+                                     {u"房间编号", in.fjbh, kName},
+                                     {u"房间名称", in.fjmc, kName},
+                                     {u"摘要", in.zy, kMaxSummary}}))
+        return refuse(r->message, std::array{DebtField::None, DebtField::Customer, DebtField::None, DebtField::None,
+                                             DebtField::None, DebtField::None, DebtField::Summary}[r->index]);
 
     Transaction t(db);
     if (change) {
@@ -170,8 +180,9 @@ std::optional<RepaymentRefusal> saveRepayment(Tdbhouse& db, RepaymentInput& in, 
     const auto day = parseDate(in.djrq);
     if (!day)
         return refuse(dateError(in.djrq), RepaymentField::Date);
-    if (in.zy.size() > kMaxSummary)
-        return refuse(QStringLiteral("还款摘要不能超过%1个字符！").arg(kMaxSummary), RepaymentField::Summary);
+    if (const auto r = fieldtext::firstRefusal({{u"手工单号", in.sddh, fieldtext::kName},
+                                                {u"还款摘要", in.zy, kMaxSummary}}))
+        return refuse(r->message, r->index == 1 ? RepaymentField::Summary : RepaymentField::None);
 
     Transaction t(db);
     if (!numberTaken(db, "x_khqkmxb", in.qkdh))

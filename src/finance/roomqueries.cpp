@@ -2,6 +2,7 @@
 #include "base/errors.h"
 #include "base/pinyin.h"
 #include "base/words.h"
+#include "register/fieldtext.h"
 
 namespace lk::finance {
 
@@ -51,11 +52,22 @@ QString contactLine(Tdbhouse& db, qint64 fkiid, const QString& fkxm)
     return QStringLiteral("用户联系方式:") + q.asString("dhhm") + QStringLiteral("   ") + q.asString("sjhm");
 }
 
-QString renameRefusalText(RenameRefusal r)
+namespace {
+
+std::optional<QString> badName(const QString& name)
+{
+    return fieldtext::refusal(QStringLiteral("姓名"), name.trimmed(), fieldtext::kName);
+}
+
+}  // namespace
+
+QString renameRefusalText(RenameRefusal r, const QString& newName)
 {
     switch (r) {
     case RenameRefusal::EmptyName:
         return QStringLiteral("姓名不能为空！");
+    case RenameRefusal::BadName:
+        return badName(newName).value_or(QString());
     case RenameRefusal::NoTenant:
         return QStringLiteral("此房间没有租户，不能修改姓名！");
     case RenameRefusal::NoRoom:
@@ -71,6 +83,8 @@ RenameRefusal renameTenant(Tdbhouse& db, qint64 roomIid, const QString& newName)
     const QString name = newName.trimmed();
     if (name.isEmpty())
         return RenameRefusal::EmptyName;
+    if (badName(name))
+        return RenameRefusal::BadName;
     Query room(db);
     room.add("select fkxm, fkiid from zf_fjb where iid= :iid").bindInt("iid", roomIid).open();
     if (room.isEmpty())

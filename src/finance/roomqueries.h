@@ -28,11 +28,13 @@ std::shared_ptr<const ResultSet> roomStatus(Tdbhouse& db, const RoomStatusFilter
 // By tenant id when the row has one, else by name.
 QString contactLine(Tdbhouse& db, qint64 fkiid, const QString& fkxm);
 
-enum class RenameRefusal { None, EmptyName, NoTenant, NoRoom };
-QString renameRefusalText(RenameRefusal r);
+enum class RenameRefusal { None, EmptyName, BadName, NoTenant, NoRoom };
+// The message; BadName names what is wrong with newName.
+QString renameRefusalText(RenameRefusal r, const QString& newName = {});
 // New name for the tenant of a room row: the room row and that one tenant
 // (by id; by name only when the row has no id and exactly one tenant bears
-// the name), in one transaction. Nothing changes on a refusal.
+// the name), in one transaction. Nothing changes on a refusal, which is also
+// given for a name with a line break or longer than a tenant's name.
 RenameRefusal renameTenant(Tdbhouse& db, qint64 roomIid, const QString& newName);
 
 struct RentalHistoryFilter {

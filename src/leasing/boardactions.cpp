@@ -1,5 +1,5 @@
 #include "leasing/boardactions.h"
-#include "leasing/roomreset.h"
+#include "register/roomreset.h"
 #include "common/docnumbers.h"
 #include "leasing/roomboard.h"
 #include "base/words.h"
@@ -268,7 +268,7 @@ QString cancelRentOut(Tdbhouse& db, const QDate& today, const QString& fjbh)
     if (fkiid != 0 || !fkxm.isEmpty())
         flag.exec();
 
-    resetRoom(db, fjbh, RoomReset::Cancellation, today);
+    rooms::resetRoom(db, fjbh, rooms::RoomReset::Cancellation, today);
     t.commit();
     return {};
 }

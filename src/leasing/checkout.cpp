@@ -4,7 +4,7 @@
 #include "base/text.h"
 #include "charging/chargelines.h"
 #include "leasing/roomboard.h"
-#include "leasing/roomreset.h"
+#include "register/roomreset.h"
 #include "base/words.h"
 
 namespace lk::leasing {
@@ -154,7 +154,7 @@ std::optional<CheckOutRefusal> saveCheckOut(Tdbhouse& db, const QDate& today, Ch
 void finishCheckOut(Tdbhouse& db, const QString& fjbh)
 {
     Transaction t(db);
-    resetRoom(db, fjbh, RoomReset::CheckOut);
+    rooms::resetRoom(db, fjbh, rooms::RoomReset::CheckOut);
     t.commit();
 }
 

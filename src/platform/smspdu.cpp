@@ -34,6 +34,19 @@ bool isValidNumber(const QString& number)
     return true;
 }
 
+QString withoutLoneSurrogates(const QString& text)
+{
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        if (c.isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate())
+            ++i;  // a whole pair
+        else if (c.isSurrogate())
+            out[i] = QChar::ReplacementCharacter;
+    }
+    return out;
+}
+
 QList<QString> splitText(const QString& text)
 {
     if (text.size() <= kSinglePartChars)
@@ -54,7 +67,7 @@ QList<SubmitPdu> encodeSubmitPdus(const QString& number, const QString& text, qu
 {
     if (!isValidNumber(number))
         return {};
-    const QList<QString> parts = splitText(text);
+    const QList<QString> parts = splitText(withoutLoneSurrogates(text));
     if (parts.size() > kMaxParts)
         return {};
 

@@ -21,13 +21,17 @@ struct SubmitPdu {
 // tolerated. Anything else (letters, ';', inner blanks) is refused.
 bool isValidNumber(const QString& number);
 
+// The text with every lone UTF-16 surrogate (half of a pair, as a broken
+// paste leaves it) replaced by U+FFFD, so that the phone decodes what it gets.
+QString withoutLoneSurrogates(const QString& text);
+
 // Splits text into parts of at most kSinglePartChars code units, or of
 // kMultiPartChars when more than one part is needed, never cutting a
 // surrogate pair.
 QList<QString> splitText(const QString& text);
 
-// The PDUs that carry text to number, one per part; parts of a long text share
-// the 8-bit reference. Empty when the number is invalid or the text needs
+// The PDUs that carry text (lone surrogates replaced) to number, one per
+// part; parts of a long text share the 8-bit reference. Empty when the number is invalid or the text needs
 // more than kMaxParts parts.
 QList<SubmitPdu> encodeSubmitPdus(const QString& number, const QString& text, quint8 reference = 0);
 

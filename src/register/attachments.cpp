@@ -1,6 +1,7 @@
 #include "register/attachments.h"
 #include "base/errors.h"
 #include "base/paths.h"
+#include "base/text.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +10,42 @@
 namespace lk::attachments {
 
 namespace {
+
+// File systems take names of 255 bytes; a save first writes a temporary
+// name some characters longer. An extension longer than this is no real one
+// and is shortened too.
+constexpr qsizetype kMaxNameBytes = 200;
+constexpr qsizetype kMaxExtensionBytes = 40;
+
+// The longest start of text whose UTF-8 form fits maxBytes, never cutting a
+// surrogate pair.
+QString fitBytes(const QString& text, qsizetype maxBytes)
+{
+    qsizetype bytes = 0, i = 0;
+    while (i < text.size()) {
+        const qsizetype units = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const qsizetype size = text.mid(i, units).toUtf8().size();
+        if (bytes + size > maxBytes)
+            break;
+        bytes += size;
+        i += units;
+    }
+    return text.left(i);
+}
+
+struct NameParts {
+    QString base, ext;
+};
+
+NameParts nameParts(const Record& row)
+{
+    const QString ext =
+        fitBytes(plainFileName(withoutControlChars(row.asString("kzm")).trimmed()), kMaxExtensionBytes);
+    QString base = plainFileName(withoutControlChars(row.asString("wjmc")).trimmed());
+    if (base.isEmpty())
+        base = QStringLiteral("附件") + QString::number(row.asInt("iid"));
+    return {fitBytes(base, kMaxNameBytes - ext.toUtf8().size()), ext};
+}
 
 struct Content {
     QString wjmc, kzm;
@@ -90,10 +127,13 @@ void remove(Tdbhouse& db, qint64 iid)
 
 QString plainName(const Record& row)
 {
-    QString base = plainFileName(row.asString("wjmc").trimmed());
-    if (base.isEmpty())
-        base = QStringLiteral("附件") + QString::number(row.asInt("iid"));
-    return plainFileName(base + plainFileName(row.asString("kzm").trimmed()));
+    const NameParts n = nameParts(row);
+    return plainFileName(n.base + n.ext);
+}
+
+QString plainBaseName(const Record& row)
+{
+    return nameParts(row).base;
 }
 
 QString extractTo(Tdbhouse& db, qint64 iid, const QString& folder)

@@ -2,6 +2,7 @@
 #include "base/money.h"
 #include "base/text.h"
 #include "base/words.h"
+#include "register/fieldtext.h"
 
 namespace lk::chargeitems {
 
@@ -37,6 +38,8 @@ std::optional<Refusal> saveItem(Tdbhouse& db, const QString& typedName, const QS
     const QString name = typedName.trimmed();
     if (name.isEmpty())
         return Refusal{QStringLiteral("收费项目名称不能为空！"), ItemField::Name};
+    if (const auto m = fieldtext::refusal(QStringLiteral("收费项目名称"), name, fieldtext::kName))
+        return Refusal{*m, ItemField::Name};
     if (priceText.trimmed().isEmpty())
         return Refusal{QStringLiteral("单价不能为空！"), ItemField::Price};
     const double dj = price(priceText);

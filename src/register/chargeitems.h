@@ -21,7 +21,8 @@ struct Refusal {
 };
 
 // Sets the price of every item of that name, or adds the item. Refuses an
-// empty name or price; throws AppError when the price is not a number.
+// empty name or price and a name with a line break or longer than 50
+// characters; throws AppError when the price is not a number.
 std::optional<Refusal> saveItem(Tdbhouse& db, const QString& name, const QString& price);
 
 // Deletes every item of that name; the refusal for a built-in item.

@@ -1,6 +1,27 @@
 #include "register/owners.h"
+#include "register/fieldtext.h"
 
 namespace lk::owners {
+
+std::optional<QString> badText(const OwnerInput& in)
+{
+    using namespace fieldtext;
+    const auto r = firstRefusal({{u"业主姓名", in.yzxm, kName},
+                                 {u"业主电话", in.dh, kName},
+                                 {u"地址", in.dz, kMaxText},
+                                 {u"备注说明", in.bzsm, kMaxText}});
+    return r ? std::optional<QString>(r->message) : std::nullopt;
+}
+
+namespace {
+
+void throwOnBadText(const OwnerInput& in)
+{
+    if (const auto m = badText(in))
+        throw AppError(*m);
+}
+
+}  // namespace
 
 void buildListQuery(Query& q)
 {
@@ -10,6 +31,7 @@ void buildListQuery(Query& q)
 
 bool saveOwner(Tdbhouse& db, const OwnerInput& in)
 {
+    throwOnBadText(in);
     Transaction t(db);
     Query q(db);
     q.add("select count(*) as expr1000 from zf_yzb where yzxm = :yzxm").bind("yzxm", in.yzxm).open();
@@ -34,6 +56,7 @@ bool saveOwner(Tdbhouse& db, const OwnerInput& in)
 
 void updateOwner(Tdbhouse& db, qint64 iid, const OwnerInput& in)
 {
+    throwOnBadText(in);
     Query(db, "update zf_yzb set yzxm = :yzxm, dh = :dh, dz = :dz, bzsm = :bzsm where iid = :iid")
         .bind("yzxm", in.yzxm)
         .bind("dh", in.dh)

@@ -2,6 +2,8 @@
 #include "base/money.h"
 #include "base/text.h"
 #include "common/docnumbers.h"
+#include "register/fieldtext.h"
+#include <array>
 #include "base/words.h"
 
 namespace lk::reservations {
@@ -32,8 +34,11 @@ std::optional<Refusal> check(Tdbhouse& db, const Input& in)
         return refuse(QStringLiteral("租期结束日期不能为空！"), Field::EndDate);
     if (in.ssqy.trimmed().isEmpty())
         return refuse(QStringLiteral("所属区域不能为空！"), Field::Area);
-    if (!parseDateTime(in.ksrq.trimmed()).isValid() || !parseDateTime(in.jsrq.trimmed()).isValid())
+    const QDateTime start = parseDateTime(in.ksrq.trimmed()), end = parseDateTime(in.jsrq.trimmed());
+    if (!start.isValid() || !end.isValid())
         return refuse(QStringLiteral("日期格式不对！"));
+    if (end < start)
+        return refuse(QStringLiteral("租期结束日期不能早于租期开始日期！"), Field::EndDate);
     if (in.tell.trimmed().isEmpty())
         return refuse(QStringLiteral("联系电话不能为空！"), Field::Phone);
     const auto yj = depositOf(in.yj);
@@ -41,6 +46,13 @@ std::optional<Refusal> check(Tdbhouse& db, const Input& in)
         return refuse(QStringLiteral("押金必须是数字！"), Field::Deposit);
     if (!moneyInRange(*yj))
         return refuse(QStringLiteral("押金金额太大！"), Field::Deposit);
+    if (*yj < 0)
+        return refuse(QStringLiteral("押金不能为负数！"), Field::Deposit);
+    using namespace fieldtext;
+    const QString fjbh = in.fjbh.trimmed(), tell = in.tell.trimmed();
+    if (const auto r = firstRefusal(
+            {{u"房屋编号", fjbh, kRoomNo}, {u"联系电话", tell, kName}, {u"备注", in.bz, kNote}, {u"所属区域", in.ssqy, kName}}))
+        return refuse(r->message, std::array{Field::RoomNo, Field::Phone, Field::Note, Field::Area}[r->index]);
 
     Query q(db);
     q.add("select count(*) as expr1001  from zf_ydb where  fjbh= :fjbh ").bind("fjbh", in.fjbh.trimmed()).open();

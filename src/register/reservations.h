@@ -14,7 +14,7 @@ struct Input {
     QString fjbh, fjmc, ksrq, jsrq, yj, tell, bz, ssqy;
 };
 
-enum class Field { None, RoomNo, StartDate, EndDate, Area, Deposit, Phone };
+enum class Field { None, RoomNo, StartDate, EndDate, Area, Deposit, Phone, Note };
 
 struct Refusal {
     QString message;
@@ -22,7 +22,8 @@ struct Refusal {
 };
 
 // The checks of a save, in their order; nothing is written. An empty deposit
-// counts as 0.
+// counts as 0; a negative one, an end before the start, and texts with line
+// breaks or longer than their fields are refused.
 std::optional<Refusal> check(Tdbhouse& db, const Input& in);
 
 // Checks, then writes the reservation, the room's state and the deposit

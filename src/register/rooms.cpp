@@ -1,4 +1,5 @@
 #include "register/rooms.h"
+#include "register/fieldtext.h"
 #include "base/money.h"
 #include "base/text.h"
 #include "base/words.h"
@@ -6,6 +7,9 @@
 namespace lk::rooms {
 
 namespace {
+
+// Lead days as the parameters window allows them: ten years at most.
+constexpr qint64 kMaxLeadDays = 3650;
 
 // Parsed numbers of a room.
 struct RoomNumbers {
@@ -26,6 +30,8 @@ double number(const QString& text, const QString& label)
         throw AppError(QStringLiteral("“%1”不是有效的数字：%2").arg(label, text));
     if (!moneyInRange(*v))
         throw AppError(tooLargeMessage(QStringLiteral("“%1”").arg(label)));
+    if (*v < 0)
+        throw AppError(QStringLiteral("“%1”不能为负数：%2").arg(label, text));
     return *v;
 }
 
@@ -43,6 +49,8 @@ RoomNumbers normalise(RoomInput& in, const QString& leadDaysLabel)
     const auto days = parseInteger(in.bjts);
     if (!days)
         throw AppError(QStringLiteral("“%1”必须是整数：%2").arg(leadDaysLabel, in.bjts));
+    if (*days < 0 || *days > kMaxLeadDays)
+        throw AppError(QStringLiteral("“%1”必须在0到%2之间：%3").arg(leadDaysLabel).arg(kMaxLeadDays).arg(in.bjts));
     n.bjts = *days;
     n.rzjg = number(in.rzjg, QStringLiteral("日租价格"));
     n.yzjg = number(in.yzjg, QStringLiteral("月租价格"));
@@ -51,6 +59,32 @@ RoomNumbers normalise(RoomInput& in, const QString& leadDaysLabel)
     n.dbds = number(in.dbds, QStringLiteral("电表度数"));
     n.sbds = number(in.sbds, QStringLiteral("水表度数"));
     return n;
+}
+
+// The texts a room keeps, with their labels and widths; the number only
+// when it is written (a new room).
+std::optional<Refusal> badText(const RoomInput& in, bool withNumber)
+{
+    using namespace fieldtext;
+    static const RoomField fields[] = {RoomField::Number,     RoomField::Name,       RoomField::Type,
+                                       RoomField::Decoration, RoomField::Facilities, RoomField::Use,
+                                       RoomField::MonthlyBasis, RoomField::Note,     RoomField::Area,
+                                       RoomField::Building,   RoomField::Unit};
+    const QString noNumber;
+    const auto r = firstRefusal({{u"房屋编号", withNumber ? in.fjbh : noNumber, kRoomNo},
+                                 {u"房屋名称", in.fjmc, kName},
+                                 {u"房屋类型", in.fjlx, kName},
+                                 {u"装修状况", in.fjzxqk, kName},
+                                 {u"房屋设施", in.fjsb, kName},
+                                 {u"房屋用途", in.fjyt, kName},
+                                 {u"出租类型", in.czlx, kName},
+                                 {u"房屋备注", in.bzsm, kNote},
+                                 {u"所属区域", in.ssqy, kName},
+                                 {u"幢名称", in.zmc, kName},
+                                 {u"单元名称", in.dymc, kName}});
+    if (!r)
+        return std::nullopt;
+    return Refusal{r->message, fields[r->index]};
 }
 
 // Required fields shared by both dialogs, in the order they are checked.
@@ -175,6 +209,8 @@ std::optional<Refusal> saveNewRoom(Tdbhouse& db, RoomInput& in)
     if (in.ssqy.isEmpty())
         return Refusal{QStringLiteral("所属区域不能为空！"), RoomField::Area};
     const RoomNumbers n = normalise(in, QStringLiteral("租赁到期提前报警天数"));
+    if (auto r = badText(in, true))
+        return r;
     if (roomNumberExists(db, in.fjbh))
         return Refusal{QStringLiteral("系统已存在相同的房间编号，不能保存！")};
 
@@ -203,6 +239,8 @@ std::optional<Refusal> saveEditedRoom(Tdbhouse& db, RoomInput& in)
     if (auto r = missingCommon(in))
         return r;
     const RoomNumbers n = normalise(in, QStringLiteral("租期到提前报警天数"));
+    if (auto r = badText(in, false))
+        return r;
 
     Query cur(db);
     cur.add("select fjzt, dqrq from zf_fjb where fjbh = :fjbh").bind("fjbh", in.fjbh).open();

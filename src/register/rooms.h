@@ -34,7 +34,20 @@ struct RoomInput {
 };
 
 // The room input a refusal points at; the dialogs map it to their widgets.
-enum class RoomField { None, Number, Name, Type, MonthlyBasis, Area };
+enum class RoomField {
+    None,
+    Number,
+    Name,
+    Type,
+    MonthlyBasis,
+    Area,
+    Decoration,
+    Facilities,
+    Use,
+    Note,
+    Building,
+    Unit
+};
 
 // Why a save was refused: the message and the input to correct.
 struct Refusal {
@@ -44,14 +57,16 @@ struct Refusal {
 
 // Saves a new room with its lookup values, in one transaction. The input is
 // normalised first (empty numbers "0", number and name trimmed) so the dialog
-// can show what was saved. Returns the refusal of a missing field or an
-// existing number (nothing written); throws AppError for a number field that
-// is not a number.
+// can show what was saved. Returns the refusal of a missing field, a text
+// with a line break or control character or longer than its field shows, or
+// an existing number (nothing written); throws AppError for a number field
+// that is not a number or is negative.
 std::optional<Refusal> saveNewRoom(Tdbhouse& db, RoomInput& in);
 
-// Saves the register fields of an existing room (identified by its number),
-// keeps the alarm date of a let room in step with its lead days, and extends
-// the lookup lists (not the area list). Same refusals and errors as above.
+// Saves the register fields of an existing room (identified by its number,
+// which is not checked again: it is not written), keeps the alarm date of a
+// let room in step with its lead days, and extends the lookup lists (not the
+// area list). Same refusals and errors as above.
 std::optional<Refusal> saveEditedRoom(Tdbhouse& db, RoomInput& in);
 
 // The alarm date of a let room: lease end minus lead days; invalid (null)

@@ -1,4 +1,5 @@
 #include "register/tenants.h"
+#include "base/errors.h"
 #include "base/pinyin.h"
 #include "base/words.h"
 #include <QFileInfo>
@@ -68,8 +69,35 @@ void buildPickerList(Query& q)
     q.add("select * from zf_fkxxb order by fkxm");
 }
 
+std::optional<fieldtext::Refused> badText(const TenantInput& in)
+{
+    using namespace fieldtext;
+    return firstRefusal({{u"姓名", in.fkxm, kName},
+                         {u"民族", in.mz, kName},
+                         {u"证件", in.zjlx, kName},
+                         {u"证件号码", in.zjhm, kName},
+                         {u"性别", in.xb, kName},
+                         {u"户籍", in.fkhj, kNote},
+                         {u"电话号码", in.dhhm, kName},
+                         {u"手机号码", in.sjhm, kName},
+                         {u"现行职业", in.zy, kName},
+                         {u"工作单位", in.zzdw, kNote},
+                         {u"备注信息", in.bzsm, kNote}});
+}
+
+namespace {
+
+void throwOnBadText(const TenantInput& in)
+{
+    if (const auto r = badText(in))
+        throw AppError(r->message);
+}
+
+}  // namespace
+
 qint64 insertTenant(Tdbhouse& db, const TenantInput& in, const QDate& today, const QString& picpath)
 {
+    throwOnBadText(in);
     const QString initials = PinyinInitials(in.fkxm);
     Query q(db);
     q.add("insert into zf_fkxxb (fkxm, mz, zjlx, zjhm, xb, fkhj, dhhm, sjhm, zy, zzdw, bzsm, djrq, pyzjh,");
@@ -88,6 +116,7 @@ void updateTenant(Tdbhouse& db, qint64 iid, const TenantInput& in)
 {
     if (in.sfrz != words::kYes && in.sfrz != words::kNo)
         throw AppError(QStringLiteral("“是否入住”只能是“是”或“否”！"));
+    throwOnBadText(in);
     const QString initials = PinyinInitials(in.fkxm);
     Query q(db);
     q.add("update zf_fkxxb set fkxm = :fkxm, mz = :mz, zjlx = :zjlx, zjhm = :zjhm, xb = :xb, fkhj = :fkhj,");

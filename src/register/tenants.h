@@ -2,6 +2,7 @@
 // Tenants of the register: list and search statements, saving, deletion.
 #include "db/tdbhouse.h"
 #include "base/words.h"
+#include "register/fieldtext.h"
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -29,11 +30,16 @@ struct TenantInput {
     QString sfrz = words::kNo;  // edit dialog only
 };
 
+// The first field (in the dialogs' order: name, nation, document, document
+// number, sex, domicile, phone, mobile, occupation, employer, note) holding a
+// line break or control character, or more than it can show.
+std::optional<fieldtext::Refused> badText(const TenantInput& in);
+
 // Inserts a new tenant (not moved in, registered today, initials of the name).
-// Returns its iid.
+// Returns its iid. Throws AppError with badText's message.
 qint64 insertTenant(Tdbhouse& db, const TenantInput& in, const QDate& today, const QString& picpath);
 // Saves an edited tenant; the initials follow the name. Throws AppError when
-// the moved-in flag is neither "是" nor "否".
+// the moved-in flag is neither "是" nor "否" or a text is refused.
 void updateTenant(Tdbhouse& db, qint64 iid, const TenantInput& in);
 
 // The refusal for deleting this tenant (as stored now, not as listed), or

@@ -1,18 +1,20 @@
 # Checks the floors of the source tree and the rules library's links.
 #   cmake -DSRC=<src folder> -DRULES_LIB=<liblkrules.so> -P checklayers.cmake
-# Floors, lowest first: base, db and platform, common, the subsystems, app.
-# A file may include its own floor or a lower one; a file outside a ui/
-# folder (and outside app/) may include no ui/ header and no widget.
+# Floors, lowest first: base, db and platform, common, then the subsystems
+# one above the other (register, charging, leasing, finance, admin), app.
+# A file may include its own folder or a lower floor; two folders that share
+# a floor may not include each other. A file outside a ui/ folder (and
+# outside app/) may include no ui/ header and no widget.
 set(floor_base 0)
 set(floor_db 1)
 set(floor_platform 1)
 set(floor_common 2)
 set(floor_register 3)
-set(floor_leasing 3)
-set(floor_charging 3)
-set(floor_finance 3)
-set(floor_admin 3)
-set(floor_app 4)
+set(floor_charging 4)
+set(floor_leasing 5)
+set(floor_finance 6)
+set(floor_admin 7)
+set(floor_app 8)
 
 file(GLOB_RECURSE files RELATIVE ${SRC} ${SRC}/*.h ${SRC}/*.cpp)
 set(faults "")
@@ -34,6 +36,8 @@ foreach(f ${files})
       set(rest ${CMAKE_MATCH_2})
       if(DEFINED floor_${dir} AND floor_${dir} GREATER own)
         string(APPEND faults "\n${f}: includes the higher floor ${dir}/${rest}")
+      elseif(DEFINED floor_${dir} AND floor_${dir} EQUAL own AND NOT dir STREQUAL top)
+        string(APPEND faults "\n${f}: includes ${dir}/${rest} across its floor")
       endif()
       if(is_rule AND (rest MATCHES "(^|/)ui/" OR dir STREQUAL "app"))
         string(APPEND faults "\n${f}: a rule includes the window ${dir}/${rest}")

@@ -237,20 +237,49 @@ private slots:
         QCOMPARE(column(utilityArrears(env.db, {}), "zdlsh"), QStringList{"E1"});
     }
 
-    void arrearsDeleteTakesOnlyPendingLinesOfThatRoomAndSerial()
+    // Deleting the chosen line: with a serial its room's unpaid lines of that
+    // serial go (the paid one and the other room's stay); without one, only
+    // the chosen line, however the missing serial is stored.
+    void arrearsDeleteTakesTheSlipOrTheLoneLine_data()
     {
+        QTest::addColumn<QVariant>("serial");
+        QTest::addColumn<int>("deleted");
+        QTest::addColumn<bool>("wholeSlip");
+        QTest::addColumn<QStringList>("left");
+        const QStringList others{"101/水费/是", "102/电费/否", "101/水费/否"};
+        QTest::newRow("serial") << QVariant("SF9") << 2 << true << others;
+        for (const auto& [name, value] : {std::pair{"empty", QVariant("")}, std::pair{"blank", QVariant("  ")},
+                                          std::pair{"null", QVariant()}})
+            QTest::newRow(name) << value << 1 << false << QStringList{"101/电费/否"} + others;
+    }
+    void arrearsDeleteTakesTheSlipOrTheLoneLine()
+    {
+        QFETCH(QVariant, serial);
+        QFETCH(int, deleted);
+        QFETCH(bool, wholeSlip);
+        QFETCH(QStringList, left);
         test::TestEnv env;
-        addPending(env, "SF9", "101", QStringLiteral("电费"), 10);
-        addPending(env, "SF9", "101", QStringLiteral("房租租金"), 800);
-        addPending(env, "SF9", "101", QStringLiteral("水费"), 5, {{"sfsf", QStringLiteral("是")}});
-        addPending(env, "SF9", "102", QStringLiteral("电费"), 20);
+        const QVariantMap serialOf{{"zdlsh", serial}};
+        const qint64 chosen = addPending(env, "", "101", QStringLiteral("水费"), 5, serialOf);
+        addPending(env, "", "101", QStringLiteral("电费"), 10, serialOf);
+        addPending(env, "", "101", QStringLiteral("水费"), 5, {{"zdlsh", serial}, {"sfsf", QStringLiteral("是")}});
+        addPending(env, "", "102", QStringLiteral("电费"), 20, serialOf);
+        addPending(env, "SF8", "101", QStringLiteral("水费"), 6);
+
         env.db.currentOperatorCode = "zhang";
-        QVERIFY_THROWS_EXCEPTION(AppError, deleteArrears(env.db, "SF9", "101"));
-        QCOMPARE(env.count("zf_fjsfmxlsb"), 4);
+        QVERIFY_THROWS_EXCEPTION(AppError, deleteArrears(env.db, chosen));
+        QCOMPARE(env.count("zf_fjsfmxlsb"), 5);
         env.db.currentOperatorCode = " Admin ";
-        QCOMPARE(deleteArrears(env.db, "SF9", "101"), 2);
-        QCOMPARE(env.count("zf_fjsfmxlsb", "fjbh='101'"), 1);  // the paid line stays
-        QCOMPARE(env.count("zf_fjsfmxlsb", "fjbh='102'"), 1);
+        const ArrearsDeletion d = deleteArrears(env.db, chosen);
+        QCOMPARE(d.lines, deleted);
+        QCOMPARE(d.wholeSlip, wholeSlip);
+        Query q(env.db, "select fjbh || '/' || fymc || '/' || sfsf as x from zf_fjsfmxlsb order by iid");
+        q.open();
+        QStringList rest;
+        for (q.first(); !q.eof(); q.next())
+            rest << q.asString("x");
+        QCOMPARE(rest, left);
+        QCOMPARE(deleteArrears(env.db, chosen).lines, 0);  // gone: nothing more to delete
     }
 
     void reportSumsEqualTheWindowTotalsOnEveryPage()

@@ -1,4 +1,6 @@
 #include "app/tformmain.h"
+#include "base/text.h"
+#include "charging/settlement.h"
 #include "common/hooks.h"
 #include "common/ui/gridview.h"
 #include "finance/ui/tformczlscx.h"
@@ -22,6 +24,26 @@ using lk::test::addPending;
 using lk::test::addReceipt;
 using lk::test::addRoom;
 using lk::test::child;
+
+namespace {
+
+// A receipt as the charge window settles it: the room's pending lines
+// ticked, then the due amount, the discount and what was received.
+void settleReceipt(test::TestEnv& env, const QString& fjbh, const QString& tenant,
+                   const QList<QPair<QString, double>>& lines, const QString& discount, const QString& received)
+{
+    double due = 0;
+    for (const auto& [item, amount] : lines) {
+        addPending(env, "", fjbh, item, amount, {{"fkxm", tenant}, {"sfxz", 1}});
+        due += amount;
+    }
+    charging::SettlementInput in{fmtNum(due), discount, received, QString(), fmtDate(env.clock.day)};
+    charging::SettlementValues v;
+    QVERIFY(!charging::validateSettlement(in, v));
+    charging::settle(env.db, fjbh, v, env.clock.day);
+}
+
+}  // namespace
 
 class TstFinanceWindows : public QObject {
     Q_OBJECT
@@ -107,6 +129,39 @@ private slots:
         QCOMPARE(env.prompter.last(), QStringLiteral("message:没有您需要查询的数据！"));
     }
 
+    // By tenant name, then room; the total is what was received, so a
+    // discount shows: the window, the printed summary line and the book agree.
+    void summaryByTenantTotalsWhatWasReceived()
+    {
+        test::TestEnv env;
+        settleReceipt(env, "D3", QStringLiteral("王五"), {{QStringLiteral("房租租金"), 500.5}}, "5.5", "495");
+        settleReceipt(env, "B2", QStringLiteral("李四"), {{QStringLiteral("电费"), 60.35}}, "0", "60.35");
+        settleReceipt(env, "C1", QStringLiteral("张三"), {{QStringLiteral("房租租金"), 1000}}, "0", "1000");
+        settleReceipt(env, "A9", QStringLiteral("李四"),
+                      {{QStringLiteral("房租租金"), 800}, {QStringLiteral("水费"), 20.4}}, "0.4", "820");
+
+        TFormsfhzcx w(env.ctx, nullptr);
+        w.show();
+        QTest::mouseClick(child<QRadioButton>(&w, "rb3"), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(&w, "spSkinButton3"), Qt::LeftButton);
+        QStringList order;
+        for (int i = 0; i < w.grid()->rowCount(); ++i) {
+            const Record r = w.grid()->model()->record(i);
+            order << r.asString("fkxm") + "/" + r.asString("fjbh");
+        }
+        QCOMPARE(order, QStringList({QStringLiteral("张三/C1"), QStringLiteral("李四/A9"), QStringLiteral("李四/B2"),
+                                     QStringLiteral("王五/D3")}));
+        QCOMPARE(w.totalText(), QString("2375.35"));  // received; due 2381.25 less 5.9 discount
+        QCOMPARE(env.scalar("select sum(je) from zf_cwb"), QString("2375.35"));
+
+        QTest::mouseClick(child<QPushButton>(&w, "spSkinButton4"), Qt::LeftButton);
+        const QString text = test::readablePdfText(env.printer->files.last());
+        const QString summary = text.mid(text.indexOf(QStringLiteral("合计栏：")));
+        QVERIFY2(summary.size() > 4, qPrintable(text));
+        for (const char* sum : {"2381.25", "5.9", "2375.35"})
+            QVERIFY2(summary.contains(sum), qPrintable(summary));
+    }
+
     void detailWindowRunsAtOpeningAndDeletesTheWholeReceipt()
     {
         test::TestEnv env;
@@ -150,6 +205,9 @@ private slots:
         addPending(env, "SF7", "101", QStringLiteral("电费2"), 15);
         addPending(env, "SF8", "101", QStringLiteral("水费"), 5);
         addPending(env, "SF7", "101", QStringLiteral("房租租金"), 800, {{"jzrq", "2024-04-25"}});
+        // lines of an older database, without serial
+        addPending(env, "", "101", QStringLiteral("物业管理费"), 30, {{"jzrq", "2024-04-26"}});
+        addPending(env, "", "101", QStringLiteral("押金"), 100, {{"jzrq", "2024-04-26"}, {"zdlsh", QVariant()}});
         TFormqfcx w(env.ctx, nullptr);
         QCOMPARE(child<QLineEdit>(&w, "Edit1")->text(), QString("2024-04-01"));
         QCOMPARE(child<QComboBox>(&w, "ComboBox3")->count(), 1);
@@ -167,22 +225,32 @@ private slots:
         w.tabs()->setCurrentIndex(1);
         QCOMPARE(w.utilityGrid()->rowCount(), 0);
         child<QPushButton>(&w, "spSkinButton4")->click();
-        QCOMPARE(w.otherGrid()->rowCount(), 1);
-        QCOMPARE(w.otherTotal(), QString("800"));
+        QCOMPARE(w.otherGrid()->rowCount(), 3);
+        QCOMPARE(w.otherTotal(), QString("930"));
 
         env.db.currentOperatorCode = "zhang";
         child<QPushButton>(&w, "spSkinButton8")->click();
         QCOMPARE(env.prompter.last(), QStringLiteral("message:您不是ADMIN用户，不能使用本功能！"));
-        QCOMPARE(env.count("zf_fjsfmxlsb"), 4);
+        QCOMPARE(env.count("zf_fjsfmxlsb"), 6);
 
         env.db.currentOperatorCode = "admin";
         env.prompter.answers = {true};
         child<QPushButton>(&w, "spSkinButton8")->click();
         QVERIFY(env.prompter.saw(QStringLiteral("您确定要删除房间号为101名称为 101房;自动流水号 SF7的记录吗？")));
         QCOMPARE(env.prompter.last(), QStringLiteral("message:整张收费单据已删除成功！"));
-        QCOMPARE(env.count("zf_fjsfmxlsb"), 1);  // the serial's lines of this room; SF8 stays
-        QCOMPARE(w.otherGrid()->rowCount(), 0);
-        QCOMPARE(w.otherTotal(), QString("0"));
+        QCOMPARE(env.count("zf_fjsfmxlsb"), 3);  // the serial's lines of this room; SF8 stays
+        QCOMPARE(w.otherGrid()->rowCount(), 2);
+        QCOMPARE(w.otherTotal(), QString("130"));
+
+        // a line without serial goes alone, the other one stays
+        w.otherGrid()->setCurrentRow(0);
+        env.prompter.answers = {true};
+        child<QPushButton>(&w, "spSkinButton8")->click();
+        QVERIFY(env.prompter.saw(QStringLiteral("您确定要删除房间号为101名称为 101房;费用名称 物业管理费的记录吗？")));
+        QCOMPARE(env.prompter.last(), QStringLiteral("message:这条欠费记录已删除成功！"));
+        QCOMPARE(env.count("zf_fjsfmxlsb"), 2);
+        QCOMPARE(w.otherGrid()->rowCount(), 1);
+        QCOMPARE(w.otherTotal(), QString("100"));
     }
 
     void roomStatusRenameThroughTheInputBoxAndLandscapeReport()
@@ -209,6 +277,9 @@ private slots:
         const QRect cell = w.grid()->visualRect(w.grid()->model()->index(0, 2));
         QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(w.contactText(), QStringLiteral("用户联系方式:010-1   139"));
+        // a new run of the query has no clicked row yet
+        child<QPushButton>(&w, "spSkinButton3")->click();
+        QCOMPARE(w.contactText(), QStringLiteral("用户联系方式:"));
 
         QString title, prompt;
         test::onModal([&](QDialog* d) {

@@ -93,6 +93,33 @@ private slots:
         QCOMPARE(renameTenant(env.db, 9999, QStringLiteral("赵六")), RenameRefusal::NoRoom);
     }
 
+    // The tenant found again under the new name's initials, which differ
+    // from the old ones ("ww").
+    void renameGivesTheNewInitials_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("initials");
+        QTest::newRow("other surname") << QStringLiteral("李娜") << QStringLiteral("李娜") << "ln";
+        QTest::newRow("four characters") << QStringLiteral("欧阳修文") << QStringLiteral("欧阳修文") << "oyxw";
+        QTest::newRow("letters kept") << QStringLiteral("Tom李") << QStringLiteral("Tom李") << "Toml";
+        QTest::newRow("blanks around") << QStringLiteral(" 张三 ") << QStringLiteral("张三") << "zs";
+    }
+    void renameGivesTheNewInitials()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, name);
+        QFETCH(QString, initials);
+        test::TestEnv env;
+        const qint64 t = test::insertRow(env.db, "zf_fkxxb", {{"fkxm", QStringLiteral("王伟")}, {"pyzjh", "ww"}});
+        const qint64 room =
+            addRoom(env, "101", {{"fjzt", QStringLiteral("已租")}, {"fkxm", QStringLiteral("王伟")}, {"fkiid", t}});
+        QCOMPARE(renameTenant(env.db, room, typed), RenameRefusal::None);
+        QCOMPARE(env.scalar(QStringLiteral("select fkxm || '/' || pyzjh from zf_fkxxb where iid=%1").arg(t)),
+                 name + "/" + initials);
+        QCOMPARE(env.scalar("select fkxm from zf_fjb where fjbh='101'"), name);
+    }
+
     void contactByTenantId()
     {
         test::TestEnv env;

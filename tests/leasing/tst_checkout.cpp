@@ -2,12 +2,14 @@
 // room reset.
 #include "leasing/checkout.h"
 #include "leasing/leasingfixture.h"
-#include "leasing/roomreset.h"
+#include "register/roomreset.h"
 #include <QtTest>
 
 using namespace lk;
 using namespace lk::leasing;
 using namespace lk::test;
+using lk::rooms::resetRoom;
+using lk::rooms::RoomReset;
 
 namespace {
 

@@ -188,6 +188,14 @@ void TestSmsModem::singlePduBytes_data()
                                                               "0031"
                                                               "000D")
                                                    << 31;
+    // Half of a surrogate pair (a broken paste) goes as U+FFFD; a whole pair stays.
+    const QString high = QString(QChar(0xD83D)), low = QString(QChar(0xDE00));
+    const QString head = "00110005810180F60008AA";  // up to the data length
+    QTest::newRow("lone high surrogate at the end") << "10086" << "A" + high << head + "04" + "0041FFFD" << 15;
+    QTest::newRow("lone low surrogate at the start") << "10086" << low + "B" << head + "04" + "FFFD0042" << 15;
+    QTest::newRow("pair in the wrong order") << "10086" << low + high << head + "04" + "FFFDFFFD" << 15;
+    QTest::newRow("high surrogate before a letter") << "10086" << high + "C" << head + "04" + "FFFD0043" << 15;
+    QTest::newRow("whole pair") << "10086" << high + low << head + "04" + "D83DDE00" << 15;
 }
 
 void TestSmsModem::singlePduBytes()

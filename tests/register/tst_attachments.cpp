@@ -103,6 +103,18 @@ private slots:
         QTest::newRow("blanks") << "  b  "
                                 << " .doc "
                                 << "b.doc";
+        QTest::newRow("line break") << "合\n同"
+                                    << ".pdf"
+                                    << "合同.pdf";
+        // Names too long for the file system are shortened, the extension kept.
+        QTest::newRow("300 Chinese characters") << QString(300, QChar(u'合')) << ".pdf"
+                                                << QString(65, QChar(u'合')) + ".pdf";
+        QTest::newRow("300 letters") << QString(300, QLatin1Char('a')) << ".docx"
+                                     << QString(195, QLatin1Char('a')) + ".docx";
+        QTest::newRow("never half a character") << QStringLiteral("😀").repeated(150) << ".jpg"
+                                                << QStringLiteral("😀").repeated(49) + ".jpg";
+        QTest::newRow("300 character extension") << "a" << "." + QString(299, QLatin1Char('x'))
+                                                 << "a." + QString(39, QLatin1Char('x'));
     }
     void storedNamesStayInsideTheFolder()
     {

@@ -86,6 +86,22 @@ private slots:
         QTest::newRow("deposit huge") << "yj"
                                       << "1000000000000"
                                       << "押金金额太大！" << int(Field::Deposit);
+        QTest::newRow("end before start") << "jsrq"
+                                          << "2024-05-31"
+                                          << "租期结束日期不能早于租期开始日期！" << int(Field::EndDate);
+        QTest::newRow("negative deposit") << "yj"
+                                          << "-5"
+                                          << "押金不能为负数！" << int(Field::Deposit);
+        QTest::newRow("line break in the room number") << "fjbh"
+                                                       << "10\n1"
+                                                       << "房屋编号不能含有换行或控制字符！" << int(Field::RoomNo);
+        QTest::newRow("room number too long") << "fjbh" << QString(10000, QLatin1Char('1'))
+                                              << "房屋编号不能超过20个字符！" << int(Field::RoomNo);
+        QTest::newRow("control character in the phone") << "tell"
+                                                        << "137\u0007"
+                                                        << "联系电话不能含有换行或控制字符！" << int(Field::Phone);
+        QTest::newRow("note too long") << "bz" << QString(256, QChar(u'注')) << "备注不能超过255个字符！"
+                                       << int(Field::Note);
         QTest::newRow("let room") << "fjbh"
                                   << "102"
                                   << "此房间已经出租,不能预定！" << int(Field::RoomNo);
@@ -102,7 +118,8 @@ private slots:
         Fixture f;
         Input in = f.input();
         QHash<QString, QString*> fields{{"fjbh", &in.fjbh}, {"ksrq", &in.ksrq}, {"jsrq", &in.jsrq},
-                                        {"ssqy", &in.ssqy}, {"tell", &in.tell}, {"yj", &in.yj}};
+                                        {"ssqy", &in.ssqy}, {"tell", &in.tell}, {"yj", &in.yj},
+                                        {"bz", &in.bz}};
         *fields.value(field) = value;
         const auto r = save(f.env.db, in, f.env.clock.day);
         QVERIFY(r);

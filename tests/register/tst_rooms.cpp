@@ -190,9 +190,9 @@ private slots:
         in.fjyt = QStringLiteral("自住");
         addRoom(env, in);
         RoomInput edited = room("A1", QStringLiteral("一号"), QString());
-        edited.bzsm = QStringLiteral("\t");
+        edited.bzsm = QStringLiteral("\u3000");  // the blank of a Chinese input method
         QVERIFY(!saveEditedRoom(env.db, edited));
-        QCOMPARE(env.scalar("select count(*) from zf_fjfzszb where trim(coalesce(fznr, ''), ' ' || char(9)) = ''"),
+        QCOMPARE(env.scalar("select count(*) from zf_fjfzszb where trim(coalesce(fznr, ''), ' ' || char(12288)) = ''"),
                  QString("0"));
         QCOMPARE(lookupList(env.db, words::kKindUse), QStringList{QStringLiteral("自住")});
         QCOMPARE(lookupList(env.db, words::kKindType), QStringList{QStringLiteral("住宅")});
@@ -283,6 +283,12 @@ private slots:
                                         << "abc";
         QTest::newRow("fractional lead days") << "bjts"
                                               << "1.5";
+        QTest::newRow("negative area") << "fjmj"
+                                       << "-5";
+        QTest::newRow("negative lead days") << "bjts"
+                                            << "-1";
+        QTest::newRow("lead days beyond ten years") << "bjts"
+                                                    << "100000";
     }
     void badNumbersWriteNothing()
     {
@@ -294,6 +300,83 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(AppError, saveNewRoom(env.db, in));
         QCOMPARE(env.count("zf_fjb"), 0);
         QCOMPARE(env.count("zf_fjfzszb"), 0);
+    }
+
+    // Texts the register keeps on one line, as wide as the grids, the board
+    // and the printed forms show them: both dialogs refuse the rest with a
+    // message and write nothing.
+    void hostileTextsAreRefused_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");  // empty: saved
+        QTest::newRow("line break in the number") << "fjbh"
+                                                  << "10\n1"
+                                                  << "房屋编号不能含有换行或控制字符！";
+        QTest::newRow("carriage return in the number") << "fjbh"
+                                                       << "10\r1"
+                                                       << "房屋编号不能含有换行或控制字符！";
+        QTest::newRow("tab in the number") << "fjbh"
+                                           << "10\t1"
+                                           << "房屋编号不能含有换行或控制字符！";
+        QTest::newRow("nul in the number") << "fjbh" << QString::fromUtf16(u"10\u00001", 4)
+                                           << "房屋编号不能含有换行或控制字符！";
+        QTest::newRow("number of 10,000 characters") << "fjbh" << QString(10000, QLatin1Char('9'))
+                                                     << "房屋编号不能超过20个字符！";
+        QTest::newRow("number of 20 characters") << "fjbh" << QString(20, QLatin1Char('9')) << "";
+        QTest::newRow("line separator in the name") << "fjmc" << QStringLiteral("一\u2028号")
+                                                    << "房屋名称不能含有换行或控制字符！";
+        QTest::newRow("name of 51 characters")
+            << "fjmc" << QString(51, QChar(u'房')) << "房屋名称不能超过50个字符！";
+        QTest::newRow("line break in the building") << "zmc"
+                                                    << "1幢\n2幢"
+                                                    << "幢名称不能含有换行或控制字符！";
+        QTest::newRow("note of 256 characters")
+            << "bzsm" << QString(256, QChar(u'注')) << "房屋备注不能超过255个字符！";
+        QTest::newRow("note of 255 characters") << "bzsm" << QString(255, QChar(u'注')) << "";
+    }
+    void hostileTextsAreRefused()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        test::TestEnv env;
+        auto set = [&](RoomInput& in) {
+            (field == "fjbh" ? in.fjbh : field == "fjmc" ? in.fjmc : field == "zmc" ? in.zmc : in.bzsm) = value;
+        };
+        RoomInput in = room("A1", QStringLiteral("一号"), QStringLiteral("A区"));
+        set(in);
+        const auto refused = saveNewRoom(env.db, in);
+        QCOMPARE(refused ? refused->message : QString(), message);
+        QCOMPARE(env.count("zf_fjb"), message.isEmpty() ? 1 : 0);
+        // type, name and area, and the note when one was saved
+        QCOMPARE(env.count("zf_fjfzszb"), message.isEmpty() ? (field == "bzsm" ? 4 : 3) : 0);
+        if (field == "fjbh")
+            return;  // the edit dialog does not write the number
+        addRoom(env, room("B1", QStringLiteral("二号"), QStringLiteral("A区")));
+        RoomInput edited = room("B1", QStringLiteral("二号"), QStringLiteral("A区"));
+        set(edited);
+        const auto refusedEdit = saveEditedRoom(env.db, edited);
+        QCOMPARE(refusedEdit ? refusedEdit->message : QString(), message);
+        if (!message.isEmpty())
+            QCOMPARE(env.scalar("select fjmc || coalesce(zmc, '') || coalesce(bzsm, '') from zf_fjb where fjbh='B1'"),
+                     QStringLiteral("二号"));
+    }
+
+    // Pasted into the new-room dialog: the message, the focus on the field,
+    // and what was typed stays for correcting.
+    void newRoomDialogRefusesAPastedLineBreak()
+    {
+        test::TestEnv env;
+        TFormxzfjxx dlg(env.ctx, nullptr);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        dlg.setInput(room("A1", QStringLiteral("一号"), QStringLiteral("A区"), QStringLiteral("1幢\n")));
+        QTest::mouseClick(child<QPushButton>(&dlg, "spSkinButton1"), Qt::LeftButton);
+        QCOMPARE(env.prompter.texts(), QStringList{QStringLiteral("幢名称不能含有换行或控制字符！")});
+        QVERIFY(dlg.ComboBox9->hasFocus());
+        QCOMPARE(dlg.Edit1->text(), QString("A1"));
+        QCOMPARE(env.count("zf_fjb"), 0);
     }
 
     void alarmDateOnEdit_data()

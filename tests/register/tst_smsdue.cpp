@@ -70,6 +70,17 @@ struct Fixture {
     }
 };
 
+// Notes the window's progress line at every message the modem is given.
+struct ProgressModem : test::FakeSmsModem {
+    QLabel* line = nullptr;
+    QStringList seen;
+    int Sms_Send(const QString& mobile, const QString& text) override
+    {
+        seen << line->text();
+        return FakeSmsModem::Sms_Send(mobile, text);
+    }
+};
+
 // Answers the SMS dialog: the text (null: keep the default), first N or all.
 void answerSms(std::optional<QString> text, std::optional<QString> firstCount, bool accept = true,
                QString* recipientLine = nullptr)
@@ -176,6 +187,44 @@ private slots:
         QVERIFY(w.progressLine()->text().isEmpty());
     }
 
+    // The progress line counts the rows during a batch, those without a
+    // mobile number too, and is empty again afterwards.
+    void progressLineDuringABatch_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QStringList>("seen");
+        QTest::newRow("due list") << "TFormfjbjxx" << QStringList({"发送第1条", "发送第2条", "发送第5条"});
+        QTest::newRow("tenant list") << "TFormfkcx"
+                                     << QStringList({"正在发送第1条", "正在发送第2条", "正在发送第3条"});
+    }
+    void progressLineDuringABatch()
+    {
+        QFETCH(QString, window);
+        QFETCH(QStringList, seen);
+        Fixture f;
+        ProgressModem modem;
+        f.env.ctx.sms = &modem;
+        f.env.db.qyj2 = queryDueAlarm(f.env.db, f.env.clock.day, true);
+        std::unique_ptr<QWidget> w;
+        QLabel* line = nullptr;
+        if (window == "TFormfjbjxx") {
+            auto* due = new TFormfjbjxx(f.env.ctx, nullptr);
+            line = due->progressLine();
+            w.reset(due);
+        } else {
+            auto* tenants = new TFormfkcx(f.env.ctx, nullptr);
+            line = tenants->progressLine();
+            w.reset(tenants);
+        }
+        modem.line = line;
+        answerSms(std::nullopt, std::nullopt);
+        QTest::mouseClick(child<QPushButton>(w.get(), window == "TFormfjbjxx" ? "spSkinButton4" : "spSkinButton10"),
+                          Qt::LeftButton);
+        QCOMPARE(modem.seen, seen);
+        QCOMPARE(f.env.prompter.last(), QString("message:发送完成！"));
+        QCOMPARE(line->text(), QString());
+    }
+
     void singleSendAndRefusals()
     {
         Fixture f;
@@ -247,7 +296,7 @@ private slots:
         QCOMPARE(w.smsFailures()->lines(), QStringList({SmsFailurePanel::heading(), "王五;"}));
     }
 
-    void dueListContactLineOnClick()
+    void dueListContactLineFollowsClicksAndKeys()
     {
         Fixture f;
         f.env.db.qyj2 = queryDueAlarm(f.env.db, f.env.clock.day, true);
@@ -261,6 +310,12 @@ private slots:
         QTest::mouseClick(w.grid()->viewport(), Qt::LeftButton, {},
                           w.grid()->visualRect(w.grid()->model()->index(3, 2)).center());
         QCOMPARE(w.contactLabel()->text(), QString("联系方式:   "));
+        // the arrow keys move it as well
+        QTest::keyClick(w.grid(), Qt::Key_Up);
+        QCOMPARE(w.contactLabel()->text(), QString("联系方式:0755-5   "));
+        QTest::keyClick(w.grid(), Qt::Key_Down);
+        QTest::keyClick(w.grid(), Qt::Key_Down);
+        QCOMPARE(w.contactLabel()->text(), QString("联系方式:   13900000003"));
     }
 
     void mainWindowOpensRefreshesNeverDoubles()

@@ -160,6 +160,14 @@ void TFormczqkcx::stateChanged()
     m_reservedGrid->setVisible(!plain);
     m_grid->setResult(std::make_shared<ResultSet>());
     m_reservedGrid->setResult(std::make_shared<ResultSet>());
+    clearContact();
+}
+
+// The contact line belongs to a clicked row of the list shown: a new list
+// has none yet.
+void TFormczqkcx::clearContact()
+{
+    m_contact->setText(QStringLiteral("用户联系方式:"));
 }
 
 void TFormczqkcx::query()
@@ -174,6 +182,7 @@ void TFormczqkcx::query()
                                         : RoomOrder::Entry;
     const auto rows = roomStatus(*m_ctx.db, f);
     visibleGrid()->setResult(rows);
+    clearContact();
     if (rows->size() == 0)
         m_ctx.prompter->message(QStringLiteral("没有查询到您需要的数据！"));
     m_count->setText(QString::number(rows->size()));
@@ -225,7 +234,7 @@ void TFormczqkcx::renameTenant()
         return;
     const RenameRefusal refusal = finance::renameTenant(*m_ctx.db, iid, dlg.textValue());
     if (refusal != RenameRefusal::None) {
-        m_ctx.prompter->message(renameRefusalText(refusal));
+        m_ctx.prompter->message(renameRefusalText(refusal, dlg.textValue()));
         return;
     }
     const int row = grid->currentRow();

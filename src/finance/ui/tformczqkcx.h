@@ -33,6 +33,7 @@ public:
 private:
     void stateChanged();
     void showContact(DataGrid* grid);
+    void clearContact();
 
     AppContext& m_ctx;
     QLineEdit* m_text;

@@ -318,14 +318,21 @@ void TFormqfcx::deleteSerial()
         m_ctx.prompter->message(QStringLiteral("您不是ADMIN用户，不能使用本功能！"));
         return;
     }
-    const QString fjbh = r.asString("fjbh"), zdlsh = r.asString("zdlsh");
-    if (!m_ctx.prompter->ask(QStringLiteral("您确定要删除房间号为") + fjbh + QStringLiteral("名称为 ")
-                             + r.asString("fjmc") + QStringLiteral(";自动流水号 ") + zdlsh
-                             + QStringLiteral("的记录吗？")))
+    // A line without a serial is nobody's slip: it is named by its charge
+    // and deleted alone.
+    const QString zdlsh = r.asString("zdlsh").trimmed();
+    const QString which = zdlsh.isEmpty() ? QStringLiteral(";费用名称 ") + r.asString("fymc")
+                                          : QStringLiteral(";自动流水号 ") + zdlsh;
+    if (!m_ctx.prompter->ask(QStringLiteral("您确定要删除房间号为") + r.asString("fjbh") + QStringLiteral("名称为 ")
+                             + r.asString("fjmc") + which + QStringLiteral("的记录吗？")))
         return;
-    deleteArrears(*m_ctx.db, zdlsh, fjbh);
+    const ArrearsDeletion d = deleteArrears(*m_ctx.db, r.asInt("iid"));
     rerun();
-    m_ctx.prompter->message(QStringLiteral("整张收费单据已删除成功！"));
+    if (d.lines == 0)
+        m_ctx.prompter->message(QStringLiteral("这条欠费记录已不存在，请重新查询！"));
+    else
+        m_ctx.prompter->message(d.wholeSlip ? QStringLiteral("整张收费单据已删除成功！")
+                                            : QStringLiteral("这条欠费记录已删除成功！"));
 }
 
 void TFormqfcx::exportGrid()

@@ -159,6 +159,24 @@ void RoomDialogBase::refuse(const Refusal& r)
     case RoomField::Area:
         w = ComboBox8;
         break;
+    case RoomField::Decoration:
+        w = ComboBox2;
+        break;
+    case RoomField::Facilities:
+        w = ComboBox3;
+        break;
+    case RoomField::Use:
+        w = ComboBox6;
+        break;
+    case RoomField::Note:
+        w = ComboBox5;
+        break;
+    case RoomField::Building:
+        w = ComboBox9;
+        break;
+    case RoomField::Unit:
+        w = ComboBox10;
+        break;
     case RoomField::None:
         break;
     }

@@ -138,6 +138,18 @@ void TenantFields::fill(const Record& t)
     Edit8->setText(t.asString("bzsm"));
 }
 
+bool TenantFields::refuseBadText(Prompter* prompter)
+{
+    const auto r = tenants::badText(input());
+    if (!r)
+        return false;
+    prompter->message(r->message);
+    const QList<QWidget*> order{Edit1, ComboBox1, ComboBox2, Edit2, ComboBox3, Edit3,
+                                Edit4, Edit5,     Edit6,     Edit7, Edit8};
+    order.value(r->index, Edit1)->setFocus();
+    return true;
+}
+
 void TenantFields::clear()
 {
     for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8})
@@ -220,6 +232,8 @@ void TFormfkxx::keyPressEvent(QKeyEvent* e)
 
 void TFormfkxx::save()
 {
+    if (m_fields->refuseBadText(m_ctx.prompter))
+        return;
     // The card reader's photo is shown only, so no picture path is stored.
     const qint64 iid = tenants::insertTenant(*m_ctx.db, m_fields->input(), m_ctx.clock->today(), QString());
     m_fields->clear();
@@ -312,6 +326,8 @@ Tformxgfk::Tformxgfk(AppContext& ctx, QWidget* parent, const Record& tenant) : Q
 
 void Tformxgfk::save()
 {
+    if (m_fields->refuseBadText(m_ctx.prompter))
+        return;
     tenants::TenantInput in = m_fields->input();
     in.sfrz = m_movedIn->currentText();
     tenants::updateTenant(*m_ctx.db, m_iid->text().toLongLong(), in);

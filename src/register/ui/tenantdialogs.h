@@ -14,6 +14,7 @@ class QGridLayout;
 namespace lk {
 
 struct AppContext;
+class Prompter;
 
 // The tenant fields both dialogs show.
 class TenantFields : public QWidget {
@@ -23,6 +24,9 @@ public:
     tenants::TenantInput input() const;
     void fill(const Record& tenant);
     void clear();
+    // Shows the message of a text the register refuses and focuses its
+    // field; false when every field may be saved.
+    bool refuseBadText(Prompter* prompter);
 
     QLineEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Edit6, *Edit7, *Edit8;
     QComboBox *ComboBox1, *ComboBox2, *ComboBox3;

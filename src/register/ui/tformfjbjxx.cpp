@@ -66,7 +66,9 @@ TFormfjbjxx::TFormfjbjxx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
     connectGuarded(xls, &QPushButton::clicked, this, m_ctx.prompter, &TFormfjbjxx::exportGrid);
     connectGuarded(sms1, &QPushButton::clicked, this, m_ctx.prompter, &TFormfjbjxx::smsOne);
     connectGuarded(smsN, &QPushButton::clicked, this, m_ctx.prompter, &TFormfjbjxx::smsAll);
+    // The contact line follows the current row, moved by mouse or keyboard.
     connectGuarded(m_grid, &QAbstractItemView::clicked, this, m_ctx.prompter, &TFormfjbjxx::showContact);
+    connectGuarded(m_grid, &DataGrid::currentRowChanged, this, m_ctx.prompter, &TFormfjbjxx::showContact);
 
     reloadHandOver();
 }

@@ -2,7 +2,6 @@
 #include "base/errors.h"
 #include "base/services.h"
 #include "base/text.h"
-#include "charging/receipts.h"
 #include "common/hooks.h"
 #include "common/ui/datefield.h"
 #include "common/ui/gridexport.h"
@@ -10,6 +9,7 @@
 #include "common/ui/keyfilters.h"
 #include "db/tdbhouse.h"
 #include "register/pickers.h"
+#include "register/printinfo.h"
 #include "register/reservations.h"
 #include "register/rooms.h"
 #include "register/tformyddy.h"
@@ -200,6 +200,9 @@ void TFormfjyd::save()
         case F::Phone:
             focus = m_phone;
             break;
+        case F::Note:
+            focus = m_note;
+            break;
         case F::Area:
         case F::None:
             break;
@@ -236,7 +239,7 @@ void TFormfjyd::previewVoucher()
         m_ctx.prompter->message(QStringLiteral("房屋名称不能为空！"));
         return;
     }
-    const charging::PrintInfo info = charging::printInfo(*m_ctx.db);
+    const PrintInfo info = printInfo(*m_ctx.db);
     TFormyddy voucher;
     voucher.setLeftMargin(info.zleft);
     voucher.setCaption(QStringLiteral("QRLabel18"), info.gsmc);

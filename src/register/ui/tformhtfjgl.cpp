@@ -191,7 +191,7 @@ void TFormhtfjgl::downloadFile()
     if (!r.isValid())
         return;
     const QString kzm = r.asString("kzm").trimmed();
-    const auto chosen = m_ctx.files->saveFile(this, QStringLiteral("下载文件"), r.asString("wjmc").trimmed(),
+    const auto chosen = m_ctx.files->saveFile(this, QStringLiteral("下载文件"), attachments::plainBaseName(r),
                                               QStringLiteral("文件类型（*%1） (*%1)").arg(kzm));
     if (!chosen || chosen->isEmpty())
         return;

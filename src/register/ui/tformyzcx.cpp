@@ -123,7 +123,12 @@ void TFormyzcx::reload()
 
 void TFormyzcx::save()
 {
-    owners::saveOwner(*m_ctx.db, inputOf(Edit1, Edit2, Edit3, Edit4));
+    const owners::OwnerInput in = inputOf(Edit1, Edit2, Edit3, Edit4);
+    if (const auto m = owners::badText(in)) {
+        m_ctx.prompter->message(*m);
+        return;
+    }
+    owners::saveOwner(*m_ctx.db, in);
     reload();
     Edit1->clear();
     Edit2->clear();
@@ -163,7 +168,12 @@ void TFormyzcx::changeOwner()
     TFormxgyz dlg(this, r);
     if (dlg.exec() != QDialog::Accepted)
         return;
-    owners::updateOwner(*m_ctx.db, r.asInt("iid"), inputOf(dlg.Edit1, dlg.Edit2, dlg.Edit3, dlg.Edit4));
+    const owners::OwnerInput in = inputOf(dlg.Edit1, dlg.Edit2, dlg.Edit3, dlg.Edit4);
+    if (const auto m = owners::badText(in)) {
+        m_ctx.prompter->message(*m);
+        return;
+    }
+    owners::updateOwner(*m_ctx.db, r.asInt("iid"), in);
     reload();
     m_grid->setCurrentRow(r.row());
 }

@@ -5,7 +5,7 @@
 #include <QDate>
 #include <QString>
 
-namespace lk::leasing {
+namespace lk::rooms {
 
 enum class RoomReset {
     CheckOut,      // tenant, readings, note, counts, dates, deposit, contract number, reservation flag
@@ -16,4 +16,4 @@ enum class RoomReset {
 // Resets the room row to vacant. Runs inside the caller's transaction.
 void resetRoom(Tdbhouse& db, const QString& fjbh, RoomReset variant, const QDate& today = {});
 
-}  // namespace lk::leasing
+}  // namespace lk::rooms

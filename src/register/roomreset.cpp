@@ -1,8 +1,7 @@
-#include "leasing/roomreset.h"
-#include "leasing/roomboard.h"
+#include "register/roomreset.h"
 #include "base/words.h"
 
-namespace lk::leasing {
+namespace lk::rooms {
 
 void resetRoom(Tdbhouse& db, const QString& fjbh, RoomReset variant, const QDate& today)
 {
@@ -20,4 +19,4 @@ void resetRoom(Tdbhouse& db, const QString& fjbh, RoomReset variant, const QDate
     q.exec();
 }
 
-}  // namespace lk::leasing
+}  // namespace lk::rooms
