@@ -160,7 +160,7 @@ void TestReceipts::printTablesForThirteenLines()
     QCOMPARE(h.asString("czy"), QString("admin"));
 
     // Three pages in the PDF, in key order.
-    const QString text = f.env.printer->lastPdfText().normalized(QString::NormalizationForm_KC);
+    const QString text = f.env.printer->lastPdfText();
     QCOMPARE(text.count(QChar('\f')) + (text.endsWith('\f') ? 0 : 1), 3);
     QVERIFY(text.indexOf("费用6") < text.indexOf("费用7"));
     QVERIFY(text.indexOf("费用12") < text.indexOf("费用13"));
