@@ -266,11 +266,12 @@ void TestReceipts::fixedFormLayout()
     for (int i = 0; i < 80; ++i)
         lines.push_back({QString("项目%1").arg(i), 1, 1, 1});
     form.setLines(lines);
-    QVERIFY(form.pageCount() >= 3);
+    QCOMPARE(form.pageCount(), 3);
     ChargeFixture f;
     form.print(*f.env.printer);
     const QString text = f.env.printer->lastPdfText();
-    QCOMPARE(text.count("收费凭证表"), form.pageCount());
+    QCOMPARE(text.count('\f'), 3);  // pages of the PDF
+    QCOMPARE(text.count("收费凭证表"), 3);
     QVERIFY(text.contains("项目79"));
 }
 
