@@ -8,11 +8,13 @@
 #include "support/fakes.h"
 #include "register/duealarms.h"
 #include "support/fakesmsmodem.h"
+#include "support/modal.h"
 #include "admin/ui/passworddialogs.h"
 #include "charging/ui/templatedesigner.h"
 #include "charging/ui/tformfjsf.h"
 #include "charging/ui/tformjsgl.h"
 #include "charging/ui/tformxzcb.h"
+#include "common/ui/realservices.h"
 #include "common/ui/tbrdateform.h"
 #include "finance/ui/tformdczyxx.h"
 #include "finance/ui/tformfjjetj.h"
@@ -33,6 +35,7 @@
 #include "register/ui/tformyzcx.h"
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QPageLayout>
 #include <QScreen>
 #include <QTabWidget>
 #include <QAction>
@@ -69,7 +72,9 @@ QStringList unreachableButtons(QWidget* top)
     for (QAbstractButton* b : top->findChildren<QAbstractButton*>()) {
         if (!b->isVisibleTo(top))
             continue;
-        if (b->width() < b->fontMetrics().horizontalAdvance(b->text()) + 8) {
+        const auto* tool = qobject_cast<QToolButton*>(b);
+        const bool iconOnly = tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull();
+        if (!iconOnly && b->width() < b->fontMetrics().horizontalAdvance(b->text()) + 8) {
             out << QString("%1 \"%2\" squeezed").arg(b->objectName(), b->text());
             continue;
         }
@@ -93,14 +98,17 @@ QStringList unreachableButtons(QWidget* top)
 
 // What keeps a dialog from fitting its screen, empty when it fits: the
 // window outside the screen's free area, or buttons out of reach on any tab.
+// The title bar a window manager puts above a window; offscreen draws none.
+constexpr int kTitleBar = 30;
+
 QString misfit(QDialog* d)
 {
     d->show();
     QCoreApplication::processEvents();
     const QRect screen = d->screen()->availableGeometry();
     QString out;
-    if (!screen.contains(d->frameGeometry()))
-        out += QString("%1x%2 at %3,%4 on a %5x%6 screen; ")
+    if (!screen.contains(d->frameGeometry()) || d->frameGeometry().height() + kTitleBar > screen.height())
+        out += QString("%1x%2 at %3,%4 and a title bar on a %5x%6 screen; ")
                    .arg(d->frameGeometry().width())
                    .arg(d->frameGeometry().height())
                    .arg(d->frameGeometry().x())
@@ -382,6 +390,7 @@ private slots:
         QTest::addColumn<QString>("dialog");
         for (const QString& name : dialogMakers().keys())
             QTest::newRow(qPrintable(name)) << name;
+        QTest::newRow("print preview") << "QPrintPreviewDialog";
     }
     void everyDialogFitsTheScreen()
     {
@@ -395,8 +404,19 @@ private slots:
         opener.resize(1024, 768);
         opener.show();
         QCoreApplication::processEvents();
-        std::unique_ptr<QDialog> d(dialogMakers().value(dialog)(env, &opener));
-        const QString wrong = misfit(d.get());
+        QString wrong;
+        if (dialog == "QPrintPreviewDialog") {
+            // Opened and closed inside the print service.
+            test::onModal([&](QDialog* d) {
+                wrong = misfit(d);
+                d->reject();
+            });
+            const QPageLayout a5(QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10));
+            QtPrintService().preview(&opener, a5, "收费收据", [](QPagedPaintDevice&) {});
+        } else {
+            std::unique_ptr<QDialog> d(dialogMakers().value(dialog)(env, &opener));
+            wrong = misfit(d.get());
+        }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 

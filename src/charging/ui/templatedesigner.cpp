@@ -118,11 +118,19 @@ void TemplateDesigner::fitToScreen()
     const QScreen* screen = anchor ? anchor->screen() : QGuiApplication::primaryScreen();
     QSize size(1360, 860);
     if (screen) {
-        // Room for the title bar and borders the window manager adds.
-        const QSize room = screen->availableGeometry().size() - QSize(16, 48);
+        // Room for the title bar and borders the window manager adds
+        // (1000×680 on a 1024×768 screen, like the charge window).
+        const QSize room = screen->availableGeometry().size() - QSize(24, 88);
         size = size.boundedTo(room.expandedTo(minimumSizeHint()));
     }
     resize(size);
+    // What the sides give up goes to the canvas.
+    if (auto* split = findChild<QSplitter*>()) {
+        const int narrow = size.width() < 1300;
+        const int fields = narrow ? 210 : 260;
+        const int panel = narrow ? 250 : 300;
+        split->setSizes({fields, std::max(200, size.width() - fields - panel - 40), panel});
+    }
 }
 
 void TemplateDesigner::edit(AppContext& ctx, QWidget* parent, const QString& templatePath,
