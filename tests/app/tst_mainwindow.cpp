@@ -129,15 +129,27 @@ QString misfit(QDialog* d)
     return out;
 }
 
-Record firstRow(Tdbhouse& db, const QString& sql)
+std::shared_ptr<const ResultSet> rows(Tdbhouse& db, const QString& sql)
 {
     Query q(db, sql);
     q.open();
-    return q.current();
+    return q.result();
+}
+
+Record firstRow(Tdbhouse& db, const QString& sql)
+{
+    return Record(rows(db, sql), 0);
 }
 
 // Every dialog a window opens, made as its opener makes it.
 using DialogMaker = std::function<QDialog*(test::TestEnv&, QWidget* parent)>;
+
+// A dialog made from the program's services and its opener alone.
+template <class Dialog> DialogMaker made()
+{
+    return [](test::TestEnv& e, QWidget* p) -> QDialog* { return new Dialog(e.ctx, p); };
+}
+
 const QMap<QString, DialogMaker>& dialogMakers()
 {
     using Env = test::TestEnv;
@@ -152,47 +164,35 @@ const QMap<QString, DialogMaker>& dialogMakers()
              h.fjmc = "阳光公寓";
              return new TFormfjsf(e.ctx, h, p);
          }},
-        {"TFormjsgl", [](Env& e, QWidget* p) -> QDialog* { return new TFormjsgl(e.ctx, p); }},
-        {"TFormxzcb", [](Env& e, QWidget* p) -> QDialog* { return new TFormxzcb(e.ctx, p); }},
-        {"TFormxzcw", [](Env& e, QWidget* p) -> QDialog* { return new TFormxzcw(e.ctx, p); }},
-        {"TFormyzfycx", [](Env& e, QWidget* p) -> QDialog* { return new TFormyzfycx(e.ctx, p); }},
-        {"TFormqkdj", [](Env& e, QWidget* p) -> QDialog* { return new TFormqkdj(e.ctx, p); }},
-        {"TFormxzhk", [](Env& e, QWidget* p) -> QDialog* { return new TFormxzhk(e.ctx, p); }},
-        {"TFormfjjetj", [](Env& e, QWidget* p) -> QDialog* { return new TFormfjjetj(e.ctx, p); }},
+        {"TFormjsgl", made<TFormjsgl>()},
+        {"TFormxzcb", made<TFormxzcb>()},
+        {"TFormxzcw", made<TFormxzcw>()},
+        {"TFormyzfycx", made<TFormyzfycx>()},
+        {"TFormqkdj", made<TFormqkdj>()},
+        {"TFormxzhk", made<TFormxzhk>()},
+        {"TFormfjjetj", made<TFormfjjetj>()},
         {"TFormdczyxx",
          [](Env& e, QWidget* p) -> QDialog* {
-             Query q(e.db, "select * from x_zyb");
-             q.open();
-             return new TFormdczyxx(e.ctx, p, QString(), q.result());
+             return new TFormdczyxx(e.ctx, p, QString(), rows(e.db, "select * from x_zyb"));
          }},
         {"TFormdcmx",
-         [](Env& e, QWidget* p) -> QDialog* {
-             Query q(e.db, "select * from zf_fjsfmxb");
-             q.open();
-             return new TFormdcmx(q.result(), p);
-         }},
-        {"TFormxzddwj", [](Env& e, QWidget* p) -> QDialog* { return new TFormxzddwj(e.ctx, p); }},
-        {"TFormhtfjgl", [](Env& e, QWidget* p) -> QDialog* { return new TFormhtfjgl(e.ctx, p); }},
+         [](Env& e, QWidget* p) -> QDialog* { return new TFormdcmx(rows(e.db, "select * from zf_fjsfmxb"), p); }},
+        {"TFormxzddwj", made<TFormxzddwj>()},
+        {"TFormhtfjgl", made<TFormhtfjgl>()},
         {"TFormxgdj", [](Env&, QWidget* p) -> QDialog* { return new TFormxgdj(p, "8"); }},
         {"TFormdxts", [](Env&, QWidget* p) -> QDialog* { return new TFormdxts(p); }},
-        {"TFormfkxx", [](Env& e, QWidget* p) -> QDialog* { return new TFormfkxx(e.ctx, p); }},
+        {"TFormfkxx", made<TFormfkxx>()},
         {"Tformxgfk",
          [](Env& e, QWidget* p) -> QDialog* {
              return new Tformxgfk(e.ctx, p, firstRow(e.db, "select * from zf_fkxxb"));
          }},
         {"TFormdcfjxx",
-         [](Env& e, QWidget* p) -> QDialog* {
-             Query q(e.db, "select * from zf_fjb");
-             q.open();
-             return new TFormdcfjxx(e.ctx, p, q.result());
-         }},
+         [](Env& e, QWidget* p) -> QDialog* { return new TFormdcfjxx(e.ctx, p, rows(e.db, "select * from zf_fjb")); }},
         {"TFormdcfkxx",
          [](Env& e, QWidget* p) -> QDialog* {
-             Query q(e.db, "select * from zf_fkxxb");
-             q.open();
-             return new TFormdcfkxx(e.ctx, p, q.result());
+             return new TFormdcfkxx(e.ctx, p, rows(e.db, "select * from zf_fkxxb"));
          }},
-        {"TFormxzfjxx", [](Env& e, QWidget* p) -> QDialog* { return new TFormxzfjxx(e.ctx, p); }},
+        {"TFormxzfjxx", made<TFormxzfjxx>()},
         {"TFormxgfjxx",
          [](Env& e, QWidget* p) -> QDialog* {
              return new TFormxgfjxx(e.ctx, p, firstRow(e.db, "select * from zf_fjb"));
@@ -200,12 +200,12 @@ const QMap<QString, DialogMaker>& dialogMakers()
         {"TFormxgyz",
          [](Env& e, QWidget* p) -> QDialog* { return new TFormxgyz(p, firstRow(e.db, "select * from zf_yzb")); }},
         {"TBrDateForm", [](Env&, QWidget* p) -> QDialog* { return new TBrDateForm(p, QDate(2024, 5, 1)); }},
-        {"TFormczxzgl", [](Env& e, QWidget* p) -> QDialog* { return new TFormczxzgl(e.ctx, p); }},
-        {"TFormxzgl", [](Env& e, QWidget* p) -> QDialog* { return new TFormxzgl(e.ctx, p); }},
-        {"TFormtzgl", [](Env& e, QWidget* p) -> QDialog* { return new TFormtzgl(e.ctx, p); }},
-        {"TDialogfm", [](Env& e, QWidget* p) -> QDialog* { return new TDialogfm(e.ctx, p); }},
-        {"Tmmlr1_fm", [](Env& e, QWidget* p) -> QDialog* { return new Tmmlr1_fm(e.ctx, p); }},
-        {"Tloginfm", [](Env& e, QWidget* p) -> QDialog* { return new Tloginfm(e.ctx, p); }},
+        {"TFormczxzgl", made<TFormczxzgl>()},
+        {"TFormxzgl", made<TFormxzgl>()},
+        {"TFormtzgl", made<TFormtzgl>()},
+        {"TDialogfm", made<TDialogfm>()},
+        {"Tmmlr1_fm", made<Tmmlr1_fm>()},
+        {"Tloginfm", made<Tloginfm>()},
     };
     return makers;
 }
