@@ -8,6 +8,36 @@
 #include "support/fakes.h"
 #include "register/duealarms.h"
 #include "support/fakesmsmodem.h"
+#include "support/modal.h"
+#include "admin/ui/passworddialogs.h"
+#include "charging/ui/templatedesigner.h"
+#include "charging/ui/tformfjsf.h"
+#include "charging/ui/tformjsgl.h"
+#include "charging/ui/tformxzcb.h"
+#include "common/ui/realservices.h"
+#include "common/ui/tbrdateform.h"
+#include "finance/ui/tformdczyxx.h"
+#include "finance/ui/tformfjjetj.h"
+#include "finance/ui/tformqkdj.h"
+#include "finance/ui/tformsfhzcx.h"
+#include "finance/ui/tformxzcw.h"
+#include "finance/ui/tformxzhk.h"
+#include "finance/ui/tformyzfycx.h"
+#include "leasing/ui/tformczxzgl.h"
+#include "leasing/ui/tformtzgl.h"
+#include "leasing/ui/tformxzgl.h"
+#include "register/ui/pickerdialogs.h"
+#include "register/ui/roomdialogs.h"
+#include "register/ui/tenantdialogs.h"
+#include "register/ui/tformdxts.h"
+#include "register/ui/tformhtfjgl.h"
+#include "register/ui/tformsfmcsz.h"
+#include "register/ui/tformyzcx.h"
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QPageLayout>
+#include <QScreen>
+#include <QTabWidget>
 #include <QAction>
 #include <QDockWidget>
 #include <QCalendarWidget>
@@ -32,12 +62,177 @@ class ProbeWindow : public QWidget {
 public:
     ProbeWindow(AppContext&, QWidget* p) : QWidget(p) { setWindowTitle("probe"); }
 };
+
+// Buttons a clerk cannot get at: squeezed below their caption, or cut off
+// by the dialog's edge or by a parent that does not scroll (a scroll area's
+// contents are reached by scrolling).
+QStringList unreachableButtons(QWidget* top)
+{
+    QStringList out;
+    for (QAbstractButton* b : top->findChildren<QAbstractButton*>()) {
+        if (!b->isVisibleTo(top))
+            continue;
+        const auto* tool = qobject_cast<QToolButton*>(b);
+        const bool iconOnly = tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull();
+        if (!iconOnly && b->width() < b->fontMetrics().horizontalAdvance(b->text()) + 8) {
+            out << QString("%1 \"%2\" squeezed").arg(b->objectName(), b->text());
+            continue;
+        }
+        QRect r = b->rect();
+        for (QWidget* w = b; w != top; w = w->parentWidget()) {
+            QWidget* p = w->parentWidget();
+            r.translate(w->pos());
+            auto* area = qobject_cast<QAbstractScrollArea*>(p->parentWidget());
+            if (area && area->viewport() == p) {
+                r = p->rect();  // scrolled into view when needed
+                continue;
+            }
+            if (!p->rect().contains(r)) {
+                out << QString("%1 \"%2\"").arg(b->objectName(), b->text());
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+// What keeps a dialog from fitting its screen, empty when it fits: the
+// window outside the screen's free area, or buttons out of reach on any tab.
+// The title bar a window manager puts above a window; offscreen draws none.
+constexpr int kTitleBar = 30;
+
+QString misfit(QDialog* d)
+{
+    d->show();
+    QCoreApplication::processEvents();
+    const QRect screen = d->screen()->availableGeometry();
+    QString out;
+    if (!screen.contains(d->frameGeometry()) || d->frameGeometry().height() + kTitleBar > screen.height())
+        out += QString("%1x%2 at %3,%4 and a title bar on a %5x%6 screen; ")
+                   .arg(d->frameGeometry().width())
+                   .arg(d->frameGeometry().height())
+                   .arg(d->frameGeometry().x())
+                   .arg(d->frameGeometry().y())
+                   .arg(screen.width())
+                   .arg(screen.height());
+    QStringList buttons = unreachableButtons(d);
+    for (QTabWidget* tabs : d->findChildren<QTabWidget*>()) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QCoreApplication::processEvents();
+            buttons << unreachableButtons(d);
+        }
+    }
+    buttons.removeDuplicates();
+    if (!buttons.isEmpty())
+        out += "out of reach: " + buttons.join(", ");
+    return out;
+}
+
+std::shared_ptr<const ResultSet> rows(Tdbhouse& db, const QString& sql)
+{
+    Query q(db, sql);
+    q.open();
+    return q.result();
+}
+
+Record firstRow(Tdbhouse& db, const QString& sql)
+{
+    return Record(rows(db, sql), 0);
+}
+
+// Every dialog a window opens, made as its opener makes it.
+using DialogMaker = std::function<QDialog*(test::TestEnv&, QWidget* parent)>;
+
+// A dialog made from the program's services and its opener alone.
+template <class Dialog> DialogMaker made()
+{
+    return [](test::TestEnv& e, QWidget* p) -> QDialog* { return new Dialog(e.ctx, p); };
+}
+
+const QMap<QString, DialogMaker>& dialogMakers()
+{
+    using Env = test::TestEnv;
+    static const QMap<QString, DialogMaker> makers = {
+        {"TemplateDesigner",
+         [](Env& e, QWidget* p) -> QDialog* { return new TemplateDesigner(e.ctx, e.path("report/sdg.rmf"), {}, p); }},
+        {"ReportPageSetupDialog", [](Env&, QWidget* p) -> QDialog* { return new ReportPageSetupDialog({}, p); }},
+        {"TFormfjsf",
+         [](Env& e, QWidget* p) -> QDialog* {
+             ChargeHandover h;
+             h.fjbh = "A101";
+             h.fjmc = "阳光公寓";
+             return new TFormfjsf(e.ctx, h, p);
+         }},
+        {"TFormjsgl", made<TFormjsgl>()},
+        {"TFormxzcb", made<TFormxzcb>()},
+        {"TFormxzcw", made<TFormxzcw>()},
+        {"TFormyzfycx", made<TFormyzfycx>()},
+        {"TFormqkdj", made<TFormqkdj>()},
+        {"TFormxzhk", made<TFormxzhk>()},
+        {"TFormfjjetj", made<TFormfjjetj>()},
+        {"TFormdczyxx",
+         [](Env& e, QWidget* p) -> QDialog* {
+             return new TFormdczyxx(e.ctx, p, QString(), rows(e.db, "select * from x_zyb"));
+         }},
+        {"TFormdcmx",
+         [](Env& e, QWidget* p) -> QDialog* { return new TFormdcmx(rows(e.db, "select * from zf_fjsfmxb"), p); }},
+        {"TFormxzddwj", made<TFormxzddwj>()},
+        {"TFormhtfjgl", made<TFormhtfjgl>()},
+        {"TFormxgdj", [](Env&, QWidget* p) -> QDialog* { return new TFormxgdj(p, "8"); }},
+        {"TFormdxts", [](Env&, QWidget* p) -> QDialog* { return new TFormdxts(p); }},
+        {"TFormfkxx", made<TFormfkxx>()},
+        {"Tformxgfk",
+         [](Env& e, QWidget* p) -> QDialog* {
+             return new Tformxgfk(e.ctx, p, firstRow(e.db, "select * from zf_fkxxb"));
+         }},
+        {"TFormdcfjxx",
+         [](Env& e, QWidget* p) -> QDialog* { return new TFormdcfjxx(e.ctx, p, rows(e.db, "select * from zf_fjb")); }},
+        {"TFormdcfkxx",
+         [](Env& e, QWidget* p) -> QDialog* {
+             return new TFormdcfkxx(e.ctx, p, rows(e.db, "select * from zf_fkxxb"));
+         }},
+        {"TFormxzfjxx", made<TFormxzfjxx>()},
+        {"TFormxgfjxx",
+         [](Env& e, QWidget* p) -> QDialog* {
+             return new TFormxgfjxx(e.ctx, p, firstRow(e.db, "select * from zf_fjb"));
+         }},
+        {"TFormxgyz",
+         [](Env& e, QWidget* p) -> QDialog* { return new TFormxgyz(p, firstRow(e.db, "select * from zf_yzb")); }},
+        {"TBrDateForm", [](Env&, QWidget* p) -> QDialog* { return new TBrDateForm(p, QDate(2024, 5, 1)); }},
+        {"TFormczxzgl", made<TFormczxzgl>()},
+        {"TFormxzgl", made<TFormxzgl>()},
+        {"TFormtzgl", made<TFormtzgl>()},
+        {"TDialogfm", made<TDialogfm>()},
+        {"Tmmlr1_fm", made<Tmmlr1_fm>()},
+        {"Tloginfm", made<Tloginfm>()},
+    };
+    return makers;
+}
+
 }  // namespace
 LK_REGISTER_WINDOW(ProbeWindow);
 
 class TstMainWindow : public QObject {
     Q_OBJECT
 
+public:
+    // Offscreen, the program sees one 1024×768 screen, the smallest it is
+    // made for.
+    static void initMain()
+    {
+        if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
+            return;
+        static QTemporaryDir dir;
+        QFile f(dir.filePath("screen.json"));
+        if (!f.open(QIODevice::WriteOnly))
+            return;
+        f.write(R"({"screens":[{"name":"small","x":0,"y":0,"width":1024,"height":768,"logicalDpi":96}]})");
+        f.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + f.fileName().toLocal8Bit());
+    }
+
+private:
     void addRoom(test::TestEnv& env, const QString& no, const QString& state, const QString& yjrq, const QString& dqrq)
     {
         Query q(env.db, "insert into zf_fjb (fjbh, fjzt, yjrq, dqrq) values (:a, :b, :c, :d)");
@@ -188,6 +383,41 @@ private slots:
         }
         QVERIFY2(tooLarge.isEmpty(),
                  qPrintable(QString("MDI area %1x%2: ").arg(room.width()).arg(room.height()) + tooLarge.join(", ")));
+    }
+
+    void everyDialogFitsTheScreen_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        for (const QString& name : dialogMakers().keys())
+            QTest::newRow(qPrintable(name)) << name;
+        QTest::newRow("print preview") << "QPrintPreviewDialog";
+    }
+    void everyDialogFitsTheScreen()
+    {
+        QFETCH(QString, dialog);
+        QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry().size(), QSize(1024, 768));
+        test::TestEnv env;
+        Query(env.db, "insert into zf_fjb (fjbh, fjmc, fjzt) values ('A101', '阳光公寓', '已租')").exec();
+        Query(env.db, "insert into zf_fkxxb (fkxm, sfrz) values ('张三', '是')").exec();
+        Query(env.db, "insert into zf_yzb (yzxm) values ('王五')").exec();
+        QWidget opener;  // a window of the program, over the whole screen
+        opener.resize(1024, 768);
+        opener.show();
+        QCoreApplication::processEvents();
+        QString wrong;
+        if (dialog == "QPrintPreviewDialog") {
+            // Opened and closed inside the print service.
+            test::onModal([&](QDialog* d) {
+                wrong = misfit(d);
+                d->reject();
+            });
+            const QPageLayout a5(QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10));
+            QtPrintService().preview(&opener, a5, "收费收据", [](QPagedPaintDevice&) {});
+        } else {
+            std::unique_ptr<QDialog> d(dialogMakers().value(dialog)(env, &opener));
+            wrong = misfit(d.get());
+        }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
     void openingAWindowClosesTheOthers()

@@ -22,26 +22,28 @@ void TestMoney::cents_data()
 {
     QTest::addColumn<double>("v");
     QTest::addColumn<double>("rounded");
-    QTest::newRow("1.005 as shown") << 1.005 << 1.01;
-    QTest::newRow("2.675 as shown") << 2.675 << 2.68;
-    QTest::newRow("-1.005 away from zero") << -1.005 << -1.01;
-    QTest::newRow("0.004") << 0.004 << 0.0;
-    QTest::newRow("float product") << 65.6 * 0.8 << 52.48;
-    QTest::newRow("binary artefact") << 52.4799999999999 << 52.48;
-    QTest::newRow("12345678.125") << 12345678.125 << 12345678.13;
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("1.005 as shown") << 1.005 << 1.01 << "1.01";
+    QTest::newRow("2.675 as shown") << 2.675 << 2.68 << "2.68";
+    QTest::newRow("-1.005 away from zero") << -1.005 << -1.01 << "-1.01";
+    QTest::newRow("0.004") << 0.004 << 0.0 << "0";
+    QTest::newRow("float product") << 65.6 * 0.8 << 52.48 << "52.48";
+    QTest::newRow("binary artefact") << 52.4799999999999 << 52.48 << "52.48";
+    QTest::newRow("12345678.125") << 12345678.125 << 12345678.13 << "12345678.13";
     // No nudge that grows with the amount.
-    QTest::newRow("5e9") << 5e9 << 5e9;
-    QTest::newRow("999999999999.99") << 999999999999.99 << 999999999999.99;
-    QTest::newRow("1.0e14 untouched") << 1e14 << 1e14;
+    QTest::newRow("5e9") << 5e9 << 5e9 << "5000000000";
+    QTest::newRow("999999999999.99") << 999999999999.99 << 999999999999.99 << "999999999999.99";
+    QTest::newRow("1.0e14 untouched") << 1e14 << 1e14 << "100000000000000";
 }
 
 void TestMoney::cents()
 {
     QFETCH(double, v);
     QFETCH(double, rounded);
+    QFETCH(QString, shown);
     QCOMPARE(roundCents(v), rounded);
     QCOMPARE(round2(v), rounded);
-    QCOMPARE(fmtNum(roundCents(v)), fmtNum(rounded));
+    QCOMPARE(fmtNum(roundCents(v)), shown);
 }
 
 void TestMoney::limit()
@@ -63,23 +65,30 @@ void TestMoney::usage_data()
     QTest::addColumn<QString>("previous");
     QTest::addColumn<QString>("current");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("at08");  // the usage at a price of 0.8, to the cent
     QTest::newRow("one decimal") << "1234.5"
                                  << "1300.1"
-                                 << "65.6";
+                                 << "65.6"
+                                 << "52.48";
     QTest::newRow("mixed decimals") << "1234"
                                     << "1300.15"
-                                    << "66.15";
+                                    << "66.15"
+                                    << "52.92";
     QTest::newRow("whole") << "100"
                            << "250"
-                           << "150";
+                           << "150"
+                           << "120";
     QTest::newRow("trailing zeros") << "0.10"
                                     << "0.30"
-                                    << "0.2";
+                                    << "0.2"
+                                    << "0.16";
     QTest::newRow("backwards") << "1300.1"
                                << "1234.5"
-                               << "-65.6";
+                               << "-65.6"
+                               << "-52.48";
     QTest::newRow("not a number") << "abc"
                                   << "1"
+                                  << ""
                                   << "";
 }
 
@@ -88,10 +97,10 @@ void TestMoney::usage()
     QFETCH(QString, previous);
     QFETCH(QString, current);
     QFETCH(QString, shown);
+    QFETCH(QString, at08);
     const auto u = meterUsage(previous, current);
     QCOMPARE(u ? fmtNum(*u) : QString(), shown);
-    if (u)
-        QCOMPARE(fmtNum(roundCents(*u * 0.8)), fmtNum(roundCents(std::stod(shown.toStdString()) * 0.8)));
+    QCOMPARE(u ? fmtNum(roundCents(*u * 0.8)) : QString(), at08);
 }
 
 QTEST_GUILESS_MAIN(TestMoney)

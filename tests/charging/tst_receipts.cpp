@@ -160,7 +160,7 @@ void TestReceipts::printTablesForThirteenLines()
     QCOMPARE(h.asString("czy"), QString("admin"));
 
     // Three pages in the PDF, in key order.
-    const QString text = f.env.printer->lastPdfText().normalized(QString::NormalizationForm_KC);
+    const QString text = f.env.printer->lastPdfText();
     QCOMPARE(text.count(QChar('\f')) + (text.endsWith('\f') ? 0 : 1), 3);
     QVERIFY(text.indexOf("费用6") < text.indexOf("费用7"));
     QVERIFY(text.indexOf("费用12") < text.indexOf("费用13"));
@@ -266,11 +266,12 @@ void TestReceipts::fixedFormLayout()
     for (int i = 0; i < 80; ++i)
         lines.push_back({QString("项目%1").arg(i), 1, 1, 1});
     form.setLines(lines);
-    QVERIFY(form.pageCount() >= 3);
+    QCOMPARE(form.pageCount(), 3);
     ChargeFixture f;
     form.print(*f.env.printer);
     const QString text = f.env.printer->lastPdfText();
-    QCOMPARE(text.count("收费凭证表"), form.pageCount());
+    QCOMPARE(text.count('\f'), 3);  // pages of the PDF
+    QCOMPARE(text.count("收费凭证表"), 3);
     QVERIFY(text.contains("项目79"));
 }
 

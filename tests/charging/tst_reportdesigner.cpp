@@ -89,6 +89,7 @@ private slots:
     void previewGoesThroughPrintService();
     void missingFileStartsEmptyInvalidFileRefused();
     void closeAsksToSave();
+    void escapeNeverLosesEdits();
 };
 
 void TestReportDesigner::openAndSaveKeepsLayout()
@@ -357,6 +358,53 @@ void TestReportDesigner::closeAsksToSave()
         f.prompter.answers = {false};
         d.reject();
         QVERIFY(!d.isVisible());
+    }
+}
+
+// Escape is how clerks leave a dialog: it asks like "关闭", also about a
+// value still being typed in the property panel.
+void TestReportDesigner::escapeNeverLosesEdits()
+{
+    Fixture f;
+    const int idx = indexOf(f.original, ReportBandType::Footer, "remark");
+    {
+        TemplateDesigner d(f.ctx, f.path, {});
+        d.show();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QTest::keyClick(d.canvas(), Qt::Key_Escape);
+        QVERIFY(!d.isVisible());  // nothing changed: nothing to ask
+        QVERIFY(f.prompter.log.isEmpty());
+    }
+    {
+        TemplateDesigner d(f.ctx, f.path, {});
+        d.show();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        d.selectItem(ReportBandType::Footer, idx);
+        auto* x = child<QDoubleSpinBox>(&d, "propX");
+        x->setFocus();
+        x->selectAll();
+        QTest::keyClicks(x, "55");
+        f.prompter.answers = {true};
+        QTest::keyClick(x, Qt::Key_Escape);
+        QCOMPARE(f.prompter.log, QStringList{"ask:报表模板已修改，是否保存？"});
+        QVERIFY(!d.isVisible());
+        QCOMPARE(ReportTemplate::load(f.path).band(ReportBandType::Footer).items[idx].x, 55.0);
+    }
+    {
+        // Escape after a drag on the canvas, answered "no": the file stays.
+        const ReportTemplate saved = ReportTemplate::load(f.path);
+        TemplateDesigner d(f.ctx, f.path, {});
+        d.show();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        d.selectItem(ReportBandType::Footer, idx);
+        d.canvas()->setFocus();
+        QTest::keyClick(d.canvas(), Qt::Key_Right);
+        f.prompter.clear();
+        f.prompter.answers = {false};
+        QTest::keyClick(d.canvas(), Qt::Key_Escape);
+        QCOMPARE(f.prompter.log, QStringList{"ask:报表模板已修改，是否保存？"});
+        QVERIFY(!d.isVisible());
+        QCOMPARE(ReportTemplate::load(f.path), saved);
     }
 }
 

@@ -73,22 +73,6 @@ QStringList itemTexts(const ReportPage& page, const QString& itemName)
     return out;
 }
 
-QString normalizedPdfText(const QString& pdf)
-{
-    // The PDF maps glyphs that ideographs share with radicals back to the
-    // radical (人 -> U+2F08, 页 -> U+2EDA); undo that for the comparison
-    // (not exact for every radical: 户 comes back as 戶).
-    QString text = pdfText(pdf);
-    static const QHash<QChar, QChar> supplement{{QChar(0x2EA0), QChar(0x6C11)}, {QChar(0x2EDA), QChar(0x9875)}};
-    for (QChar& c : text) {
-        if (c.unicode() >= 0x2F00 && c.unicode() <= 0x2FDF)
-            c = QString(c).normalized(QString::NormalizationForm_KC).at(0);
-        else
-            c = supplement.value(c, c);
-    }
-    return text;
-}
-
 }  // namespace
 
 class TestReportEngine : public QObject {
@@ -398,7 +382,7 @@ void TestReportEngine::brokenTemplatePrintsNothing()
 
     previewReport(printer, nullptr, shippedTemplate(kReceiptTemplateFile), data, "收费收据");
     QCOMPARE(printer.calls, QStringList{"preview:收费收据"});
-    QVERIFY(normalizedPdfText(printer.files.last()).contains("费用3"));
+    QVERIFY(pdfText(printer.files.last()).contains("费用3"));
 }
 
 void TestReportEngine::shippedTemplatesRoundTrip_data()
@@ -428,7 +412,7 @@ void TestReportEngine::receiptPdfCarriesChineseText()
     QTemporaryDir dir;
     const QString pdf = dir.filePath("receipt.pdf");
     renderToPdf(ReportTemplate::load(shippedTemplate(kReceiptTemplateFile)), receiptData(13), pdf);
-    const QString text = normalizedPdfText(pdf);
+    const QString text = pdfText(pdf);
     for (const char* s :
          {"栖木物业管理有限公司", "房间编号：A101", "房客：张三", "阳光公寓一单元", "费用1", "费用13", "玖拾伍元整",
           "￥95.00", "收费日期：2024-05-01", "收款人：admin", "1001-1051", "流水号：SF24050100100001",
@@ -451,7 +435,7 @@ void TestReportEngine::noticePdfCarriesChineseText()
     d.headers[0]["zkje"] = "";
     d.headers[0]["dysj"] = "2024-05-01";
     renderToPdf(ReportTemplate::load(shippedTemplate(kNoticeTemplateFile)), d, pdf);
-    const QString text = normalizedPdfText(pdf);
+    const QString text = pdfText(pdf);
     for (const char* s : {"尊敬的张三", "费用2", "应交金额合计", "玖拾伍元整", "通知日期：2024-05-01"})
         QVERIFY2(text.contains(QString::fromUtf8(s)), s);
     QVERIFY(text.contains(QRegularExpression("交\\s*费\\s*通\\s*知\\s*单")));

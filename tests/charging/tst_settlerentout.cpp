@@ -118,8 +118,7 @@ void TestSettleRentOut::rentOutDepositWaterAndReceipt()
     QCOMPARE(env.scalar("select yjje from zf_fjb where fjbh='301'"), QString("1000"));
     QCOMPARE(env.count("zf_fjsfmxb"), 2);
     QCOMPARE(w.totalText(), QString("48"));
-    const QString pdf =
-        env.printer->lastPdfText().normalized(QString::NormalizationForm_KC).remove(QRegularExpression("\\s+"));
+    const QString pdf = env.printer->lastPdfText().remove(QRegularExpression("\\s+"));
     for (const char* s : {"301", "南苑301", "李四", "押金", "房租租金", "2400", "贰仟肆佰元整"})
         QVERIFY2(pdf.contains(QString::fromUtf8(s)), s);
     QVERIFY(!pdf.contains("水费"));

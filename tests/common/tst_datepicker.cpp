@@ -1,6 +1,7 @@
 #include "common/ui/datefield.h"
 #include "common/ui/tbrdateform.h"
 #include "support/fakes.h"
+#include "support/modal.h"
 #include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QLabel>
@@ -26,8 +27,8 @@ QString label(QWidget* dlg, const char* name)
 // Runs the real picker and acts on its dialog once it is up.
 std::optional<QDate> pickWith(const QDate& initial, std::function<void(TBrDateForm*)> act)
 {
-    QTimer::singleShot(0, [act] {
-        auto* dlg = qobject_cast<TBrDateForm*>(QApplication::activeModalWidget());
+    test::onModal([act](QDialog* d) {
+        auto* dlg = qobject_cast<TBrDateForm*>(d);
         QVERIFY(dlg);
         act(dlg);
     });

@@ -15,6 +15,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
@@ -83,6 +85,7 @@ TemplateDesigner::TemplateDesigner(AppContext& ctx, const QString& templatePath,
 {
     setObjectName(QStringLiteral("TemplateDesigner"));
     buildUi();
+    fitToScreen();
     ReportTemplate tpl;
     if (QFileInfo::exists(templatePath)) {
         try {
@@ -106,6 +109,30 @@ TemplateDesigner::~TemplateDesigner()
         disconnect(m_scene, nullptr, this, nullptr);
 }
 
+void TemplateDesigner::fitToScreen()
+{
+    // Wide enough for a receipt at a readable zoom, but never past the
+    // screen the designer opens on: its buttons stay in reach, the canvas
+    // and the property panel scroll.
+    const QWidget* anchor = parentWidget() ? parentWidget()->window() : nullptr;
+    const QScreen* screen = anchor ? anchor->screen() : QGuiApplication::primaryScreen();
+    QSize size(1360, 860);
+    if (screen) {
+        // Room for the title bar and borders the window manager adds
+        // (1000×680 on a 1024×768 screen, like the charge window).
+        const QSize room = screen->availableGeometry().size() - QSize(24, 88);
+        size = size.boundedTo(room.expandedTo(minimumSizeHint()));
+    }
+    resize(size);
+    // What the sides give up goes to the canvas.
+    if (auto* split = findChild<QSplitter*>()) {
+        const int narrow = size.width() < 1300;
+        const int fields = narrow ? 210 : 260;
+        const int panel = narrow ? 250 : 300;
+        split->setSizes({fields, std::max(200, size.width() - fields - panel - 40), panel});
+    }
+}
+
 void TemplateDesigner::edit(AppContext& ctx, QWidget* parent, const QString& templatePath,
                             const ReportData& previewData)
 {
@@ -119,7 +146,6 @@ void TemplateDesigner::edit(AppContext& ctx, QWidget* parent, const QString& tem
 
 void TemplateDesigner::buildUi()
 {
-    resize(1360, 860);
     setSizeGripEnabled(true);
 
     auto* root = new QVBoxLayout(this);
@@ -750,6 +776,10 @@ void TemplateDesigner::preview()
 
 void TemplateDesigner::done(int result)
 {
+    // A number still being typed counts: the panel's spin boxes hand over
+    // their value on Enter or focus loss, and Escape brings neither.
+    for (QAbstractSpinBox* s : findChildren<QAbstractSpinBox*>())
+        s->interpretText();
     if (m_modified && m_loadError.isEmpty()) {
         if (m_ctx.prompter->ask(QStringLiteral("报表模板已修改，是否保存？"))) {
             if (!save())

@@ -76,6 +76,7 @@ protected:
 
 private:
     void buildUi();
+    void fitToScreen();
     void rebuildScene(const ReportTemplate& tpl);
     void layoutBands();
     designer::ElementItem* addElement(ReportBandType band, const ReportItem& item, bool select);

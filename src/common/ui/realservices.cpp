@@ -99,7 +99,7 @@ void QtPrintService::preview(QWidget* parent, const QPageLayout& layout, const Q
     dlg.setWindowTitle(title);
     QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
                      [&](QPrinter* p) { renderOnPrinter(*p, render); });
-    dlg.resize(1000, 760);
+    dlg.resize(1000, 680);  // with its title bar within a 1024×768 screen
     dlg.exec();
 }
 
