@@ -212,15 +212,12 @@ private slots:
         child<QLineEdit>(&w, "DBEdit2")->setText(name);
         child<QLineEdit>(&w, "DBEdit3")->setText("002");
         // The password dialog comes only when the texts pass.
-        const auto armed = std::make_shared<bool>(true);
-        onModal([armed](QDialog* d) {
-            if (!*armed)
-                return;
-            qobject_cast<TDialogfm*>(d)->Edit1->setText("1");
-            d->accept();
-        });
+        if (refusal.isEmpty())
+            onModal([](QDialog* d) {
+                qobject_cast<TDialogfm*>(d)->Edit1->setText("1");
+                d->accept();
+            });
         click(&w, "spSkinButton5");  // 保存
-        *armed = false;
         if (refusal.isEmpty()) {
             Query q(env.db, "select loginuser from userk where dm=:dm");
             q.bind("dm", code).open();
