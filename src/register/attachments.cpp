@@ -61,10 +61,11 @@ Content contentOf(Tdbhouse& db, qint64 iid)
     return {q.asString("wjmc").trimmed(), q.asString("kzm").trimmed(), q.asBlob("wj")};
 }
 
-void writeFile(const QString& file, const QByteArray& bytes)
+void writeFile(const QString& file, const QByteArray& bytes, bool ownerOnly = false)
 {
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()
+        || (ownerOnly && !out.setPermissions(kOwnerOnly)) || !out.commit())
         throw AppError(QStringLiteral("无法写入文件：") + file);
 }
 
@@ -144,10 +145,12 @@ QString extractTo(Tdbhouse& db, qint64 iid, const QString& folder)
         throw AppError(QStringLiteral("这个附件已经不存在了！"));
     const QString name = plainName(q.current());
     const Content c = contentOf(db, iid);
+    // Contracts hold tenants' personal data: the copies opened from the
+    // program folder are the operator's alone.
     if (!QDir().mkpath(folder))
         throw AppError(QStringLiteral("无法建立文件夹：") + folder);
     const QString file = QDir(folder).filePath(name);
-    writeFile(file, c.wj);
+    writeFile(file, c.wj, true);
     return file;
 }
 

@@ -70,6 +70,8 @@ private slots:
         const QString out = attachments::extractTo(f.env.db, iid, programPath("filepath"));
         QCOMPARE(out, programPath("filepath/合同 扫描.pdf"));
         QCOMPARE(readFile(out), allBytes());
+        // Group and others get nothing (0x0077: their read, write and run bits).
+        QCOMPARE(int(QFile::permissions(out) & 0x0077), 0);
         const QString saved = attachments::saveAs(f.env.db, iid, f.env.path("copy"));
         QCOMPARE(saved, f.env.path("copy.pdf"));
         QCOMPARE(readFile(saved), allBytes());
