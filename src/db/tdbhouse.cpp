@@ -634,27 +634,34 @@ void Query::run(bool keepRows)
 
 // ---- transactions ------------------------------------------------------
 
+// Savepoints are named by their depth (guards nest strictly), so the same
+// few texts recur and run as kept statements.
 Transaction::Transaction(Tdbhouse& db) : m_db(db)
 {
-    m_name = QStringLiteral("lk_sp%1").arg(++m_db.m_savepointSeq);
-    m_db.execRaw(QStringLiteral("SAVEPOINT ") + m_name);
+    m_name = QStringLiteral("lk_sp%1").arg(m_db.m_savepointDepth + 1);
+    m_db.runKept(QStringLiteral("SAVEPOINT ") + m_name);
+    ++m_db.m_savepointDepth;
 }
 
 Transaction::~Transaction()
 {
-    if (m_done || !m_db.isOpen())
+    if (m_done)
+        return;
+    m_db.m_savepointDepth = std::max(0, m_db.m_savepointDepth - 1);
+    if (!m_db.isOpen())
         return;
     try {
-        m_db.execRaw(QStringLiteral("ROLLBACK TO ") + m_name);
-        m_db.execRaw(QStringLiteral("RELEASE ") + m_name);
+        m_db.runKept(QStringLiteral("ROLLBACK TO ") + m_name);
+        m_db.runKept(QStringLiteral("RELEASE ") + m_name);
     } catch (...) {
     }
 }
 
 void Transaction::commit()
 {
-    m_db.execRaw(QStringLiteral("RELEASE ") + m_name);
+    m_db.runKept(QStringLiteral("RELEASE ") + m_name);
     m_done = true;
+    m_db.m_savepointDepth = std::max(0, m_db.m_savepointDepth - 1);
 }
 
 // ---- connection --------------------------------------------------------
@@ -671,6 +678,15 @@ sqlite3* Tdbhouse::handle() const
     if (!m_db)
         throw DbError(QStringLiteral("数据库没有连接"));
     return m_db;
+}
+
+void Tdbhouse::runKept(const QString& sql)
+{
+    Prepared& p = prepared(sql);
+    const int rc = sqlite3_step(p.st);
+    sqlite3_reset(p.st);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+        fail(m_db, sql);
 }
 
 void Tdbhouse::execRaw(const QString& sql)
@@ -895,6 +911,7 @@ void Tdbhouse::attach(const QString& file, const QString& schemaName)
 void Tdbhouse::close()
 {
     dropPrepared();
+    m_savepointDepth = 0;  // a closed connection has no savepoints left
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;

@@ -331,7 +331,9 @@ private:
     QString m_path;
     QByteArray m_key;
     QString m_initialPassword;
-    int m_savepointSeq = 0;
+    int m_savepointDepth = 0;
+    // Runs a statement without parameters or rows as a kept statement.
+    void runKept(const QString& sql);
 };
 
 // A grid column: the field shown and its title.
