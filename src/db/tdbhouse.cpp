@@ -19,6 +19,10 @@ namespace lk {
 
 int ResultSet::column(const QString& name) const
 {
+    // Fields are nearly always asked for as stored, in lower case: then no
+    // lower-case copy is made.
+    if (const auto it = index.constFind(name); it != index.constEnd())
+        return it.value();
     return index.value(name.toLower(), -1);
 }
 
