@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <numeric>
 #include <sqlite3.h>
 
 namespace lk {
@@ -18,6 +20,10 @@ namespace lk {
 
 int ResultSet::column(const QString& name) const
 {
+    // Fields are nearly always asked for as stored, in lower case: then no
+    // lower-case copy is made.
+    if (const auto it = index.constFind(name); it != index.constEnd())
+        return it.value();
     return index.value(name.toLower(), -1);
 }
 
@@ -356,6 +362,90 @@ Query& Query::bindNull(const QString& name)
     return *this;
 }
 
+namespace {
+
+int sortRank(ResultRows::Kind k)
+{
+    switch (k) {
+    case ResultRows::Kind::Null:
+        return 0;
+    case ResultRows::Kind::Int:
+    case ResultRows::Kind::Float:
+        return 1;
+    case ResultRows::Kind::Text:
+        return 2;
+    case ResultRows::Kind::Blob:
+        break;
+    }
+    return 3;
+}
+
+int compareBytes(QByteArrayView a, QByteArrayView b, bool nocase)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    if (nocase) {
+        for (qsizetype i = 0; i < n; ++i) {
+            uchar x = uchar(a[i]), y = uchar(b[i]);
+            x = x >= 'A' && x <= 'Z' ? uchar(x + 32) : x;
+            y = y >= 'A' && y <= 'Z' ? uchar(y + 32) : y;
+            if (x != y)
+                return x < y ? -1 : 1;
+        }
+    } else if (n > 0) {
+        if (const int c = memcmp(a.data(), b.data(), size_t(n)))
+            return c;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+int compareCells(const ResultRows& rows, int a, int b, int c, bool nocase)
+{
+    const ResultRows::Kind ka = rows.kind(a, c), kb = rows.kind(b, c);
+    const int ra = sortRank(ka), rb = sortRank(kb);
+    if (ra != rb)
+        return ra < rb ? -1 : 1;
+    if (ra == 0)
+        return 0;
+    if (ra == 1) {
+        if (ka == ResultRows::Kind::Int && kb == ResultRows::Kind::Int) {
+            const qint64 x = rows.integer(a, c), y = rows.integer(b, c);
+            return x == y ? 0 : (x < y ? -1 : 1);
+        }
+        const double x = rows.number(a, c), y = rows.number(b, c);
+        return x == y ? 0 : (x < y ? -1 : 1);
+    }
+    return compareBytes(rows.bytes(a, c), rows.bytes(b, c), nocase && ra == 2);
+}
+
+}  // namespace
+
+Query& Query::sortRows(const QVector<SortKey>& keys)
+{
+    if (!m_rs)
+        return *this;
+    QVector<QPair<int, bool>> cols;
+    for (const SortKey& k : keys) {
+        const int c = m_rs->column(k.field);
+        if (c < 0)
+            throw DbError(QStringLiteral("字段“%1”不存在").arg(k.field));
+        cols.push_back({c, k.nocase});
+    }
+    if (m_rs->size() < 2)
+        return *this;
+    const ResultRows& rows = m_rs->rows;
+    QVector<int> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        for (const auto& [c, nocase] : cols)
+            if (const int r = compareCells(rows, a, b, c, nocase))
+                return r < 0;
+        return false;
+    });
+    m_rs->rows = rows.reordered(order);
+    m_pos = 0;
+    return *this;
+}
+
 void Query::close()
 {
     m_rs.reset();
@@ -549,27 +639,34 @@ void Query::run(bool keepRows)
 
 // ---- transactions ------------------------------------------------------
 
+// Savepoints are named by their depth (guards nest strictly), so the same
+// few texts recur and run as kept statements.
 Transaction::Transaction(Tdbhouse& db) : m_db(db)
 {
-    m_name = QStringLiteral("lk_sp%1").arg(++m_db.m_savepointSeq);
-    m_db.execRaw(QStringLiteral("SAVEPOINT ") + m_name);
+    m_name = QStringLiteral("lk_sp%1").arg(m_db.m_savepointDepth + 1);
+    m_db.runKept(QStringLiteral("SAVEPOINT ") + m_name);
+    ++m_db.m_savepointDepth;
 }
 
 Transaction::~Transaction()
 {
-    if (m_done || !m_db.isOpen())
+    if (m_done)
+        return;
+    m_db.m_savepointDepth = std::max(0, m_db.m_savepointDepth - 1);
+    if (!m_db.isOpen())
         return;
     try {
-        m_db.execRaw(QStringLiteral("ROLLBACK TO ") + m_name);
-        m_db.execRaw(QStringLiteral("RELEASE ") + m_name);
+        m_db.runKept(QStringLiteral("ROLLBACK TO ") + m_name);
+        m_db.runKept(QStringLiteral("RELEASE ") + m_name);
     } catch (...) {
     }
 }
 
 void Transaction::commit()
 {
-    m_db.execRaw(QStringLiteral("RELEASE ") + m_name);
+    m_db.runKept(QStringLiteral("RELEASE ") + m_name);
     m_done = true;
+    m_db.m_savepointDepth = std::max(0, m_db.m_savepointDepth - 1);
 }
 
 // ---- connection --------------------------------------------------------
@@ -586,6 +683,15 @@ sqlite3* Tdbhouse::handle() const
     if (!m_db)
         throw DbError(QStringLiteral("数据库没有连接"));
     return m_db;
+}
+
+void Tdbhouse::runKept(const QString& sql)
+{
+    Prepared& p = prepared(sql);
+    const int rc = sqlite3_step(p.st);
+    sqlite3_reset(p.st);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW)
+        fail(m_db, sql);
 }
 
 void Tdbhouse::execRaw(const QString& sql)
@@ -630,12 +736,14 @@ bool quickCheckOk(sqlite3* db)
     return ok;
 }
 
-// Pages of 4 KB and a cache of 32 MB suit a file of a few hundred MB: the
-// rooms and the indexes of a large office stay in memory. Files made by
-// earlier versions have the encryption library's old 1 KB pages.
+// Pages of 4 KB. The cache holds what the query windows of a large office
+// read (a month of paid lines alone is some 25,000 pages spread over the
+// table), so a second look does not decrypt them again; its pages are taken
+// only as they are read, so a small office or the login uses little of it.
+// Files made by earlier versions have the encryption library's old 1 KB pages.
 constexpr int kPageSize = 4096;
 constexpr int kLegacyPageSize = 1024;
-constexpr int kCacheKiB = 32 * 1024;
+constexpr int kCacheKiB = 256 * 1024;
 
 bool readable(sqlite3* db, int pageSize)
 {
@@ -812,6 +920,7 @@ void Tdbhouse::attach(const QString& file, const QString& schemaName)
 void Tdbhouse::close()
 {
     dropPrepared();
+    m_savepointDepth = 0;  // a closed connection has no savepoints left
     if (m_db) {
         sqlite3_close_v2(m_db);
         m_db = nullptr;

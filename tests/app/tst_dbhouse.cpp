@@ -116,6 +116,40 @@ private slots:
         QCOMPARE(env.count("zf_fjb"), 0);
     }
 
+    // Guards side by side inside one: a rolled-back one undoes only its own
+    // rows, also after a committed sibling, and the outer one still commits.
+    void siblingGuardsUndoOnlyTheirOwn()
+    {
+        test::TestEnv env;
+        const auto insert = [&](const char* no) {
+            Query(env.db, "insert into zf_fjb (fjbh) values (:n)").bind("n", no).exec();
+        };
+        {
+            Transaction outer(env.db);
+            insert("S0");
+            for (int round = 0; round < 2; ++round) {
+                {
+                    Transaction kept(env.db);
+                    insert(round ? "K1" : "K0");
+                    kept.commit();
+                }
+                {
+                    Transaction dropped(env.db);
+                    insert(round ? "D1" : "D0");
+                    Transaction deeper(env.db);
+                    insert(round ? "E1" : "E0");
+                    deeper.commit();
+                }
+            }
+            outer.commit();
+        }
+        QCOMPARE(env.scalar("select group_concat(fjbh) from (select fjbh from zf_fjb order by iid)"),
+                 QString("S0,K0,K1"));
+        // Nothing is left open: a statement outside any guard is committed at once.
+        QCOMPARE(env.scalar("select sqlite_version() is not null"), QString("1"));
+        QVERIFY(sqlite3_get_autocommit(env.db.handle()) != 0);
+    }
+
     void schemaConstraintsAndSeeds()
     {
         test::TestEnv env;

@@ -1,0 +1,117 @@
+#pragma once
+// The bare side: the statements the program ran, recorded with their bound
+// values, prepared once on a connection of their own and kept, stepped by the
+// sqlite3 C API into a vector of rows; a minimal table model over those rows.
+#include <QAbstractTableModel>
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace lkbench {
+
+// One bound value as the program bound it.
+struct Value {
+    enum Kind { Null, Int, Float, Text, Blob } kind = Null;
+    qint64 i = 0;
+    double f = 0;
+    QByteArray bytes;  // text (UTF-8) or blob
+};
+
+// One run of one statement by the program.
+struct Recorded {
+    QByteArray sql;       // the text as prepared, parameters by name
+    QByteArray expanded;  // the text with the values written in
+    std::vector<Value> values;  // by parameter index (1..n), filled by bindValues()
+    bool readOnly = true;
+    qint64 rows = 0;            // rows stepped in all
+    qint64 rowsBeforePaint = -1;  // rows stepped when the grid first showed rows; -1: started after
+};
+using Script = std::vector<Recorded>;
+
+// Records the statements run on h while f runs (SQLITE_TRACE_STMT), with
+// the rows each stepped when countRows (SQLITE_TRACE_ROW: slows the run).
+class Recorder {
+public:
+    Recorder(sqlite3* h, bool countRows);
+    ~Recorder();
+    // Marks the moment the grid first showed rows: statements started until
+    // now ran before the paint, with the rows stepped so far.
+    void markPaint();
+    Script take();
+
+private:
+    static int trace(unsigned type, void* ctx, void* stmt, void* x);
+    sqlite3* m_h;
+    Script m_script;
+    std::vector<sqlite3_stmt*> m_stmts;  // m_script[i] last ran on m_stmts[i]
+    bool m_painted = false;
+};
+
+// Records what f runs on h, without counting rows.
+Script record(sqlite3* h, const std::function<void()>& f);
+
+// Opens the bench's own connection to the program's file: its key and page
+// size, the page cache the program's connection has.
+sqlite3* openBare(const QString& file, const QByteArray& key, int cacheSizePragma);
+void closeBare(sqlite3*& h);
+
+// The values of a recorded statement, read back from its expanded text:
+// the statement is prepared on h, each parameter bound with a marker, and
+// the two expansions compared; exits with a message when they do not match.
+void bindValues(sqlite3* h, Recorded& r);
+
+// A recorded statement prepared once and kept; each run binds the recorded
+// values, steps and resets.
+class Kept {
+public:
+    explicit Kept(const Recorded* r) : m_rec(r) {}
+    ~Kept();
+    Kept(Kept&& o) noexcept : m_rec(o.m_rec), m_st(o.m_st) { o.m_st = nullptr; }
+    Kept(const Kept&) = delete;
+    Kept& operator=(const Kept&) = delete;
+
+    void prepare(sqlite3* h);  // no-op when prepared
+    void finalize();
+    // Binds (on the first step of a run) and steps up to `limit` rows (< 0:
+    // to the end), reading every column of every row: as Qt values into rows
+    // (row after row, width() values each), or, without rows, by the C API
+    // alone. Returns the rows stepped; resets the statement when it is done.
+    qint64 step(qint64 limit, std::vector<QVariant>* rows);
+    void finish();  // steps to the end, reading nothing, and resets
+    int width() const;
+    QStringList columnNames() const;
+    const Recorded& recorded() const { return *m_rec; }
+
+private:
+    const Recorded* m_rec;
+    sqlite3_stmt* m_st = nullptr;
+    bool m_running = false;
+};
+
+// A bare table: the stored values of the rows, columns picked by index
+// (kRowNumber: the row number; another negative: nothing), and the grid's
+// titles.
+class BareTableModel : public QAbstractTableModel {
+public:
+    static constexpr int kRowNumber = -1;
+    BareTableModel(QStringList titles, std::vector<int> columnOf, QObject* parent = nullptr);
+    void setRows(std::vector<QVariant> cells, int width);
+    int rowCount(const QModelIndex& = {}) const override { return m_width ? int(m_cells.size() / size_t(m_width)) : 0; }
+    int columnCount(const QModelIndex& = {}) const override { return int(m_titles.size()); }
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+
+private:
+    QStringList m_titles;
+    std::vector<int> m_columnOf;
+    std::vector<QVariant> m_cells;
+    int m_width = 0;
+};
+
+}  // namespace lkbench

@@ -1,0 +1,144 @@
+#include "paintclock.h"
+#include <QAbstractItemView>
+#include <QEventLoop>
+#include <QLabel>
+#include <QThread>
+#include <QTimer>
+
+namespace lkbench {
+
+namespace {
+std::vector<QMetaObject::Connection> g_modelWatch;
+}
+
+BenchApp::BenchApp(int& argc, char** argv) : QApplication(argc, argv) {}
+
+void BenchApp::arm(const Watch& w)
+{
+    disarm();
+    m_watch = w;
+    m_rowsPending = m_labelPending = m_modelChanged = false;
+    m_rowsNs = m_labelNs = -1;
+    m_rowsShown = 0;
+    m_viewAtArm = nullptr;
+    m_modelAtArm = nullptr;
+    if (QWidget* root = w.root ? w.root() : nullptr) {
+        for (auto* v : root->findChildren<QAbstractItemView*>(w.view)) {
+            m_viewAtArm = v;
+            m_modelAtArm = v->model();
+        }
+    }
+    if (m_modelAtArm) {
+        auto changed = [this] { m_modelChanged = true; };
+        g_modelWatch.push_back(connect(m_modelAtArm, &QAbstractItemModel::modelReset, this, changed));
+        g_modelWatch.push_back(connect(m_modelAtArm, &QAbstractItemModel::rowsInserted, this, changed));
+        g_modelWatch.push_back(connect(m_modelAtArm, &QAbstractItemModel::layoutChanged, this, changed));
+    }
+    m_armed = true;
+    m_clock.start();
+}
+
+void BenchApp::disarm()
+{
+    for (const auto& c : g_modelWatch)
+        disconnect(c);
+    g_modelWatch.clear();
+    m_armed = false;
+}
+
+QAbstractItemView* BenchApp::watchedView(QObject* viewport) const
+{
+    auto* v = qobject_cast<QAbstractItemView*>(viewport->parent());
+    if (!v || v->viewport() != viewport || v->objectName() != m_watch.view)
+        return nullptr;
+    QWidget* root = m_watch.root ? m_watch.root() : nullptr;
+    return root && root->isAncestorOf(v) ? v : nullptr;
+}
+
+bool BenchApp::notify(QObject* receiver, QEvent* e)
+{
+    if (!m_armed)
+        return QApplication::notify(receiver, e);
+    const QEvent::Type t = e->type();
+    const bool frame = t == QEvent::UpdateRequest || t == QEvent::Expose;
+    if (frame)
+        ++m_frames;
+    const bool result = QApplication::notify(receiver, e);
+    if (t == QEvent::Paint && m_armed) {
+        if (m_rowsNs < 0 && !m_rowsPending) {
+            int rows = 0;
+            if (m_watch.painted) {
+                rows = m_watch.painted(receiver);
+            } else if (QAbstractItemView* v = watchedView(receiver)) {
+                const bool changed = v != m_viewAtArm || v->model() != m_modelAtArm || m_modelChanged;
+                if (changed && v->model())
+                    rows = v->model()->rowCount();
+            }
+            if (rows > 0) {
+                m_rowsPending = true;
+                m_rowsShown = rows;
+                if (m_watch.onRows)
+                    m_watch.onRows();
+            }
+        }
+        if (!m_watch.label.isEmpty() && m_labelNs < 0 && !m_labelPending) {
+            auto* l = qobject_cast<QLabel*>(receiver);
+            QWidget* root = m_watch.root ? m_watch.root() : nullptr;
+            if (l && l->objectName() == m_watch.label && !l->text().isEmpty() && root && root->isAncestorOf(l))
+                m_labelPending = true;
+        }
+        if (m_frames == 0)
+            stampPending();
+    }
+    if (frame && --m_frames == 0)
+        stampPending();
+    return result;
+}
+
+void BenchApp::stampPending()
+{
+    const qint64 now = m_clock.nsecsElapsed();
+    if (m_rowsPending) {
+        m_rowsNs = now;
+        m_rowsPending = false;
+    }
+    if (m_labelPending) {
+        m_labelNs = now;
+        m_labelPending = false;
+    }
+    const bool done = m_rowsNs >= 0 && (m_watch.label.isEmpty() || m_labelNs >= 0);
+    if (done && m_loop)
+        m_loop->quit();
+}
+
+bool BenchApp::waitPainted(int timeoutMs)
+{
+    auto done = [this] { return m_rowsNs >= 0 && (m_watch.label.isEmpty() || m_labelNs >= 0); };
+    if (!done()) {
+        QEventLoop loop;
+        m_loop = &loop;
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        m_loop = nullptr;
+    }
+    return done();
+}
+
+double BenchApp::waitIdle(int timeoutMs)
+{
+    QEventLoop loop;
+    qint64 last = m_clock.nsecsElapsed();
+    int quiet = 0;
+    while (m_clock.elapsed() < timeoutMs && quiet < 2) {
+        if (loop.processEvents(QEventLoop::AllEvents)) {
+            last = m_clock.nsecsElapsed();
+            quiet = 0;
+        } else {
+            ++quiet;
+            QThread::msleep(3);
+        }
+    }
+    return last / 1e6;
+}
+
+}  // namespace lkbench

@@ -1,0 +1,752 @@
+#include "windows.h"
+#include "office.h"
+#include "paintclock.h"
+#include "app/application.h"
+#include "app/tformmain.h"
+#include "base/paths.h"
+#include "base/tglobal.h"
+#include "base/words.h"
+#include "common/ui/gridview.h"
+#include "common/ui/realservices.h"
+#include "common/ui/tbrdateform.h"
+#include "leasing/roomboard.h"
+#include "platform/idcardreader.h"
+#include "register/ui/pickerdialogs.h"
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMdiArea>
+#include <QPainter>
+#include <QPointer>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <array>
+#include <cstdio>
+#include <sqlite3.h>
+
+using namespace lk;
+
+namespace lkbench {
+
+namespace {
+
+// Messages go to stderr; questions are answered No.
+class QuietPrompter : public Prompter {
+public:
+    void message(const QString& t) override { std::fprintf(stderr, "message: %s\n", qPrintable(t)); }
+    void information(const QString& t, const QString&) override { message(t); }
+    bool ask(const QString&) override { return false; }
+    void error(const QString& t) override { std::fprintf(stderr, "error: %s\n", qPrintable(t)); }
+};
+
+[[noreturn]] void die(const QString& what)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(what));
+    std::exit(2);
+}
+
+}  // namespace
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// ---- the program ----------------------------------------------------------------
+
+struct Program::Parts {
+    explicit Parts(Tdbhouse& d) : db(d), settings(settingsFile()), datePicker(&clock), roomPicker(ctx), tenantPicker(ctx)
+    {
+    }
+    Tdbhouse& db;
+    TGlobal settings;
+    SystemClock clock;
+    QuietPrompter prompter;
+    QtFileDialogs files;
+    QtDesktopOpener desktop;
+    QtPrintService printer;
+    QtBeeper beeper;
+    NoIdCardReader idCard;
+    AppContext ctx;
+    CalendarDatePicker datePicker;
+    DialogRoomPicker roomPicker;
+    DialogTenantPicker tenantPicker;
+    std::unique_ptr<TFormmain> main;
+};
+
+Program::Program(Tdbhouse& db) : d(std::make_unique<Parts>(db))
+{
+    AppContext& ctx = d->ctx;
+    ctx.db = &db;
+    ctx.settings = &d->settings;
+    ctx.clock = &d->clock;
+    ctx.prompter = &d->prompter;
+    ctx.files = &d->files;
+    ctx.desktop = &d->desktop;
+    ctx.printer = &d->printer;
+    ctx.beeper = &d->beeper;
+    ctx.idCard = &d->idCard;
+    ctx.datePicker = &d->datePicker;
+    ctx.roomPicker = &d->roomPicker;
+    ctx.tenantPicker = &d->tenantPicker;
+    installDialogHooks(ctx);
+    d->main = std::make_unique<TFormmain>(ctx);
+    TFormmain& m = *d->main;
+    // The login dialog is not what is timed here: the operator is admin.
+    m.loginRunner = [this] {
+        d->db.loginOk = true;
+        d->db.currentOperatorCode = QStringLiteral("admin");
+        d->main->ApplyRights();
+    };
+    m.quitProgram = [] { die(QStringLiteral("the program ended itself")); };
+    if (auto* wait = m.findChild<QTimer*>(QStringLiteral("Timer2")))
+        wait->setInterval(0);
+    m.resize(1280, 900);
+    m.show();
+    QElapsedTimer t;
+    t.start();
+    while (!m.timer1()->isActive() && t.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    if (!m.timer1()->isActive())
+        die(QStringLiteral("the main window did not get past its start-up"));
+    m.timer1()->stop();  // the due list is timed as a window of its own
+    // Rights are not what is timed: every command is available.
+    for (const char* name : {"N7", "N17", "N3", "N5", "N15", "N16"})
+        if (QAction* a = m.command(QString::fromLatin1(name)))
+            a->setEnabled(true);
+    settle();
+}
+
+Program::~Program() = default;
+
+TFormmain& Program::main()
+{
+    return *d->main;
+}
+
+Tdbhouse& Program::db()
+{
+    return d->db;
+}
+
+void Program::reconnect()
+{
+    closeWindows();
+    d->db.close();
+    openDatabase(d->db, d->settings);
+}
+
+void Program::closeWindows()
+{
+    d->main->CloseChildForms();
+    settle();
+}
+
+namespace {
+
+// ---- what is timed ------------------------------------------------------------------
+
+struct Case {
+    QString name;
+    const char* opener;  // navigation button or menu command
+    const char* window;  // class of the window it opens
+    const char* view;    // the view that shows the rows
+    const char* total;   // the label with the total or count; nullptr: none
+    const char* button;  // clicked in the open window (the timed action); nullptr: the opening is timed
+    std::function<void(QWidget*)> setup = {};
+    bool board = false;
+};
+
+void setField(QWidget* w, const char* name, const QString& text)
+{
+    if (auto* c = w->findChild<QComboBox*>(QString::fromLatin1(name)))
+        c->setCurrentText(text);
+    else if (auto* e = w->findChild<QLineEdit*>(QString::fromLatin1(name)))
+        e->setText(text);
+    else
+        die(QStringLiteral("no field %1 in %2").arg(QLatin1String(name), w->objectName()));
+}
+
+std::function<void(QWidget*)> fields(std::vector<std::pair<const char*, QString>> values)
+{
+    return [values](QWidget* w) {
+        for (const auto& [name, text] : values)
+            setField(w, name, text);
+    };
+}
+
+std::vector<Case> cases(Tdbhouse& db, const QDate& today)
+{
+    Query who(db, QStringLiteral("select fkxm from zf_fjsfhzb order by iid limit 1"));
+    who.open();
+    const QString tenant = who.asString(QStringLiteral("fkxm"));
+    const QString area = areaCode(1) + QStringLiteral("区");
+    const QString building = QStringLiteral("2幢");
+    const QString yearAgo = today.addYears(-1).addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+    const QString none;
+    const QDate lastMonth = today.addMonths(-1);
+    return {
+        {QStringLiteral("room board opens (click → cells painted)"), "spSkinButton1", "TFormftgl", "ImageEnMView1",
+         nullptr, nullptr, {}, true},
+        {QStringLiteral("room board reload (刷新房间)"), "spSkinButton1", "TFormftgl", "ImageEnMView1", nullptr,
+         "ToolButton5", {}, true},
+        {QStringLiteral("收费汇总 查询, 31 days"), "spSkinButton12", "TFormsfhzcx", "DBGrid1", "sb1value",
+         "spSkinButton3"},
+        {QStringLiteral("收费汇总 查询, 12 months"), "spSkinButton12", "TFormsfhzcx", "DBGrid1", "sb1value",
+         "spSkinButton3", fields({{"Edit2", yearAgo}})},
+        {QStringLiteral("收费汇总 by tenant, no dates"), "spSkinButton12", "TFormsfhzcx", "DBGrid1", "sb1value",
+         "spSkinButton3", fields({{"Edit4", tenant}, {"Edit2", none}, {"Edit3", none}})},
+        {QStringLiteral("收费汇总 by area, no dates"), "spSkinButton12", "TFormsfhzcx", "DBGrid1", "sb1value",
+         "spSkinButton3", fields({{"ComboBox1", area}, {"Edit2", none}, {"Edit3", none}})},
+        {QStringLiteral("收费汇总 by building, no dates"), "spSkinButton12", "TFormsfhzcx", "DBGrid1", "sb1value",
+         "spSkinButton3", fields({{"ComboBox3", building}, {"Edit2", none}, {"Edit3", none}})},
+        {QStringLiteral("收费明细 opens (31 days)"), "spSkinButton14", "TFormsfmxcx", "DBGrid2", "sb1value", nullptr},
+        {QStringLiteral("收费明细 by tenant, no dates"), "spSkinButton14", "TFormsfmxcx", "DBGrid2", "sb1value",
+         "spSkinButton3", fields({{"Edit4", tenant}, {"Edit2", none}, {"Edit3", none}})},
+        {QStringLiteral("收费明细 by area, no dates"), "spSkinButton14", "TFormsfmxcx", "DBGrid2", "sb1value",
+         "spSkinButton3", fields({{"ComboBox2", area}, {"Edit2", none}, {"Edit3", none}})},
+        {QStringLiteral("收费明细 by building, no dates"), "spSkinButton14", "TFormsfmxcx", "DBGrid2", "sb1value",
+         "spSkinButton3", fields({{"ComboBox4", building}, {"Edit2", none}, {"Edit3", none}})},
+        {QStringLiteral("欠费 electricity"), "spSkinButton9", "TFormqfcx", "DBGrid3", "sb1value", "spSkinButton1"},
+        {QStringLiteral("欠费 other charges (30 days)"), "spSkinButton9", "TFormqfcx", "DBGrid2", "sb2value",
+         "spSkinButton4",
+         [](QWidget* w) { w->findChild<QTabWidget*>(QStringLiteral("PageControl1"))->setCurrentIndex(1); }},
+        {QStringLiteral("出租情况 let rooms"), "spSkinButton2", "TFormczqkcx", "DBGrid1", "sb1value", "spSkinButton3",
+         fields({{"ComboBox1", words::kLet}})},
+        {QStringLiteral("出租历史 all"), "spSkinButton3", "TFormczlscx", "DBGrid1", nullptr, "spSkinButton3"},
+        {QStringLiteral("出租历史 by room prefix"), "spSkinButton3", "TFormczlscx", "DBGrid1", nullptr,
+         "spSkinButton3", fields({{"Edit1", QStringLiteral("C-12")}})},
+        {QStringLiteral("押金 opens"), "N15", "TFormyjcx", "DBGrid2", "sb1value", nullptr},
+        {QStringLiteral("合同到期 within 366 days"), "spSkinButton8", "TFormhtdqcx", "DBGrid2", nullptr,
+         "spSkinButton2", fields({{"cb1", QStringLiteral("366")}})},
+        {QStringLiteral("到期报警 list"), "s_bjxx", "TFormfjbjxx", "DBGrid2", nullptr, nullptr},
+        {QStringLiteral("房屋信息 opens"), "spSkinButton13", "TFormfjxx", "DBGrid1", nullptr, nullptr},
+        {QStringLiteral("租户信息 opens"), "spSkinButton5", "TFormfkcx", "DBGrid1", nullptr, nullptr},
+        {QStringLiteral("收费名称 opens"), "spSkinButton6", "TFormsfmcsz", "DBGrid1", nullptr, nullptr},
+        {QStringLiteral("财务收支 opens"), "spSkinButton4", "TFormcwgl", "DBGrid1", "sb1value", nullptr},
+        {QStringLiteral("统一抄表 opens"), "spSkinButton10", "TFormtycbgl", "DBGrid3", nullptr, nullptr},
+        {QStringLiteral("水电收费 查询, last month"), "s_sdcx", "TFormsdcx", "DBGrid4", "sb1total", "spSkinButton3",
+         fields({{"Edit2", QString::number(lastMonth.year())}, {"Edit3", QString::number(lastMonth.month())}})},
+        {QStringLiteral("房屋预租 opens"), "s_fjyd", "TFormfjyd", "DBGrid1", nullptr, nullptr},
+        {QStringLiteral("业主信息 opens"), "N16", "TFormyzcx", "DBGrid1", nullptr, nullptr},
+        {QStringLiteral("欠款还款 opens"), "N3", "TFormkhqkcx", "DBGrid1", nullptr, nullptr},
+        {QStringLiteral("欠款统计 opens"), "N5", "TFormqktj", "DBGrid1", nullptr, nullptr},
+    };
+}
+
+struct Timing {
+    double rows = -1, total = -1, idle = -1;
+    int shown = 0;
+};
+
+// ---- the program's side -----------------------------------------------------------
+
+void openFrom(TFormmain& m, const char* opener)
+{
+    const QString name = QString::fromLatin1(opener);
+    QWidget* nav = m.findChild<QWidget*>(QStringLiteral("Pcssz"));
+    auto* button = nav ? nav->findChild<QToolButton*>(name) : nullptr;
+    if (button && button->isVisible()) {
+        QTest::mouseClick(button, Qt::LeftButton);
+    } else if (QAction* a = m.command(name)) {
+        a->trigger();
+    } else {
+        die(QStringLiteral("nothing opens %1").arg(name));
+    }
+}
+
+struct ProgramRun {
+    Timing t;
+    Script script;
+    QAbstractItemView* view = nullptr;  // left open when keepOpen
+};
+
+ProgramRun programRun(Program& p, const Case& c, bool record, bool cold, bool dropCache)
+{
+    TFormmain& m = p.main();
+    if (cold)
+        p.reconnect();
+    QWidget* w = nullptr;
+    if (c.button) {
+        openFrom(m, c.opener);
+        settle();
+        w = m.openWindow(QString::fromLatin1(c.window));
+        if (!w)
+            die(QStringLiteral("%1 did not open").arg(QLatin1String(c.window)));
+        if (c.setup)
+            c.setup(w);
+        if (c.total)
+            if (auto* l = w->findChild<QLabel*>(QString::fromLatin1(c.total)))
+                l->clear();  // a repeat shows as a change
+        settle();
+    }
+    if (cold && dropCache)
+        dropFileCache();
+    std::unique_ptr<Recorder> rec;
+    if (record)
+        rec = std::make_unique<Recorder>(p.db().handle(), true);
+    const QString window = QString::fromLatin1(c.window);
+    BenchApp::Watch watch;
+    watch.root = [&m, window] { return m.openWindow(window); };
+    watch.view = QString::fromLatin1(c.view);
+    watch.label = c.total ? QString::fromLatin1(c.total) : QString();
+    if (rec)
+        watch.onRows = [&rec] { rec->markPaint(); };
+    BenchApp* app = BenchApp::instance();
+    app->arm(watch);
+    if (c.button)
+        QTest::mouseClick(w->findChild<QAbstractButton*>(QString::fromLatin1(c.button)), Qt::LeftButton);
+    else
+        openFrom(m, c.opener);
+    ProgramRun out;
+    if (!app->waitPainted(60000))
+        std::fprintf(stderr, "%s: no rows painted%s\n", qPrintable(c.name),
+                     app->rowsMs() >= 0 ? " in the totals label" : "");
+    out.t.rows = app->rowsMs();
+    out.t.total = app->labelMs();
+    out.t.shown = app->rowsShown();
+    out.t.idle = app->waitIdle(60000);
+    app->disarm();
+    if (rec)
+        out.script = rec->take();
+    if (QWidget* win = m.openWindow(window))
+        for (auto* v : win->findChildren<QAbstractItemView*>(watch.view))
+            out.view = v;
+    return out;
+}
+
+// ---- the bare side ----------------------------------------------------------------------
+
+// The columns, sizes and titles of the program's grid.
+struct GridShape {
+    QSize size;
+    QStringList titles, fields;
+    std::vector<int> widths;
+    std::vector<bool> hidden;
+    int rowHeight = 0;
+    bool rowHeader = false;
+};
+
+GridShape shapeOf(QAbstractItemView* v)
+{
+    GridShape s;
+    auto* t = qobject_cast<QTableView*>(v);
+    if (!t)
+        die(QStringLiteral("%1 is no table").arg(v->objectName()));
+    s.size = t->size();
+    auto* grid = qobject_cast<DataGrid*>(t);
+    for (int c = 0; c < t->model()->columnCount(); ++c) {
+        s.titles << t->model()->headerData(c, Qt::Horizontal).toString();
+        s.fields << (grid ? grid->model()->fieldAt(c) : s.titles.last());
+        s.widths.push_back(t->columnWidth(c));
+        s.hidden.push_back(t->isColumnHidden(c));
+    }
+    s.rowHeight = t->verticalHeader()->defaultSectionSize();
+    s.rowHeader = t->verticalHeader()->isVisible();
+    return s;
+}
+
+// The board's cells as a bare widget draws them: picture, frame, caption.
+class BareBoard : public QWidget {
+public:
+    struct Cell {
+        QString caption;
+        int picture;
+    };
+    explicit BareBoard(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("bareBoard"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    static const std::array<QPixmap, 4>& pictures()
+    {
+        static std::array<QPixmap, 4> p = [] {
+            std::array<QPixmap, 4> out;
+            for (int i = 0; i < 4; ++i) {
+                QPixmap pm(programPath(leasing::pictureFile(leasing::RoomPicture(i))));
+                out[size_t(i)] = pm.isNull() ? QPixmap(70, 70) : pm.scaled(70, 70, Qt::KeepAspectRatio);
+            }
+            return out;
+        }();
+        return p;
+    }
+    void setCells(std::vector<Cell> cells)
+    {
+        m_cells = std::move(cells);
+        ++m_generation;
+        update();
+    }
+    int generation() const { return m_generation; }
+    int cells() const { return int(m_cells.size()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(240, 202, 166));
+        const int perRow = std::max(1, width() / 100);
+        const int rows = height() / 112 + 1;
+        const auto& pics = pictures();
+        for (int i = 0; i < std::min(int(m_cells.size()), perRow * rows); ++i) {
+            const Cell& c = m_cells[size_t(i)];
+            const QRect r = QRect(i % perRow * 100, i / perRow * 112, 100, 112).adjusted(3, 3, -3, -3);
+            const QRect thumb(r.left() + (r.width() - 70) / 2, r.top() + 4, 70, 70);
+            p.fillRect(r, QColor(255, 250, 240));
+            p.drawPixmap(thumb, pics[size_t(c.picture)]);
+            p.drawRect(thumb.adjusted(0, 0, -1, -1));
+            const QRect text(r.left() + 2, thumb.bottom() + 3, r.width() - 4, r.bottom() - thumb.bottom() - 4);
+            p.drawText(text, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWrapAnywhere, c.caption);
+        }
+    }
+
+private:
+    std::vector<Cell> m_cells;
+    int m_generation = 0;
+};
+
+// A bare connection, a window to show the bare grids in, and per window the
+// recorded statements kept prepared.
+class Bare {
+public:
+    Bare(const QString& file, const QByteArray& key, int cache, QSize size) : m_file(file), m_key(key), m_cache(cache)
+    {
+        m_h = openBare(file, key, cache);
+        m_host.resize(size);
+        m_host.setWindowTitle(QStringLiteral("bare"));
+        m_host.show();
+        settle();
+    }
+    ~Bare()
+    {
+        m_kept.clear();
+        closeBare(m_h);
+    }
+    sqlite3* handle() const { return m_h; }
+    QWidget* host() { return &m_host; }
+
+    // Takes the statements of one window: bound values read back, the grid's
+    // statement picked by its columns.
+    void load(Script& script, const GridShape* shape, bool board)
+    {
+        m_kept.clear();
+        delete m_view;
+        delete m_board;
+        m_script = std::move(script);
+        m_skipped = 0;
+        for (Recorded& r : m_script)
+            if (r.readOnly)
+                bindValues(m_h, r);
+        for (const Recorded& r : m_script)
+            if (r.readOnly)
+                m_kept.emplace_back(&r);
+            else
+                ++m_skipped;
+        m_grid = -1;
+        int bestScore = -1;
+        for (size_t i = 0; i < m_kept.size(); ++i) {
+            Kept& k = m_kept[i];
+            k.prepare(m_h);
+            const QStringList names = k.columnNames();
+            int score = 0;
+            if (board)
+                score = names.contains(QStringLiteral("due")) && names.contains(QStringLiteral("fjzt")) ? 1 : 0;
+            else
+                for (const QString& f : shape->fields)
+                    score += names.contains(f, Qt::CaseInsensitive);
+            score = score * 1000000 + int(std::min<qint64>(k.recorded().rows, 999999));
+            if (k.recorded().rowsBeforePaint >= 0 && score > bestScore && (board ? score >= 1000000 : true)) {
+                bestScore = score;
+                m_grid = int(i);
+            }
+        }
+        if (m_grid < 0)
+            die(QStringLiteral("no statement of the window shows its rows"));
+        if (board) {
+            const QStringList names = m_kept[size_t(m_grid)].columnNames();
+            m_boardColumns = {int(names.indexOf(QStringLiteral("fjbh"))), int(names.indexOf(QStringLiteral("fjyt"))),
+                              int(names.indexOf(QStringLiteral("fjzt"))), int(names.indexOf(QStringLiteral("due")))};
+        }
+        if (shape) {
+            m_shape = *shape;
+            const QStringList names = m_kept[size_t(m_grid)].columnNames();
+            m_columnOf.clear();
+            for (const QString& f : m_shape.fields) {
+                int at = -2;
+                for (int c = 0; c < names.size(); ++c)
+                    if (names[c].compare(f, Qt::CaseInsensitive) == 0)
+                        at = c;
+                m_columnOf.push_back(f.isEmpty() ? BareTableModel::kRowNumber : at);
+            }
+        }
+    }
+    int statements() const { return int(m_kept.size()); }
+    int skipped() const { return m_skipped; }
+    const Script& script() const { return m_script; }
+    Script takeScript()
+    {
+        m_kept.clear();
+        return std::move(m_script);
+    }
+
+    void reconnect()
+    {
+        for (Kept& k : m_kept)
+            k.finalize();
+        closeBare(m_h);
+        m_h = openBare(m_file, m_key, m_cache);
+    }
+
+    // A new view (or board) for a window that opens; the same one, given new
+    // rows, for a window that queries again.
+    void prepareView(bool opening, bool board, QSize boardSize)
+    {
+        if (!opening && (m_view || m_board))
+            return;
+        delete m_view;
+        delete m_board;
+        m_view = nullptr;
+        m_board = nullptr;
+        m_boardSize = boardSize;
+        if (!opening) {
+            if (board)
+                makeBoard();
+            else
+                makeView({});
+            settle();
+        }
+    }
+
+    Timing run(bool board)
+    {
+        BenchApp* app = BenchApp::instance();
+        BenchApp::Watch watch;
+        watch.root = [this] { return &m_host; };
+        watch.view = QStringLiteral("bare");
+        const int generation = m_board ? m_board->generation() : 0;
+        if (board)
+            watch.painted = [this, generation](QObject* o) {
+                return o == m_board && m_board->generation() != generation ? m_board->cells() : 0;
+            };
+        app->arm(watch);
+        // Before the paint: the statements the program ran before its paint,
+        // as far as it had stepped them.
+        std::vector<QVariant> rows, scratch;
+        int width = 0;
+        for (size_t i = 0; i < m_kept.size(); ++i) {
+            Kept& k = m_kept[i];
+            const Recorded& r = k.recorded();
+            if (r.rowsBeforePaint < 0)
+                continue;
+            k.prepare(m_h);
+            const qint64 limit = r.rowsBeforePaint < r.rows ? r.rowsBeforePaint : -1;
+            if (int(i) == m_grid) {
+                k.step(limit, &rows);
+                width = k.width();
+            } else {
+                scratch.clear();
+                k.step(limit, &scratch);
+            }
+        }
+        if (board) {
+            std::vector<BareBoard::Cell> cells;
+            cells.reserve(rows.size() / size_t(std::max(width, 1)));
+            const QString vacant = words::kVacant, reserved = words::kReserved;
+            const auto [no, use, stateAt, due] = m_boardColumns;
+            for (size_t at = 0; at < rows.size(); at += size_t(width)) {
+                const QString state = rows[at + size_t(stateAt)].toString();
+                const int picture = state == vacant     ? 0
+                                    : state == reserved ? 1
+                                    : rows[at + size_t(due)].toLongLong() ? 3
+                                                                          : 2;
+                cells.push_back({rows[at + size_t(no)].toString().trimmed() + QLatin1Char(' ')
+                                     + rows[at + size_t(use)].toString().trimmed(),
+                                 picture});
+            }
+            if (!m_board)
+                makeBoard();
+            m_board->setCells(std::move(cells));
+        } else if (m_view) {
+            static_cast<BareTableModel*>(m_view->model())->setRows(std::move(rows), width);
+        } else {
+            makeView(std::move(rows), width);
+        }
+        Timing t;
+        app->waitPainted(60000);
+        t.rows = app->rowsMs();
+        t.shown = app->rowsShown();
+        // After it: the rest, as the program read it after its paint.
+        for (Kept& k : m_kept) {
+            k.prepare(m_h);
+            if (k.recorded().rowsBeforePaint < 0 || k.recorded().rowsBeforePaint < k.recorded().rows) {
+                scratch.clear();
+                k.step(-1, &scratch);
+            }
+        }
+        t.idle = app->waitIdle(60000);
+        app->disarm();
+        return t;
+    }
+
+private:
+    void makeBoard()
+    {
+        m_board = new BareBoard(&m_host);
+        m_board->setGeometry(QRect(QPoint(0, 0), m_boardSize));
+        m_board->show();
+    }
+    void makeView(std::vector<QVariant> rows, int width = 0)
+    {
+        auto* model = new BareTableModel(m_shape.titles, m_columnOf);
+        model->setRows(std::move(rows), width);
+        m_view = new QTableView(&m_host);
+        m_view->setObjectName(QStringLiteral("bare"));
+        m_view->setModel(model);
+        model->setParent(m_view);
+        m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        m_view->verticalHeader()->setVisible(m_shape.rowHeader);
+        m_view->verticalHeader()->setDefaultSectionSize(m_shape.rowHeight);
+        for (int c = 0; c < int(m_shape.widths.size()); ++c) {
+            m_view->setColumnWidth(c, m_shape.widths[size_t(c)]);
+            m_view->setColumnHidden(c, m_shape.hidden[size_t(c)]);
+        }
+        m_view->setGeometry(QRect(QPoint(0, 0), m_shape.size));
+        m_view->show();
+    }
+
+    QString m_file;
+    QByteArray m_key;
+    int m_cache;
+    sqlite3* m_h = nullptr;
+    QWidget m_host;
+    Script m_script;
+    std::vector<Kept> m_kept;
+    int m_grid = -1;
+    int m_skipped = 0;
+    GridShape m_shape;
+    std::vector<int> m_columnOf;
+    std::array<int, 4> m_boardColumns{};  // number, use, state, due
+    QPointer<QTableView> m_view;
+    QPointer<BareBoard> m_board;
+    QSize m_boardSize;
+};
+
+int pragmaInt(Tdbhouse& db, const char* pragma)
+{
+    Query q(db, QStringLiteral("PRAGMA %1").arg(QLatin1String(pragma)));
+    q.open();
+    return int(q.result()->rows.integer(0, 0));
+}
+
+}  // namespace
+
+std::vector<WindowScript> runWindows(Program& p, const Options& o)
+{
+    std::vector<WindowScript> out;
+    TFormmain& m = p.main();
+    const QDate today = QDate::currentDate();
+    const bool drop = o.dropCaches && dropFileCache();
+    const QSize area = m.mdiArea()->size();
+    Bare bare(p.db().path(), databaseKey(), pragmaInt(p.db(), "cache_size"), area);
+
+    std::printf("\n## Windows: from the click to its rows painted\n\n"
+                "cold: first run on a fresh connection%s; warm: median of %d runs, program and bare alternating.\n"
+                "total: the totals or count label painted (from the click). all: no event left to handle.\n\n",
+                drop ? " with the system's file cache dropped" : " (the system's file cache could not be dropped)",
+                o.runs);
+    std::printf("| window | rows | stmts | cold | cold bare | warm | warm bare | ratio | total | all (bare) | "
+                "target |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::fflush(stdout);
+    for (const Case& c : cases(p.db(), today)) {
+        if (!o.only.match(c.name).hasMatch())
+            continue;
+        // The recording run: what the program runs, and its grid as it shows.
+        ProgramRun first = programRun(p, c, true, false, false);
+        if (!first.view || first.t.rows < 0) {
+            std::printf("| %s | no rows | | | | | | | | | missed |\n", qPrintable(c.name));
+            miss(c.name + QStringLiteral(": no rows painted"));
+            p.closeWindows();
+            continue;
+        }
+        GridShape shape;
+        QSize boardSize;
+        if (c.board)
+            boardSize = static_cast<QListView*>(first.view)->viewport()->size();
+        else
+            shape = shapeOf(first.view);
+        p.closeWindows();
+        bare.load(first.script, c.board ? nullptr : &shape, c.board);
+        const bool opening = !c.button;
+
+        auto bareRun = [&](bool cold) {
+            bare.prepareView(opening, c.board, boardSize);
+            if (cold) {
+                bare.reconnect();
+                if (drop)
+                    dropFileCache();
+            }
+            const Timing t = bare.run(c.board);
+            return t;
+        };
+        const Timing progCold = programRun(p, c, false, true, drop).t;
+        p.closeWindows();
+        const Timing bareCold = bareRun(true);
+        std::vector<double> prog, bar, totals, idle, bareIdle;
+        int shown = progCold.shown;
+        for (int r = 0; r < o.runs; ++r) {
+            const Timing a = programRun(p, c, false, false, false).t;
+            p.closeWindows();
+            const Timing b = bareRun(false);
+            prog.push_back(a.rows);
+            bar.push_back(b.rows);
+            totals.push_back(a.total);
+            idle.push_back(a.idle);
+            bareIdle.push_back(b.idle);
+            shown = a.shown;
+        }
+        const double warm = median(prog), warmBare = median(bar), total = c.total ? median(totals) : -1;
+        const double ratio = warmBare > 0 ? warm / warmBare : 0;
+        QStringList target, missed;
+        if (c.board) {
+            const double ceiling = c.button ? 30 : 150;
+            target << QStringLiteral("< %1 ms").arg(ceiling);
+            if (warm >= ceiling)
+                missed << QStringLiteral("%1 ms").arg(ms(warm));
+        } else {
+            target << QStringLiteral("< 100 ms, ≤ 1.3×");
+            if (warm >= 100)
+                missed << QStringLiteral("%1 ms").arg(ms(warm));
+            if (ratio > 1.3)
+                missed << QStringLiteral("%1×").arg(ratio, 0, 'f', 2);
+            if (c.total) {
+                target << QStringLiteral("total < 200 ms");
+                if (total < 0 || total >= 200)
+                    missed << QStringLiteral("total %1 ms").arg(ms(total));
+            }
+        }
+        if (!missed.isEmpty())
+            miss(c.name + QStringLiteral(": ") + missed.join(QStringLiteral(", ")));
+        std::printf("| %s | %d | %d%s | %s | %s | %s | %s | %.2f | %s | %s (%s) | %s%s |\n", qPrintable(c.name), shown,
+                    bare.statements(), bare.skipped() ? qPrintable(QStringLiteral("+%1 w").arg(bare.skipped())) : "",
+                    qPrintable(ms(progCold.rows)), qPrintable(ms(bareCold.rows)), qPrintable(ms(warm)),
+                    qPrintable(ms(warmBare)), ratio, qPrintable(ms(total)), qPrintable(ms(median(idle))),
+                    qPrintable(ms(median(bareIdle))), qPrintable(target.join(QStringLiteral(", "))),
+                    missed.isEmpty() ? "" : qPrintable(QStringLiteral(" **missed**")));
+        std::fflush(stdout);
+        out.push_back({c.name, bare.takeScript()});
+        p.closeWindows();
+    }
+    return out;
+}
+
+}  // namespace lkbench

@@ -1,0 +1,44 @@
+#pragma once
+// The program as the clerk uses it: its main window, logged in, and every
+// window timed from the click that opens or queries it until its rows are
+// painted, beside a bare Qt program over bare SQLite showing the same rows.
+#include "bare.h"
+#include "bench.h"
+#include <memory>
+
+namespace lk {
+class Tdbhouse;
+class TFormmain;
+}  // namespace lk
+
+namespace lkbench {
+
+// The program's main window with its services, past the login.
+class Program {
+public:
+    explicit Program(lk::Tdbhouse& db);
+    ~Program();
+    lk::TFormmain& main();
+    lk::Tdbhouse& db();
+    // A fresh connection: no page in the cache, no statement prepared.
+    void reconnect();
+    void closeWindows();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> d;
+};
+
+// The statements one window ran, for the statement figures.
+struct WindowScript {
+    QString window;
+    Script script;
+};
+
+// Prints the window figures; returns what each window ran.
+std::vector<WindowScript> runWindows(Program& p, const Options& o);
+
+// Every pending event handled, windows closed and deleted.
+void settle();
+
+}  // namespace lkbench
