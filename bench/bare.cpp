@@ -308,8 +308,8 @@ qint64 Kept::step(qint64 limit, std::vector<QVariant>* rows)
                 rows->emplace_back(sqlite3_column_double(m_st, c));
                 break;
             case SQLITE_TEXT:
-                rows->emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_st, c)),
-                                                     sqlite3_column_bytes(m_st, c)));
+                rows->emplace_back(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(m_st, c)),
+                                              sqlite3_column_bytes(m_st, c)));
                 break;
             case SQLITE_BLOB: {
                 const void* b = sqlite3_column_blob(m_st, c);

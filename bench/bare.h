@@ -78,10 +78,14 @@ public:
 
     void prepare(sqlite3* h);  // no-op when prepared
     void finalize();
+    // The next run binds the values of another run of the same statement.
+    void use(const Recorded* r) { m_rec = r; }
     // Binds (on the first step of a run) and steps up to `limit` rows (< 0:
     // to the end), reading every column of every row: as Qt values into rows
-    // (row after row, width() values each), or, without rows, by the C API
-    // alone. Returns the rows stepped; resets the statement when it is done.
+    // (row after row, width() values each; texts as the UTF-8 bytes SQLite
+    // gives, converted by the view only for the cells it paints), or, without
+    // rows, by the C API alone. Returns the rows stepped; resets the
+    // statement when it is done.
     qint64 step(qint64 limit, std::vector<QVariant>* rows);
     void finish();  // steps to the end, reading nothing, and resets
     int width() const;

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QThread>
 #include <QTimer>
+#include <cstdio>
 
 namespace lkbench {
 
@@ -63,7 +64,14 @@ bool BenchApp::notify(QObject* receiver, QEvent* e)
     const bool frame = t == QEvent::UpdateRequest || t == QEvent::Expose;
     if (frame)
         ++m_frames;
+    // LKBENCH_TRACE: where a figure's time goes, every event over 1 ms.
+    static const bool trace = qEnvironmentVariableIsSet("LKBENCH_TRACE");
+    const qint64 before = trace ? m_clock.nsecsElapsed() : 0;
     const bool result = QApplication::notify(receiver, e);
+    if (trace && m_clock.nsecsElapsed() - before > 1000000)
+        std::fprintf(stderr, "  %8.2f ms  event %-3d %s %s: %.2f ms\n", m_clock.nsecsElapsed() / 1e6, int(t),
+                     receiver->metaObject()->className(), qPrintable(receiver->objectName()),
+                     (m_clock.nsecsElapsed() - before) / 1e6);
     if (t == QEvent::Paint && m_armed) {
         if (m_rowsNs < 0 && !m_rowsPending) {
             int rows = 0;

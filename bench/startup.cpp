@@ -53,6 +53,9 @@ void runStartup(const QString& home, const Options& o)
         return;
     const int runs = std::max(3, std::min(o.runs, 9));
     std::vector<double> prog, bare, progMem, bareMem;
+    // one start of each first: the libraries come from the file cache after it
+    probe(QStringLiteral(LKBENCH_PROGRAM), {QStringLiteral("--home"), home});
+    probe(QStringLiteral(LKBENCH_BARE_DIALOG), {});
     for (int i = 0; i < runs; ++i) {
         const Probe a = probe(QStringLiteral(LKBENCH_PROGRAM), {QStringLiteral("--home"), home});
         const Probe b = probe(QStringLiteral(LKBENCH_BARE_DIALOG), {});
@@ -64,8 +67,9 @@ void runStartup(const QString& home, const Options& o)
     const double t = median(prog), tb = median(bare), m = median(progMem), mb = median(bareMem);
     std::printf("\n## Start-up: a fresh process until its login dialog has painted\n\n"
                 "The program (lodgekeel --home on this office) against lkbench_baredialog, a Qt Widgets program that\n"
-                "shows a login dialog and nothing else; median of %d runs each, alternating. The program's designed\n"
-                "wait before its login dialog (one second) is set to nothing by the probe, so it is not counted.\n"
+                "shows a login dialog and nothing else; median of %d runs each, alternating, after one start of each.\n"
+                "The program's designed wait before its login dialog (one second) is set to nothing by the probe,\n"
+                "so it is not counted.\n"
                 "Peak memory: VmHWM when the dialog is shown.\n\n"
                 "| figure | program | bare dialog | ratio | target |\n|---|---|---|---|---|\n",
                 runs);
