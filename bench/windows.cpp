@@ -667,7 +667,8 @@ std::vector<WindowScript> runWindows(Program& p, const Options& o)
     std::printf("| window | rows | stmts | cold | cold bare | warm | warm bare | ratio | total | all (bare) | "
                 "target |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
     std::fflush(stdout);
-    for (const Case& c : cases(p.db(), today)) {
+    const std::vector<Case> all = cases(p.db(), today);
+    for (const Case& c : all) {
         if (!o.only.match(c.name).hasMatch())
             continue;
         // The recording run: what the program runs, and its grid as it shows.
@@ -703,10 +704,17 @@ std::vector<WindowScript> runWindows(Program& p, const Options& o)
         const Timing bareCold = bareRun(true);
         std::vector<double> prog, bar, totals, idle, bareIdle;
         int shown = progCold.shown;
+        // LKBENCH_GRAB=DIR: what each side showed, to compare by eye.
+        static const QString grab = qEnvironmentVariable("LKBENCH_GRAB");
+        const QString shot = grab + QStringLiteral("/%1-%2.png").arg(&c - &all.front(), 2, 10, QLatin1Char('0'));
         for (int r = 0; r < o.runs; ++r) {
             const Timing a = programRun(p, c, false, false, false).t;
+            if (r == 0 && !grab.isEmpty())
+                m.grab().save(shot.arg(QStringLiteral("program")));
             p.closeWindows();
             const Timing b = bareRun(false);
+            if (r == 0 && !grab.isEmpty())
+                bare.host()->grab().save(shot.arg(QStringLiteral("bare")));
             prog.push_back(a.rows);
             bar.push_back(b.rows);
             totals.push_back(a.total);
