@@ -272,6 +272,28 @@ void upgradeTo3(Tdbhouse& db, const QString& initialOperatorPassword, bool fresh
     t.commit();
 }
 
+// Version 4: receipts and paid lines searched by tenant, area or building
+// read those rows through an index, with the date beside the key so that a
+// date range narrows the same search; without dates the time follows the
+// rows found, not the size of the table.
+const char* const kFilterIndexes[] = {
+    "create index if not exists ix_zf_fjsfhzb_fkxm on zf_fjsfhzb(fkxm, jzrq)",
+    "create index if not exists ix_zf_fjsfhzb_ssqy on zf_fjsfhzb(ssqy, jzrq)",
+    "create index if not exists ix_zf_fjsfhzb_zmc on zf_fjsfhzb(zmc, jzrq)",
+    "create index if not exists ix_zf_fjsfmxb_fkxm on zf_fjsfmxb(fkxm, sfrq)",
+    "create index if not exists ix_zf_fjsfmxb_ssqy on zf_fjsfmxb(ssqy, sfrq)",
+    "create index if not exists ix_zf_fjsfmxb_zmc on zf_fjsfmxb(zmc, sfrq)",
+};
+
+void upgradeTo4(Tdbhouse& db)
+{
+    Transaction t(db);
+    for (const char* ddl : kFilterIndexes)
+        db.execRaw(QString::fromUtf8(ddl));
+    db.execRaw(QStringLiteral("PRAGMA user_version=4"));
+    t.commit();
+}
+
 // The versioned steps from the file's version on, each in one transaction.
 void runSteps(Tdbhouse& db, const QString& initialOperatorPassword, bool fresh)
 {
@@ -286,6 +308,8 @@ void runSteps(Tdbhouse& db, const QString& initialOperatorPassword, bool fresh)
     }
     if (v < 3)
         upgradeTo3(db, initialOperatorPassword, fresh);
+    if (v < 4)
+        upgradeTo4(db);
 }
 
 }  // namespace

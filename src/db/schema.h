@@ -6,7 +6,9 @@ namespace lk {
 class Tdbhouse;
 namespace schema {
 
-constexpr int kVersion = 3;  // 2: indexes of the query windows; 3: room numbers (see schema.cpp)
+// 2: indexes of the query windows; 3: room numbers; 4: receipts and paid
+// lines by tenant, area and building (see schema.cpp)
+constexpr int kVersion = 4;
 
 // An older database that cannot be brought up to date without a decision of
 // the office (e.g. two rooms whose numbers differ only in blanks or case).

@@ -629,12 +629,14 @@ bool quickCheckOk(sqlite3* db)
     return ok;
 }
 
-// Pages of 4 KB and a cache of 32 MB suit a file of a few hundred MB: the
-// rooms and the indexes of a large office stay in memory. Files made by
-// earlier versions have the encryption library's old 1 KB pages.
+// Pages of 4 KB. The cache holds what the query windows of a large office
+// read (a month of paid lines alone is some 25,000 pages spread over the
+// table), so a second look does not decrypt them again; its pages are taken
+// only as they are read, so a small office or the login uses little of it.
+// Files made by earlier versions have the encryption library's old 1 KB pages.
 constexpr int kPageSize = 4096;
 constexpr int kLegacyPageSize = 1024;
-constexpr int kCacheKiB = 32 * 1024;
+constexpr int kCacheKiB = 256 * 1024;
 
 bool readable(sqlite3* db, int pageSize)
 {

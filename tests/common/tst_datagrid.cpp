@@ -54,6 +54,34 @@ private slots:
         QVERIFY(g.columnWidth(1) >= g.fontMetrics().horizontalAdvance("房间编号"));
     }
 
+    // Only the widest texts are laid out: the width must still be the one
+    // Qt measures cell by cell, also where the longest text is not the widest.
+    void columnsAreAsWideAsQtMeasuresThem()
+    {
+        auto rs = std::make_shared<ResultSet>();
+        rs->columns = {"fjbh", "je"};
+        rs->index = {{"fjbh", 0}, {"je", 1}};
+        const QStringList texts{"iiiiiiiiiiiiiiiiiiii", "llllllllllllllll", "1111111111111", "房间",
+                                "W-房间号码W", "ffffffffffffffff", "......................"};
+        for (int i = 0; i < 120; ++i)
+            rs->rows.push_back({texts[(i * 5) % texts.size()], i == 77 ? 1234567.25 : double(i)});
+        for (bool shown : {false, true}) {
+            DataGrid g;
+            g.resize(500, 300);
+            g.setColumns({{"fjbh", "号"}, {"je", "额"}});
+            if (shown) {
+                g.show();
+                QVERIFY(QTest::qWaitForWindowExposed(&g));
+            }
+            g.setResult(rs);
+            for (int c = 0; c < 3; ++c) {
+                const int qt = std::max(std::max(static_cast<QAbstractItemView&>(g).sizeHintForColumn(c), g.horizontalHeader()->sectionSizeHint(c)),
+                                        c == 0 ? 44 : 0);
+                QCOMPARE(g.columnWidth(c), qt);
+            }
+        }
+    }
+
     void rowsAndCurrentRecord()
     {
         DataGrid g;

@@ -1,8 +1,10 @@
 #include "admin/backup.h"
 #include "db/schema.h"
 #include "db/tdbhouse.h"
+#include "finance/chargequeries.h"
 #include "support/fakes.h"
 #include <QFile>
+#include <functional>
 #include <QtTest>
 #include <sqlite3.h>
 
@@ -56,6 +58,20 @@ public:
 private:
     sqlite3* m_db = nullptr;
 };
+
+// The texts of the statements f runs, as prepared (parameters unbound).
+QStringList statementsOf(Tdbhouse& db, const std::function<void()>& f)
+{
+    QStringList out;
+    auto hook = [](unsigned, void* ctx, void* stmt, void*) {
+        static_cast<QStringList*>(ctx)->push_back(QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt))));
+        return 0;
+    };
+    sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, hook, &out);
+    f();
+    sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
+    return out;
+}
 
 QByteArray bytes(const QString& file)
 {
@@ -164,7 +180,7 @@ private slots:
         QVERIFY(!env.db.isOpen());
         Raw r(file, 4096);
         // the steps before the room numbers' one are done; that one is not
-        QCOMPARE(r.column("PRAGMA user_version"), QStringList{QString::number(schema::kVersion - 1)});
+        QCOMPARE(r.column("PRAGMA user_version"), QStringList{"2"});
         QCOMPARE(r.column("select count(*) from sqlite_master where name = 'ix_zf_fjb_htbhz'"), QStringList{"0"});
         QCOMPARE(r.column("select fjbh from zf_fjb order by iid"),
                  QStringList({"A-101", "a-101" + QString(QChar(0x3000)), "B-202", "B-202\t"}));
@@ -194,6 +210,82 @@ private slots:
         makeVersion1(env, {});
         env.db.open(env.path("dat/qmtdemo.db"), "test-key", "888888");
         QCOMPARE(env.scalar("select cskl from userk where dm = 'admin'"), QString("0"));
+    }
+
+    // The receipt and paid-line searches by tenant, area or building read
+    // through an index, with the dates cleared as with dates given.
+    void filterSearchesReadAnIndex_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<bool>("dated");
+        for (const char* table : {"zf_fjsfhzb", "zf_fjsfmxb"})
+            for (const char* column : {"fkxm", "ssqy", "zmc"})
+                for (bool dated : {false, true})
+                    QTest::addRow("%s.%s%s", table, column, dated ? " with dates" : "")
+                        << QString(table) << QString(column) << dated;
+    }
+    void filterSearchesReadAnIndex()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(bool, dated);
+        test::TestEnv env;
+        const QString value = column == "fkxm" ? "王伟" : column == "ssqy" ? "A区" : "1幢";
+        const QString from = dated ? "2024-01-01" : "", to = dated ? "2024-01-31" : "";
+        const QStringList sql = statementsOf(env.db, [&] {
+            if (table == "zf_fjsfhzb") {
+                finance::ChargeSummaryFilter f;
+                (column == "fkxm" ? f.tenant : column == "ssqy" ? f.area : f.building) = value;
+                f.from = from;
+                f.to = to;
+                finance::chargeSummary(env.db, f);
+            } else {
+                finance::ChargeDetailFilter f;
+                (column == "fkxm" ? f.tenant : column == "ssqy" ? f.area : f.building) = value;
+                f.from = from;
+                f.to = to;
+                finance::chargeDetail(env.db, f);
+            }
+        });
+        QStringList searches;
+        for (const QString& s : sql)
+            if (s.contains("from " + table))
+                searches << s;
+        QCOMPARE(searches.size(), 1);
+        const QString file = env.db.path();
+        env.db.close();
+        Raw r(file, 4096);
+        const QString plan = r.plan(searches[0]).join('\n');
+        const QString index = QStringLiteral("ix_%1_%2").arg(table, column);
+        QVERIFY2(plan.contains(QStringLiteral("%1 USING INDEX %2 (%3=?").arg(table, index, column))
+                     && plan.startsWith("SEARCH"),
+                 qPrintable(plan + "  <-  " + searches[0]));
+        if (dated)
+            QVERIFY2(plan.contains(QRegularExpression(QStringLiteral("\\(%1=\\? AND \\w+>\\? AND \\w+<\\?\\)").arg(column))),
+                     qPrintable(plan));
+    }
+
+    void versionThreeGainsTheFilterIndexes()
+    {
+        test::TestEnv env;
+        const QString file = env.db.path();
+        env.db.close();
+        const QStringList indexes{"ix_zf_fjsfhzb_fkxm", "ix_zf_fjsfhzb_ssqy", "ix_zf_fjsfhzb_zmc",
+                                  "ix_zf_fjsfmxb_fkxm", "ix_zf_fjsfmxb_ssqy", "ix_zf_fjsfmxb_zmc"};
+        {
+            Raw r(file, 4096);
+            for (const QString& ix : indexes)
+                r.run("drop index " + ix);
+            r.run("insert into zf_fjsfhzb (fjbh, fkxm, jzrq, ssje) values ('A-101', '王伟', '2024-01-05', 30)");
+            r.run("PRAGMA user_version=3");
+        }
+        env.db.open(file, "test-key");
+        QCOMPARE(env.scalar("PRAGMA user_version"), QString("4"));
+        QCOMPARE(env.scalar("select group_concat(name) from (select name from sqlite_master where type = 'index'"
+                            " and name in ('" + indexes.join("','") + "') order by name)"),
+                 indexes.join(','));
+        QCOMPARE(env.scalar("select ssje from zf_fjsfhzb where fkxm = '王伟'"), QString("30"));
     }
 
     // Every statement a window runs per room, tenant, serial, contract or the

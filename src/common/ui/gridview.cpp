@@ -2,8 +2,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <algorithm>
 #include <QWheelEvent>
+#include <algorithm>
+#include <array>
 
 namespace lk {
 
@@ -104,11 +105,62 @@ void DataGrid::setColumns(const QVector<GridColumn>& columns)
     applyWidths(m_model->rowCount() > 0);
 }
 
+int DataGrid::textAdvance(const QString& text) const
+{
+    int w = 0;
+    for (const QChar ch : text) {
+        auto it = m_advances.constFind(ch.unicode());
+        if (it == m_advances.constEnd())
+            it = m_advances.insert(ch.unicode(), fontMetrics().horizontalAdvance(ch));
+        w += it.value();
+    }
+    return w;
+}
+
+int DataGrid::fitWidth(int column) const
+{
+    // Laying out every cell of 200 rows through the delegate cost more than
+    // reading a month of lines. The texts are ranked by the sum of their
+    // characters' advances, and only the widest few are laid out, which also
+    // accounts for kerning between them.
+    constexpr int kCandidates = 3;
+    const int n = m_view->rowCount();
+    const int precision = std::max(1, horizontalHeader()->resizeContentsPrecision());
+    const int first = std::clamp(rowAt(0), 0, std::max(0, n - precision));
+    const int last = std::min(n, first + precision);
+    std::array<std::pair<int, int>, kCandidates> best;  // (advance, row), widest first
+    best.fill({-1, -1});
+    for (int r = first; r < last; ++r) {
+        const int w = textAdvance(m_view->index(r, column).data().toString());
+        if (w <= best.back().first)
+            continue;
+        best.back() = {w, r};
+        std::sort(best.begin(), best.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    }
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int hint = 0;
+    for (const auto& [w, r] : best) {
+        if (r < 0)
+            break;
+        const QModelIndex idx = m_view->index(r, column);
+        hint = std::max(hint, itemDelegateForIndex(idx)->sizeHint(option, idx).width());
+    }
+    return showGrid() ? hint + 1 : hint;
+}
+
+void DataGrid::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::FontChange)
+        m_advances.clear();
+    QTableView::changeEvent(e);
+}
+
 void DataGrid::applyWidths(bool fitUnsized)
 {
     // A set width is the least a column gets: with rows, every column grows
     // to its widest value and its header, so that nothing shows "148…".
-    setColumnWidth(0, fitUnsized ? std::max(kRowNumberWidth, sizeHintForColumn(0)) : kRowNumberWidth);
+    setColumnWidth(0, fitUnsized ? std::max(kRowNumberWidth, fitWidth(0)) : kRowNumberWidth);
     const auto& cols = m_model->columns();
     for (int i = 0; i < cols.size(); ++i) {
         if (!fitUnsized) {
@@ -116,7 +168,7 @@ void DataGrid::applyWidths(bool fitUnsized)
                 setColumnWidth(i + 1, cols[i].width);
             continue;
         }
-        const int need = std::max(sizeHintForColumn(i + 1), horizontalHeader()->sectionSizeHint(i + 1));
+        const int need = std::max(fitWidth(i + 1), horizontalHeader()->sectionSizeHint(i + 1));
         setColumnWidth(i + 1, std::max(cols[i].width, need));
     }
     if (fitUnsized)

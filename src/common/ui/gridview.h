@@ -62,9 +62,16 @@ protected:
     // the current row's tick.
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
+    void changeEvent(QEvent* e) override;
+
 private:
     void applyWidths(bool fitUnsized);
+    // What sizeHintForColumn() gives over the same rows, with only the few
+    // widest texts laid out by the delegate.
+    int fitWidth(int column) const;
+    int textAdvance(const QString& text) const;
     ResultModel* m_model;
+    mutable QHash<char16_t, int> m_advances;  // of the grid's font
     GridModel* m_view;
     int m_wheelRemainder = 0;
     int m_lastRow = -1;

@@ -86,6 +86,10 @@ TFormftgl::TFormftgl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     m_roomSearch->setInsertPolicy(QComboBox::NoInsert);
     m_roomSearch->setMaxVisibleItems(37);
     m_roomSearch->setMinimumWidth(80);
+    // It lists every room: sized by a room number's length, not by laying
+    // out thousands of items each time the board opens.
+    m_roomSearch->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_roomSearch->setMinimumContentsLength(8);
     m_areaFilter = new QComboBox(panel);
     m_areaFilter->setObjectName(QStringLiteral("cb1"));
     m_areaFilter->setMaxVisibleItems(40);
