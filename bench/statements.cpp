@@ -298,8 +298,10 @@ void runWindowStatements(Tdbhouse& db, const std::vector<WindowScript>& windows,
     sqlite3* h = db.handle();
     // Each statement once, with the distinct values it was run with.
     struct Group {
-        QString window;
+        QString window;  // the first that ran it
         std::vector<const Recorded*> runs;
+        int windows = 1;
+        const WindowScript* lastWindow = nullptr;
     };
     std::vector<QByteArray> order;
     std::map<QByteArray, Group> groups;
@@ -310,9 +312,13 @@ void runWindowStatements(Tdbhouse& db, const std::vector<WindowScript>& windows,
         for (const Recorded& r : w.script) {
             if (!r.readOnly || control.match(QString::fromUtf8(r.sql)).hasMatch() || !seen.insert(r.expanded).second)
                 continue;
-            auto [it, added] = groups.try_emplace(r.sql, Group{w.window, {}});
+            auto [it, added] = groups.try_emplace(r.sql, Group{w.window, {}, 1, &w});
             if (added)
                 order.push_back(r.sql);
+            if (it->second.lastWindow != &w) {
+                ++it->second.windows;
+                it->second.lastWindow = &w;
+            }
             it->second.runs.push_back(&r);
         }
     for (const QByteArray& sqlText : order) {
@@ -381,7 +387,9 @@ void runWindowStatements(Tdbhouse& db, const std::vector<WindowScript>& windows,
         text.replace(QLatin1Char('|'), QLatin1Char('/'));
         if (!ok)
             miss(QStringLiteral("%1: %2 — %3× bare").arg(g.window, text).arg(ratio, 0, 'f', 2));
-        std::printf("| %s | `%s` | %d | %lld | %.3f | %.3f | %.2f | %s | ≤ 1.2×%s |\n", qPrintable(g.window),
+        const QString where =
+            g.windows > 1 ? g.window + QStringLiteral(" (and %1 more)").arg(g.windows - 1) : g.window;
+        std::printf("| %s | `%s` | %d | %lld | %.3f | %.3f | %.2f | %s | ≤ 1.2×%s |\n", qPrintable(where),
                     qPrintable(text), int(g.runs.size()), rows, mine, bare, ratio,
                     qPrintable(planOf(h, *g.runs.front())), ok ? "" : " **missed**");
         std::fflush(stdout);

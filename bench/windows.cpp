@@ -541,8 +541,7 @@ public:
         app->arm(watch);
         // Before the paint: the statements the program ran before its paint,
         // as far as it had stepped them.
-        std::vector<QVariant> rows, scratch;
-        int width = 0;
+        BareRows rows, scratch;
         for (size_t i = 0; i < m_kept.size(); ++i) {
             Kept& k = m_kept[i];
             const Recorded& r = k.recorded();
@@ -552,7 +551,7 @@ public:
             const qint64 limit = r.rowsBeforePaint < r.rows ? r.rowsBeforePaint : -1;
             if (int(i) == m_grid) {
                 k.step(limit, &rows);
-                width = k.width();
+                rows.setWidth(k.width());
             } else {
                 scratch.clear();
                 k.step(limit, &scratch);
@@ -560,26 +559,26 @@ public:
         }
         if (board) {
             std::vector<BareBoard::Cell> cells;
-            cells.reserve(rows.size() / size_t(std::max(width, 1)));
+            cells.reserve(size_t(rows.size()));
             const QString vacant = words::kVacant, reserved = words::kReserved;
             const auto [no, use, stateAt, due] = m_boardColumns;
-            for (size_t at = 0; at < rows.size(); at += size_t(width)) {
-                const QString state = rows[at + size_t(stateAt)].toString();
+            for (int r = 0; r < rows.size(); ++r) {
+                const QString state = rows.value(r, stateAt).toString();
                 const int picture = state == vacant     ? 0
                                     : state == reserved ? 1
-                                    : rows[at + size_t(due)].toLongLong() ? 3
-                                                                          : 2;
-                cells.push_back({rows[at + size_t(no)].toString().trimmed() + QLatin1Char(' ')
-                                     + rows[at + size_t(use)].toString().trimmed(),
+                                    : rows.value(r, due).toLongLong() ? 3
+                                                                      : 2;
+                cells.push_back({rows.value(r, no).toString().trimmed() + QLatin1Char(' ')
+                                     + rows.value(r, use).toString().trimmed(),
                                  picture});
             }
             if (!m_board)
                 makeBoard();
             m_board->setCells(std::move(cells));
         } else if (m_view) {
-            static_cast<BareTableModel*>(m_view->model())->setRows(std::move(rows), width);
+            static_cast<BareTableModel*>(m_view->model())->setRows(std::move(rows));
         } else {
-            makeView(std::move(rows), width);
+            makeView(std::move(rows));
         }
         Timing t;
         app->waitPainted(60000);
@@ -605,10 +604,10 @@ private:
         m_board->setGeometry(QRect(QPoint(0, 0), m_boardSize));
         m_board->show();
     }
-    void makeView(std::vector<QVariant> rows, int width = 0)
+    void makeView(BareRows rows)
     {
         auto* model = new BareTableModel(m_shape.titles, m_columnOf);
-        model->setRows(std::move(rows), width);
+        model->setRows(std::move(rows));
         m_view = new QTableView(&m_host);
         m_view->setObjectName(QStringLiteral("bare"));
         m_view->setModel(model);
