@@ -61,7 +61,8 @@ Script record(sqlite3* h, const std::function<void()>& f);
 sqlite3* openBare(const QString& file, const QByteArray& key, int cacheSizePragma);
 void closeBare(sqlite3*& h);
 
-// The values of a recorded statement, read back from its expanded text:
+// The values of a recorded statement, read back from its expanded text (a
+// real number as SQLite writes it, to 15 significant digits):
 // the statement is prepared on h, each parameter bound with a marker, and
 // the two expansions compared; exits with a message when they do not match.
 void bindValues(sqlite3* h, Recorded& r);
