@@ -324,16 +324,6 @@ qint64 Kept::step(qint64 limit, BareRows* rows)
     return n;
 }
 
-void Kept::finish()
-{
-    if (!m_running)
-        return;
-    while (sqlite3_step(m_st) == SQLITE_ROW) {
-    }
-    sqlite3_reset(m_st);
-    m_running = false;
-}
-
 int Kept::width() const
 {
     return m_st ? sqlite3_column_count(m_st) : 0;

@@ -121,7 +121,6 @@ public:
     // or by the C API alone. Returns the rows stepped; resets the statement
     // when it is done.
     qint64 step(qint64 limit, BareRows* rows);
-    void finish();  // steps to the end, reading nothing, and resets
     int width() const;
     QStringList columnNames() const;
     const Recorded& recorded() const { return *m_rec; }

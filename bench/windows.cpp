@@ -492,7 +492,6 @@ public:
     }
     int statements() const { return int(m_kept.size()); }
     int skipped() const { return m_skipped; }
-    const Script& script() const { return m_script; }
     Script takeScript()
     {
         m_kept.clear();
