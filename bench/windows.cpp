@@ -269,7 +269,7 @@ void openFrom(TFormmain& m, const char* opener)
 struct ProgramRun {
     Timing t;
     Script script;
-    QAbstractItemView* view = nullptr;  // left open when keepOpen
+    QAbstractItemView* view = nullptr;  // the grid, while its window stays open
 };
 
 ProgramRun programRun(Program& p, const Case& c, bool record, bool cold, bool dropCache)
@@ -303,16 +303,19 @@ ProgramRun programRun(Program& p, const Case& c, bool record, bool cold, bool dr
     watch.label = c.total ? QString::fromLatin1(c.total) : QString();
     if (rec)
         watch.onRows = [&rec] { rec->markPaint(); };
+    QAbstractButton* button = c.button ? w->findChild<QAbstractButton*>(QString::fromLatin1(c.button)) : nullptr;
+    if (c.button && !button)
+        die(QStringLiteral("no button %1 in %2").arg(QLatin1String(c.button), window));
     BenchApp* app = BenchApp::instance();
     app->arm(watch);
-    if (c.button)
-        QTest::mouseClick(w->findChild<QAbstractButton*>(QString::fromLatin1(c.button)), Qt::LeftButton);
+    if (button)
+        QTest::mouseClick(button, Qt::LeftButton);
     else
         openFrom(m, c.opener);
     ProgramRun out;
     if (!app->waitPainted(60000))
-        std::fprintf(stderr, "%s: no rows painted%s\n", qPrintable(c.name),
-                     app->rowsMs() >= 0 ? " in the totals label" : "");
+        std::fprintf(stderr, "%s: %s\n", qPrintable(c.name),
+                     app->rowsMs() < 0 ? "no rows painted" : "no new total painted");
     out.t.rows = app->rowsMs();
     out.t.total = app->labelMs();
     out.t.shown = app->rowsShown();
