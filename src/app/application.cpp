@@ -23,6 +23,7 @@
 #include <QLocale>
 #include <QScreen>
 #include <QTranslator>
+#include <future>
 #include <memory>
 
 namespace lk {
@@ -50,9 +51,56 @@ QByteArray databaseKey()
     return f.readAll().trimmed();
 }
 
+namespace {
+struct EarlyOpen {
+    Tdbhouse* db = nullptr;
+    std::future<void> done;
+};
+EarlyOpen& earlyOpen()
+{
+    static EarlyOpen e;
+    return e;
+}
+}  // namespace
+
 void openDatabase(Tdbhouse& db, const TGlobal& settings)
 {
+    EarlyOpen& early = earlyOpen();
+    if (early.db == &db && early.done.valid()) {
+        early.db = nullptr;
+        early.done.get();  // the open's own error, if it failed
+        return;
+    }
     db.open(databaseFile(), databaseKey(), settings.initialOperatorPassword);
+}
+
+void openDatabaseEarly(Tdbhouse& db, const TGlobal& settings)
+{
+    finishEarlyOpen();
+    EarlyOpen& early = earlyOpen();
+    early.db = &db;
+    QByteArray key;
+    try {
+        key = databaseKey();
+    } catch (const AppError&) {
+        // left empty: the open reports "data error"
+    }
+    early.done = std::async(std::launch::async, [&db, file = databaseFile(), key,
+                                                  initial = settings.initialOperatorPassword] {
+        db.open(file, key, initial);
+    });
+}
+
+void finishEarlyOpen()
+{
+    EarlyOpen& early = earlyOpen();
+    early.db = nullptr;
+    if (early.done.valid()) {
+        try {
+            early.done.get();
+        } catch (...) {
+        }
+    }
 }
 
 void installDialogHooks(AppContext& ctx)
@@ -93,12 +141,15 @@ int runApplication(int argc, char** argv)
     else
         setProgramFolder(QCoreApplication::applicationDirPath());
     QDir().mkpath(programFolder());  // a new folder given with --home
+    // Deriving the database key takes about as long as building the main
+    // window: both at once. The main window's show handler collects it.
+    Tdbhouse db;
+    auto settings = std::make_unique<TGlobal>(settingsFile());
+    openDatabaseEarly(db, *settings);
     // A fresh or moved folder gets the shipped templates, pictures and manual.
     installShippedFiles(programFolder());
 
     useChineseLocale();
-
-    auto settings = std::make_unique<TGlobal>(settingsFile());
     QApplication::setApplicationName(QStringLiteral("lodgekeel"));
     QApplication::setApplicationDisplayName(QStringLiteral("栖木物业房屋出租管理系统软件"));
     if (QFontDatabase::families().contains(QStringLiteral("Noto Sans CJK SC"))) {
@@ -114,7 +165,6 @@ int runApplication(int argc, char** argv)
     QtPrintService printer;
     QtBeeper beeper;
     SerialSmsModem sms(programFolder());
-    Tdbhouse db;
 
     AppContext ctx;
     ctx.db = &db;
@@ -138,13 +188,14 @@ int runApplication(int argc, char** argv)
 
     int rc = 0;
     {
-        TFormmain main(ctx);
+        TFormmain main(ctx, nullptr, TFormmain::Parts::AfterLoginShows);
         // Fill the screen even where no window manager maximises for us.
         if (QScreen* screen = QGuiApplication::primaryScreen())
             main.setGeometry(screen->availableGeometry());
         main.showMaximized();
         rc = app.exec();
     }
+    finishEarlyOpen();
     db.close();
     settings.reset();  // writes the settings once more
     return rc;

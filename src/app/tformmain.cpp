@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
+#include <utility>
 
 namespace lk {
 
@@ -54,6 +56,27 @@ const NavRow kNav[] = {
     {"spSkinButton10", "统一抄表管理", "N7", "TFormtycbgl"},
 };
 
+// Runs `then` (in the context's thread, while the context lives) once the
+// watched widget has painted for the first time.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget* watched, QObject* context, std::function<void()> then)
+        : QObject(watched), m_context(context), m_then(std::move(then))
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && m_then)
+            QTimer::singleShot(0, m_context, std::exchange(m_then, {}));
+        return false;
+    }
+
+private:
+    QPointer<QObject> m_context;
+    std::function<void()> m_then;
+};
+
 // Menu commands and the window each opens.
 const QHash<QString, QString>& commandWindows()
 {
@@ -72,7 +95,7 @@ const QHash<QString, QString>& commandWindows()
 
 }  // namespace
 
-TFormmain::TFormmain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_ctx(ctx)
+TFormmain::TFormmain(AppContext& ctx, QWidget* parent, Parts parts) : QMainWindow(parent), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("Formmain"));
     setWindowTitle(QStringLiteral("栖木物业房屋出租管理系统软件"));
@@ -83,8 +106,8 @@ TFormmain::TFormmain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_
     g.setColorAt(1, QColor(0xc4, 0xd6, 0xe8));
     m_mdi->setBackground(QBrush(g));
     setCentralWidget(m_mdi);
-    buildMenu();
-    buildNavigation();
+    if (parts == Parts::Now)
+        buildParts();
     buildStatusBar();
 
     m_timer1 = new QTimer(this);
@@ -102,6 +125,15 @@ TFormmain::TFormmain(AppContext& ctx, QWidget* parent) : QMainWindow(parent), m_
 }
 
 TFormmain::~TFormmain() = default;
+
+void TFormmain::buildParts()
+{
+    if (m_partsBuilt)
+        return;
+    m_partsBuilt = true;
+    buildMenu();
+    buildNavigation();
+}
 
 void TFormmain::buildMenu()
 {
@@ -259,9 +291,11 @@ void TFormmain::loginTrigger()
 {
     m_timer2->stop();
     if (loginRunner) {
+        buildParts();
         loginRunner();
     } else {
         Tloginfm dlg(m_ctx, this);
+        new AfterFirstPaint(&dlg, this, [this] { buildParts(); });
         dlg.onSuccess = [this] { ApplyRights(); };
         // The connection of start-up serves the login: opening again would
         // derive the key again for nothing.
@@ -289,6 +323,7 @@ void TFormmain::afterLogin()
 
 void TFormmain::ApplyRights()
 {
+    buildParts();
     Query q(*m_ctx.db);
     q.add("select * from yhqxb where loginuser=:tjq1").bind("tjq1", m_ctx.db->currentOperatorCode).open();
     QStringList rights;

@@ -17,7 +17,10 @@ namespace lk {
 class TFormmain : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TFormmain(AppContext& ctx, QWidget* parent = nullptr);
+    // The menus and the navigation panel are built at once, or (at start)
+    // once the login dialog has shown, so that it appears sooner.
+    enum class Parts { Now, AfterLoginShows };
+    explicit TFormmain(AppContext& ctx, QWidget* parent = nullptr, Parts parts = Parts::Now);
     ~TFormmain() override;
 
     // The show handler's steps: database, "物业管理费", backup folder, SMS.
@@ -56,6 +59,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    void buildParts();  // menus and navigation, once
     void buildMenu();
     void buildNavigation();
     void buildStatusBar();
@@ -69,6 +73,7 @@ private:
     QTimer* m_timer1 = nullptr;
     QTimer* m_timer2 = nullptr;
     QHash<QString, QPointer<QWidget>> m_open;
+    bool m_partsBuilt = false;
     bool m_started = false;
     bool m_dbOpened = false;
     bool m_closing = false;

@@ -13,11 +13,21 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QRegularExpressionValidator>
+#include <QValidator>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace lk {
+
+namespace {
+// Refuses what hasControlChars() finds, without loading a regular
+// expression engine before the dialog first shows.
+class OneLineValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override { return hasControlChars(input) ? Invalid : Acceptable; }
+};
+}  // namespace
 
 Tloginfm::Tloginfm(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx)
 {
@@ -27,9 +37,10 @@ Tloginfm::Tloginfm(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ct
     setModal(true);
 
     auto* title = new QLabel(QStringLiteral("栖木物业房屋出租管理系统软件"), this);
+    // Larger, not bold: a bold face is one more font loaded before the
+    // dialog first shows, megabytes for one line.
     QFont tf = title->font();
     tf.setPointSize(tf.pointSize() + 5);
-    tf.setBold(true);
     title->setFont(tf);
     title->setAlignment(Qt::AlignCenter);
 
@@ -41,8 +52,7 @@ Tloginfm::Tloginfm(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ct
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
     // A pasted line break would end up in the settings file: refused here.
-    static const QRegularExpression oneLine(QStringLiteral("[^\\x00-\\x1f\\x7f-\\x9f\\x{2028}\\x{2029}]*"));
-    Edit1->setValidator(new QRegularExpressionValidator(oneLine, Edit1));
+    Edit1->setValidator(new OneLineValidator(Edit1));
     Edit2 = new QLineEdit(this);
     Edit2->setObjectName(QStringLiteral("Edit2"));
     Edit2->setEchoMode(QLineEdit::Password);
@@ -51,7 +61,11 @@ Tloginfm::Tloginfm(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ct
     lts = new QLabel(QStringLiteral("提示：超级操作员代码为 admin，其口令仍是初始口令，请登录后尽快修改。"), this);
     lts->setObjectName(QStringLiteral("lts"));
     lts->setWordWrap(true);
-    lts->setStyleSheet(QStringLiteral("color:#b00000"));
+    // A palette, not a style sheet: a style sheet's style costs the dialog
+    // megabytes and time before it first shows.
+    QPalette warn = lts->palette();
+    warn.setColor(QPalette::WindowText, QColor(0xb0, 0x00, 0x00));
+    lts->setPalette(warn);
     lts->setVisible(false);
 
     auto* grid = new QGridLayout;

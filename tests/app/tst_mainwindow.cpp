@@ -8,6 +8,7 @@
 #include "support/fakes.h"
 #include "register/duealarms.h"
 #include "support/fakesmsmodem.h"
+#include "support/modal.h"
 #include <QAction>
 #include <QDockWidget>
 #include <QCalendarWidget>
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -338,6 +340,62 @@ private slots:
         QCOMPARE(env.prompter.last(), QString("message:用户代码不能含有换行或控制字符！"));
         QVERIFY(!env.db.loginOk);
         QCOMPARE(iniText(), before);
+    }
+
+    // At start the menus and the navigation panel are built once the login
+    // dialog has painted, while it waits; the login then applies the rights.
+    void partsFollowTheLoginDialog()
+    {
+        test::TestEnv env;
+        TFormmain w(env.ctx, nullptr, TFormmain::Parts::AfterLoginShows);
+        bool quit = false;
+        w.quitProgram = [&] { quit = true; };
+        QVERIFY(!w.command("s_czxzgl") && !w.findChild<QDockWidget*>("ExPanel1"));
+        bool builtWhileShown = false;
+        test::onModal([&](QDialog* d) {
+            builtWhileShown = QTest::qWaitFor([&] { return w.findChild<QDockWidget*>("ExPanel1") != nullptr; }, 5000)
+                              && d->isVisible() && w.command("s_czxzgl");
+            test::child<QLineEdit>(d, "Edit1")->clear();
+            QTest::keyClicks(test::child<QLineEdit>(d, "Edit1"), "admin");
+            QTest::keyClicks(test::child<QLineEdit>(d, "Edit2"), "888888");
+            QTest::mouseClick(test::child<QPushButton>(d, "spSkinButton3"), Qt::LeftButton);
+        });
+        w.loginTrigger();
+        QVERIFY(builtWhileShown);
+        QVERIFY(env.db.loginOk && !quit);
+        QVERIFY(w.command("s_czxzgl")->isEnabled());  // admin's rights applied to the built menu
+        QCOMPARE(w.panel(1)->text(), QString("admin"));
+    }
+
+    // The database opened on a worker thread is handed to the start-up as if
+    // opened there, its failure included.
+    void earlyOpenIsCollectedByStartUp()
+    {
+        test::TestEnv env;
+        env.db.close();
+        const auto keyFile = [](const QByteArray& text) {
+            QFile key(databaseKeyFile());
+            QVERIFY(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            key.write(text);
+        };
+        // The key is the one of the early open's time, and its outcome stands.
+        keyFile("test-key\n");
+        openDatabaseEarly(env.db, *env.settings);
+        keyFile("another-key\n");
+        TFormmain w(env.ctx);
+        QVERIFY(w.startUp());
+        QVERIFY(env.db.isOpen());
+        QCOMPARE(env.scalar("select dm from userk where dm = 'admin'"), QString("admin"));
+        env.db.close();
+
+        openDatabaseEarly(env.db, *env.settings);
+        keyFile("test-key\n");
+        TFormmain z(env.ctx);
+        bool quit = false;
+        z.quitProgram = [&] { quit = true; };
+        QVERIFY(!z.startUp());
+        QVERIFY(quit && !env.db.isOpen());
+        QCOMPARE(env.prompter.last(), QString("message:data error"));
     }
 
     void loginSequences_data()
