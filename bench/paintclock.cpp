@@ -8,10 +8,6 @@
 
 namespace lkbench {
 
-namespace {
-std::vector<QMetaObject::Connection> g_modelWatch;
-}
-
 BenchApp::BenchApp(int& argc, char** argv) : QApplication(argc, argv) {}
 
 void BenchApp::arm(const Watch& w)
@@ -31,9 +27,9 @@ void BenchApp::arm(const Watch& w)
     }
     if (m_modelAtArm) {
         auto changed = [this] { m_modelChanged = true; };
-        g_modelWatch.push_back(connect(m_modelAtArm, &QAbstractItemModel::modelReset, this, changed));
-        g_modelWatch.push_back(connect(m_modelAtArm, &QAbstractItemModel::rowsInserted, this, changed));
-        g_modelWatch.push_back(connect(m_modelAtArm, &QAbstractItemModel::layoutChanged, this, changed));
+        m_modelWatch.push_back(connect(m_modelAtArm, &QAbstractItemModel::modelReset, this, changed));
+        m_modelWatch.push_back(connect(m_modelAtArm, &QAbstractItemModel::rowsInserted, this, changed));
+        m_modelWatch.push_back(connect(m_modelAtArm, &QAbstractItemModel::layoutChanged, this, changed));
     }
     m_armed = true;
     m_clock.start();
@@ -41,9 +37,9 @@ void BenchApp::arm(const Watch& w)
 
 void BenchApp::disarm()
 {
-    for (const auto& c : g_modelWatch)
+    for (const auto& c : m_modelWatch)
         disconnect(c);
-    g_modelWatch.clear();
+    m_modelWatch.clear();
     m_armed = false;
 }
 
