@@ -97,7 +97,7 @@ void settleRoom(Tdbhouse& db, const QString& fjbh, const QDate& today)
     g_sink = g_sink + charging::settle(db, fjbh, v, today).lineIids.size();
 }
 
-// Let rooms with ticked pending lines, and rooms free to let.
+// Let rooms with ticked pending lines.
 QStringList roomsToSettle(Tdbhouse& db)
 {
     return firstColumn(db,
@@ -106,6 +106,7 @@ QStringList roomsToSettle(Tdbhouse& db)
                        words::kLet);
 }
 
+// Rooms free to let, neither let nor reserved.
 QStringList vacantRooms(Tdbhouse& db)
 {
     return firstColumn(
