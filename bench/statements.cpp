@@ -292,7 +292,8 @@ void runWindowStatements(Tdbhouse& db, const std::vector<WindowScript>& windows,
                 "Each statement the windows ran, with every set of values a window bound to it (runs), through\n"
                 "lk::Query (rows kept as the grids get them) and bare (one statement kept prepared, every column\n"
                 "of every row read by the C API), on the same connection; per set of values, repeated to at least\n"
-                "2 ms a round, best of %d alternating rounds. plan: \"index\", or the tables read whole.\n\n"
+                "2 ms a round, best of %d (up to 50 for a small statement) alternating rounds after a warming\n"
+                "one. plan: \"index\", or the tables read whole.\n\n"
                 "| window | statement | runs | rows | program ms | bare ms | ratio | plan | target |\n"
                 "|---|---|---|---|---|---|---|---|---|\n",
                 rounds);
@@ -362,8 +363,10 @@ void runWindowStatements(Tdbhouse& db, const std::vector<WindowScript>& windows,
             rows += program(*r);
             const qint64 once = std::max<qint64>(t.nsecsElapsed(), 1000);
             const int reps = int(std::clamp<qint64>(2000000 / once + 1, 1, 2000));
+            // Small statements get more rounds: at least 100 ms a side.
+            const int roundsHere = int(std::clamp<qint64>(100000000 / (once * reps), rounds, 50));
             double a = 1e300, b = 1e300;
-            for (int round = 0; round <= rounds; ++round) {
+            for (int round = 0; round <= roundsHere; ++round) {
                 t.restart();
                 for (int i = 0; i < reps; ++i)
                     g_sink = g_sink + program(*r);

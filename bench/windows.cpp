@@ -651,6 +651,20 @@ int pragmaInt(Tdbhouse& db, const char* pragma)
 
 }  // namespace
 
+std::vector<WindowScript> recordWindows(Program& p, const Options& o)
+{
+    std::vector<WindowScript> out;
+    for (const Case& c : cases(p.db(), QDate::currentDate()))
+        if (o.only.match(c.name).hasMatch()) {
+            out.push_back({c.name, programRun(p, c, true, false, false).script});
+            for (Recorded& r : out.back().script)
+                if (r.readOnly)
+                    bindValues(p.db().handle(), r);
+            p.closeWindows();
+        }
+    return out;
+}
+
 std::vector<WindowScript> runWindows(Program& p, const Options& o)
 {
     std::vector<WindowScript> out;
