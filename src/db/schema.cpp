@@ -275,7 +275,8 @@ void upgradeTo3(Tdbhouse& db, const QString& initialOperatorPassword, bool fresh
 // Version 4: receipts and paid lines searched by tenant, area or building
 // read those rows through an index, with the date beside the key so that a
 // date range narrows the same search; without dates the time follows the
-// rows found, not the size of the table.
+// rows found, not the size of the table. Water and electricity lines are
+// found by kind and month (paid) or kind and date (meter lines).
 const char* const kFilterIndexes[] = {
     "create index if not exists ix_zf_fjsfhzb_fkxm on zf_fjsfhzb(fkxm, jzrq)",
     "create index if not exists ix_zf_fjsfhzb_ssqy on zf_fjsfhzb(ssqy, jzrq)",
@@ -283,6 +284,9 @@ const char* const kFilterIndexes[] = {
     "create index if not exists ix_zf_fjsfmxb_fkxm on zf_fjsfmxb(fkxm, sfrq)",
     "create index if not exists ix_zf_fjsfmxb_ssqy on zf_fjsfmxb(ssqy, sfrq)",
     "create index if not exists ix_zf_fjsfmxb_zmc on zf_fjsfmxb(zmc, sfrq)",
+    // paid water or electricity of a month; meter lines of a kind by date
+    "create index if not exists ix_zf_fjsfmxb_sflx on zf_fjsfmxb(sflx, nf, yf)",
+    "create index if not exists ix_zf_fjsfmxlsb_sflx_jzrq on zf_fjsfmxlsb(sflx, jzrq)",
 };
 
 void upgradeTo4(Tdbhouse& db)

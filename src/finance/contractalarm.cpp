@@ -25,7 +25,10 @@ std::shared_ptr<const ResultSet> run(Tdbhouse& db, int leadDays, const QDate& to
     Transaction t(db);
     Query up(db);
     up.add("update zf_fjb set cxhtdqrq= date(coalesce(nullif(trim(htdqrq),''), '1899-12-30'), :shift)");
+    // Rooms whose alarm date is already right are not written again: a
+    // second query with the same lead writes nothing.
     up.add("where fjzt= :fjzt ");
+    up.add("and cxhtdqrq is not date(coalesce(nullif(trim(htdqrq),''), '1899-12-30'), :shift)");
     up.bind("shift", QStringLiteral("%1 days").arg(-leadDays)).bind("fjzt", words::kLet).exec();
     Query q(db);
     q.add("select * from zf_fjb where cxhtdqrq<= :t0 and fjzt= :fjzt order by iid ");

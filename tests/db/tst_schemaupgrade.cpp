@@ -271,8 +271,9 @@ private slots:
         test::TestEnv env;
         const QString file = env.db.path();
         env.db.close();
-        const QStringList indexes{"ix_zf_fjsfhzb_fkxm", "ix_zf_fjsfhzb_ssqy", "ix_zf_fjsfhzb_zmc",
-                                  "ix_zf_fjsfmxb_fkxm", "ix_zf_fjsfmxb_ssqy", "ix_zf_fjsfmxb_zmc"};
+        const QStringList indexes{"ix_zf_fjsfhzb_fkxm", "ix_zf_fjsfhzb_ssqy",       "ix_zf_fjsfhzb_zmc",
+                                  "ix_zf_fjsfmxb_fkxm", "ix_zf_fjsfmxb_sflx",       "ix_zf_fjsfmxb_ssqy",
+                                  "ix_zf_fjsfmxb_zmc",  "ix_zf_fjsfmxlsb_sflx_jzrq"};
         {
             Raw r(file, 4096);
             for (const QString& ix : indexes)
@@ -317,6 +318,12 @@ private slots:
         QTest::newRow("due alarm") << "select * from zf_fjb where yjrq<= :yjrq and fjzt= :fjzt order by +fjbh ";
         QTest::newRow("due alarm, any state") << "select * from zf_fjb where yjrq<= :yjrq order by +fjbh ";
         QTest::newRow("lease ended") << "select * from zf_fjb where dqrq<= :dqrq order by +fjbh ";
+        QTest::newRow("paid water of a month")
+            << "select * from zf_fjsfmxb where (fjbh like :p or fjmc like :p) and nf = :nf and yf = :yf"
+               " and sflx = :sflx order by ssqy, zmc, dymc, fjbh, iid";
+        QTest::newRow("meter lines of a week")
+            << "select * from zf_fjsfmxlsb where fjbh like :p and jzrq >= :d1 and jzrq < :d2 and sflx = :sflx"
+               " order by ssqy, zmc, dymc, fjbh, iid";
         for (const char* tc : {"zf_fjsfhzb.zdlsh", "zf_cwb.zdlsh", "zf_fjb.htbhz", "zf_fjczbakb.htbhz",
                                "dd_ckwjb.htbhz", "x_khqkmxb.zddh", "x_hkb.zddh"}) {
             const QStringList p = QString(tc).split('.');

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
+#include <sqlite3.h>
 
 using namespace lk;
 using lk::test::child;
@@ -126,6 +127,12 @@ private slots:
         QCOMPARE(f.env.scalar("select cxhtdqrq from zf_fjb where fjbh='today'"), QString("2024-04-26"));
         const auto none = contractalarm::run(f.env.db, -1000, QDate(2020, 1, 1));
         QCOMPARE(rooms(none), QStringList({"noend"}));
+        // The same lead again writes no row; the dates stay as they are.
+        contractalarm::run(f.env.db, 5, f.env.clock.day);
+        const int written = sqlite3_total_changes(f.env.db.handle());
+        contractalarm::run(f.env.db, 5, f.env.clock.day);
+        QCOMPARE(sqlite3_total_changes(f.env.db.handle()), written);
+        QCOMPARE(f.env.scalar("select cxhtdqrq from zf_fjb where fjbh='in5'"), QString("2024-05-01"));
     }
 
     void navigationButtonOpensItWithoutARightsTest()
