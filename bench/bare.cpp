@@ -324,6 +324,13 @@ qint64 Kept::step(qint64 limit, BareRows* rows)
     return n;
 }
 
+void Kept::reset()
+{
+    if (m_st)
+        sqlite3_reset(m_st);
+    m_running = false;
+}
+
 int Kept::width() const
 {
     return m_st ? sqlite3_column_count(m_st) : 0;

@@ -121,6 +121,7 @@ public:
     // or by the C API alone. Returns the rows stepped; resets the statement
     // when it is done.
     qint64 step(qint64 limit, BareRows* rows);
+    void reset();  // a run stopped before its end
     int width() const;
     QStringList columnNames() const;
     const Recorded& recorded() const { return *m_rec; }

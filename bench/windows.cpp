@@ -494,6 +494,27 @@ public:
         }
     }
     int statements() const { return int(m_kept.size()); }
+
+    // Whether the bare grid's first rows are the program's, in its order.
+    bool sameFirstRows(const ResultSet& shown, int count)
+    {
+        Kept& k = m_kept[size_t(m_grid)];
+        BareRows rows;
+        k.prepare(m_h);
+        k.step(count, &rows);
+        rows.setWidth(k.width());
+        k.reset();
+        const QStringList names = k.columnNames();
+        if (rows.size() != std::min(count, shown.size()))
+            return false;
+        for (int c = 0; c < names.size(); ++c) {
+            const int at = shown.column(names[c]);
+            for (int r = 0; at >= 0 && r < rows.size(); ++r)
+                if (rows.value(r, c).toString() != shown.rows.value(r, at).toString())
+                    return false;
+        }
+        return true;
+    }
     int skipped() const { return m_skipped; }
     Script takeScript()
     {
@@ -700,8 +721,13 @@ std::vector<WindowScript> runWindows(Program& p, const Options& o)
             boardSize = static_cast<QListView*>(first.view)->viewport()->size();
         else
             shape = shapeOf(first.view);
+        auto* grid = qobject_cast<DataGrid*>(first.view);
+        const auto programRows = grid ? grid->result() : nullptr;
         p.closeWindows();
         bare.load(first.script, c.board ? nullptr : &shape, c.board);
+        // The statements are the program's; a program that orders its rows
+        // itself shows them in an order the bare grid does not.
+        const bool sameOrder = !programRows || bare.sameFirstRows(*programRows, 50);
         const bool opening = !c.button;
 
         auto bareRun = [&](bool cold) {
@@ -759,6 +785,8 @@ std::vector<WindowScript> runWindows(Program& p, const Options& o)
         }
         if (!missed.isEmpty())
             miss(c.name + QStringLiteral(": ") + missed.join(QStringLiteral(", ")));
+        if (!sameOrder)
+            target << QStringLiteral("bare rows in SQLite's order, not the program's");
         std::printf("| %s | %d | %d%s | %s | %s | %s | %s | %.2f | %s | %s (%s) | %s%s |\n", qPrintable(c.name), shown,
                     bare.statements(), bare.skipped() ? qPrintable(QStringLiteral("+%1 w").arg(bare.skipped())) : "",
                     qPrintable(ms(progCold.rows)), qPrintable(ms(bareCold.rows)), qPrintable(ms(warm)),
