@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <numeric>
 #include <sqlite3.h>
 
 namespace lk {
@@ -352,6 +354,90 @@ Query& Query::bindBlob(const QString& name, const QByteArray& data)
 Query& Query::bindNull(const QString& name)
 {
     m_params.insert(paramKey(name), QVariant());
+    return *this;
+}
+
+namespace {
+
+int sortRank(ResultRows::Kind k)
+{
+    switch (k) {
+    case ResultRows::Kind::Null:
+        return 0;
+    case ResultRows::Kind::Int:
+    case ResultRows::Kind::Float:
+        return 1;
+    case ResultRows::Kind::Text:
+        return 2;
+    case ResultRows::Kind::Blob:
+        break;
+    }
+    return 3;
+}
+
+int compareBytes(QByteArrayView a, QByteArrayView b, bool nocase)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    if (nocase) {
+        for (qsizetype i = 0; i < n; ++i) {
+            uchar x = uchar(a[i]), y = uchar(b[i]);
+            x = x >= 'A' && x <= 'Z' ? uchar(x + 32) : x;
+            y = y >= 'A' && y <= 'Z' ? uchar(y + 32) : y;
+            if (x != y)
+                return x < y ? -1 : 1;
+        }
+    } else if (n > 0) {
+        if (const int c = memcmp(a.data(), b.data(), size_t(n)))
+            return c;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+int compareCells(const ResultRows& rows, int a, int b, int c, bool nocase)
+{
+    const ResultRows::Kind ka = rows.kind(a, c), kb = rows.kind(b, c);
+    const int ra = sortRank(ka), rb = sortRank(kb);
+    if (ra != rb)
+        return ra < rb ? -1 : 1;
+    if (ra == 0)
+        return 0;
+    if (ra == 1) {
+        if (ka == ResultRows::Kind::Int && kb == ResultRows::Kind::Int) {
+            const qint64 x = rows.integer(a, c), y = rows.integer(b, c);
+            return x == y ? 0 : (x < y ? -1 : 1);
+        }
+        const double x = rows.number(a, c), y = rows.number(b, c);
+        return x == y ? 0 : (x < y ? -1 : 1);
+    }
+    return compareBytes(rows.bytes(a, c), rows.bytes(b, c), nocase && ra == 2);
+}
+
+}  // namespace
+
+Query& Query::sortRows(const QVector<SortKey>& keys)
+{
+    if (!m_rs)
+        return *this;
+    QVector<QPair<int, bool>> cols;
+    for (const SortKey& k : keys) {
+        const int c = m_rs->column(k.field);
+        if (c < 0)
+            throw DbError(QStringLiteral("字段“%1”不存在").arg(k.field));
+        cols.push_back({c, k.nocase});
+    }
+    if (m_rs->size() < 2)
+        return *this;
+    const ResultRows& rows = m_rs->rows;
+    QVector<int> order(rows.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        for (const auto& [c, nocase] : cols)
+            if (const int r = compareCells(rows, a, b, c, nocase))
+                return r < 0;
+        return false;
+    });
+    m_rs->rows = rows.reordered(order);
+    m_pos = 0;
     return *this;
 }
 

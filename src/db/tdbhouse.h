@@ -178,6 +178,14 @@ private:
 
 class Tdbhouse;
 
+// One key of an order the program sorts itself, the way SQLite's "order by"
+// sorts: nulls first, then numbers by value, then texts byte by byte (with
+// ASCII letters folded for a NOCASE column), a shorter text first on a tie.
+struct SortKey {
+    QString field;
+    bool nocase = false;
+};
+
 // A statement: SQL added line by line, parameters bound by name with typed
 // values, then open() (SELECT, rows kept in memory) or exec().
 class Query {
@@ -200,6 +208,10 @@ public:
     Query& bindNull(const QString& name);
 
     Query& open();  // runs a SELECT and keeps its rows
+    // Puts the kept rows in the order of the keys (rows equal in every key
+    // keep their order). A large result sorts faster here than in SQLite's
+    // sorter, which copies every whole row.
+    Query& sortRows(const QVector<SortKey>& keys);
     int exec();     // runs INSERT/UPDATE/DELETE; returns the rows changed
     void close();
     qint64 lastInsertId() const { return m_lastInsertId; }

@@ -7,9 +7,11 @@ namespace lk::finance {
 
 namespace {
 
-ListResult finish(Query& q, const QString& sumField = QStringLiteral("ssje"))
+ListResult finish(Query& q, const QVector<SortKey>& order = {}, const QString& sumField = QStringLiteral("ssje"))
 {
     q.open();
+    if (!order.isEmpty())
+        q.sortRows(order);
     ListResult r;
     r.rows = q.result();
     r.totalCents = columnCents(*r.rows, sumField);
@@ -118,18 +120,19 @@ ListResult chargeSummary(Tdbhouse& db, const ChargeSummaryFilter& f)
     addDateRange(q, QStringLiteral("jzrq"), f.from, f.to);
     addEquals(q, QStringLiteral("ssqy"), f.area);
     addBuilding(q, f.building);
+    // Sorted here rather than by "order by": a year of receipts sorts much
+    // faster without SQLite's sorter copying every whole row. The room
+    // number column compares without regard to case, as in the table.
+    const SortKey room{QStringLiteral("fjbh"), true}, id{QStringLiteral("iid")};
     switch (f.order) {
     case SummaryOrder::Location:
-        q.add("order by ssqy,zmc,fjbh,iid");
-        break;
+        return finish(q, {{QStringLiteral("ssqy")}, {QStringLiteral("zmc")}, room, id});
     case SummaryOrder::FeeMonth:
-        q.add("order by nf,yf,fjbh,iid");
-        break;
+        return finish(q, {{QStringLiteral("nf")}, {QStringLiteral("yf")}, room, id});
     case SummaryOrder::Tenant:
-        q.add("order by fkxm,fjbh,iid");
         break;
     }
-    return finish(q);
+    return finish(q, {{QStringLiteral("fkxm")}, room, id});
 }
 
 std::shared_ptr<const ResultSet> receiptLines(Tdbhouse& db, const QString& zdlsh, const QString& fjbh)
@@ -151,8 +154,11 @@ ListResult chargeDetail(Tdbhouse& db, const ChargeDetailFilter& f)
     addEquals(q, QStringLiteral("fymc"), f.item);
     addEquals(q, QStringLiteral("ssqy"), f.area);
     addBuilding(q, f.building);
-    q.add(f.order == DetailOrder::Location ? "order by ssqy,zmc,dymc,fjbh,iid" : "order by fkxm,fjbh,iid");
-    return finish(q);
+    // Sorted here, as the receipts are.
+    const SortKey room{QStringLiteral("fjbh"), true}, id{QStringLiteral("iid")};
+    if (f.order == DetailOrder::Location)
+        return finish(q, {{QStringLiteral("ssqy")}, {QStringLiteral("zmc")}, {QStringLiteral("dymc")}, room, id});
+    return finish(q, {{QStringLiteral("fkxm")}, room, id});
 }
 
 ListResult utilityArrears(Tdbhouse& db, const UtilityArrearsFilter& f)

@@ -1,0 +1,98 @@
+#include "db/tdbhouse.h"
+#include "support/fakes.h"
+#include <QRandomGenerator>
+#include <QtTest>
+
+using namespace lk;
+
+// Rows sorted by the program come out exactly as SQLite's "order by" gives
+// them, whatever the mix of nulls, numbers, texts, case and prefixes.
+class TstSortRows : public QObject {
+    Q_OBJECT
+
+    static QStringList ids(const Query& q)
+    {
+        QStringList out;
+        for (int r = 0; r < q.recordCount(); ++r)
+            out << q.at(r).asString("iid");
+        return out;
+    }
+
+private slots:
+    void sameOrderAsTheDatabase_data()
+    {
+        QTest::addColumn<QString>("orderBy");
+        QTest::addColumn<QVector<SortKey>>("keys");
+        QTest::newRow("texts, then id") << "a, iid" << QVector<SortKey>{{"a"}, {"iid"}};
+        QTest::newRow("nocase column") << "b, iid" << QVector<SortKey>{{"b", true}, {"iid"}};
+        QTest::newRow("mixed types") << "n, iid" << QVector<SortKey>{{"n"}, {"iid"}};
+        QTest::newRow("several keys") << "a, n, b, iid" << QVector<SortKey>{{"a"}, {"n"}, {"b", true}, {"iid"}};
+        QTest::newRow("ties keep entry order") << "a, iid" << QVector<SortKey>{{"a"}};
+    }
+    void sameOrderAsTheDatabase()
+    {
+        QFETCH(QString, orderBy);
+        QFETCH(QVector<SortKey>, keys);
+        test::TestEnv env;
+        env.db.execRaw("create table t (iid integer primary key, a text, b text collate nocase, n)");
+        const QStringList texts{"", "A", "a", "ab", "aB", "Ab", "B", "b", "b ", "101", "9", "A-101", "a-101",
+                                "区", "区A", "幢", "Z", "_", "[", "é", "E"};
+        QRandomGenerator rng(4711);
+        Query ins(env.db, "insert into t (a, b, n) values (:a, :b, :n)");
+        for (int i = 0; i < 400; ++i) {
+            const auto pick = [&](int nulls) -> QVariant {
+                const int r = int(rng.bounded(texts.size() + nulls));
+                return r < texts.size() ? QVariant(texts[r]) : QVariant();
+            };
+            QVariant n;
+            switch (rng.bounded(5)) {
+            case 0:
+                n = qint64(rng.bounded(7)) - 3;
+                break;
+            case 1:
+                n = double(rng.bounded(14)) / 2 - 3;  // 1.0 equals 1
+                break;
+            case 2:
+                n = texts[int(rng.bounded(texts.size()))];
+                break;
+            case 3:
+                n = QByteArray("\\x01b");
+                break;
+            default:
+                break;  // null
+            }
+            const QVariant a = pick(2), b = pick(2);
+            a.isNull() ? ins.bindNull("a") : ins.bind("a", a.toString());
+            b.isNull() ? ins.bindNull("b") : ins.bind("b", b.toString());
+            if (n.isNull())
+                ins.bindNull("n");
+            else if (n.typeId() == QMetaType::LongLong)
+                ins.bindInt("n", n.toLongLong());
+            else if (n.typeId() == QMetaType::Double)
+                ins.bindFloat("n", n.toDouble());
+            else if (n.typeId() == QMetaType::QByteArray)
+                ins.bindBlob("n", n.toByteArray());
+            else
+                ins.bind("n", n.toString());
+            ins.exec();
+        }
+        Query want(env.db, "select * from t order by " + orderBy);
+        want.open();
+        Query got(env.db, "select * from t");
+        got.open().sortRows(keys);
+        QCOMPARE(got.recordCount(), 400);
+        QCOMPARE(ids(got), ids(want));
+        QCOMPARE(got.at(0).asString("a"), want.at(0).asString("a"));
+    }
+
+    void unknownFieldIsAnError()
+    {
+        test::TestEnv env;
+        Query q(env.db, "select iid, dm from userk");
+        q.open();
+        QVERIFY_THROWS_EXCEPTION(DbError, q.sortRows({{"nosuch"}}));
+    }
+};
+
+QTEST_MAIN(TstSortRows)
+#include "tst_sortrows.moc"
