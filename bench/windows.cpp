@@ -786,7 +786,7 @@ std::vector<WindowScript> runWindows(Program& p, const Options& o)
         if (!missed.isEmpty())
             miss(c.name + QStringLiteral(": ") + missed.join(QStringLiteral(", ")));
         if (!sameOrder)
-            target << QStringLiteral("bare rows in SQLite's order, not the program's");
+            target << QStringLiteral("bare unsorted");
         std::printf("| %s | %d | %d%s | %s | %s | %s | %s | %.2f | %s | %s (%s) | %s%s |\n", qPrintable(c.name), shown,
                     bare.statements(), bare.skipped() ? qPrintable(QStringLiteral("+%1 w").arg(bare.skipped())) : "",
                     qPrintable(ms(progCold.rows)), qPrintable(ms(bareCold.rows)), qPrintable(ms(warm)),
