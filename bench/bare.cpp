@@ -277,7 +277,7 @@ void Kept::finalize()
     m_running = false;
 }
 
-qint64 Kept::step(qint64 limit, std::vector<QVariant>* rows)
+qint64 Kept::step(qint64 limit, BareRows* rows)
 {
     if (!m_running) {
         bindAll(m_st, *m_rec);
@@ -299,38 +299,35 @@ qint64 Kept::step(qint64 limit, std::vector<QVariant>* rows)
             touch(m_st, cols);
             continue;
         }
+        rows->setWidth(cols);
         for (int c = 0; c < cols; ++c) {
             switch (sqlite3_column_type(m_st, c)) {
             case SQLITE_INTEGER:
-                rows->emplace_back(qlonglong(sqlite3_column_int64(m_st, c)));
+                rows->appendInt(sqlite3_column_int64(m_st, c));
                 break;
             case SQLITE_FLOAT:
-                rows->emplace_back(sqlite3_column_double(m_st, c));
+                rows->appendFloat(sqlite3_column_double(m_st, c));
                 break;
             case SQLITE_TEXT:
-                rows->emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_st, c)),
-                                                     sqlite3_column_bytes(m_st, c)));
+                rows->appendBytes(Value::Text, reinterpret_cast<const char*>(sqlite3_column_text(m_st, c)),
+                                  sqlite3_column_bytes(m_st, c));
                 break;
-            case SQLITE_BLOB: {
-                const void* b = sqlite3_column_blob(m_st, c);
-                rows->emplace_back(QByteArray(static_cast<const char*>(b), sqlite3_column_bytes(m_st, c)));
+            case SQLITE_BLOB:
+                rows->appendBytes(Value::Blob, static_cast<const char*>(sqlite3_column_blob(m_st, c)),
+                                  sqlite3_column_bytes(m_st, c));
                 break;
-            }
             default:
-                rows->emplace_back();
+                rows->appendNull();
             }
         }
     }
     return n;
 }
 
-void Kept::finish()
+void Kept::reset()
 {
-    if (!m_running)
-        return;
-    while (sqlite3_step(m_st) == SQLITE_ROW) {
-    }
-    sqlite3_reset(m_st);
+    if (m_st)
+        sqlite3_reset(m_st);
     m_running = false;
 }
 
@@ -347,18 +344,34 @@ QStringList Kept::columnNames() const
     return out;
 }
 
-// ---- model ----------------------------------------------------------------------
+// ---- rows and model ----------------------------------------------------------
+
+QVariant BareRows::value(int row, int c) const
+{
+    const Cell& v = m_cells[size_t(row) * size_t(m_width) + size_t(c)];
+    switch (v.kind) {
+    case Value::Int:
+        return qlonglong(v.i);
+    case Value::Float:
+        return v.f;
+    case Value::Text:
+        return QString::fromUtf8(m_bytes.constData() + v.offset, qsizetype(v.size));
+    case Value::Blob:
+        return m_bytes.mid(qsizetype(v.offset), qsizetype(v.size));
+    default:
+        return {};
+    }
+}
 
 BareTableModel::BareTableModel(QStringList titles, std::vector<int> columnOf, QObject* parent)
     : QAbstractTableModel(parent), m_titles(std::move(titles)), m_columnOf(std::move(columnOf))
 {
 }
 
-void BareTableModel::setRows(std::vector<QVariant> cells, int width)
+void BareTableModel::setRows(BareRows rows)
 {
     beginResetModel();
-    m_cells = std::move(cells);
-    m_width = width;
+    m_rows = std::move(rows);
     endResetModel();
 }
 
@@ -371,7 +384,7 @@ QVariant BareTableModel::data(const QModelIndex& index, int role) const
         return index.row() + 1;
     if (c < 0)
         return {};
-    return m_cells[size_t(index.row()) * size_t(m_width) + size_t(c)];
+    return m_rows.value(index.row(), c);
 }
 
 QVariant BareTableModel::headerData(int section, Qt::Orientation o, int role) const

@@ -61,10 +61,46 @@ Script record(sqlite3* h, const std::function<void()>& f);
 sqlite3* openBare(const QString& file, const QByteArray& key, int cacheSizePragma);
 void closeBare(sqlite3*& h);
 
-// The values of a recorded statement, read back from its expanded text:
+// The values of a recorded statement, read back from its expanded text (a
+// real number as SQLite writes it, to 15 significant digits):
 // the statement is prepared on h, each parameter bound with a marker, and
 // the two expansions compared; exits with a message when they do not match.
 void bindValues(sqlite3* h, Recorded& r);
+
+// Rows as SQLite gives them: numbers as numbers, texts and blobs as their
+// bytes in one buffer.
+class BareRows {
+public:
+    void clear()
+    {
+        m_cells.clear();
+        m_bytes.clear();
+    }
+    void setWidth(int w) { m_width = w; }
+    int width() const { return m_width; }
+    int size() const { return m_width ? int(m_cells.size() / size_t(m_width)) : 0; }
+    void appendInt(qint64 v) { m_cells.push_back({v, 0, 0, 0, Value::Int}); }
+    void appendFloat(double v) { m_cells.push_back({0, v, 0, 0, Value::Float}); }
+    void appendNull() { m_cells.push_back({0, 0, 0, 0, Value::Null}); }
+    void appendBytes(Value::Kind k, const char* data, int size)
+    {
+        m_cells.push_back({0, 0, quint32(m_bytes.size()), quint32(size), k});
+        m_bytes.append(data, size);
+    }
+    // The stored value; a text is decoded for the cell that asks.
+    QVariant value(int row, int c) const;
+
+private:
+    struct Cell {
+        qint64 i;
+        double f;
+        quint32 offset, size;
+        Value::Kind kind;
+    };
+    std::vector<Cell> m_cells;
+    QByteArray m_bytes;
+    int m_width = 0;
+};
 
 // A recorded statement prepared once and kept; each run binds the recorded
 // values, steps and resets.
@@ -78,12 +114,14 @@ public:
 
     void prepare(sqlite3* h);  // no-op when prepared
     void finalize();
+    // The next run binds the values of another run of the same statement.
+    void use(const Recorded* r) { m_rec = r; }
     // Binds (on the first step of a run) and steps up to `limit` rows (< 0:
-    // to the end), reading every column of every row: as Qt values into rows
-    // (row after row, width() values each), or, without rows, by the C API
-    // alone. Returns the rows stepped; resets the statement when it is done.
-    qint64 step(qint64 limit, std::vector<QVariant>* rows);
-    void finish();  // steps to the end, reading nothing, and resets
+    // to the end), reading every column of every row: into rows when given,
+    // or by the C API alone. Returns the rows stepped; resets the statement
+    // when it is done.
+    qint64 step(qint64 limit, BareRows* rows);
+    void reset();  // a run stopped before its end
     int width() const;
     QStringList columnNames() const;
     const Recorded& recorded() const { return *m_rec; }
@@ -101,8 +139,8 @@ class BareTableModel : public QAbstractTableModel {
 public:
     static constexpr int kRowNumber = -1;
     BareTableModel(QStringList titles, std::vector<int> columnOf, QObject* parent = nullptr);
-    void setRows(std::vector<QVariant> cells, int width);
-    int rowCount(const QModelIndex& = {}) const override { return m_width ? int(m_cells.size() / size_t(m_width)) : 0; }
+    void setRows(BareRows rows);
+    int rowCount(const QModelIndex& = {}) const override { return m_rows.size(); }
     int columnCount(const QModelIndex& = {}) const override { return int(m_titles.size()); }
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
@@ -110,8 +148,7 @@ public:
 private:
     QStringList m_titles;
     std::vector<int> m_columnOf;
-    std::vector<QVariant> m_cells;
-    int m_width = 0;
+    BareRows m_rows;
 };
 
 }  // namespace lkbench

@@ -18,7 +18,6 @@ struct Options {
 };
 
 double median(std::vector<double> v);
-double best(const std::vector<double>& v);
 
 // Empties the system's file cache (root only); false when not permitted.
 bool dropFileCache();

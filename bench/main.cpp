@@ -172,6 +172,8 @@ int main(int argc, char** argv)
         std::vector<WindowScript> scripts;
         if (o.has("windows"))
             scripts = runWindows(program, o);
+        else if (o.has("statements"))
+            scripts = recordWindows(program, o);
         if (o.has("statements")) {
             runOperations(db, o);
             runWindowStatements(db, scripts, o);

@@ -4,12 +4,9 @@
 #include <QLabel>
 #include <QThread>
 #include <QTimer>
+#include <cstdio>
 
 namespace lkbench {
-
-namespace {
-std::vector<QMetaObject::Connection> g_modelWatch;
-}
 
 BenchApp::BenchApp(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -30,9 +27,9 @@ void BenchApp::arm(const Watch& w)
     }
     if (m_modelAtArm) {
         auto changed = [this] { m_modelChanged = true; };
-        g_modelWatch.push_back(connect(m_modelAtArm, &QAbstractItemModel::modelReset, this, changed));
-        g_modelWatch.push_back(connect(m_modelAtArm, &QAbstractItemModel::rowsInserted, this, changed));
-        g_modelWatch.push_back(connect(m_modelAtArm, &QAbstractItemModel::layoutChanged, this, changed));
+        m_modelWatch.push_back(connect(m_modelAtArm, &QAbstractItemModel::modelReset, this, changed));
+        m_modelWatch.push_back(connect(m_modelAtArm, &QAbstractItemModel::rowsInserted, this, changed));
+        m_modelWatch.push_back(connect(m_modelAtArm, &QAbstractItemModel::layoutChanged, this, changed));
     }
     m_armed = true;
     m_clock.start();
@@ -40,9 +37,9 @@ void BenchApp::arm(const Watch& w)
 
 void BenchApp::disarm()
 {
-    for (const auto& c : g_modelWatch)
+    for (const auto& c : m_modelWatch)
         disconnect(c);
-    g_modelWatch.clear();
+    m_modelWatch.clear();
     m_armed = false;
 }
 
@@ -63,7 +60,14 @@ bool BenchApp::notify(QObject* receiver, QEvent* e)
     const bool frame = t == QEvent::UpdateRequest || t == QEvent::Expose;
     if (frame)
         ++m_frames;
+    // LKBENCH_TRACE: where a figure's time goes, every event over 1 ms.
+    static const bool trace = qEnvironmentVariableIsSet("LKBENCH_TRACE");
+    const qint64 before = trace ? m_clock.nsecsElapsed() : 0;
     const bool result = QApplication::notify(receiver, e);
+    if (trace && m_clock.nsecsElapsed() - before > 1000000)
+        std::fprintf(stderr, "  %8.2f ms  event %-3d %s %s: %.2f ms\n", m_clock.nsecsElapsed() / 1e6, int(t),
+                     receiver->metaObject()->className(), qPrintable(receiver->objectName()),
+                     (m_clock.nsecsElapsed() - before) / 1e6);
     if (t == QEvent::Paint && m_armed) {
         if (m_rowsNs < 0 && !m_rowsPending) {
             int rows = 0;

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <functional>
+#include <vector>
 
 class QAbstractItemView;
 class QAbstractItemModel;
@@ -58,6 +59,7 @@ private:
     QPointer<QAbstractItemView> m_viewAtArm;
     QPointer<QAbstractItemModel> m_modelAtArm;
     bool m_modelChanged = false;
+    std::vector<QMetaObject::Connection> m_modelWatch;
     int m_frames = 0;
     bool m_rowsPending = false, m_labelPending = false;
     qint64 m_rowsNs = -1, m_labelNs = -1;

@@ -1,8 +1,14 @@
 #include "startup.h"
-#include <QProcess>
-#include <QProcessEnvironment>
+#include <QByteArrayList>
+#include <QFile>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace lkbench {
 
@@ -20,28 +26,53 @@ qint64 monotonicNs()
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// Starts the program with the probe loaded and waits for its report.
+// Starts the program with the probe loaded and waits for its report. The
+// child is spawned without copying this process's (large) memory map, so
+// the time is the child's own from its exec.
 Probe probe(const QString& program, const QStringList& args)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LKBENCH_PROBE"), QStringLiteral("1"));
-    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(LKBENCH_PROBE_LIB));
-    p.setProcessEnvironment(env);
+    int out[2];
+    if (pipe(out) != 0)
+        return {};
+    QByteArrayList argv8{QFile::encodeName(program)};
+    for (const QString& a : args)
+        argv8 << a.toLocal8Bit();
+    std::vector<char*> argv;
+    for (QByteArray& a : argv8)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    QByteArrayList env8;
+    for (char** e = environ; *e; ++e)
+        if (!QByteArray(*e).startsWith("LD_PRELOAD="))
+            env8 << QByteArray(*e);
+    env8 << "LKBENCH_PROBE=1" << QByteArray("LD_PRELOAD=" LKBENCH_PROBE_LIB);
+    std::vector<char*> envp;
+    for (QByteArray& e : env8)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
     const qint64 start = monotonicNs();
-    p.start(program, args);
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        p.waitForFinished();
-    }
-    const QByteArray out = p.readAllStandardOutput();
-    const qsizetype at = out.indexOf("shown ");
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    QByteArray said;
+    char buf[256];
+    for (ssize_t n; rc == 0 && (n = read(out[0], buf, sizeof buf)) > 0;)
+        said.append(buf, n);
+    close(out[0]);
+    if (rc == 0)
+        waitpid(pid, nullptr, 0);
+    const qsizetype at = said.indexOf("shown ");
     if (at < 0) {
-        std::fprintf(stderr, "%s did not show its dialog: %s\n", qPrintable(program),
-                     p.readAllStandardError().constData());
+        std::fprintf(stderr, "%s did not show its dialog\n", qPrintable(program));
         return {};
     }
-    const QList<QByteArray> words = out.mid(at + 6).trimmed().split(' ');
+    const QList<QByteArray> words = said.mid(at + 6).trimmed().split(' ');
     return {double(words.value(0).toLongLong() - start) / 1e6, words.value(1).toDouble() / 1024.0};
 }
 
@@ -53,6 +84,9 @@ void runStartup(const QString& home, const Options& o)
         return;
     const int runs = std::max(3, std::min(o.runs, 9));
     std::vector<double> prog, bare, progMem, bareMem;
+    // one start of each first: the libraries come from the file cache after it
+    probe(QStringLiteral(LKBENCH_PROGRAM), {QStringLiteral("--home"), home});
+    probe(QStringLiteral(LKBENCH_BARE_DIALOG), {});
     for (int i = 0; i < runs; ++i) {
         const Probe a = probe(QStringLiteral(LKBENCH_PROGRAM), {QStringLiteral("--home"), home});
         const Probe b = probe(QStringLiteral(LKBENCH_BARE_DIALOG), {});
@@ -64,8 +98,9 @@ void runStartup(const QString& home, const Options& o)
     const double t = median(prog), tb = median(bare), m = median(progMem), mb = median(bareMem);
     std::printf("\n## Start-up: a fresh process until its login dialog has painted\n\n"
                 "The program (lodgekeel --home on this office) against lkbench_baredialog, a Qt Widgets program that\n"
-                "shows a login dialog and nothing else; median of %d runs each, alternating. The program's designed\n"
-                "wait before its login dialog (one second) is set to nothing by the probe, so it is not counted.\n"
+                "shows a login dialog and nothing else; median of %d runs each, alternating, after one start of each.\n"
+                "The program's designed wait before its login dialog (one second) is set to nothing by the probe,\n"
+                "so it is not counted.\n"
                 "Peak memory: VmHWM when the dialog is shown.\n\n"
                 "| figure | program | bare dialog | ratio | target |\n|---|---|---|---|---|\n",
                 runs);

@@ -9,8 +9,11 @@
 #include "leasing/rentout.h"
 #include "leasing/roomboard.h"
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <cstdio>
 #include <functional>
+#include <utility>
+#include <map>
 #include <set>
 #include <sqlite3.h>
 
@@ -94,7 +97,7 @@ void settleRoom(Tdbhouse& db, const QString& fjbh, const QDate& today)
     g_sink = g_sink + charging::settle(db, fjbh, v, today).lineIids.size();
 }
 
-// Let rooms with ticked pending lines, and rooms free to let.
+// Let rooms with ticked pending lines.
 QStringList roomsToSettle(Tdbhouse& db)
 {
     return firstColumn(db,
@@ -103,6 +106,7 @@ QStringList roomsToSettle(Tdbhouse& db)
                        words::kLet);
 }
 
+// Rooms free to let, neither let nor reserved.
 QStringList vacantRooms(Tdbhouse& db)
 {
     return firstColumn(
@@ -127,6 +131,14 @@ void compareOperation(Tdbhouse& db, const Options& o, const QString& name, int n
 {
     if (!o.only.match(name).hasMatch() || n <= 0)
         return;
+    static bool headed = false;
+    if (!std::exchange(headed, true))
+        std::printf("\n## Operations: the program's rules against the statements they ran, bare\n\n"
+                    "Per operation, best of %d alternating rounds after one warming round; bare: the recorded\n"
+                    "statements kept prepared on the same connection, every column of every row read by the C API.\n"
+                    "Writes are rolled back after each.\n\n"
+                    "| operation | program ms | bare ms | ratio | target |\n|---|---|---|---|---|\n",
+                    std::max(3, o.runs));
     sqlite3* h = db.handle();
     auto begin = [&] {
         if (writes)
@@ -230,12 +242,6 @@ QStringList parameterNames(sqlite3* h, const QByteArray& sql)
 
 void runOperations(Tdbhouse& db, const Options& o)
 {
-    std::printf("\n## Operations: the program's rules against the statements they ran, bare\n\n"
-                "Per operation, best of %d alternating rounds after one warming round; bare: the recorded statements\n"
-                "kept prepared on the same connection, every column of every row read by the C API.\n"
-                "Writes are rolled back after each.\n\n"
-                "| operation | program ms | bare ms | ratio | target |\n|---|---|---|---|---|\n",
-                std::max(3, o.runs));
     const QDate today = QDate::currentDate();
     const QDateTime now = QDateTime::currentDateTime();
     const QStringList let = firstColumn(db, QStringLiteral("select fjbh from zf_fjb where fjzt = :w order by iid"),
@@ -283,82 +289,114 @@ void runWindowStatements(Tdbhouse& db, const std::vector<WindowScript>& windows,
 {
     const int rounds = std::max(5, o.runs);
     std::printf("\n## Statements the windows ran: the program's query layer against bare\n\n"
-                "Each distinct statement with the values the window bound, through lk::Query (rows kept as the\n"
-                "grids get them) and bare (kept prepared, every column of every row read by the C API), on the same connection;\n"
-                "repeated to at least 2 ms a round, best of %d alternating rounds. plan: \"index\", or the tables\n"
-                "read whole.\n\n"
-                "| window | statement | rows | program ms | bare ms | ratio | plan | target |\n"
-                "|---|---|---|---|---|---|---|---|\n",
+                "Each statement the windows ran, with every set of values a window bound to it (runs), through\n"
+                "lk::Query (rows kept as the grids get them) and bare (one statement kept prepared, every column\n"
+                "of every row read by the C API), on the same connection; per set of values, repeated to at least\n"
+                "2 ms a round, best of %d (up to 50 for a small statement) alternating rounds after a warming\n"
+                "one. plan: \"index\", or the tables read whole.\n\n"
+                "| window | statement | runs | rows | program ms | bare ms | ratio | plan | target |\n"
+                "|---|---|---|---|---|---|---|---|---|\n",
                 rounds);
     sqlite3* h = db.handle();
+    // Each statement once, with the distinct values it was run with.
+    struct Group {
+        QString window;  // the first that ran it
+        std::vector<const Recorded*> runs;
+        int windows = 1;
+        const WindowScript* lastWindow = nullptr;
+    };
+    std::vector<QByteArray> order;
+    std::map<QByteArray, Group> groups;
     std::set<QByteArray> seen;
-    for (const WindowScript& w : windows) {
+    static const QRegularExpression control(QStringLiteral("^(SAVEPOINT|RELEASE|BEGIN|COMMIT|ROLLBACK)\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    for (const WindowScript& w : windows)
         for (const Recorded& r : w.script) {
-            if (!r.readOnly || !seen.insert(r.expanded).second)
+            if (!r.readOnly || control.match(QString::fromUtf8(r.sql)).hasMatch() || !seen.insert(r.expanded).second)
                 continue;
-            const QString sql = QString::fromUtf8(r.sql);
-            const QStringList names = parameterNames(h, r.sql);
-            auto program = [&] {
-                Query q(db, sql);
-                for (int i = 0; i < names.size(); ++i) {
-                    const Value& v = r.values[size_t(i)];
-                    switch (v.kind) {
-                    case Value::Null:
-                        q.bindNull(names[i]);
-                        break;
-                    case Value::Int:
-                        q.bindInt(names[i], v.i);
-                        break;
-                    case Value::Float:
-                        q.bindFloat(names[i], v.f);
-                        break;
-                    case Value::Text:
-                        q.bind(names[i], QString::fromUtf8(v.bytes));
-                        break;
-                    case Value::Blob:
-                        q.bindBlob(names[i], v.bytes);
-                        break;
-                    }
-                }
-                q.open();
-                return q.recordCount();
-            };
-            Kept k(&r);
-            k.prepare(h);
-            auto bare = [&] { return k.step(-1, nullptr); };
-            QElapsedTimer t;
-            t.start();
-            const int rows = program();
-            const qint64 once = std::max<qint64>(t.nsecsElapsed(), 1000);
-            const int reps = int(std::clamp<qint64>(2000000 / once + 1, 1, 2000));
-            double mine = 1e300, bareMs = 1e300;
-            for (int round = 0; round <= rounds; ++round) {
-                t.restart();
-                for (int i = 0; i < reps; ++i)
-                    g_sink = g_sink + program();
-                const double a = double(t.nsecsElapsed()) / 1e6 / reps;
-                t.restart();
-                for (int i = 0; i < reps; ++i)
-                    g_sink = g_sink + bare();
-                const double b = double(t.nsecsElapsed()) / 1e6 / reps;
-                if (round > 0) {
-                    mine = std::min(mine, a);
-                    bareMs = std::min(bareMs, b);
+            auto [it, added] = groups.try_emplace(r.sql, Group{w.window, {}, 1, &w});
+            if (added)
+                order.push_back(r.sql);
+            if (it->second.lastWindow != &w) {
+                ++it->second.windows;
+                it->second.lastWindow = &w;
+            }
+            it->second.runs.push_back(&r);
+        }
+    for (const QByteArray& sqlText : order) {
+        const Group& g = groups[sqlText];
+        const QString sql = QString::fromUtf8(sqlText);
+        const QStringList names = parameterNames(h, sqlText);
+        auto program = [&](const Recorded& r) {
+            Query q(db, sql);
+            for (int i = 0; i < names.size(); ++i) {
+                const Value& v = r.values[size_t(i)];
+                switch (v.kind) {
+                case Value::Null:
+                    q.bindNull(names[i]);
+                    break;
+                case Value::Int:
+                    q.bindInt(names[i], v.i);
+                    break;
+                case Value::Float:
+                    q.bindFloat(names[i], v.f);
+                    break;
+                case Value::Text:
+                    q.bind(names[i], QString::fromUtf8(v.bytes));
+                    break;
+                case Value::Blob:
+                    q.bindBlob(names[i], v.bytes);
+                    break;
                 }
             }
-            const double ratio = mine / bareMs;
-            const bool ok = ratio <= 1.2;
-            QString text = sql.simplified();
-            if (text.size() > 90)
-                text = text.left(87) + QStringLiteral("...");
-            text.replace(QLatin1Char('|'), QLatin1Char('/'));
-            if (!ok)
-                miss(QStringLiteral("%1: %2 — %3× bare").arg(w.window, text).arg(ratio, 0, 'f', 2));
-            std::printf("| %s | `%s` | %d | %.3f | %.3f | %.2f | %s | ≤ 1.2×%s |\n", qPrintable(w.window),
-                        qPrintable(text), rows, mine, bareMs, ratio, qPrintable(planOf(h, r)),
-                        ok ? "" : " **missed**");
-            std::fflush(stdout);
+            q.open();
+            return q.recordCount();
+        };
+        Kept k(g.runs.front());
+        k.prepare(h);
+        double mine = 0, bare = 0;
+        qint64 rows = 0;
+        for (const Recorded* r : g.runs) {
+            k.use(r);
+            QElapsedTimer t;
+            t.start();
+            rows += program(*r);
+            const qint64 once = std::max<qint64>(t.nsecsElapsed(), 1000);
+            const int reps = int(std::clamp<qint64>(2000000 / once + 1, 1, 2000));
+            // Small statements get more rounds: at least 100 ms a side.
+            const int roundsHere = int(std::clamp<qint64>(100000000 / (once * reps), rounds, 50));
+            double a = 1e300, b = 1e300;
+            for (int round = 0; round <= roundsHere; ++round) {
+                t.restart();
+                for (int i = 0; i < reps; ++i)
+                    g_sink = g_sink + program(*r);
+                const double x = double(t.nsecsElapsed()) / 1e6 / reps;
+                t.restart();
+                for (int i = 0; i < reps; ++i)
+                    g_sink = g_sink + k.step(-1, nullptr);
+                const double y = double(t.nsecsElapsed()) / 1e6 / reps;
+                if (round > 0) {
+                    a = std::min(a, x);
+                    b = std::min(b, y);
+                }
+            }
+            mine += a;
+            bare += b;
         }
+        const double ratio = mine / bare;
+        const bool ok = ratio <= 1.2;
+        QString text = sql.simplified();
+        if (text.size() > 90)
+            text = text.left(87) + QStringLiteral("...");
+        text.replace(QLatin1Char('|'), QLatin1Char('/'));
+        if (!ok)
+            miss(QStringLiteral("%1: %2 — %3× bare").arg(g.window, text).arg(ratio, 0, 'f', 2));
+        const QString where =
+            g.windows > 1 ? g.window + QStringLiteral(" (and %1 more)").arg(g.windows - 1) : g.window;
+        std::printf("| %s | `%s` | %d | %lld | %.3f | %.3f | %.2f | %s | ≤ 1.2×%s |\n", qPrintable(where),
+                    qPrintable(text), int(g.runs.size()), rows, mine, bare, ratio,
+                    qPrintable(planOf(h, *g.runs.front())), ok ? "" : " **missed**");
+        std::fflush(stdout);
     }
 }
 

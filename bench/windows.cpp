@@ -269,7 +269,7 @@ void openFrom(TFormmain& m, const char* opener)
 struct ProgramRun {
     Timing t;
     Script script;
-    QAbstractItemView* view = nullptr;  // left open when keepOpen
+    QAbstractItemView* view = nullptr;  // the grid, while its window stays open
 };
 
 ProgramRun programRun(Program& p, const Case& c, bool record, bool cold, bool dropCache)
@@ -303,16 +303,19 @@ ProgramRun programRun(Program& p, const Case& c, bool record, bool cold, bool dr
     watch.label = c.total ? QString::fromLatin1(c.total) : QString();
     if (rec)
         watch.onRows = [&rec] { rec->markPaint(); };
+    QAbstractButton* button = c.button ? w->findChild<QAbstractButton*>(QString::fromLatin1(c.button)) : nullptr;
+    if (c.button && !button)
+        die(QStringLiteral("no button %1 in %2").arg(QLatin1String(c.button), window));
     BenchApp* app = BenchApp::instance();
     app->arm(watch);
-    if (c.button)
-        QTest::mouseClick(w->findChild<QAbstractButton*>(QString::fromLatin1(c.button)), Qt::LeftButton);
+    if (button)
+        QTest::mouseClick(button, Qt::LeftButton);
     else
         openFrom(m, c.opener);
     ProgramRun out;
     if (!app->waitPainted(60000))
-        std::fprintf(stderr, "%s: no rows painted%s\n", qPrintable(c.name),
-                     app->rowsMs() >= 0 ? " in the totals label" : "");
+        std::fprintf(stderr, "%s: %s\n", qPrintable(c.name),
+                     app->rowsMs() < 0 ? "no rows painted" : "no new total painted");
     out.t.rows = app->rowsMs();
     out.t.total = app->labelMs();
     out.t.shown = app->rowsShown();
@@ -491,8 +494,28 @@ public:
         }
     }
     int statements() const { return int(m_kept.size()); }
+
+    // Whether the bare grid's first rows are the program's, in its order.
+    bool sameFirstRows(const ResultSet& shown, int count)
+    {
+        Kept& k = m_kept[size_t(m_grid)];
+        BareRows rows;
+        k.prepare(m_h);
+        k.step(count, &rows);
+        rows.setWidth(k.width());
+        k.reset();
+        const QStringList names = k.columnNames();
+        if (rows.size() != std::min(count, shown.size()))
+            return false;
+        for (int c = 0; c < names.size(); ++c) {
+            const int at = shown.column(names[c]);
+            for (int r = 0; at >= 0 && r < rows.size(); ++r)
+                if (rows.value(r, c).toString() != shown.rows.value(r, at).toString())
+                    return false;
+        }
+        return true;
+    }
     int skipped() const { return m_skipped; }
-    const Script& script() const { return m_script; }
     Script takeScript()
     {
         m_kept.clear();
@@ -541,8 +564,7 @@ public:
         app->arm(watch);
         // Before the paint: the statements the program ran before its paint,
         // as far as it had stepped them.
-        std::vector<QVariant> rows, scratch;
-        int width = 0;
+        BareRows rows, scratch;
         for (size_t i = 0; i < m_kept.size(); ++i) {
             Kept& k = m_kept[i];
             const Recorded& r = k.recorded();
@@ -552,7 +574,7 @@ public:
             const qint64 limit = r.rowsBeforePaint < r.rows ? r.rowsBeforePaint : -1;
             if (int(i) == m_grid) {
                 k.step(limit, &rows);
-                width = k.width();
+                rows.setWidth(k.width());
             } else {
                 scratch.clear();
                 k.step(limit, &scratch);
@@ -560,26 +582,26 @@ public:
         }
         if (board) {
             std::vector<BareBoard::Cell> cells;
-            cells.reserve(rows.size() / size_t(std::max(width, 1)));
+            cells.reserve(size_t(rows.size()));
             const QString vacant = words::kVacant, reserved = words::kReserved;
             const auto [no, use, stateAt, due] = m_boardColumns;
-            for (size_t at = 0; at < rows.size(); at += size_t(width)) {
-                const QString state = rows[at + size_t(stateAt)].toString();
+            for (int r = 0; r < rows.size(); ++r) {
+                const QString state = rows.value(r, stateAt).toString();
                 const int picture = state == vacant     ? 0
                                     : state == reserved ? 1
-                                    : rows[at + size_t(due)].toLongLong() ? 3
-                                                                          : 2;
-                cells.push_back({rows[at + size_t(no)].toString().trimmed() + QLatin1Char(' ')
-                                     + rows[at + size_t(use)].toString().trimmed(),
+                                    : rows.value(r, due).toLongLong() ? 3
+                                                                      : 2;
+                cells.push_back({rows.value(r, no).toString().trimmed() + QLatin1Char(' ')
+                                     + rows.value(r, use).toString().trimmed(),
                                  picture});
             }
             if (!m_board)
                 makeBoard();
             m_board->setCells(std::move(cells));
         } else if (m_view) {
-            static_cast<BareTableModel*>(m_view->model())->setRows(std::move(rows), width);
+            static_cast<BareTableModel*>(m_view->model())->setRows(std::move(rows));
         } else {
-            makeView(std::move(rows), width);
+            makeView(std::move(rows));
         }
         Timing t;
         app->waitPainted(60000);
@@ -605,10 +627,10 @@ private:
         m_board->setGeometry(QRect(QPoint(0, 0), m_boardSize));
         m_board->show();
     }
-    void makeView(std::vector<QVariant> rows, int width = 0)
+    void makeView(BareRows rows)
     {
         auto* model = new BareTableModel(m_shape.titles, m_columnOf);
-        model->setRows(std::move(rows), width);
+        model->setRows(std::move(rows));
         m_view = new QTableView(&m_host);
         m_view->setObjectName(QStringLiteral("bare"));
         m_view->setModel(model);
@@ -650,6 +672,20 @@ int pragmaInt(Tdbhouse& db, const char* pragma)
 
 }  // namespace
 
+std::vector<WindowScript> recordWindows(Program& p, const Options& o)
+{
+    std::vector<WindowScript> out;
+    for (const Case& c : cases(p.db(), QDate::currentDate()))
+        if (o.only.match(c.name).hasMatch()) {
+            out.push_back({c.name, programRun(p, c, true, false, false).script});
+            for (Recorded& r : out.back().script)
+                if (r.readOnly)
+                    bindValues(p.db().handle(), r);
+            p.closeWindows();
+        }
+    return out;
+}
+
 std::vector<WindowScript> runWindows(Program& p, const Options& o)
 {
     std::vector<WindowScript> out;
@@ -667,7 +703,8 @@ std::vector<WindowScript> runWindows(Program& p, const Options& o)
     std::printf("| window | rows | stmts | cold | cold bare | warm | warm bare | ratio | total | all (bare) | "
                 "target |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
     std::fflush(stdout);
-    for (const Case& c : cases(p.db(), today)) {
+    const std::vector<Case> all = cases(p.db(), today);
+    for (const Case& c : all) {
         if (!o.only.match(c.name).hasMatch())
             continue;
         // The recording run: what the program runs, and its grid as it shows.
@@ -684,8 +721,13 @@ std::vector<WindowScript> runWindows(Program& p, const Options& o)
             boardSize = static_cast<QListView*>(first.view)->viewport()->size();
         else
             shape = shapeOf(first.view);
+        auto* grid = qobject_cast<DataGrid*>(first.view);
+        const auto programRows = grid ? grid->result() : nullptr;
         p.closeWindows();
         bare.load(first.script, c.board ? nullptr : &shape, c.board);
+        // The statements are the program's; a program that orders its rows
+        // itself shows them in an order the bare grid does not.
+        const bool sameOrder = !programRows || bare.sameFirstRows(*programRows, 50);
         const bool opening = !c.button;
 
         auto bareRun = [&](bool cold) {
@@ -703,10 +745,17 @@ std::vector<WindowScript> runWindows(Program& p, const Options& o)
         const Timing bareCold = bareRun(true);
         std::vector<double> prog, bar, totals, idle, bareIdle;
         int shown = progCold.shown;
+        // LKBENCH_GRAB=DIR: what each side showed, to compare by eye.
+        static const QString grab = qEnvironmentVariable("LKBENCH_GRAB");
+        const QString shot = grab + QStringLiteral("/%1-%2.png").arg(&c - &all.front(), 2, 10, QLatin1Char('0'));
         for (int r = 0; r < o.runs; ++r) {
             const Timing a = programRun(p, c, false, false, false).t;
+            if (r == 0 && !grab.isEmpty())
+                m.grab().save(shot.arg(QStringLiteral("program")));
             p.closeWindows();
             const Timing b = bareRun(false);
+            if (r == 0 && !grab.isEmpty())
+                bare.host()->grab().save(shot.arg(QStringLiteral("bare")));
             prog.push_back(a.rows);
             bar.push_back(b.rows);
             totals.push_back(a.total);
@@ -736,6 +785,8 @@ std::vector<WindowScript> runWindows(Program& p, const Options& o)
         }
         if (!missed.isEmpty())
             miss(c.name + QStringLiteral(": ") + missed.join(QStringLiteral(", ")));
+        if (!sameOrder)
+            target << QStringLiteral("bare unsorted");
         std::printf("| %s | %d | %d%s | %s | %s | %s | %s | %.2f | %s | %s (%s) | %s%s |\n", qPrintable(c.name), shown,
                     bare.statements(), bare.skipped() ? qPrintable(QStringLiteral("+%1 w").arg(bare.skipped())) : "",
                     qPrintable(ms(progCold.rows)), qPrintable(ms(bareCold.rows)), qPrintable(ms(warm)),

@@ -37,6 +37,8 @@ struct WindowScript {
 
 // Prints the window figures; returns what each window ran.
 std::vector<WindowScript> runWindows(Program& p, const Options& o);
+// What each window runs, without timing it.
+std::vector<WindowScript> recordWindows(Program& p, const Options& o);
 
 // Every pending event handled, windows closed and deleted.
 void settle();
