@@ -1,15 +1,13 @@
 #include "register/rooms.h"
 #include "register/fieldtext.h"
 #include "base/money.h"
+#include "base/tglobal.h"
 #include "base/text.h"
 #include "base/words.h"
 
 namespace lk::rooms {
 
 namespace {
-
-// Lead days as the parameters window allows them: ten years at most.
-constexpr qint64 kMaxLeadDays = 3650;
 
 // Parsed numbers of a room.
 struct RoomNumbers {
