@@ -111,8 +111,11 @@ private slots:
         QTRY_COMPARE(f.text("Edit7"), QString("2024-07-31"));
         QCOMPARE(f.text("Edit14"), QString("31"));
         QVERIFY(child<QRadioButton>(f.dlg.get(), "rb1")->isChecked());
-        // The rent follows the count or "计算租金", never the day count alone.
-        QCOMPARE(f.text("Edit11"), QString());
+        // The opening shows the rent of the chosen mode; after it the rent
+        // follows the count or "计算租金", never the day count alone.
+        QCOMPARE(f.text("Edit11"), QString("1200"));
+        QCOMPARE(f.text("Edit13"), QString("1200"));
+        f.edit("Edit11")->setText("0");
         QTest::mouseClick(f.button("spSkinButton2"), Qt::LeftButton);
         QCOMPARE(f.text("Edit11"), QString("1200"));
         QCOMPARE(f.text("Edit13"), QString("1200"));
@@ -198,7 +201,8 @@ private slots:
     {
         RenewalFixture f;
         QTRY_COMPARE(f.text("Edit7"), QString("2024-07-31"));
-        // No rent computed yet: refused, nothing written, focus on the rent due.
+        // The rent due emptied: refused, nothing written, focus on the rent due.
+        f.edit("Edit11")->clear();
         QTest::mouseClick(f.button("spSkinButton8"), Qt::LeftButton);
         QCOMPARE(f.env.prompter.last(), QString("message:应收金额不能为空！"));
         QCOMPARE(f.env.count("zf_fjsfmxlsb"), qint64(0));
@@ -257,11 +261,14 @@ private slots:
         onLeaseDialog([&](QDialog* d) {
             QCOMPARE(child<QLineEdit>(d, "Edit6")->text(), QString("2024-06-01"));
             QCOMPARE(child<QLineEdit>(d, "Edit20")->text(), QString("2024-05-31"));
-            QComboBox* count = child<QComboBox>(d, "ComboBox1");
-            count->setFocus();
-            count->lineEdit()->selectAll();
-            QTest::keyClicks(count, months);
-            QTest::mouseClick(child<QPushButton>(d, "spSkinButton2"), Qt::LeftButton);
+            // The default period saves as it opened; another count computes
+            // its own rent.
+            if (months != "1") {
+                QComboBox* count = child<QComboBox>(d, "ComboBox1");
+                count->setFocus();
+                count->lineEdit()->selectAll();
+                QTest::keyClicks(count, months);
+            }
             QTest::mouseClick(child<QPushButton>(d, "spSkinButton8"), Qt::LeftButton);
         });
         board.chooseCell(0);

@@ -317,6 +317,8 @@ void LeaseDialogBase::modeChoice()
     const PeriodMode m = modeFromPriceCaption(m_priceLabel->text());
     (m == PeriodMode::Year ? m_byYear : m == PeriodMode::Month ? m_byMonth : m_byDay)->setChecked(true);
     periodSwitch(m);
+    if (m_policy.rentAtOpening)
+        computeRent();
 }
 
 namespace {

@@ -34,6 +34,9 @@ struct LeasePolicy {
     bool rentOnDayCountChange = false;
     // The rent is computed by its button only, never by a count change.
     bool rentOnlyByButton = false;
+    // The opening shows the rent of the chosen mode, so that a clerk who
+    // keeps the default period can save at once.
+    bool rentAtOpening = false;
     // The contract end follows the lease end until the clerk edits it.
     bool contractEndFollowsEnd = false;
     // A rent due typed with a '-' leaves the amount received as it is.

@@ -14,7 +14,11 @@ namespace lk {
 using namespace leasing;
 
 TFormxzgl::TFormxzgl(AppContext& ctx, QWidget* parent)
-    : LeaseDialogBase(ctx, parent, QStringLiteral("Edit17"), LeasePolicy{})
+    : LeaseDialogBase(ctx, parent, QStringLiteral("Edit17"), [] {
+          LeasePolicy p;
+          p.rentAtOpening = true;
+          return p;
+      }())
 {
     setObjectName(QStringLiteral("TFormxzgl"));
     setWindowTitle(QStringLiteral("续租管理(续费管理)"));
