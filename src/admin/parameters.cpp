@@ -73,19 +73,9 @@ void saveLeadDays(Tdbhouse& db, TGlobal& settings, int days, const std::function
 
 PrintInfo loadPrintInfo(Tdbhouse& db)
 {
-    Query q(db, "select * from zf_dyszb order by iid");
-    q.open();
-    if (q.isEmpty()) {
+    if (Query(db, "select iid from zf_dyszb order by iid limit 1").open().isEmpty())
         Query(db, "insert into zf_dyszb (gsmc, gsdh, gsdz, gsqt, zleft) values ('', '', '', '', 2)").exec();
-        q.open();
-    }
-    PrintInfo p;
-    p.company = q.asString("gsmc");
-    p.phone = q.asString("gsdh");
-    p.address = q.asString("gsdz");
-    p.other = q.asString("gsqt");
-    p.leftMargin = int(q.asInt("zleft"));
-    return p;
+    return printInfo(db);
 }
 
 std::optional<int> parseMargin(const QString& text)
@@ -106,11 +96,11 @@ void savePrintInfo(Tdbhouse& db, const PrintInfo& info)
     Transaction t(db);
     loadPrintInfo(db);  // the row exists before the update
     Query(db, "update zf_dyszb set gsmc=:gsmc, gsdh=:gsdh, gsdz=:gsdz, gsqt=:gsqt, zleft=:zleft")
-        .bind("gsmc", info.company)
-        .bind("gsdh", info.phone)
-        .bind("gsdz", info.address)
-        .bind("gsqt", info.other)
-        .bindInt("zleft", info.leftMargin)
+        .bind("gsmc", info.gsmc)
+        .bind("gsdh", info.gsdh)
+        .bind("gsdz", info.gsdz)
+        .bind("gsqt", info.gsqt)
+        .bindInt("zleft", info.zleft)
         .exec();
     t.commit();
 }

@@ -3,6 +3,7 @@
 // charging switches, rent reminder lead days and the company lines of
 // printouts.
 #include "db/tdbhouse.h"
+#include "register/printinfo.h"
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -32,12 +33,8 @@ extern const QString kLeadDaysRule;
 // stores the setting. progress(done, total) runs once per let room.
 void saveLeadDays(Tdbhouse& db, TGlobal& settings, int days, const std::function<void(int, int)>& progress = {});
 
-// Print information (the one row of zf_dyszb).
-struct PrintInfo {
-    QString company, phone, address, other;
-    int leftMargin = 2;
-};
-// Reads the row, creating it when the table has none.
+// Print information (the one row of zf_dyszb): reads the row, creating it
+// when the table has none.
 PrintInfo loadPrintInfo(Tdbhouse& db);
 // Margin typed: empty is 2; otherwise a whole number from 0 to 99.
 std::optional<int> parseMargin(const QString& text);

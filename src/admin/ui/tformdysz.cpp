@@ -81,12 +81,12 @@ TFormdysz::TFormdysz(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     connect(back, &QPushButton::clicked, this, [this] { admin::closeWindow(this); });
 
     guarded(m_ctx.prompter, [this] {
-        const parameters::PrintInfo p = parameters::loadPrintInfo(*m_ctx.db);
-        m_company->setText(p.company);
-        m_phone->setText(p.phone);
-        m_address->setText(p.address);
-        m_other->setText(p.other);
-        m_margin->setText(QString::number(p.leftMargin));
+        const PrintInfo p = parameters::loadPrintInfo(*m_ctx.db);
+        m_company->setText(p.gsmc);
+        m_phone->setText(p.gsdh);
+        m_address->setText(p.gsdz);
+        m_other->setText(p.gsqt);
+        m_margin->setText(QString::number(p.zleft));
     });
 }
 
