@@ -245,8 +245,13 @@ void TFormmain::setDatabaseOpening(DatabaseOpening* opening)
 
 DatabaseOpening* TFormmain::databaseOpening()
 {
-    if (!m_opening)
-        setDatabaseOpening(new DatabaseOpening(databaseOpener(*m_ctx.db, *m_ctx.settings)));
+    if (!m_opening) {
+        // A data module that is open already is used as it is.
+        std::function<void()> open = [] {};
+        if (!m_ctx.db->isOpen())
+            open = databaseOpener(*m_ctx.db, *m_ctx.settings);
+        setDatabaseOpening(new DatabaseOpening(std::move(open)));
+    }
     return m_opening;
 }
 

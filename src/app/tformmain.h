@@ -27,7 +27,8 @@ public:
     ~TFormmain() override;
 
     // Opens the database through `opening` (started or not) instead of
-    // starting an open on first show; the window takes it over.
+    // starting an open on first show (when the data module is closed then);
+    // the window takes it over.
     void setDatabaseOpening(DatabaseOpening* opening);
     // The show handler's steps: waits for the database the first show started
     // to open (starting it when it has not), then "物业管理费", backup folder,

@@ -352,7 +352,6 @@ private slots:
     void navigationPanelFitsAndStays()
     {
         test::TestEnv env;
-        writeKey("test-key\n");
         TFormmain w(env.ctx);
         w.loginRunner = [] {};
         w.quitProgram = [] {};
@@ -378,7 +377,6 @@ private slots:
     void everyWindowFitsTheScreen()
     {
         test::TestEnv env;
-        writeKey("test-key\n");
         TFormmain w(env.ctx);
         w.loginRunner = [] {};
         w.quitProgram = [] {};
@@ -582,7 +580,6 @@ private slots:
     void partsFollowTheLoginDialog()
     {
         test::TestEnv env;
-        writeKey("test-key\n");  // the login waits for the start-up's open
         TFormmain w(env.ctx, nullptr, TFormmain::Parts::AfterLoginShows);
         bool quit = false;
         w.quitProgram = [&] { quit = true; };
