@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/databaseopening.h"
 #include "admin/backup.h"
 #include "charging/ui/tformfjsf.h"
 #include "leasing/ui/tformtzgl.h"
@@ -25,7 +26,6 @@
 #include <QScreen>
 #include <QTranslator>
 #include <cstdio>
-#include <future>
 #include <memory>
 
 namespace lk {
@@ -58,59 +58,24 @@ QByteArray databaseKey()
     return f.readAll().trimmed();
 }
 
-namespace {
-struct EarlyOpen {
-    Tdbhouse* db = nullptr;
-    std::future<void> done;
-};
-EarlyOpen& earlyOpen()
+std::function<void()> databaseOpener(Tdbhouse& db, const TGlobal& settings)
 {
-    static EarlyOpen e;
-    return e;
-}
-}  // namespace
-
-void openDatabase(Tdbhouse& db, const TGlobal& settings)
-{
-    EarlyOpen& early = earlyOpen();
-    if (early.db == &db && early.done.valid()) {
-        early.db = nullptr;
-        early.done.get();  // the open's own error, if it failed
-        return;
-    }
-    backup::removeLeftovers(databaseFile(), {backup::defaultBackupFolder(), settings.strautopath});
-    db.open(databaseFile(), databaseKey(), settings.initialOperatorPassword);
-}
-
-void openDatabaseEarly(Tdbhouse& db, const TGlobal& settings)
-{
-    finishEarlyOpen();
     // What a cut-off copy or restore left goes before the file is opened.
     backup::removeLeftovers(databaseFile(), {backup::defaultBackupFolder(), settings.strautopath});
-    EarlyOpen& early = earlyOpen();
-    early.db = &db;
     QByteArray key;
     try {
         key = databaseKey();
     } catch (const AppError&) {
         // left empty: the open reports "data error"
     }
-    early.done = std::async(std::launch::async, [&db, file = databaseFile(), key,
-                                                  initial = settings.initialOperatorPassword] {
+    return [&db, file = databaseFile(), key, initial = settings.initialOperatorPassword] {
         db.open(file, key, initial);
-    });
+    };
 }
 
-void finishEarlyOpen()
+void openDatabase(Tdbhouse& db, const TGlobal& settings)
 {
-    EarlyOpen& early = earlyOpen();
-    early.db = nullptr;
-    if (early.done.valid()) {
-        try {
-            early.done.get();
-        } catch (...) {
-        }
-    }
+    databaseOpener(db, settings)();
 }
 
 void installDialogHooks(AppContext& ctx)
@@ -151,11 +116,13 @@ int runApplication(int argc, char** argv)
     else
         setProgramFolder(QCoreApplication::applicationDirPath());
     QDir().mkpath(programFolder());  // a new folder given with --home
-    // Deriving the database key takes about as long as building the main
-    // window: both at once. The main window's show handler collects it.
+    // Deriving the database key takes longer than showing the login dialog:
+    // it runs on a worker thread from here on, and the main window collects
+    // the open when it ends (the login waits for it).
     Tdbhouse db;
     auto settings = std::make_unique<TGlobal>(settingsFile());
-    openDatabaseEarly(db, *settings);
+    auto* opening = new DatabaseOpening(databaseOpener(db, *settings));
+    opening->start();
     // A fresh or moved folder gets the shipped templates, pictures and manual.
     installShippedFiles(programFolder());
 
@@ -199,13 +166,13 @@ int runApplication(int argc, char** argv)
     int rc = 0;
     {
         TFormmain main(ctx, nullptr, TFormmain::Parts::AfterLoginShows);
+        main.setDatabaseOpening(opening);
         // Fill the screen even where no window manager maximises for us.
         if (QScreen* screen = QGuiApplication::primaryScreen())
             main.setGeometry(screen->availableGeometry());
         main.showMaximized();
         rc = app.exec();
     }
-    finishEarlyOpen();
     db.close();
     settings.reset();  // writes the settings once more
     return rc;

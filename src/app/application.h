@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 class QByteArray;
 
 namespace lk {
@@ -13,15 +14,11 @@ int runApplication(int argc, char** argv);
 // with the default value when missing. Never logged or shown.
 QByteArray databaseKey();
 // Opens (creating on first start) the program's database; throws on failure.
-// After openDatabaseEarly() on the same data module it waits for that open
-// and reports its outcome as its own.
 void openDatabase(Tdbhouse& db, const TGlobal& settings);
-// Starts opening the database on a worker thread, so that deriving the key
-// runs while the main window is built. Nothing may use `db` until
-// openDatabase() or finishEarlyOpen() has returned.
-void openDatabaseEarly(Tdbhouse& db, const TGlobal& settings);
-// Waits for an early open that nobody collected (the program ends).
-void finishEarlyOpen();
+// The same in two halves: what a cut-off copy or restore left is removed and
+// the key read now; the returned function opens the file and may run on a
+// worker thread (it keeps what it needs of the settings).
+std::function<void()> databaseOpener(Tdbhouse& db, const TGlobal& settings);
 // Chinese for the program itself, whatever the machine's locale: dates,
 // weekdays of the date picker and the texts of Qt's own dialogs. The
 // system's locale is not changed. Returns false when Qt's Chinese texts

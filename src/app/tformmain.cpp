@@ -1,5 +1,6 @@
 #include "app/tformmain.h"
 #include "app/application.h"
+#include "app/databaseopening.h"
 #include "db/exitbackup.h"
 #include "base/menutree.h"
 #include "base/rights.h"
@@ -234,32 +235,78 @@ void TFormmain::buildStatusBar()
     m_panels[2]->setText(QStringLiteral("日期："));
 }
 
+void TFormmain::setDatabaseOpening(DatabaseOpening* opening)
+{
+    delete m_opening;
+    m_opening = opening;
+    m_opening->setParent(this);
+    connect(m_opening, &DatabaseOpening::finished, this, [this] { startUp(); });
+}
+
+DatabaseOpening* TFormmain::databaseOpening()
+{
+    if (!m_opening) {
+        // A data module that is open already is used as it is.
+        std::function<void()> open = [] {};
+        if (!m_ctx.db->isOpen())
+            open = databaseOpener(*m_ctx.db, *m_ctx.settings);
+        setDatabaseOpening(new DatabaseOpening(std::move(open)));
+    }
+    return m_opening;
+}
+
 void TFormmain::showEvent(QShowEvent* e)
 {
     QMainWindow::showEvent(e);
     if (m_started)
         return;
     m_started = true;
-    QTimer::singleShot(0, this, [this] {
-        if (startUp())
-            m_timer2->start();
-    });
+    // The login dialog is due in a second; the open runs meanwhile and
+    // startUp() follows when it ends.
+    databaseOpening()->start();
+    m_timer2->start();
 }
 
 bool TFormmain::startUp()
 {
+    if (m_opened != Open::Pending)
+        return m_opened == Open::Done;
+    DatabaseOpening* opening = databaseOpening();
+    if (!openedOrEnded([opening] { opening->wait(); }))
+        return false;
+    m_opened = Open::Done;
+    afterOpen();
+    if (m_login)
+        m_login->showInitialPasswordHint();
+    return true;
+}
+
+bool TFormmain::openedOrEnded(const std::function<void()>& open)
+{
     try {
-        openDatabase(*m_ctx.db, *m_ctx.settings);
+        open();
+        return true;
     } catch (const schema::UpgradeRefused& e) {
-        m_ctx.prompter->message(e.message());
-        quitProgram();
-        return false;
-    } catch (const AppError&) {
-        m_ctx.prompter->message(QStringLiteral("data error"));
-        quitProgram();
-        return false;
+        return openFailed(e.message());
+    } catch (...) {
+        return openFailed(QStringLiteral("data error"));
     }
-    m_dbOpened = true;
+}
+
+bool TFormmain::openFailed(const QString& message)
+{
+    m_opened = Open::Failed;
+    m_timer2->stop();
+    if (m_login)
+        m_login->reject();
+    m_ctx.prompter->message(message);
+    if (!m_closing)
+        quitProgram();
+    return false;
+}
+
+void TFormmain::afterOpen()
+{
     guarded(m_ctx.prompter, [this] {
         schema::ensurePropertyFeeItem(*m_ctx.db);
         if (m_ctx.settings->strautopath.isEmpty())
@@ -284,27 +331,36 @@ bool TFormmain::startUp()
             }
         }
     }
-    return true;
 }
 
 void TFormmain::loginTrigger()
 {
     m_timer2->stop();
+    if (m_opened == Open::Failed)
+        return;
     if (loginRunner) {
+        if (!startUp())
+            return;
         buildParts();
         loginRunner();
     } else {
         Tloginfm dlg(m_ctx, this);
+        m_login = &dlg;
+        // Until the open has ended the dialog leaves the data module alone.
+        dlg.hintAfterOpen = m_opened == Open::Pending;
         new AfterFirstPaint(&dlg, this, [this] { buildParts(); });
         dlg.onSuccess = [this] { ApplyRights(); };
-        // The connection of start-up serves the login: opening again would
-        // derive the key again for nothing.
-        dlg.reopenDatabase = [this] {
-            if (!m_ctx.db->isOpen())
-                openDatabase(*m_ctx.db, *m_ctx.settings);
+        // The login waits for the open of start-up; the connection then
+        // serves it (opening again would derive the key again for nothing).
+        dlg.databaseReady = [this] {
+            if (!startUp())
+                return false;
+            return m_ctx.db->isOpen() || openedOrEnded([this] { openDatabase(*m_ctx.db, *m_ctx.settings); });
         };
-        dlg.endProgram = [this] { quitProgram(); };
         dlg.exec();
+        m_login = nullptr;
+        if (m_opened == Open::Failed)
+            return;
     }
     if (!m_ctx.db->loginOk) {
         quitProgram();
@@ -469,8 +525,11 @@ void TFormmain::closeEvent(QCloseEvent* e)
     }
     m_closing = true;
     CloseChildForms();
+    // An open still running is waited for before the connection is closed.
+    if (m_opening && m_opening->isStarted())
+        startUp();
     try {
-        const bool hadDb = m_dbOpened;
+        const bool hadDb = m_opened == Open::Done;
         const QString file = m_ctx.db->isOpen() ? m_ctx.db->path() : databaseFile();
         m_ctx.db->close();
         if (hadDb)

@@ -14,6 +14,9 @@ class QTimer;
 
 namespace lk {
 
+class DatabaseOpening;
+class Tloginfm;
+
 class TFormmain : public QMainWindow {
     Q_OBJECT
 public:
@@ -23,10 +26,17 @@ public:
     explicit TFormmain(AppContext& ctx, QWidget* parent = nullptr, Parts parts = Parts::Now);
     ~TFormmain() override;
 
-    // The show handler's steps: database, "物业管理费", backup folder, SMS.
+    // Opens the database through `opening` (started or not) instead of
+    // starting an open on first show (when the data module is closed then);
+    // the window takes it over.
+    void setDatabaseOpening(DatabaseOpening* opening);
+    // The show handler's steps: waits for the database the first show started
+    // to open (starting it when it has not), then "物业管理费", backup folder,
+    // SMS. Runs once, when the open ends or when the login needs it sooner.
     // Returns false (and ends the program) when the database cannot be opened.
     bool startUp();
-    // Runs the login dialog; closes the main window when it failed.
+    // Runs the login dialog (shown while the database may still be opening);
+    // closes the main window when it failed.
     void loginTrigger();
     // After a successful login: status panels, rights, one-time due check armed.
     void afterLogin();
@@ -64,6 +74,14 @@ private:
     void buildNavigation();
     void buildStatusBar();
     void openDueAlarmList();
+    DatabaseOpening* databaseOpening();
+    // After a failed open: the login dialog closes, the message shows, the
+    // program ends. Returns false.
+    bool openFailed(const QString& message);
+    // Runs `open`; a failure is openFailed().
+    bool openedOrEnded(const std::function<void()>& open);
+    // The steps that follow a successful open.
+    void afterOpen();
 
     AppContext& m_ctx;
     QMdiArea* m_mdi = nullptr;
@@ -73,9 +91,11 @@ private:
     QTimer* m_timer1 = nullptr;
     QTimer* m_timer2 = nullptr;
     QHash<QString, QPointer<QWidget>> m_open;
+    DatabaseOpening* m_opening = nullptr;
+    enum class Open { Pending, Done, Failed } m_opened = Open::Pending;
+    QPointer<Tloginfm> m_login;
     bool m_partsBuilt = false;
     bool m_started = false;
-    bool m_dbOpened = false;
     bool m_closing = false;
 };
 

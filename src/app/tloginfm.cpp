@@ -111,13 +111,19 @@ Tloginfm::Tloginfm(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ct
 void Tloginfm::showEvent(QShowEvent* e)
 {
     QDialog::showEvent(e);
+    if (!hintAfterOpen)
+        showInitialPasswordHint();
+    Edit3->setText(m_ctx.settings->str_server);
+    Edit1->setText(m_ctx.settings->strjczy);
+    Edit1->setFocus();
+}
+
+void Tloginfm::showInitialPasswordHint()
+{
     guarded(m_ctx.prompter, [this] {
         // A flag kept where passwords are stored: no slow hash before the dialog appears.
         lts->setVisible(initialPasswordInUse(*m_ctx.db));
     });
-    Edit3->setText(m_ctx.settings->str_server);
-    Edit1->setText(m_ctx.settings->strjczy);
-    Edit1->setFocus();
 }
 
 bool Tloginfm::eventFilter(QObject* o, QEvent* e)
@@ -156,16 +162,8 @@ void Tloginfm::login()
         Edit1->setFocus();
         return;
     }
-    if (reopenDatabase) {
-        try {
-            reopenDatabase();
-        } catch (const AppError&) {
-            p.message(QStringLiteral("data error"));
-            if (endProgram)
-                endProgram();
-            return;
-        }
-    }
+    if (databaseReady && !databaseReady())
+        return;
     schema::ensurePropertyFeeItem(db);
 
     static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));

@@ -22,11 +22,13 @@ public:
     int loginFailures = 0;
     // Called on success before the dialog closes (the main window's rights).
     std::function<void()> onSuccess;
-    // Makes sure the database is open as at start-up (it stays open from
-    // start-up; only a failed restore leaves it closed); throws when it cannot.
-    std::function<void()> reopenDatabase;
-    // Ends the program after "data error".
-    std::function<void()> endProgram;
+    // Waits until the database is open as at start-up. False when it cannot
+    // be: the caller has then said so, closed this dialog and ended the program.
+    std::function<bool()> databaseReady;
+    // Shown while the database is still opening: the hint waits for the
+    // open, whose end calls showInitialPasswordHint().
+    bool hintAfterOpen = false;
+    void showInitialPasswordHint();
 
     QLineEdit* Edit1 = nullptr;
     QLineEdit* Edit2 = nullptr;

@@ -42,6 +42,12 @@
 #include <QDockWidget>
 #include <QCalendarWidget>
 #include "app/application.h"
+#include "app/databaseopening.h"
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QThread>
+#include <atomic>
+#include <thread>
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
@@ -128,6 +134,14 @@ QString misfit(QDialog* d)
     if (!buttons.isEmpty())
         out += "out of reach: " + buttons.join(", ");
     return out;
+}
+
+// The program folder's database key file.
+void writeKey(const QByteArray& text)
+{
+    QFile key(databaseKeyFile());
+    QVERIFY(key.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    key.write(text);
 }
 
 std::shared_ptr<const ResultSet> rows(Tdbhouse& db, const QString& sql)
@@ -343,7 +357,7 @@ private slots:
         w.quitProgram = [] {};
         w.resize(1024, 768);
         w.show();
-        QCoreApplication::processEvents();
+        QVERIFY(w.startUp());  // the open of the first show has ended
         auto* dock = w.findChild<QDockWidget*>("ExPanel1");
         QVERIFY(dock);
         QVERIFY(!(dock->features() & QDockWidget::DockWidgetClosable));
@@ -368,7 +382,7 @@ private slots:
         w.quitProgram = [] {};
         w.resize(1024, 768);
         w.show();
-        QCoreApplication::processEvents();
+        QVERIFY(w.startUp());  // the open of the first show has ended
         const QSize room = w.mdiArea()->viewport()->size();
         QStringList tooLarge;
         for (const QString& name : registeredWindows()) {
@@ -447,12 +461,8 @@ private slots:
         test::TestEnv env;
         Query(env.db, "delete from zf_sfxmb").exec();
         env.db.close();
-        QFile::remove(programPath("lodgekeel.key"));
         // the program's own key file decides; give it the test key
-        QFile k(programPath("lodgekeel.key"));
-        k.open(QIODevice::WriteOnly);
-        k.write("test-key\n");
-        k.close();
+        writeKey("test-key\n");
         TFormmain w(env.ctx);
         bool quit = false;
         w.quitProgram = [&] { quit = true; };
@@ -481,10 +491,7 @@ private slots:
         QFETCH(bool, ready);
         test::TestEnv env;
         env.db.close();
-        QFile k(programPath("lodgekeel.key"));
-        k.open(QIODevice::WriteOnly);
-        k.write("test-key");
-        k.close();
+        writeKey("test-key");
         test::FakeSmsModem sms;
         sms.connectResult = result;
         env.ctx.sms = &sms;
@@ -507,10 +514,7 @@ private slots:
     {
         test::TestEnv env;
         env.db.close();
-        QFile k(programPath("lodgekeel.key"));
-        k.open(QIODevice::WriteOnly);
-        k.write("not-the-key\n");
-        k.close();
+        writeKey("not-the-key\n");
         TFormmain w(env.ctx);
         bool quit = false;
         w.quitProgram = [&] { quit = true; };
@@ -596,35 +600,154 @@ private slots:
         QCOMPARE(w.panel(1)->text(), QString("admin"));
     }
 
-    // The database opened on a worker thread is handed to the start-up as if
-    // opened there, its failure included.
+    // An open started before the main window is handed to its start-up as if
+    // opened there: with the key of the time it started, failure included.
     void earlyOpenIsCollectedByStartUp()
     {
         test::TestEnv env;
         env.db.close();
-        const auto keyFile = [](const QByteArray& text) {
-            QFile key(databaseKeyFile());
-            QVERIFY(key.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            key.write(text);
-        };
-        // The key is the one of the early open's time, and its outcome stands.
-        keyFile("test-key\n");
-        openDatabaseEarly(env.db, *env.settings);
-        keyFile("another-key\n");
+        writeKey("test-key\n");
+        auto* early = new DatabaseOpening(databaseOpener(env.db, *env.settings));
+        early->start();
+        writeKey("another-key\n");
         TFormmain w(env.ctx);
+        w.setDatabaseOpening(early);
         QVERIFY(w.startUp());
         QVERIFY(env.db.isOpen());
         QCOMPARE(env.scalar("select dm from userk where dm = 'admin'"), QString("admin"));
         env.db.close();
 
-        openDatabaseEarly(env.db, *env.settings);
-        keyFile("test-key\n");
+        auto* wrong = new DatabaseOpening(databaseOpener(env.db, *env.settings));
+        wrong->start();
+        writeKey("test-key\n");
         TFormmain z(env.ctx);
+        z.setDatabaseOpening(wrong);
         bool quit = false;
         z.quitProgram = [&] { quit = true; };
         QVERIFY(!z.startUp());
         QVERIFY(quit && !env.db.isOpen());
         QCOMPARE(env.prompter.last(), QString("message:data error"));
+    }
+
+    // The login dialog shows while the database is still opening (held here
+    // until the test lets it go); the login waits for the open, and the steps
+    // that follow the open run once, before the code is checked. A failed
+    // open closes the dialog, says "data error" and ends the program.
+    void loginWhileTheDatabaseOpens_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("openFails");
+        QTest::newRow("登录 waits for the open") << "click" << false;
+        QTest::newRow("Enter waits for the open") << "enter" << false;
+        QTest::newRow("the open ends first, then the hint shows") << "wait" << false;
+        QTest::newRow("the open fails while the dialog waits") << "wait" << true;
+        QTest::newRow("the open fails while 登录 waits") << "click" << true;
+    }
+    void loginWhileTheDatabaseOpens()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, openFails);
+        // Records whether the login dialog was still up when a message came.
+        struct OrderPrompter : test::FakePrompter {
+            QStringList dialogs;
+            void message(const QString& text) override
+            {
+                auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+                dialogs << (d && d->isVisible() ? d->objectName() : QString());
+                test::FakePrompter::message(text);
+            }
+        } prompter;
+        struct Modem : test::FakeSmsModem {
+            std::function<void()> connecting;
+            int Sms_Connection(int port, int baud, QString* chip) override
+            {
+                connecting();
+                return test::FakeSmsModem::Sms_Connection(port, baud, chip);
+            }
+        } sms;
+        test::TestEnv env;
+        env.ctx.prompter = &prompter;
+        env.ctx.sms = &sms;
+        env.settings->strfdxr = "Y";
+        env.settings->icom = "3";
+        env.settings->strjczy = "zs";  // the login writes "admin" here
+        Query(env.db, "delete from zf_sfxmb").exec();
+        env.db.close();
+        writeKey(openFails ? "another-key\n" : "test-key\n");
+        bool loginCheckedBeforeConnect = true;
+        sms.connecting = [&] { loginCheckedBeforeConnect = env.db.loginOk || env.settings->strjczy != "zs"; };
+
+        QSemaphore gate;
+        std::atomic<bool> ended = false;
+        TFormmain w(env.ctx);
+        int quits = 0;
+        w.quitProgram = [&] { ++quits; };
+        w.setDatabaseOpening(new DatabaseOpening([&gate, &ended, open = databaseOpener(env.db, *env.settings)] {
+            gate.tryAcquire(1, 5000);  // five seconds at most, should the dialog never show
+            const auto end = qScopeGuard([&] { ended = true; });
+            open();
+        }));
+        test::child<QTimer>(&w, "Timer2")->setInterval(0);  // the designed second is not waited for here
+
+        bool shownWhileOpening = false, hintWhileOpening = true, heldAtLogin = false, followUpsWaited = false;
+        std::thread later;
+        test::onModal([&](QDialog* d) {
+            shownWhileOpening = !ended;
+            hintWhileOpening = test::child<QLabel>(d, "lts")->isVisible();
+            followUpsWaited = env.settings->strautopath.isEmpty() && sms.connections.isEmpty();
+            auto* code = test::child<QLineEdit>(d, "Edit1");
+            auto* password = test::child<QLineEdit>(d, "Edit2");
+            code->clear();
+            QTest::keyClicks(code, "admin");
+            QTest::keyClicks(password, "888888");
+            if (action == "wait") {
+                gate.release();
+                if (openFails) {
+                    QTRY_VERIFY(!d->isVisible());
+                    return;
+                }
+                QTRY_VERIFY(test::child<QLabel>(d, "lts")->isVisible());  // admin's password is the initial one
+            } else {
+                later = std::thread([&gate] {
+                    QThread::msleep(100);
+                    gate.release();
+                });
+                heldAtLogin = !ended;
+            }
+            if (action == "enter")
+                QTest::keyClick(password, Qt::Key_Return);
+            else
+                QTest::mouseClick(test::child<QPushButton>(d, "spSkinButton3"), Qt::LeftButton);
+        });
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(quits > 0 || w.timer1()->isActive(), 10000);
+        if (later.joinable())
+            later.join();
+        QVERIFY(shownWhileOpening);
+        QVERIFY(!hintWhileOpening);
+        QVERIFY(followUpsWaited);
+        if (action != "wait")
+            QVERIFY(heldAtLogin);
+        if (openFails) {
+            QCOMPARE(prompter.log, QStringList{"message:data error"});
+            QCOMPARE(prompter.dialogs, QStringList{QString()});  // the dialog went first
+            QCOMPARE(quits, 1);
+            QVERIFY(!env.db.loginOk && !w.timer1()->isActive());
+            QVERIFY(sms.connections.isEmpty());
+            QVERIFY(env.settings->strautopath.isEmpty());
+            QCOMPARE(env.settings->strjczy, QString("zs"));  // no code was checked
+            return;
+        }
+        QVERIFY2(prompter.log.isEmpty(), qPrintable(prompter.log.join("; ")));
+        QCOMPARE(quits, 0);
+        QVERIFY(env.db.loginOk);
+        QCOMPARE(w.panel(1)->text(), QString("admin"));
+        QCOMPARE(sms.connections.size(), 1);
+        QVERIFY(!loginCheckedBeforeConnect);
+        QCOMPARE(w.panel(4)->text(), QString("短信设备连接成功,芯片为:FAKE-GSM!"));
+        QCOMPARE(env.settings->strautopath, programFolder() + "/backup");
+        QCOMPARE(env.scalar("select count(*) from zf_sfxmb where sfmc = '物业管理费'"), QString("1"));
+        QCOMPARE(env.scalar("select dj from zf_sfxmb where sfmc = '物业管理费'"), QString("8"));
     }
 
     void loginSequences_data()

@@ -79,7 +79,7 @@ private slots:
         w.resize(1024, 768);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QTRY_VERIFY(env.db.isOpen());
+        QVERIFY(w.startUp());  // the open of the first show has ended
         w.ApplyRights();  // admin: every command enabled
 
         QAction* entry = w.command(command);
