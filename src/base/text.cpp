@@ -14,6 +14,23 @@ QString fmtNum(double v)
     if (v == 0)
         return QStringLiteral("0");
     const double a = std::fabs(v);
+    if (a < 1e10) {
+        // Whole amounts and cents, the usual values, are written from their
+        // cents: when v is the double nearest to a number of cents, its
+        // 15-digit text is that number followed by zeros.
+        const qint64 cents = std::llround(v * 100);
+        if (double(cents) / 100.0 == v) {
+            const qint64 c = cents < 0 ? -cents : cents;
+            QString s = QString::number(c / 100);
+            if (c % 100 != 0) {
+                s += QLatin1Char('.');
+                s += QLatin1Char(char('0' + c % 100 / 10));
+                if (c % 10 != 0)
+                    s += QLatin1Char(char('0' + c % 10));
+            }
+            return cents < 0 ? QLatin1Char('-') + s : s;
+        }
+    }
     int intDigits = a >= 1 ? int(std::floor(std::log10(a))) + 1 : 1;
     int decimals = 15 - intDigits;
     if (a < 1)
@@ -37,13 +54,77 @@ double round2(double v)
     return roundCents(v);
 }
 
+namespace {
+
+// Dates of four-digit years are written by hand: QDate::toString goes
+// through the locale and calendar for every date, and statements bind many.
+void putDigits(QChar*& out, int v, int digits)
+{
+    for (int i = digits - 1; i >= 0; --i, v /= 10)
+        out[i] = QLatin1Char(char('0' + v % 10));
+    out += digits;
+}
+
+bool fourDigitYear(const QDate& d)
+{
+    return d.year() >= 1000 && d.year() <= 9999;
+}
+
+QString writeDate(const QDate& d, const QTime* t)
+{
+    QString s(t ? 19 : 10, Qt::Uninitialized);
+    QChar* out = s.data();
+    int y = 0, m = 0, day = 0;
+    d.getDate(&y, &m, &day);
+    putDigits(out, y, 4);
+    *out++ = QLatin1Char('-');
+    putDigits(out, m, 2);
+    *out++ = QLatin1Char('-');
+    putDigits(out, day, 2);
+    if (t) {
+        *out++ = QLatin1Char(' ');
+        putDigits(out, t->hour(), 2);
+        *out++ = QLatin1Char(':');
+        putDigits(out, t->minute(), 2);
+        *out++ = QLatin1Char(':');
+        putDigits(out, t->second(), 2);
+    }
+    return s;
+}
+
+int digitAt(const QString& s, int i)
+{
+    const char16_t c = s.at(i).unicode();
+    return c >= u'0' && c <= u'9' ? int(c - u'0') : -1;
+}
+
+}  // namespace
+
 QString fmtDate(const QDate& d)
 {
-    return d.isValid() ? d.toString(QStringLiteral("yyyy-MM-dd")) : QString();
+    if (!d.isValid())
+        return QString();
+    if (fourDigitYear(d))
+        return writeDate(d, nullptr);
+    return d.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 std::optional<QDate> parseDate(const QString& text)
 {
+    // "yyyy-MM-dd" as stored, without the pattern
+    if (text.size() == 10 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-')) {
+        static constexpr int kAt[8] = {0, 1, 2, 3, 5, 6, 8, 9};
+        int v[8];
+        bool digits = true;
+        for (int k = 0; k < 8 && digits; ++k)
+            digits = (v[k] = digitAt(text, kAt[k])) >= 0;
+        if (digits) {
+            const QDate d(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]);
+            if (!d.isValid())
+                return std::nullopt;
+            return d;
+        }
+    }
     static const QRegularExpression re(QStringLiteral("^\\s*(\\d{4})-(\\d{1,2})-(\\d{1,2})\\s*$"));
     const auto m = re.match(text);
     if (!m.hasMatch())
@@ -58,8 +139,12 @@ QString fmtDateTime(const QDateTime& dt)
 {
     if (!dt.isValid())
         return QString();
-    if (dt.time() == QTime(0, 0))
-        return fmtDate(dt.date());
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    if (t == QTime(0, 0))
+        return fmtDate(d);
+    if (fourDigitYear(d))
+        return writeDate(d, &t);
     return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 

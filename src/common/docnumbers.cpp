@@ -1,7 +1,8 @@
 #include "common/docnumbers.h"
 #include "db/tdbhouse.h"
 #include "base/errors.h"
-#include <QRegularExpression>
+#include "base/text.h"
+#include <algorithm>
 
 namespace lk {
 
@@ -12,10 +13,14 @@ constexpr int kMaxSequence = 99999;
 
 // Table and column names come from this file only, never from input; checked
 // anyway since they are the one part of the statement that is not bound.
-bool isIdentifier(const QString& s)
+bool isIdentifier(QStringView s)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return re.match(s).hasMatch();
+    if (s.isEmpty() || (s.front() >= QLatin1Char('0') && s.front() <= QLatin1Char('9')))
+        return false;
+    return std::all_of(s.begin(), s.end(), [](QChar c) {
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+               || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('_');
+    });
 }
 
 }  // namespace
@@ -24,21 +29,29 @@ QString NextDocumentNo(Tdbhouse& db, const QString& prefix, const QDate& day, co
 {
     if (!day.isValid())
         throw AppError(QStringLiteral("生成单据编号失败：日期无效。"));
-    const QString stem = prefix + day.toString(QStringLiteral("yyMMdd")) + db.currentOperatorId;
+    // yymmdd of a four-digit year, written without the locale's formatter
+    const QString ymd = day.year() >= 1000 && day.year() <= 9999
+                            ? fmtDate(day).remove(QLatin1Char('-')).mid(2)
+                            : day.toString(QStringLiteral("yyMMdd"));
+    const QString stem = prefix + ymd + db.currentOperatorId;
 
     // Text maximum over every place a number of this kind may still live.
     QString highest;
+    const QString hi = stem + QChar(0xFFFF);
     for (const QString& tc : searchedColumns) {
-        const QStringList parts = tc.split(QLatin1Char('.'));
-        if (parts.size() != 2 || !isIdentifier(parts[0]) || !isIdentifier(parts[1]))
+        const qsizetype dot = tc.indexOf(QLatin1Char('.'));
+        const QStringView table = QStringView(tc).left(std::max<qsizetype>(dot, 0));
+        const QStringView col = QStringView(tc).mid(dot + 1);
+        if (dot < 0 || !isIdentifier(table) || !isIdentifier(col))
             throw AppError(QStringLiteral("生成单据编号失败：无效的字段 %1。").arg(tc));
-        const QString& table = parts[0];
-        const QString& col = parts[1];
         Query q(db);
         // A range on the stem, not "like", so the column's index is used.
-        q.add(QStringLiteral("select max(%1) as expr1000 from %2 where %1 >= :lo and %1 < :hi").arg(col, table));
+        QString sql = QStringLiteral("select max(");
+        sql.append(col).append(QLatin1String(") as expr1000 from ")).append(table);
+        sql.append(QLatin1String(" where ")).append(col).append(QLatin1String(" >= :lo and ")).append(col);
+        q.add(sql.append(QLatin1String(" < :hi")));
         q.bind(QStringLiteral("lo"), stem);
-        q.bind(QStringLiteral("hi"), stem + QChar(0xFFFF));
+        q.bind(QStringLiteral("hi"), hi);
         q.open();
         const QString v = q.asString(QStringLiteral("expr1000"));
         // like is case-insensitive; compare the way the stored text sorts

@@ -240,16 +240,26 @@ ResultRows ResultRows::reordered(const QVector<int>& order) const
 
 // ---- records -----------------------------------------------------------
 
-int Record::checked(const QString& field) const
+namespace {
+
+// The column of a field in a row that exists; throws otherwise.
+int checkedColumn(const ResultSet* rs, int row, const QString& field)
 {
-    if (!m_rs)
+    if (!rs)
         throw DbError(QStringLiteral("数据集没有打开，无法读取字段“%1”").arg(field));
-    const int c = m_rs->column(field);
+    const int c = rs->column(field);
     if (c < 0)
         throw DbError(QStringLiteral("字段“%1”不存在").arg(field));
-    if (m_row < 0 || m_row >= m_rs->size())
+    if (row < 0 || row >= rs->size())
         throw DbError(QStringLiteral("没有当前记录，无法读取字段“%1”").arg(field));
     return c;
+}
+
+}  // namespace
+
+int Record::checked(const QString& field) const
+{
+    return checkedColumn(m_rs.get(), m_row, field);
 }
 
 QVariant Record::value(const QString& field) const
@@ -282,6 +292,40 @@ qint64 Record::asInt(const QString& field) const
     return m_rs->rows.integer(m_row, c);
 }
 
+// The query reads its current row in place, without a Record of its own.
+QString Query::asString(const QString& f) const
+{
+    return m_rs->rows.text(m_pos, checkedColumn(m_rs.get(), m_pos, f));
+}
+double Query::asFloat(const QString& f) const
+{
+    return m_rs->rows.number(m_pos, checkedColumn(m_rs.get(), m_pos, f));
+}
+qint64 Query::asInt(const QString& f) const
+{
+    return m_rs->rows.integer(m_pos, checkedColumn(m_rs.get(), m_pos, f));
+}
+bool Query::isNull(const QString& f) const
+{
+    return m_rs->rows.isNull(m_pos, checkedColumn(m_rs.get(), m_pos, f));
+}
+QDate Query::asDate(const QString& f) const
+{
+    return valueToDate(m_rs->rows.value(m_pos, checkedColumn(m_rs.get(), m_pos, f)));
+}
+QDateTime Query::asDateTime(const QString& f) const
+{
+    return valueToDateTime(m_rs->rows.value(m_pos, checkedColumn(m_rs.get(), m_pos, f)));
+}
+bool Query::asBool(const QString& f) const
+{
+    return valueToBool(m_rs->rows.value(m_pos, checkedColumn(m_rs.get(), m_pos, f)));
+}
+QByteArray Query::asBlob(const QString& f) const
+{
+    return m_rs->rows.value(m_pos, checkedColumn(m_rs.get(), m_pos, f)).toByteArray();
+}
+
 // ---- statements --------------------------------------------------------
 
 namespace {
@@ -291,12 +335,32 @@ namespace {
     throw DbError(QStringLiteral("数据库错误：%1\n%2").arg(QString::fromUtf8(sqlite3_errmsg(db)), what));
 }
 
-QString paramKey(const QString& name)
+// Writes the text as QString::toUtf8() gives it (at most 3 bytes a
+// character) and returns the end.
+char* appendUtf8(char* out, const QString& text)
 {
-    QString n = name;
-    if (n.startsWith(QLatin1Char(':')))
-        n.remove(0, 1);
-    return n;
+    const char16_t* u = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    char* const start = out;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = u[i];
+        if (c < 0x80) {
+            *out++ = char(c);
+        } else if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else if (c < 0xD800 || c > 0xDFFF) {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+        } else {
+            // surrogates, paired or not: Qt's own encoding
+            const QByteArray b = text.toUtf8();
+            memcpy(start, b.constData(), size_t(b.size()));
+            return start + b.size();
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -309,7 +373,8 @@ Query::Query(Tdbhouse& db, const QString& sql) : m_db(db)
 
 Query& Query::clear()
 {
-    m_lines.clear();
+    m_sql.clear();
+    m_lineCount = 0;
     m_params.clear();
     close();
     return *this;
@@ -317,48 +382,78 @@ Query& Query::clear()
 
 Query& Query::add(const QString& line)
 {
-    m_lines << line;
+    // One line, the usual case, is kept as given: no copy.
+    if (m_lineCount++ == 0) {
+        m_sql = line;
+    } else {
+        m_sql += QLatin1Char('\n');
+        m_sql += line;
+    }
     return *this;
+}
+
+Query::Param& Query::param(const QString& name)
+{
+    const QStringView key = name.startsWith(QLatin1Char(':')) ? QStringView(name).mid(1) : QStringView(name);
+    for (Param& p : m_params)
+        if (p.name == key) {
+            p.text.clear();
+            p.blob.clear();
+            return p;
+        }
+    m_params.append(Param());
+    Param& p = m_params.back();
+    p.name = key.size() == name.size() ? name : key.toString();
+    return p;
 }
 
 Query& Query::bind(const QString& name, const QString& text)
 {
-    m_params.insert(paramKey(name), text.isNull() ? QVariant(QString(QLatin1String(""))) : QVariant(text));
+    Param& p = param(name);
+    p.kind = Param::Text;
+    p.text = text;  // a null text is bound as an empty one
     return *this;
 }
 Query& Query::bindInt(const QString& name, qint64 v)
 {
-    m_params.insert(paramKey(name), QVariant(qlonglong(v)));
+    Param& p = param(name);
+    p.kind = Param::Int;
+    p.i = v;
     return *this;
 }
 Query& Query::bindFloat(const QString& name, double v)
 {
-    m_params.insert(paramKey(name), QVariant(v));
+    Param& p = param(name);
+    p.kind = Param::Float;
+    p.f = v;
     return *this;
 }
 Query& Query::bindDate(const QString& name, const QDate& d)
 {
-    m_params.insert(paramKey(name), d.isValid() ? QVariant(fmtDate(d)) : QVariant());
-    return *this;
+    if (!d.isValid())
+        return bindNull(name);
+    return bind(name, fmtDate(d));
 }
 Query& Query::bindDateTime(const QString& name, const QDateTime& dt)
 {
-    m_params.insert(paramKey(name), dt.isValid() ? QVariant(fmtDateTime(dt)) : QVariant());
-    return *this;
+    if (!dt.isValid())
+        return bindNull(name);
+    return bind(name, fmtDateTime(dt));
 }
 Query& Query::bindBool(const QString& name, bool v)
 {
-    m_params.insert(paramKey(name), QVariant(qlonglong(v ? 1 : 0)));
-    return *this;
+    return bindInt(name, v ? 1 : 0);
 }
 Query& Query::bindBlob(const QString& name, const QByteArray& data)
 {
-    m_params.insert(paramKey(name), QVariant(data));
+    Param& p = param(name);
+    p.kind = Param::Blob;
+    p.blob = data;
     return *this;
 }
 Query& Query::bindNull(const QString& name)
 {
-    m_params.insert(paramKey(name), QVariant());
+    param(name).kind = Param::Null;
     return *this;
 }
 
@@ -469,6 +564,13 @@ struct Tdbhouse::Prepared {
     QStringList columns;
     QHash<QString, int> index;  // lower-case name -> first column of that name
     QStringList params;         // name without ':' of each parameter, by position
+    int distinctParams = 0;     // a name used twice in the text is one parameter
+    // The query's value of each parameter in the last run: the next run of
+    // the same code binds in the same order and finds its values at once.
+    std::vector<int> slot;
+    // The UTF-8 of the bound texts of the running statement; they stay in
+    // place until the statement is reset, so SQLite need not copy them.
+    QByteArray texts;
     // Size of the last result: the next run stores its rows without regrowing.
     size_t lastCells = 0;
     qsizetype lastBytes = 0;
@@ -492,11 +594,10 @@ struct Tdbhouse::Prepared {
 Tdbhouse::Prepared& Tdbhouse::prepared(const QString& sql)
 {
     sqlite3* db = handle();
-    const QByteArray text = sql.toUtf8();
-    std::string key(text.constData(), size_t(text.size()));
-    if (auto it = m_prepared.find(key); it != m_prepared.end())
+    if (auto it = m_prepared.find(sql); it != m_prepared.end())
         return *it->second;
 
+    const QByteArray text = sql.toUtf8();
     auto p = std::make_unique<Prepared>();
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &p->st, &tail) != SQLITE_OK)
@@ -510,13 +611,17 @@ Tdbhouse::Prepared& Tdbhouse::prepared(const QString& sql)
         const char* raw = sqlite3_bind_parameter_name(p->st, i);
         if (!raw)
             throw DbError(QStringLiteral("SQL里不能有无名参数：\n%1").arg(sql));
-        p->params << QString::fromUtf8(raw + 1);
+        const QString name = QString::fromUtf8(raw + 1);
+        if (!p->params.contains(name))
+            ++p->distinctParams;
+        p->params << name;
     }
+    p->slot.assign(size_t(n), -1);
     p->readColumns();
     // Texts built from values would pile up; a program has a few hundred statements.
     if (m_prepared.size() >= 400)
         dropPrepared();
-    return *m_prepared.emplace(std::move(key), std::move(p)).first->second;
+    return *m_prepared.emplace(sql, std::move(p)).first->second;
 }
 
 void Tdbhouse::dropPrepared()
@@ -528,8 +633,7 @@ void Query::run(bool keepRows)
 {
     sqlite3* db = m_db.handle();
     close();
-    const QString text = sql();
-    Tdbhouse::Prepared& p = m_db.prepared(text);
+    Tdbhouse::Prepared& p = m_db.prepared(m_sql);
     struct Reset {
         sqlite3_stmt* s;
         ~Reset()
@@ -539,45 +643,63 @@ void Query::run(bool keepRows)
         }
     } reset{p.st};
 
+    // Each parameter's value; all texts in one buffer, sized before the first
+    // is written so that none moves.
     const int n = int(p.params.size());
-    int used = 0;
+    QVarLengthArray<const Param*, 16> values(n);
+    qsizetype textRoom = 0;
+    for (int i = 0; i < n; ++i) {
+        const QString& name = p.params[i];
+        const int guess = p.slot[size_t(i)];
+        int at = guess >= 0 && guess < m_params.size() && m_params[guess].name == name ? guess : -1;
+        for (int k = 0; at < 0 && k < m_params.size(); ++k)
+            if (m_params[k].name == name)
+                at = k;
+        if (at < 0)
+            throw DbError(QStringLiteral("参数“%1”没有赋值：\n%2").arg(name, m_sql));
+        p.slot[size_t(i)] = at;
+        values[i] = &m_params[at];
+        if (values[i]->kind == Param::Text)
+            textRoom += values[i]->text.size() * 3;
+    }
+    // Every value was found under a name of the statement: one left over is not in it.
+    if (m_params.size() != p.distinctParams)
+        for (const Param& v : m_params)
+            if (!p.params.contains(v.name))
+                throw DbError(QStringLiteral("参数“%1”不在SQL语句里：\n%2").arg(v.name, m_sql));
+
+    p.texts.resize(textRoom);
+    char* out = textRoom > 0 ? p.texts.data() : nullptr;
     for (int i = 1; i <= n; ++i) {
-        const QString& name = p.params[i - 1];
-        auto it = m_params.constFind(name);
-        if (it == m_params.constEnd())
-            throw DbError(QStringLiteral("参数“%1”没有赋值：\n%2").arg(name, text));
-        // a name used twice in the text is one parameter
-        if (p.params.indexOf(name) == i - 1)
-            ++used;
-        const QVariant& v = it.value();
+        const Param& v = *values[i - 1];
         int rc = SQLITE_OK;
-        switch (v.typeId()) {
-        case QMetaType::UnknownType:
+        switch (v.kind) {
+        case Param::Null:
             rc = sqlite3_bind_null(p.st, i);
             break;
-        case QMetaType::LongLong:
-            rc = sqlite3_bind_int64(p.st, i, v.toLongLong());
+        case Param::Int:
+            rc = sqlite3_bind_int64(p.st, i, v.i);
             break;
-        case QMetaType::Double:
-            rc = sqlite3_bind_double(p.st, i, v.toDouble());
+        case Param::Float:
+            rc = sqlite3_bind_double(p.st, i, v.f);
             break;
-        case QMetaType::QByteArray: {
-            const QByteArray b = v.toByteArray();
-            rc = sqlite3_bind_blob64(p.st, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT);
+        case Param::Blob:
+            rc = sqlite3_bind_blob64(p.st, i, v.blob.constData(), sqlite3_uint64(v.blob.size()), SQLITE_STATIC);
             break;
-        }
-        default: {
-            const QByteArray b = v.toString().toUtf8();
-            rc = sqlite3_bind_text64(p.st, i, b.constData(), sqlite3_uint64(b.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        case Param::Text: {
+            if (v.text.isEmpty()) {  // never a null pointer: an empty text is not null
+                rc = sqlite3_bind_text64(p.st, i, "", 0, SQLITE_STATIC, SQLITE_UTF8);
+                break;
+            }
+            const char* from = out;
+            out = appendUtf8(out, v.text);
+            rc = sqlite3_bind_text64(p.st, i, from, sqlite3_uint64(out - from), SQLITE_STATIC, SQLITE_UTF8);
+            break;
         }
         }
         if (rc != SQLITE_OK)
-            fail(db, text);
+            fail(db, m_sql);
     }
-    if (used != m_params.size())
-        for (auto it = m_params.constBegin(); it != m_params.constEnd(); ++it)
-            if (!p.params.contains(it.key()))
-                throw DbError(QStringLiteral("参数“%1”不在SQL语句里：\n%2").arg(it.key(), text));
 
     auto rs = std::make_shared<ResultSet>();
     int cols = 0;
@@ -600,7 +722,7 @@ void Query::run(bool keepRows)
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
-            fail(db, text);
+            fail(db, m_sql);
         if (!keepRows)
             continue;
         ResultRows& rows = rs->rows;
@@ -641,10 +763,19 @@ void Query::run(bool keepRows)
 
 // Savepoints are named by their depth (guards nest strictly), so the same
 // few texts recur and run as kept statements.
-Transaction::Transaction(Tdbhouse& db) : m_db(db)
+const Tdbhouse::SavepointTexts& Tdbhouse::savepointTexts(int depth)
 {
-    m_name = QStringLiteral("lk_sp%1").arg(m_db.m_savepointDepth + 1);
-    m_db.runKept(QStringLiteral("SAVEPOINT ") + m_name);
+    while (int(m_savepoints.size()) < depth) {
+        const QString name = QStringLiteral("lk_sp") + QString::number(m_savepoints.size() + 1);
+        m_savepoints.push_back({QStringLiteral("SAVEPOINT ") + name, QStringLiteral("ROLLBACK TO ") + name,
+                                QStringLiteral("RELEASE ") + name});
+    }
+    return m_savepoints[size_t(depth - 1)];
+}
+
+Transaction::Transaction(Tdbhouse& db) : m_db(db), m_depth(db.m_savepointDepth + 1)
+{
+    m_db.runKept(m_db.savepointTexts(m_depth).begin);
     ++m_db.m_savepointDepth;
 }
 
@@ -656,15 +787,15 @@ Transaction::~Transaction()
     if (!m_db.isOpen())
         return;
     try {
-        m_db.runKept(QStringLiteral("ROLLBACK TO ") + m_name);
-        m_db.runKept(QStringLiteral("RELEASE ") + m_name);
+        m_db.runKept(m_db.savepointTexts(m_depth).rollback);
+        m_db.runKept(m_db.savepointTexts(m_depth).release);
     } catch (...) {
     }
 }
 
 void Transaction::commit()
 {
-    m_db.runKept(QStringLiteral("RELEASE ") + m_name);
+    m_db.runKept(m_db.savepointTexts(m_depth).release);
     m_done = true;
     m_db.m_savepointDepth = std::max(0, m_db.m_savepointDepth - 1);
 }

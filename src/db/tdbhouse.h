@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QVariant>
 #include <QVector>
 #include <initializer_list>
@@ -195,7 +196,7 @@ public:
 
     Query& clear();  // SQL, parameters and rows
     Query& add(const QString& line);
-    QString sql() const { return m_lines.join(QLatin1Char('\n')); }
+    QString sql() const { return m_sql; }
 
     Query& bind(const QString& name, const QString& text);
     Query& bind(const QString& name, const char* text) { return bind(name, QString::fromUtf8(text)); }
@@ -227,23 +228,36 @@ public:
 
     Record current() const { return Record(m_rs, m_pos); }
     Record at(int row) const { return Record(m_rs, row); }
-    QString asString(const QString& f) const { return current().asString(f); }
-    double asFloat(const QString& f) const { return current().asFloat(f); }
-    qint64 asInt(const QString& f) const { return current().asInt(f); }
-    QDate asDate(const QString& f) const { return current().asDate(f); }
-    QDateTime asDateTime(const QString& f) const { return current().asDateTime(f); }
-    bool asBool(const QString& f) const { return current().asBool(f); }
-    QByteArray asBlob(const QString& f) const { return current().asBlob(f); }
-    bool isNull(const QString& f) const { return current().isNull(f); }
+    // The current row's fields, as Record reads them.
+    QString asString(const QString& f) const;
+    double asFloat(const QString& f) const;
+    qint64 asInt(const QString& f) const;
+    QDate asDate(const QString& f) const;
+    QDateTime asDateTime(const QString& f) const;
+    bool asBool(const QString& f) const;
+    QByteArray asBlob(const QString& f) const;
+    bool isNull(const QString& f) const;
 
     std::shared_ptr<const ResultSet> result() const { return m_rs; }
 
 private:
+    // A bound value, kept as given until the statement runs.
+    struct Param {
+        enum Kind : quint8 { Null, Int, Float, Text, Blob };
+        QString name;  // without ':'
+        Kind kind = Null;
+        qint64 i = 0;
+        double f = 0;
+        QString text;
+        QByteArray blob;
+    };
     void run(bool keepRows);
+    Param& param(const QString& name);  // the slot of that name, added when new
 
     Tdbhouse& m_db;
-    QStringList m_lines;
-    QHash<QString, QVariant> m_params;  // name without ':' -> value (QVariant() = null)
+    QString m_sql;  // the lines joined by '\n'
+    int m_lineCount = 0;
+    QVarLengthArray<Param, 4> m_params;  // one per name
     std::shared_ptr<ResultSet> m_rs;
     int m_pos = 0;
     qint64 m_lastInsertId = 0;
@@ -261,7 +275,7 @@ public:
 
 private:
     Tdbhouse& m_db;
-    QString m_name;
+    int m_depth;  // of this guard's savepoint, from 1
     bool m_done = false;
 };
 
@@ -324,9 +338,18 @@ private:
     // Statements are prepared once and kept, with their column and parameter
     // names, for the next run of the same text.
     struct Prepared;
+    struct TextHash {
+        size_t operator()(const QString& s) const noexcept { return size_t(qHash(s)); }
+    };
     Prepared& prepared(const QString& sql);
     void dropPrepared();
-    std::unordered_map<std::string, std::unique_ptr<Prepared>> m_prepared;
+    std::unordered_map<QString, std::unique_ptr<Prepared>, TextHash> m_prepared;
+    // The texts of the savepoint at each depth: SAVEPOINT, ROLLBACK TO, RELEASE.
+    struct SavepointTexts {
+        QString begin, rollback, release;
+    };
+    const SavepointTexts& savepointTexts(int depth);
+    std::vector<SavepointTexts> m_savepoints;
     sqlite3* m_db = nullptr;
     QString m_path;
     QByteArray m_key;

@@ -178,12 +178,19 @@ QStringList buildingList(Tdbhouse& db)
 
 namespace {
 
-// Lease dates as date-time text; an empty start or end reads as "now".
-QString leaseDate(const Record& r, const QString& field, const QDateTime& now)
+// A stored date or date-time as the note shows it (fmtDateTime of the
+// stored value); a plain date reads the same without a date-time.
+QString shownDateTime(const QString& stored)
 {
-    if (r.asString(field).isEmpty())
-        return fmtDateTime(now);
-    return fmtDateTime(r.asDateTime(field));
+    if (const auto d = parseDate(stored))
+        return fmtDate(*d);
+    return fmtDateTime(parseDateTime(stored));
+}
+
+// Lease dates as date-time text; an empty start or end reads as "now".
+QString leaseDate(const QString& stored, const QDateTime& now)
+{
+    return stored.isEmpty() ? fmtDateTime(now) : shownDateTime(stored);
 }
 
 }  // namespace
@@ -191,44 +198,59 @@ QString leaseDate(const Record& r, const QString& field, const QDateTime& now)
 PopupNote popupFor(const Record& r, double paidTotal, const QDateTime& now)
 {
     const QString fjzt = r.asString(QStringLiteral("fjzt"));
-    auto v = [&](const char* f) { return r.asString(QString::fromLatin1(f)); };
     PopupNote n;
-    QStringList lines;
+    QString text;
+    text.reserve(400);
+    // One "caption：value" line per field, the lines joined by CR LF.
+    const auto line = [&](QStringView caption, const QString& value) {
+        if (!text.isEmpty())
+            text += QLatin1String("\r\n");
+        text += caption;
+        text += QChar(0xFF1A);  // "："
+        text += value;
+    };
+    const auto field = [&](QStringView caption, const QString& f) { line(caption, r.asString(f)); };
+    const auto common = [&] {
+        field(u"当前房间号", QStringLiteral("fjbh"));
+        field(u"房间名称", QStringLiteral("fjmc"));
+        field(u"所属区域", QStringLiteral("ssqy"));
+        field(u"幢名称", QStringLiteral("zmc"));
+        field(u"所在单元名称", QStringLiteral("dymc"));
+        field(u"房间用途", QStringLiteral("fjyt"));
+        field(u"房间面积", QStringLiteral("fjmj"));
+        field(u"房间设施", QStringLiteral("fjsb"));
+        field(u"日租价格", QStringLiteral("rzjg"));
+    };
     if (fjzt == words::kLet) {
         n.title = QStringLiteral("房间信息(已租)");
         n.width = 300;
         n.height = 320;
-        const QString contractEnd = v("htdqrq").isEmpty() ? QString()
-                                                          : fmtDateTime(r.asDateTime(QStringLiteral("htdqrq")));
-        lines << QStringLiteral("当前房间号：") + v("fjbh") << QStringLiteral("房间名称：") + v("fjmc")
-              << QStringLiteral("所属区域：") + v("ssqy") << QStringLiteral("幢名称：") + v("zmc")
-              << QStringLiteral("所在单元名称：") + v("dymc") << QStringLiteral("房间用途：") + v("fjyt")
-              << QStringLiteral("房间面积：") + v("fjmj") << QStringLiteral("房间设施：") + v("fjsb")
-              << QStringLiteral("日租价格：") + v("rzjg") << QStringLiteral("月租价格：") + v("yzjg")
-              << QStringLiteral("年租价格：") + v("nzjg") << QStringLiteral("房客姓名：") + v("fkxm")
-              << QStringLiteral("住的人数：") + v("rs")
-              << QStringLiteral("租期开始时间：") + leaseDate(r, QStringLiteral("ksrq"), now)
-              << QStringLiteral("租期结束时间：") + leaseDate(r, QStringLiteral("dqrq"), now)
-              << QStringLiteral("合同到期时间：") + contractEnd
-              << QStringLiteral("已结算收费：") + fmtNum(paidTotal) + QStringLiteral("元")
-              << QStringLiteral("备注：") + v("bzsm");
+        const QString contractEnd = r.asString(QStringLiteral("htdqrq"));
+        common();
+        field(u"月租价格", QStringLiteral("yzjg"));
+        field(u"年租价格", QStringLiteral("nzjg"));
+        field(u"房客姓名", QStringLiteral("fkxm"));
+        field(u"住的人数", QStringLiteral("rs"));
+        line(u"租期开始时间", leaseDate(r.asString(QStringLiteral("ksrq")), now));
+        line(u"租期结束时间", leaseDate(r.asString(QStringLiteral("dqrq")), now));
+        line(u"合同到期时间", contractEnd.isEmpty() ? QString() : shownDateTime(contractEnd));
+        line(u"已结算收费", fmtNum(paidTotal) + QStringLiteral("元"));
+        field(u"备注", QStringLiteral("bzsm"));
     } else if (fjzt == words::kVacant) {
         n.title = QStringLiteral("房间信息(空闲)");
         n.width = 200;
         n.height = 240;
-        lines << QStringLiteral("当前房间号：") + v("fjbh") << QStringLiteral("房间名称：") + v("fjmc")
-              << QStringLiteral("所属区域：") + v("ssqy") << QStringLiteral("幢名称：") + v("zmc")
-              << QStringLiteral("所在单元名称：") + v("dymc") << QStringLiteral("房间用途：") + v("fjyt")
-              << QStringLiteral("房间面积：") + v("fjmj") << QStringLiteral("房间设施：") + v("fjsb")
-              << QStringLiteral("日租价格：") + v("rzjg") << QStringLiteral("年租价格：") + v("nzjg")
-              << QStringLiteral("月租价格：") + v("yzjg");
+        common();
+        field(u"年租价格", QStringLiteral("nzjg"));
+        field(u"月租价格", QStringLiteral("yzjg"));
     } else {
         n.title = QStringLiteral("房间信息(预订)");
         n.width = 180;
         n.height = 150;
-        lines << QStringLiteral("当前房间号：") + v("fjbh") << QStringLiteral("房间名称：") + v("fjmc");
+        field(u"当前房间号", QStringLiteral("fjbh"));
+        field(u"房间名称", QStringLiteral("fjmc"));
     }
-    n.text = lines.join(QStringLiteral("\r\n"));
+    n.text = text;
     return n;
 }
 

@@ -429,6 +429,15 @@ private slots:
         QTest::newRow("15 digits") << 1.0 / 3 << "0.333333333333333";
         QTest::newRow("no exponent") << 1e16 << "10000000000000000";
         QTest::newRow("zero") << -0.0 << "0";
+        QTest::newRow("cents") << 1200.05 << "1200.05";
+        QTest::newRow("ten cents") << 1200.1 << "1200.1";
+        QTest::newRow("negative cents") << -0.5 << "-0.5";
+        QTest::newRow("small cents") << 0.07 << "0.07";
+        QTest::newRow("below a cent") << 0.004 << "0.004";
+        QTest::newRow("past cents") << 12.345 << "12.345";
+        QTest::newRow("cents below 10^10") << 9999999999.99 << "9999999999.99";
+        QTest::newRow("whole from a product") << 0.7 * 100 << "70";
+        QTest::newRow("whole, 15 digits") << 999999999999999.0 << "999999999999999";
     }
     void numbersAsText()
     {

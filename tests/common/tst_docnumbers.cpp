@@ -112,6 +112,34 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(AppError, NextDebtNo(env.db, kDay));
     }
 
+    // The searched places are written into the statement: only "table.column"
+    // of plain names passes.
+    void searchedColumnsMustBeNames_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("plain") << "zf_fjb.htbhz" << true;
+        QTest::newRow("upper case and digits") << "ZF_FJB.HTBHZ" << true;
+        QTest::newRow("no column") << "zf_fjb" << false;
+        QTest::newRow("empty column") << "zf_fjb." << false;
+        QTest::newRow("empty table") << ".htbhz" << false;
+        QTest::newRow("three parts") << "main.zf_fjb.htbhz" << false;
+        QTest::newRow("leading digit") << "1zf.htbhz" << false;
+        QTest::newRow("statement") << "zf_fjb.htbhz;drop" << false;
+        QTest::newRow("space") << "zf_fjb.htbhz " << false;
+        QTest::newRow("letter beyond ASCII") << "zf_fjb.htbhé" << false;
+    }
+    void searchedColumnsMustBeNames()
+    {
+        QFETCH(QString, column);
+        QFETCH(bool, ok);
+        test::TestEnv env;
+        if (ok)
+            QCOMPARE(NextDocumentNo(env.db, "HT", kDay, {column}), QString("HT24050100100001"));
+        else
+            QVERIFY_THROWS_EXCEPTION(AppError, NextDocumentNo(env.db, "HT", kDay, {column}));
+    }
+
     void numberedInsideTheCallersTransaction()
     {
         test::TestEnv env;

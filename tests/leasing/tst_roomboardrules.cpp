@@ -117,6 +117,13 @@ private slots:
         QCOMPARE(bare[15], QString("合同到期时间："));
         QCOMPARE(bare[16], QString("已结算收费：0元"));
 
+        // Dates as typed or with a time read as the note shows them.
+        addRoom(env, "L3",
+                {{"fjzt", "已租"}, {"ksrq", "2024-4-1"}, {"dqrq", "2024-04-30 18:00:00"}, {"htdqrq", "2025-03-31 00:00:00"}});
+        const QStringList typed = popupForRoom(env.db, "L3", now).text.split("\r\n");
+        QCOMPARE(typed.mid(13, 3), QStringList({"租期开始时间：2024-04-01", "租期结束时间：2024-04-30 18:00:00",
+                                                "合同到期时间：2025-03-31"}));
+
         n = popupForRoom(env.db, "V1", now);
         QCOMPARE(n.title, QString("房间信息(空闲)"));
         QCOMPARE(QSize(n.width, n.height), QSize(200, 240));
