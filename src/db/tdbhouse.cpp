@@ -1,5 +1,6 @@
 #include "db/tdbhouse.h"
 #include "db/schema.h"
+#include "db/sqlfunctions.h"
 #include "base/paths.h"
 #include "base/text.h"
 #include "base/words.h"
@@ -419,20 +420,18 @@ int compareCells(const ResultRows& rows, int a, int b, int c, bool nocase)
 
 }  // namespace
 
-Query& Query::sortRows(const QVector<SortKey>& keys)
+void sortResult(ResultSet& rs, const QVector<SortKey>& keys)
 {
-    if (!m_rs)
-        return *this;
     QVector<QPair<int, bool>> cols;
     for (const SortKey& k : keys) {
-        const int c = m_rs->column(k.field);
+        const int c = rs.column(k.field);
         if (c < 0)
             throw DbError(QStringLiteral("字段“%1”不存在").arg(k.field));
         cols.push_back({c, k.nocase});
     }
-    if (m_rs->size() < 2)
-        return *this;
-    const ResultRows& rows = m_rs->rows;
+    if (rs.size() < 2)
+        return;
+    const ResultRows& rows = rs.rows;
     QVector<int> order(rows.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
@@ -441,7 +440,14 @@ Query& Query::sortRows(const QVector<SortKey>& keys)
                 return r < 0;
         return false;
     });
-    m_rs->rows = rows.reordered(order);
+    rs.rows = rows.reordered(order);
+}
+
+Query& Query::sortRows(const QVector<SortKey>& keys)
+{
+    if (!m_rs)
+        return *this;
+    sortResult(*m_rs, keys);
     m_pos = 0;
     return *this;
 }
@@ -530,6 +536,8 @@ void Query::run(bool keepRows)
     close();
     const QString text = sql();
     Tdbhouse::Prepared& p = m_db.prepared(text);
+    if (!m_db.m_openReads.empty() && !sqlite3_stmt_readonly(p.st))
+        m_db.finishOpenReads();
     struct Reset {
         sqlite3_stmt* s;
         ~Reset()
@@ -643,6 +651,7 @@ void Query::run(bool keepRows)
 // few texts recur and run as kept statements.
 Transaction::Transaction(Tdbhouse& db) : m_db(db)
 {
+    m_db.finishOpenReads();
     m_name = QStringLiteral("lk_sp%1").arg(m_db.m_savepointDepth + 1);
     m_db.runKept(QStringLiteral("SAVEPOINT ") + m_name);
     ++m_db.m_savepointDepth;
@@ -694,8 +703,27 @@ void Tdbhouse::runKept(const QString& sql)
         fail(m_db, sql);
 }
 
+void Tdbhouse::addOpenRead(OpenRead* read)
+{
+    if (std::find(m_openReads.begin(), m_openReads.end(), read) == m_openReads.end())
+        m_openReads.push_back(read);
+}
+
+void Tdbhouse::removeOpenRead(OpenRead* read)
+{
+    m_openReads.erase(std::remove(m_openReads.begin(), m_openReads.end(), read), m_openReads.end());
+}
+
+void Tdbhouse::finishOpenReads()
+{
+    // Each one unregisters itself, also when its read fails.
+    while (!m_openReads.empty())
+        m_openReads.back()->finishRead();
+}
+
 void Tdbhouse::execRaw(const QString& sql)
 {
+    finishOpenReads();
     // Kept statements survive transactions, not changes of the tables.
     static const QStringList keep{QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE"), QStringLiteral("ROLLBACK"),
                                   QStringLiteral("PRAGMA")};
@@ -871,6 +899,8 @@ void Tdbhouse::open(const QString& path, const QByteArray& key, const QString& i
     m_key = key;
     m_initialPassword = initialOperatorPassword;
     try {
+        if (!defineSqlFunctions(m_db))
+            throw DbError(QStringLiteral("数据库错误：%1").arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
         // Files attached later (backup checks) have this program's pages too.
         execRaw(QStringLiteral("PRAGMA cipher_default_page_size=%1").arg(kPageSize));
         execRaw(QStringLiteral("PRAGMA cache_size=-%1").arg(kCacheKiB));
@@ -919,6 +949,7 @@ void Tdbhouse::attach(const QString& file, const QString& schemaName)
 
 void Tdbhouse::close()
 {
+    finishOpenReads();
     dropPrepared();
     m_savepointDepth = 0;  // a closed connection has no savepoints left
     if (m_db) {
@@ -963,6 +994,22 @@ void ResultModel::setResult(std::shared_ptr<const ResultSet> rs)
     m_rs = std::move(rs);
     remap();
     endResetModel();
+}
+
+void ResultModel::appendRows(std::shared_ptr<const ResultSet> whole)
+{
+    const int shown = rowCount();
+    if (!m_rs || !whole || whole->columns != m_rs->columns || whole->size() < shown) {
+        setResult(std::move(whole));
+        return;
+    }
+    if (whole->size() == shown) {
+        m_rs = std::move(whole);
+        return;
+    }
+    beginInsertRows(QModelIndex(), shown, whole->size() - 1);
+    m_rs = std::move(whole);
+    endInsertRows();
 }
 
 QVector<GridColumn> ResultModel::effectiveColumns() const
