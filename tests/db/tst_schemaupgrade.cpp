@@ -288,7 +288,7 @@ private slots:
             r.run("PRAGMA user_version=3");
         }
         env.db.open(file, "test-key");
-        QCOMPARE(env.scalar("PRAGMA user_version"), QString("4"));
+        QCOMPARE(env.scalar("PRAGMA user_version"), QString("5"));
         QCOMPARE(env.scalar("select group_concat(name) from (select name from sqlite_master where type = 'index'"
                             " and name in ('" + indexes.join("','") + "') order by name)"),
                  indexes.join(','));
@@ -303,6 +303,8 @@ private slots:
         };
         QCOMPARE(columnsOf("ix_zf_fjsfhzb_jzrq"), QString("jzrq,fjbh,fjmc,ssje"));
         QCOMPARE(columnsOf("ix_zf_fjsfmxb_sfrq"), QString("sfrq,fjbh,fjmc,ssje"));
+        QCOMPARE(columnsOf("ix_zf_fjsfhzb_zmc"), QString("zmc,jzrq,fjbh,fjmc,ssje"));
+        QCOMPARE(columnsOf("ix_zf_fjsfmxb_zmc"), QString("zmc,sfrq,fjbh,fjmc,ssje"));
         QCOMPARE(env.scalar("select ssje from zf_fjsfhzb where fkxm = '王伟'"), QString("30"));
     }
 
