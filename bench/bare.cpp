@@ -1,4 +1,5 @@
 #include "bare.h"
+#include "db/sqlfunctions.h"
 #include <QFile>
 #include <cstdio>
 #include <cstdlib>
@@ -210,6 +211,9 @@ sqlite3* openBare(const QString& file, const QByteArray& key, int cacheSizePragm
                                + "; select count(*) from sqlite_master;";
     if (sqlite3_exec(h, pragmas.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
         die("cannot read", QFile::encodeName(file));
+    // The program's statements call its functions (lk_cents of the totals).
+    if (!lk::defineSqlFunctions(h))
+        die("cannot define the program's functions on", QFile::encodeName(file));
     return h;
 }
 

@@ -37,6 +37,17 @@ double roundCents(double v)
     return roundTo(v, 2);
 }
 
+qint64 amountCents(double v)
+{
+    // A stored amount is nearly always whole cents already, and far from
+    // any half cent its rounding cannot differ: no decimal text needed.
+    const double hundred = v * 100;
+    const double whole = std::nearbyint(hundred);
+    if (std::fabs(v) < kMoneyLimit && std::fabs(hundred - whole) < 1e-6)
+        return qint64(whole);
+    return std::llround(roundCents(v) * 100);
+}
+
 bool moneyInRange(double v)
 {
     return std::isfinite(v) && std::fabs(roundCents(v)) < kMoneyLimit;

@@ -19,6 +19,8 @@ double roundCents(double v);
 bool moneyInRange(double v);
 // The cent-rounded amount, or nullopt when it is out of range.
 std::optional<double> money(double v);
+// A stored amount in whole cents, as column totals add it up.
+qint64 amountCents(double v);
 
 // Decimal places of a typed number: "1300.1" -> 1, "12" -> 0, "1.50" -> 2.
 int decimalsOf(const QString& number);

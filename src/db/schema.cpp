@@ -298,6 +298,34 @@ void upgradeTo4(Tdbhouse& db)
     t.commit();
 }
 
+// Version 5: the count and total of the long lists (a date range, a
+// building) are read from the date and building indexes alone: they also
+// hold the room number and name of the filter and the received amount. The
+// first screenful of a list in location order is read from an index in that
+// order which holds every filter column, without reading every row that
+// matches.
+const char* const kPageIndexes[] = {
+    "drop index if exists ix_zf_fjsfhzb_zmc",
+    "create index ix_zf_fjsfhzb_zmc on zf_fjsfhzb(zmc, jzrq, fjbh, fjmc, ssje)",
+    "drop index if exists ix_zf_fjsfmxb_zmc",
+    "create index ix_zf_fjsfmxb_zmc on zf_fjsfmxb(zmc, sfrq, fjbh, fjmc, ssje)",
+    "drop index if exists ix_zf_fjsfhzb_jzrq",
+    "create index ix_zf_fjsfhzb_jzrq on zf_fjsfhzb(jzrq, fjbh, fjmc, ssje)",
+    "drop index if exists ix_zf_fjsfmxb_sfrq",
+    "create index ix_zf_fjsfmxb_sfrq on zf_fjsfmxb(sfrq, fjbh, fjmc, ssje)",
+    "create index if not exists ix_zf_fjsfhzb_place on zf_fjsfhzb(ssqy, zmc, fjbh, jzrq, fkxm, fjmc)",
+    "create index if not exists ix_zf_fjsfmxb_place on zf_fjsfmxb(ssqy, zmc, dymc, fjbh, sfrq, fkxm, fymc, fjmc)",
+};
+
+void upgradeTo5(Tdbhouse& db)
+{
+    Transaction t(db);
+    for (const char* ddl : kPageIndexes)
+        db.execRaw(QString::fromUtf8(ddl));
+    db.execRaw(QStringLiteral("PRAGMA user_version=5"));
+    t.commit();
+}
+
 // The versioned steps from the file's version on, each in one transaction.
 void runSteps(Tdbhouse& db, const QString& initialOperatorPassword, bool fresh)
 {
@@ -314,6 +342,8 @@ void runSteps(Tdbhouse& db, const QString& initialOperatorPassword, bool fresh)
         upgradeTo3(db, initialOperatorPassword, fresh);
     if (v < 4)
         upgradeTo4(db);
+    if (v < 5)
+        upgradeTo5(db);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace schema {
 
 // 2: indexes of the query windows; 3: room numbers; 4: receipts and paid
 // lines by tenant, area and building (see schema.cpp)
-constexpr int kVersion = 4;
+constexpr int kVersion = 5;
 
 // An older database that cannot be brought up to date without a decision of
 // the office (e.g. two rooms whose numbers differ only in blanks or case).

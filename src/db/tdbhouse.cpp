@@ -1,5 +1,6 @@
 #include "db/tdbhouse.h"
 #include "db/schema.h"
+#include "db/sqlfunctions.h"
 #include "base/paths.h"
 #include "base/text.h"
 #include "base/words.h"
@@ -11,7 +12,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <bit>
+#include <limits>
 #include <numeric>
+#include <unordered_map>
 #include <sqlite3.h>
 
 namespace lk {
@@ -512,31 +516,135 @@ int compareCells(const ResultRows& rows, int a, int b, int c, bool nocase)
     return compareBytes(rows.bytes(a, c), rows.bytes(b, c), nocase && ra == 2);
 }
 
+// Each cell of a column as a number from 0 in the column's order: equal
+// values (as compareCells() sees them) share one. Returns the largest. A
+// column of whole numbers and nulls is numbered by its values; any other
+// has its distinct values sorted once.
+quint64 columnRanks(const ResultRows& rows, int c, bool nocase, std::vector<quint64>& out)
+{
+    const int n = rows.size();
+    out.assign(size_t(n), 0);
+    bool whole = true;
+    qint64 low = std::numeric_limits<qint64>::max(), high = std::numeric_limits<qint64>::min();
+    for (int r = 0; r < n && whole; ++r) {
+        const ResultRows::Kind k = rows.kind(r, c);
+        whole = k == ResultRows::Kind::Int || k == ResultRows::Kind::Null;
+        if (k == ResultRows::Kind::Int) {
+            low = std::min(low, rows.integer(r, c));
+            high = std::max(high, rows.integer(r, c));
+        }
+    }
+    if (whole && (low > high || (high / 2 - low / 2) < (qint64(1) << 61))) {
+        for (int r = 0; r < n; ++r)
+            if (rows.kind(r, c) == ResultRows::Kind::Int)
+                out[size_t(r)] = quint64(rows.integer(r, c) - low) + 1;  // nulls first, as 0
+        return low > high ? 0 : quint64(high - low) + 1;
+    }
+    const auto hash = [&](int r) -> size_t {
+        switch (rows.kind(r, c)) {
+        case ResultRows::Kind::Int:
+            return std::hash<qint64>()(rows.integer(r, c));
+        case ResultRows::Kind::Float:
+            return std::hash<double>()(rows.number(r, c));
+        case ResultRows::Kind::Text:
+        case ResultRows::Kind::Blob:
+            return qHash(rows.bytes(r, c));
+        case ResultRows::Kind::Null:
+            break;
+        }
+        return 0;
+    };
+    // The same stored value; values that merely compare equal meet below.
+    const auto same = [&](int a, int b) {
+        return rows.kind(a, c) == rows.kind(b, c) && compareCells(rows, a, b, c, false) == 0;
+    };
+    std::unordered_map<int, int, decltype(hash), decltype(same)> seen(64, hash, same);
+    std::vector<int> distinct;
+    std::vector<int> slotOf(static_cast<size_t>(n));
+    for (int r = 0; r < n; ++r) {
+        // a list read by an index holds runs of one value
+        if (r > 0 && same(r - 1, r)) {
+            slotOf[size_t(r)] = slotOf[size_t(r - 1)];
+            continue;
+        }
+        const int next = static_cast<int>(distinct.size());
+        const auto [it, added] = seen.try_emplace(r, next);
+        if (added)
+            distinct.push_back(r);
+        slotOf[size_t(r)] = it->second;
+    }
+    std::vector<int> sorted(distinct.size());
+    std::iota(sorted.begin(), sorted.end(), 0);
+    std::sort(sorted.begin(), sorted.end(), [&](int a, int b) {
+        return compareCells(rows, distinct[size_t(a)], distinct[size_t(b)], c, nocase) < 0;
+    });
+    std::vector<quint64> rankOf(distinct.size());
+    quint64 rank = 0;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+        if (i > 0
+            && compareCells(rows, distinct[size_t(sorted[i - 1])], distinct[size_t(sorted[i])], c, nocase) != 0)
+            ++rank;
+        rankOf[size_t(sorted[i])] = rank;
+    }
+    for (int r = 0; r < n; ++r)
+        out[size_t(r)] = rankOf[size_t(slotOf[size_t(r)])];
+    return rank;
+}
+
 }  // namespace
+
+void sortResult(ResultSet& rs, const QVector<SortKey>& keys)
+{
+    QVector<QPair<int, bool>> cols;
+    for (const SortKey& k : keys) {
+        const int c = rs.column(k.field);
+        if (c < 0)
+            throw DbError(QStringLiteral("字段“%1”不存在").arg(k.field));
+        cols.push_back({c, k.nocase});
+    }
+    const ResultRows& rows = rs.rows;
+    const int n = rows.size();
+    if (n < 2 || cols.isEmpty())
+        return;
+    // Comparing the cells of a long list row by row, key by key, took far
+    // longer than reading it: each key's cells become ranks first, and
+    // where they fit, one number per row.
+    std::vector<std::vector<quint64>> ranks(size_t(cols.size()));
+    std::vector<int> widths;
+    int bits = 0;
+    for (qsizetype k = 0; k < cols.size(); ++k) {
+        widths.push_back(int(std::bit_width(columnRanks(rows, cols[k].first, cols[k].second, ranks[size_t(k)]))));
+        bits += widths.back();
+    }
+    QVector<int> order(n);
+    if (bits <= 64) {
+        std::vector<std::pair<quint64, int>> packed(static_cast<size_t>(n));
+        for (int r = 0; r < n; ++r) {
+            quint64 key = 0;
+            for (size_t k = 0; k < ranks.size(); ++k)
+                key = (widths[k] == 64 ? 0 : key << widths[k]) | ranks[k][size_t(r)];
+            packed[size_t(r)] = {key, r};
+        }
+        std::sort(packed.begin(), packed.end());  // equal keys keep their order by the row number
+        for (int r = 0; r < n; ++r)
+            order[r] = packed[size_t(r)].second;
+    } else {
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            for (const auto& column : ranks)
+                if (column[size_t(a)] != column[size_t(b)])
+                    return column[size_t(a)] < column[size_t(b)];
+            return false;
+        });
+    }
+    rs.rows = rows.reordered(order);
+}
 
 Query& Query::sortRows(const QVector<SortKey>& keys)
 {
     if (!m_rs)
         return *this;
-    QVector<QPair<int, bool>> cols;
-    for (const SortKey& k : keys) {
-        const int c = m_rs->column(k.field);
-        if (c < 0)
-            throw DbError(QStringLiteral("字段“%1”不存在").arg(k.field));
-        cols.push_back({c, k.nocase});
-    }
-    if (m_rs->size() < 2)
-        return *this;
-    const ResultRows& rows = m_rs->rows;
-    QVector<int> order(rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        for (const auto& [c, nocase] : cols)
-            if (const int r = compareCells(rows, a, b, c, nocase))
-                return r < 0;
-        return false;
-    });
-    m_rs->rows = rows.reordered(order);
+    sortResult(*m_rs, keys);
     m_pos = 0;
     return *this;
 }
@@ -629,11 +737,51 @@ void Tdbhouse::dropPrepared()
     m_prepared.clear();
 }
 
+void Query::bindCopies(sqlite3_stmt* st) const
+{
+    sqlite3* db = m_db.handle();
+    for (int i = 1, n = sqlite3_bind_parameter_count(st); i <= n; ++i) {
+        const char* raw = sqlite3_bind_parameter_name(st, i);
+        const QString name = raw ? QString::fromUtf8(raw + 1) : QString();
+        const Param* v = nullptr;
+        for (const Param& k : m_params)
+            if (k.name == name)
+                v = &k;
+        if (!v)
+            throw DbError(QStringLiteral("参数“%1”没有赋值：\n%2").arg(name, m_sql));
+        int rc = SQLITE_OK;
+        switch (v->kind) {
+        case Param::Null:
+            rc = sqlite3_bind_null(st, i);
+            break;
+        case Param::Int:
+            rc = sqlite3_bind_int64(st, i, v->i);
+            break;
+        case Param::Float:
+            rc = sqlite3_bind_double(st, i, v->f);
+            break;
+        case Param::Blob:
+            rc = sqlite3_bind_blob64(st, i, v->blob.constData(), sqlite3_uint64(v->blob.size()), SQLITE_TRANSIENT);
+            break;
+        case Param::Text: {
+            const QByteArray b = v->text.toUtf8();
+            rc = sqlite3_bind_text64(st, i, b.isNull() ? "" : b.constData(), sqlite3_uint64(b.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        }
+        if (rc != SQLITE_OK)
+            fail(db, m_sql);
+    }
+}
+
 void Query::run(bool keepRows)
 {
     sqlite3* db = m_db.handle();
     close();
     Tdbhouse::Prepared& p = m_db.prepared(m_sql);
+    if (!m_db.m_openReads.empty() && !sqlite3_stmt_readonly(p.st))
+        m_db.finishOpenReads();
     struct Reset {
         sqlite3_stmt* s;
         ~Reset()
@@ -775,6 +923,7 @@ const Tdbhouse::SavepointTexts& Tdbhouse::savepointTexts(int depth)
 
 Transaction::Transaction(Tdbhouse& db) : m_db(db), m_depth(db.m_savepointDepth + 1)
 {
+    m_db.finishOpenReads();
     m_db.runKept(m_db.savepointTexts(m_depth).begin);
     ++m_db.m_savepointDepth;
 }
@@ -825,8 +974,27 @@ void Tdbhouse::runKept(const QString& sql)
         fail(m_db, sql);
 }
 
+void Tdbhouse::addOpenRead(OpenRead* read)
+{
+    if (std::find(m_openReads.begin(), m_openReads.end(), read) == m_openReads.end())
+        m_openReads.push_back(read);
+}
+
+void Tdbhouse::removeOpenRead(OpenRead* read)
+{
+    m_openReads.erase(std::remove(m_openReads.begin(), m_openReads.end(), read), m_openReads.end());
+}
+
+void Tdbhouse::finishOpenReads()
+{
+    // Each one unregisters itself, also when its read fails.
+    while (!m_openReads.empty())
+        m_openReads.back()->finishRead();
+}
+
 void Tdbhouse::execRaw(const QString& sql)
 {
+    finishOpenReads();
     // Kept statements survive transactions, not changes of the tables.
     static const QStringList keep{QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE"), QStringLiteral("ROLLBACK"),
                                   QStringLiteral("PRAGMA")};
@@ -1002,6 +1170,8 @@ void Tdbhouse::open(const QString& path, const QByteArray& key, const QString& i
     m_key = key;
     m_initialPassword = initialOperatorPassword;
     try {
+        if (!defineSqlFunctions(m_db))
+            throw DbError(QStringLiteral("数据库错误：%1").arg(QString::fromUtf8(sqlite3_errmsg(m_db))));
         // Files attached later (backup checks) have this program's pages too.
         execRaw(QStringLiteral("PRAGMA cipher_default_page_size=%1").arg(kPageSize));
         execRaw(QStringLiteral("PRAGMA cache_size=-%1").arg(kCacheKiB));
@@ -1050,6 +1220,7 @@ void Tdbhouse::attach(const QString& file, const QString& schemaName)
 
 void Tdbhouse::close()
 {
+    finishOpenReads();
     dropPrepared();
     m_savepointDepth = 0;  // a closed connection has no savepoints left
     if (m_db) {
@@ -1094,6 +1265,22 @@ void ResultModel::setResult(std::shared_ptr<const ResultSet> rs)
     m_rs = std::move(rs);
     remap();
     endResetModel();
+}
+
+void ResultModel::appendRows(std::shared_ptr<const ResultSet> whole)
+{
+    const int shown = rowCount();
+    if (!m_rs || !whole || whole->columns != m_rs->columns || whole->size() < shown) {
+        setResult(std::move(whole));
+        return;
+    }
+    if (whole->size() == shown) {
+        m_rs = std::move(whole);
+        return;
+    }
+    beginInsertRows(QModelIndex(), shown, whole->size() - 1);
+    m_rs = std::move(whole);
+    endInsertRows();
 }
 
 QVector<GridColumn> ResultModel::effectiveColumns() const

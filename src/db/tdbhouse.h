@@ -21,6 +21,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace lk {
 
@@ -186,6 +187,20 @@ struct SortKey {
     QString field;
     bool nocase = false;
 };
+// Puts the rows in the order of the keys (rows equal in every key keep
+// their order); throws DbError for a field the rows do not have.
+void sortResult(ResultSet& rs, const QVector<SortKey>& keys);
+
+// A read left open between events (a long list read a piece at a time).
+// The connection has it finished before it writes or closes, so that no
+// statement stays open across a write; finishing unregisters it.
+class OpenRead {
+public:
+    virtual void finishRead() = 0;
+
+protected:
+    ~OpenRead() = default;
+};
 
 // A statement: SQL added line by line, parameters bound by name with typed
 // values, then open() (SELECT, rows kept in memory) or exec().
@@ -239,6 +254,10 @@ public:
     bool isNull(const QString& f) const;
 
     std::shared_ptr<const ResultSet> result() const { return m_rs; }
+    // Binds the values, as copies, into a statement of the same text that
+    // the caller prepared and owns (a read left open between events).
+    // Throws DbError for a name without a value.
+    void bindCopies(sqlite3_stmt* st) const;
 
 private:
     // A bound value, kept as given until the statement runs.
@@ -332,8 +351,13 @@ public:
 
     bool isSuperOperator() const;
 
+    void addOpenRead(OpenRead* read);
+    void removeOpenRead(OpenRead* read);
+
 private:
     friend class Transaction;
+    void finishOpenReads();
+    std::vector<OpenRead*> m_openReads;
     friend class Query;
     // Statements are prepared once and kept, with their column and parameter
     // names, for the next run of the same text.
@@ -380,6 +404,9 @@ public:
     QString checkField() const { return m_checkField; }
     int checkColumn() const;  // grid column of the check field, -1 without one
     void setResult(std::shared_ptr<const ResultSet> rs);
+    // The same list with more rows after those shown, which stay where they
+    // are (a list read a page at a time).
+    void appendRows(std::shared_ptr<const ResultSet> whole);
     std::shared_ptr<const ResultSet> result() const { return m_rs; }
     Record record(int row) const { return Record(m_rs, row); }
     const QVector<GridColumn>& columns() const { return m_cols; }

@@ -7,14 +7,12 @@ namespace lk::finance {
 
 namespace {
 
-ListResult finish(Query& q, const QVector<SortKey>& order = {}, const QString& sumField = QStringLiteral("ssje"))
+ListResult finish(Query& q)
 {
     q.open();
-    if (!order.isEmpty())
-        q.sortRows(order);
     ListResult r;
     r.rows = q.result();
-    r.totalCents = columnCents(*r.rows, sumField);
+    r.totalCents = columnCents(*r.rows, QStringLiteral("ssje"));
     return r;
 }
 
@@ -111,28 +109,59 @@ QStringList roomNumbers(Tdbhouse& db)
     return firstColumn(q);
 }
 
-ListResult chargeSummary(Tdbhouse& db, const ChargeSummaryFilter& f)
+namespace {
+
+// A list's order: in SQL and as the program sorts it. The room number
+// column compares without regard to case, as in the table.
+void setOrder(PagedList& l, const QStringList& fields)
 {
-    Query q(db);
-    q.add("select * from zf_fjsfhzb where (fjbh like :fjbh or fjmc like :fjmc )");
-    q.bind("fjbh", f.room + QLatin1Char('%')).bind("fjmc", f.room + QLatin1Char('%'));
-    addEquals(q, QStringLiteral("fkxm"), f.tenant);
-    addDateRange(q, QStringLiteral("jzrq"), f.from, f.to);
-    addEquals(q, QStringLiteral("ssqy"), f.area);
-    addBuilding(q, f.building);
-    // Sorted here rather than by "order by": a year of receipts sorts much
-    // faster without SQLite's sorter copying every whole row. The room
-    // number column compares without regard to case, as in the table.
-    const SortKey room{QStringLiteral("fjbh"), true}, id{QStringLiteral("iid")};
+    l.orderBy = fields.join(QStringLiteral(", "));
+    l.order.clear();
+    for (const QString& f : fields)
+        l.order.push_back({f, f == QLatin1String("fjbh")});
+}
+
+ListResult readList(Tdbhouse& db, const PagedList& list)
+{
+    ListResult r;
+    r.rows = readAll(db, list);
+    r.totalCents = columnCents(*r.rows, QStringLiteral("ssje"));
+    return r;
+}
+
+}  // namespace
+
+PagedList chargeSummaryList(const ChargeSummaryFilter& f)
+{
+    PagedList l;
+    l.table = QStringLiteral("zf_fjsfhzb");
+    l.filter = [f](Query& q) {
+        q.add("where (fjbh like :fjbh or fjmc like :fjmc )");
+        q.bind("fjbh", f.room + QLatin1Char('%')).bind("fjmc", f.room + QLatin1Char('%'));
+        addEquals(q, QStringLiteral("fkxm"), f.tenant);
+        addDateRange(q, QStringLiteral("jzrq"), f.from, f.to);
+        addEquals(q, QStringLiteral("ssqy"), f.area);
+        addBuilding(q, f.building);
+    };
+    l.totals = QStringLiteral("lk_cents(ssje) as ssje");
     switch (f.order) {
     case SummaryOrder::Location:
-        return finish(q, {{QStringLiteral("ssqy")}, {QStringLiteral("zmc")}, room, id});
+        setOrder(l, {"ssqy", "zmc", "fjbh", "iid"});
+        l.orderIndex = QStringLiteral("ix_zf_fjsfhzb_place");
+        break;
     case SummaryOrder::FeeMonth:
-        return finish(q, {{QStringLiteral("nf")}, {QStringLiteral("yf")}, room, id});
+        setOrder(l, {"nf", "yf", "fjbh", "iid"});
+        break;
     case SummaryOrder::Tenant:
+        setOrder(l, {"fkxm", "fjbh", "iid"});
         break;
     }
-    return finish(q, {{QStringLiteral("fkxm")}, room, id});
+    return l;
+}
+
+ListResult chargeSummary(Tdbhouse& db, const ChargeSummaryFilter& f)
+{
+    return readList(db, chargeSummaryList(f));
 }
 
 std::shared_ptr<const ResultSet> receiptLines(Tdbhouse& db, const QString& zdlsh, const QString& fjbh)
@@ -144,21 +173,33 @@ std::shared_ptr<const ResultSet> receiptLines(Tdbhouse& db, const QString& zdlsh
     return q.result();
 }
 
+PagedList chargeDetailList(const ChargeDetailFilter& f)
+{
+    PagedList l;
+    l.columns = kDetailColumns;
+    l.table = QStringLiteral("zf_fjsfmxb");
+    l.filter = [f](Query& q) {
+        q.add("where (fjbh like :fjbh or fjmc like :fjmc )");
+        q.bind("fjbh", f.room + QLatin1Char('%')).bind("fjmc", f.room + QLatin1Char('%'));
+        addEquals(q, QStringLiteral("fkxm"), f.tenant);
+        addDateRange(q, QStringLiteral("sfrq"), f.from, f.to);
+        addEquals(q, QStringLiteral("fymc"), f.item);
+        addEquals(q, QStringLiteral("ssqy"), f.area);
+        addBuilding(q, f.building);
+    };
+    l.totals = QStringLiteral("lk_cents(ssje) as ssje");
+    if (f.order == DetailOrder::Location) {
+        setOrder(l, {"ssqy", "zmc", "dymc", "fjbh", "iid"});
+        l.orderIndex = QStringLiteral("ix_zf_fjsfmxb_place");
+    } else {
+        setOrder(l, {"fkxm", "fjbh", "iid"});
+    }
+    return l;
+}
+
 ListResult chargeDetail(Tdbhouse& db, const ChargeDetailFilter& f)
 {
-    Query q(db);
-    q.add(QStringLiteral("select %1 from zf_fjsfmxb where (fjbh like :fjbh or fjmc like :fjmc )").arg(kDetailColumns));
-    q.bind("fjbh", f.room + QLatin1Char('%')).bind("fjmc", f.room + QLatin1Char('%'));
-    addEquals(q, QStringLiteral("fkxm"), f.tenant);
-    addDateRange(q, QStringLiteral("sfrq"), f.from, f.to);
-    addEquals(q, QStringLiteral("fymc"), f.item);
-    addEquals(q, QStringLiteral("ssqy"), f.area);
-    addBuilding(q, f.building);
-    // Sorted here, as the receipts are.
-    const SortKey room{QStringLiteral("fjbh"), true}, id{QStringLiteral("iid")};
-    if (f.order == DetailOrder::Location)
-        return finish(q, {{QStringLiteral("ssqy")}, {QStringLiteral("zmc")}, {QStringLiteral("dymc")}, room, id});
-    return finish(q, {{QStringLiteral("fkxm")}, room, id});
+    return readList(db, chargeDetailList(f));
 }
 
 ListResult utilityArrears(Tdbhouse& db, const UtilityArrearsFilter& f)

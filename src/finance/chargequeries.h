@@ -2,6 +2,7 @@
 // Looking back at charges: receipts (zf_fjsfhzb), paid lines (zf_fjsfmxb)
 // and unpaid lines (zf_fjsfmxlsb with sfsf "否"), with their totals and the
 // printed lists of the query windows.
+#include "db/pagedquery.h"
 #include "db/tdbhouse.h"
 #include "finance/listreport.h"
 #include "base/words.h"
@@ -42,6 +43,10 @@ struct ChargeSummaryFilter {
     QString building = words::kAll;
     SummaryOrder order = SummaryOrder::Location;
 };
+// The receipts of a filter as a grid reads them a page at a time; the
+// totals row has lk_rows and ssje (the received amounts in cents).
+PagedList chargeSummaryList(const ChargeSummaryFilter& f);
+// Every receipt of a filter at once.
 ListResult chargeSummary(Tdbhouse& db, const ChargeSummaryFilter& f);
 // The lines of one receipt (serial and room); empty for an empty serial.
 std::shared_ptr<const ResultSet> receiptLines(Tdbhouse& db, const QString& zdlsh, const QString& fjbh);
@@ -60,6 +65,8 @@ struct ChargeDetailFilter {
     QString building = words::kAll;
     DetailOrder order = DetailOrder::Location;
 };
+// As the receipts: chargeDetailList() for a grid, chargeDetail() at once.
+PagedList chargeDetailList(const ChargeDetailFilter& f);
 ListResult chargeDetail(Tdbhouse& db, const ChargeDetailFilter& f);
 
 // ---- unpaid lines

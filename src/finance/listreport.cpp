@@ -235,17 +235,8 @@ qint64 columnCents(const ResultSet& rows, const QString& field)
     if (c < 0)
         return 0;
     qint64 cents = 0;
-    for (int r = 0, n = rows.size(); r < n; ++r) {
-        const double v = rows.rows.number(r, c);
-        // A stored amount is nearly always whole cents already, and far from
-        // any half cent its rounding cannot differ: no decimal text needed.
-        const double hundred = v * 100;
-        const double whole = std::nearbyint(hundred);
-        if (std::fabs(v) < kMoneyLimit && std::fabs(hundred - whole) < 1e-6)
-            cents += qint64(whole);
-        else
-            cents += std::llround(round2(v) * 100);
-    }
+    for (int r = 0, n = rows.size(); r < n; ++r)
+        cents += amountCents(rows.rows.number(r, c));
     return cents;
 }
 

@@ -257,10 +257,10 @@ private slots:
         env.db.close();
         Raw r(file, 4096);
         const QString plan = r.plan(searches[0]).join('\n');
-        const QString index = QStringLiteral("ix_%1_%2").arg(table, column);
-        QVERIFY2(plan.contains(QStringLiteral("%1 USING INDEX %2 (%3=?").arg(table, index, column))
-                     && plan.startsWith("SEARCH"),
-                 qPrintable(plan + "  <-  " + searches[0]));
+        // the column's own index, or one in location order that begins with it
+        const QRegularExpression search(
+            QStringLiteral("^SEARCH TABLE %1 USING INDEX ix_%1_(%2|place) \\(%2=\\?").arg(table, column));
+        QVERIFY2(plan.contains(search), qPrintable(plan + "  <-  " + searches[0]));
         if (dated)
             QVERIFY2(plan.contains(QRegularExpression(QStringLiteral("\\(%1=\\? AND \\w+>\\? AND \\w+<\\?\\)").arg(column))),
                      qPrintable(plan));
@@ -271,21 +271,40 @@ private slots:
         test::TestEnv env;
         const QString file = env.db.path();
         env.db.close();
-        const QStringList indexes{"ix_zf_fjsfhzb_fkxm", "ix_zf_fjsfhzb_ssqy",       "ix_zf_fjsfhzb_zmc",
-                                  "ix_zf_fjsfmxb_fkxm", "ix_zf_fjsfmxb_sflx",       "ix_zf_fjsfmxb_ssqy",
-                                  "ix_zf_fjsfmxb_zmc",  "ix_zf_fjsfmxlsb_sflx_jzrq"};
+        const QStringList indexes{"ix_zf_fjsfhzb_fkxm", "ix_zf_fjsfhzb_place", "ix_zf_fjsfhzb_ssqy",
+                                  "ix_zf_fjsfhzb_zmc",  "ix_zf_fjsfmxb_fkxm",  "ix_zf_fjsfmxb_place",
+                                  "ix_zf_fjsfmxb_sflx", "ix_zf_fjsfmxb_ssqy",  "ix_zf_fjsfmxb_zmc",
+                                  "ix_zf_fjsfmxlsb_sflx_jzrq"};
         {
             Raw r(file, 4096);
             for (const QString& ix : indexes)
                 r.run("drop index " + ix);
+            // the date indexes as the first version made them
+            r.run("drop index ix_zf_fjsfhzb_jzrq");
+            r.run("create index ix_zf_fjsfhzb_jzrq on zf_fjsfhzb(jzrq)");
+            r.run("drop index ix_zf_fjsfmxb_sfrq");
+            r.run("create index ix_zf_fjsfmxb_sfrq on zf_fjsfmxb(sfrq)");
             r.run("insert into zf_fjsfhzb (fjbh, fkxm, jzrq, ssje) values ('A-101', '王伟', '2024-01-05', 30)");
             r.run("PRAGMA user_version=3");
         }
         env.db.open(file, "test-key");
-        QCOMPARE(env.scalar("PRAGMA user_version"), QString("4"));
+        QCOMPARE(env.scalar("PRAGMA user_version"), QString("5"));
         QCOMPARE(env.scalar("select group_concat(name) from (select name from sqlite_master where type = 'index'"
                             " and name in ('" + indexes.join("','") + "') order by name)"),
                  indexes.join(','));
+        // the date indexes also hold what a count and total of a date range read
+        const auto columnsOf = [&](const QString& index) {
+            Query q(env.db, "PRAGMA index_info(" + index + ")");
+            q.open();
+            QStringList names;
+            for (q.first(); !q.eof(); q.next())
+                names << q.asString("name");
+            return names.join(',');
+        };
+        QCOMPARE(columnsOf("ix_zf_fjsfhzb_jzrq"), QString("jzrq,fjbh,fjmc,ssje"));
+        QCOMPARE(columnsOf("ix_zf_fjsfmxb_sfrq"), QString("sfrq,fjbh,fjmc,ssje"));
+        QCOMPARE(columnsOf("ix_zf_fjsfhzb_zmc"), QString("zmc,jzrq,fjbh,fjmc,ssje"));
+        QCOMPARE(columnsOf("ix_zf_fjsfmxb_zmc"), QString("zmc,sfrq,fjbh,fjmc,ssje"));
         QCOMPARE(env.scalar("select ssje from zf_fjsfhzb where fkxm = '王伟'"), QString("30"));
     }
 

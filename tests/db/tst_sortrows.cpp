@@ -1,6 +1,7 @@
 #include "db/tdbhouse.h"
 #include "support/fakes.h"
 #include <QRandomGenerator>
+#include <limits>
 #include <QtTest>
 
 using namespace lk;
@@ -28,17 +29,20 @@ private slots:
         QTest::newRow("mixed types") << "n, iid" << QVector<SortKey>{{"n"}, {"iid"}};
         QTest::newRow("several keys") << "a, n, b, iid" << QVector<SortKey>{{"a"}, {"n"}, {"b", true}, {"iid"}};
         QTest::newRow("ties keep entry order") << "a, iid" << QVector<SortKey>{{"a"}};
+        // whole numbers too far apart to pack beside the others into one key
+        QTest::newRow("wide numbers") << "w, a, iid" << QVector<SortKey>{{"w"}, {"a"}, {"iid"}};
+        QTest::newRow("wide numbers alone") << "w, iid" << QVector<SortKey>{{"w"}};
     }
     void sameOrderAsTheDatabase()
     {
         QFETCH(QString, orderBy);
         QFETCH(QVector<SortKey>, keys);
         test::TestEnv env;
-        env.db.execRaw("create table t (iid integer primary key, a text, b text collate nocase, n)");
+        env.db.execRaw("create table t (iid integer primary key, a text, b text collate nocase, n, w)");
         const QStringList texts{"", "A", "a", "ab", "aB", "Ab", "B", "b", "b ", "101", "9", "A-101", "a-101",
                                 "区", "区A", "幢", "Z", "_", "[", "é", "E"};
         QRandomGenerator rng(4711);
-        Query ins(env.db, "insert into t (a, b, n) values (:a, :b, :n)");
+        Query ins(env.db, "insert into t (a, b, n, w) values (:a, :b, :n, :w)");
         for (int i = 0; i < 400; ++i) {
             const auto pick = [&](int nulls) -> QVariant {
                 const int r = int(rng.bounded(texts.size() + nulls));
@@ -74,6 +78,11 @@ private slots:
                 ins.bindBlob("n", n.toByteArray());
             else
                 ins.bind("n", n.toString());
+            const qint64 wide[] = {std::numeric_limits<qint64>::min(), -1, 0, 7, std::numeric_limits<qint64>::max()};
+            if (rng.bounded(6) == 0)
+                ins.bindNull("w");
+            else
+                ins.bindInt("w", wide[rng.bounded(5)]);
             ins.exec();
         }
         Query want(env.db, "select * from t order by " + orderBy);

@@ -1,4 +1,5 @@
 #include "common/ui/gridexport.h"
+#include "common/ui/gridview.h"
 #include <algorithm>
 #include "db/tdbhouse.h"
 #include "base/errors.h"
@@ -193,6 +194,8 @@ bool exportGrid(AppContext& ctx, QWidget* parent, QTableView* grid, bool fromFir
 {
     if (!grid || !grid->model())
         return false;
+    if (auto* paged = qobject_cast<DataGrid*>(grid))
+        paged->readAllRows();  // every row, not the first page
     QAbstractItemModel* model = grid->model();
     const int total = model->rowCount();
     if (total <= 0)

@@ -48,6 +48,13 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     return QSortFilterProxyModel::data(index, role);
 }
 
+void GridModel::sort(int column, Qt::SortOrder order)
+{
+    if (column >= 0 && m_beforeSort)
+        m_beforeSort();
+    QSortFilterProxyModel::sort(column, order);
+}
+
 bool GridModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
 {
     const auto rs = m_source->result();
@@ -75,6 +82,7 @@ DataGrid::DataGrid(QWidget* parent)
     horizontalHeader()->setResizeContentsPrecision(200);
     horizontalHeader()->setHighlightSections(false);
     setColumnWidth(0, kRowNumberWidth);
+    m_view->setBeforeSort([this] { readAllRowsInEvent(); });
 
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& cur, const QModelIndex&) {
@@ -86,7 +94,7 @@ DataGrid::DataGrid(QWidget* parent)
     });
     connect(this, &QTableView::doubleClicked, this, [this](const QModelIndex& idx) {
         // A quick second click on a tick is a tick, not an activation.
-        if (idx.isValid() && idx.column() != m_model->checkColumn())
+        if (idx.isValid() && idx.column() != m_model->checkColumn() && readAllRowsInEvent())
             emit rowActivated(idx.row());
     });
 }
@@ -175,8 +183,42 @@ void DataGrid::applyWidths(bool fitUnsized)
         m_fitPending = false;
 }
 
+void DataGrid::detachPaged()
+{
+    if (m_pagedDone)
+        disconnect(m_pagedDone);
+    m_paged = nullptr;
+}
+
+void DataGrid::setPagedResult(PagedQuery* source, bool keepCurrentRow)
+{
+    // Rows sorted by a title would show the first page's order.
+    if (m_view->sortColumn() >= 0)
+        source->finish();
+    setResult(source->rows(), keepCurrentRow);
+    if (source->complete())
+        return;
+    m_paged = source;
+    m_pagedDone = connect(source, &PagedQuery::completed, this, [this](std::shared_ptr<const ResultSet> all) {
+        detachPaged();
+        m_model->appendRows(std::move(all));
+    });
+}
+
+void DataGrid::readAllRows() const
+{
+    if (m_paged)
+        m_paged->finish();
+}
+
+bool DataGrid::readAllRowsInEvent() const
+{
+    return !m_paged || m_paged->finishOrReport();
+}
+
 void DataGrid::setResult(std::shared_ptr<const ResultSet> rs, bool keepCurrentRow)
 {
+    detachPaged();
     const int old = currentRow();
     m_quiet = true;
     m_model->setResult(std::move(rs));
@@ -235,7 +277,7 @@ void DataGrid::wheelEvent(QWheelEvent* e)
 void DataGrid::keyPressEvent(QKeyEvent* e)
 {
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && e->modifiers() == Qt::NoModifier) {
-        if (currentRow() >= 0) {
+        if (currentRow() >= 0 && readAllRowsInEvent()) {
             emit rowActivated(currentRow());
             e->accept();
             return;
@@ -250,6 +292,8 @@ bool DataGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event
     if (!event || tick < 0 || !index.isValid())
         return QTableView::edit(index, trigger, event);
     const auto toggle = [this, tick](int row) {
+        if (!readAllRowsInEvent())
+            return;
         const QModelIndex cell = m_view->index(row, tick);
         const bool on = cell.data(Qt::CheckStateRole).toInt() == Qt::Checked;
         m_view->setData(cell, int(on ? Qt::Unchecked : Qt::Checked), Qt::CheckStateRole);

@@ -1,9 +1,12 @@
 #pragma once
 // The result grid of the list windows: read-only, one whole row selected,
 // the "序号" row-number column first, one row per mouse-wheel notch.
+#include "db/pagedquery.h"
 #include "db/tdbhouse.h"
+#include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <functional>
 #include <memory>
 
 namespace lk {
@@ -23,12 +26,16 @@ public:
     std::shared_ptr<const ResultSet> result() const { return m_source->result(); }
 
     QVariant data(const QModelIndex& index, int role) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // Called before sorting by a column: the rows still to come are read.
+    void setBeforeSort(std::function<void()> f) { m_beforeSort = std::move(f); }
 
 protected:
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
 private:
     ResultModel* m_source;
+    std::function<void()> m_beforeSort;
 };
 
 class DataGrid : public QTableView {
@@ -44,8 +51,26 @@ public:
     // Shows new rows. keepCurrentRow keeps the current row number (clamped),
     // otherwise the first row becomes current. Emits currentRowChanged once.
     void setResult(std::shared_ptr<const ResultSet> rs, bool keepCurrentRow = false);
-    std::shared_ptr<const ResultSet> result() const { return m_model->result(); }
-    int rowCount() const { return m_model->rowCount(); }
+    // Shows the rows a paged read has so far, the rest once it has read
+    // them, keeping the current row and the scroll position. Whatever needs
+    // every row (result(), rowCount(), sorting by a title, a tick, Enter or
+    // a double click, an export) has the rest read first. A grid sorted by a
+    // title waits for every row. setResult() ends the link.
+    void setPagedResult(PagedQuery* source, bool keepCurrentRow = false);
+    // Reads the rest of a paged list now; throws DbError when it cannot.
+    void readAllRows() const;
+    bool hasAllRows() const { return !m_paged; }
+
+    std::shared_ptr<const ResultSet> result() const
+    {
+        readAllRows();
+        return m_model->result();
+    }
+    int rowCount() const
+    {
+        readAllRows();
+        return m_model->rowCount();
+    }
 
     Record currentRecord() const;  // invalid Record when there is no current row
     int currentRow() const;        // -1 when none
@@ -70,7 +95,13 @@ private:
     // widest texts laid out by the delegate.
     int fitWidth(int column) const;
     int textAdvance(const QString& text) const;
+    void detachPaged();
+    // readAllRows() inside an event: false when the rest could not be read
+    // (the read tells it by its failed()).
+    bool readAllRowsInEvent() const;
     ResultModel* m_model;
+    QPointer<PagedQuery> m_paged;  // the read whose rest is still to come
+    QMetaObject::Connection m_pagedDone;
     mutable QHash<char16_t, int> m_advances;  // of the grid's font
     GridModel* m_view;
     int m_wheelRemainder = 0;

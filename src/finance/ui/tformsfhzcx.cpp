@@ -5,6 +5,7 @@
 #include "common/ui/datefield.h"
 #include "common/ui/gridexport.h"
 #include "common/ui/gridview.h"
+#include "db/pagedquery.h"
 #include "finance/chargequeries.h"
 #include "finance/ui/financewidgets.h"
 #include "common/ui/widgethelpers.h"
@@ -129,6 +130,8 @@ TFormsfhzcx::TFormsfhzcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
 
     const fin::TotalBar sb = fin::totalBar(this, "sb1", QStringLiteral("收费总金额："));
     m_total = sb.value;
+    m_list = new PagedQuery(*m_ctx.db, this);
+    connect(m_list, &PagedQuery::failed, this, [this](const QString& error) { m_ctx.prompter->error(error); });
 
     auto* top = new QVBoxLayout(this);
     top->addLayout(row1);
@@ -172,11 +175,11 @@ void TFormsfhzcx::query()
     f.order = m_byMonth->isChecked()    ? SummaryOrder::FeeMonth
               : m_byTenant->isChecked() ? SummaryOrder::Tenant
                                         : SummaryOrder::Location;
-    const ListResult r = chargeSummary(*m_ctx.db, f);
-    m_grid->setResult(r.rows);
-    if (r.rows->size() == 0)
+    m_list->start(chargeSummaryList(f));
+    m_grid->setPagedResult(m_list);
+    if (m_list->rowTotal() == 0)
         m_ctx.prompter->message(QStringLiteral("没有您需要查询的数据！"));
-    m_total->setText(r.totalText());
+    m_total->setText(centsText(m_list->totals().asInt("ssje")));
 }
 
 void TFormsfhzcx::showLines()

@@ -15,6 +15,7 @@ namespace lk {
 struct AppContext;
 class DataGrid;
 class DateField;
+class PagedQuery;
 
 // The lines of one receipt, "收费明细查询".
 class TFormdcmx : public QDialog {
@@ -52,6 +53,7 @@ private:
     QRadioButton* m_byMonth;
     QRadioButton* m_byTenant;
     DataGrid* m_grid;
+    PagedQuery* m_list;
     QLabel* m_total;
 };
 

@@ -6,6 +6,7 @@
 #include "common/ui/datefield.h"
 #include "common/ui/gridexport.h"
 #include "common/ui/gridview.h"
+#include "db/pagedquery.h"
 #include "finance/chargequeries.h"
 #include "finance/ui/financewidgets.h"
 #include "common/ui/widgethelpers.h"
@@ -101,6 +102,8 @@ TFormsfmxcx::TFormsfmxcx(AppContext& ctx, QWidget* parent) : QWidget(parent), m_
 
     const fin::TotalBar sb = fin::totalBar(this, "sb1", QStringLiteral("收费总金额："));
     m_total = sb.value;
+    m_list = new PagedQuery(*m_ctx.db, this);
+    connect(m_list, &PagedQuery::failed, this, [this](const QString& error) { m_ctx.prompter->error(error); });
 
     auto* top = new QVBoxLayout(this);
     top->addLayout(row1);
@@ -145,9 +148,9 @@ void TFormsfmxcx::query()
     f.area = m_area->currentText();
     f.building = m_building->currentText();
     f.order = m_byTenant->isChecked() ? DetailOrder::Tenant : DetailOrder::Location;
-    const ListResult r = chargeDetail(*m_ctx.db, f);
-    m_grid->setResult(r.rows);
-    m_total->setText(r.totalText());
+    m_list->start(chargeDetailList(f));
+    m_grid->setPagedResult(m_list);
+    m_total->setText(centsText(m_list->totals().asInt("ssje")));
 }
 
 void TFormsfmxcx::deleteReceipt()

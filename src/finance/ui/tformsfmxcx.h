@@ -14,6 +14,7 @@ namespace lk {
 struct AppContext;
 class DataGrid;
 class DateField;
+class PagedQuery;
 
 class TFormsfmxcx : public QWidget {
     Q_OBJECT
@@ -40,6 +41,7 @@ private:
     QRadioButton* m_byLocation;
     QRadioButton* m_byTenant;
     DataGrid* m_grid;
+    PagedQuery* m_list;
     QLabel* m_total;
 };
 
