@@ -1,0 +1,196 @@
+#include "db/pagedquery.h"
+#include "common/ui/gridview.h"
+#include "finance/chargequeries.h"
+#include "finance/listreport.h"
+#include "finance/ui/tformsfhzcx.h"
+#include "financefixture.h"
+#include "support/modal.h"
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace lk;
+using namespace lk::finance;
+using lk::test::child;
+
+namespace {
+
+constexpr int kLines = 7500;  // more than a list reads at once
+
+// Receipts and paid lines with room numbers differing in case, missing
+// areas and buildings, repeated tenants and amounts in cents.
+void fill(test::TestEnv& env)
+{
+    Transaction t(env.db);
+    QRandomGenerator rng(20241);
+    const QStringList rooms{"a-101", "A-101", "A-102", "b-7", "B-70", "101", "区A-1", "幢3"};
+    const QStringList tenants{QStringLiteral("王伟"), QStringLiteral("李四"), QStringLiteral("张三"), QString()};
+    const QStringList areas{QStringLiteral("东区"), QStringLiteral("西区"), QString()};
+    const QStringList buildings{QStringLiteral("1栋"), QStringLiteral("2栋"), QString()};
+    Query hz(env.db, "insert into zf_fjsfhzb (zdlsh, fjbh, fjmc, fkxm, ssqy, zmc, jzrq, nf, yf, ssje)"
+                     " values (:zdlsh, :fjbh, :fjmc, :fkxm, :ssqy, :zmc, :jzrq, :nf, :yf, :ssje)");
+    Query mx(env.db, "insert into zf_fjsfmxb (zdlsh, fjbh, fjmc, fkxm, ssqy, zmc, dymc, fymc, sfrq, ssje)"
+                     " values (:zdlsh, :fjbh, :fjmc, :fkxm, :ssqy, :zmc, :dymc, :fymc, :sfrq, :ssje)");
+    const auto pick = [&](const QStringList& from) { return from[int(rng.bounded(from.size()))]; };
+    for (int i = 0; i < kLines; ++i) {
+        const QString serial = QStringLiteral("SF%1").arg(i, 6, 10, QLatin1Char('0'));
+        const QString day = QDate(2024, 1, 1).addDays(rng.bounded(150)).toString("yyyy-MM-dd") + " 09:30:00";
+        const QString room = pick(rooms), tenant = pick(tenants), area = pick(areas), building = pick(buildings);
+        const double amount = double(rng.bounded(200000)) / 100;
+        const auto text = [](Query& q, const char* name, const QString& v) {
+            v.isEmpty() ? q.bindNull(name) : q.bind(name, v);
+        };
+        hz.bind("zdlsh", serial).bind("fjbh", room).bind("fjmc", QStringLiteral("房") + room).bind("jzrq", day);
+        text(hz, "fkxm", tenant);
+        text(hz, "ssqy", area);
+        text(hz, "zmc", building);
+        hz.bindInt("nf", 2024).bindInt("yf", 1 + rng.bounded(12)).bindFloat("ssje", amount).exec();
+        mx.bind("zdlsh", serial).bind("fjbh", room).bind("fjmc", QStringLiteral("房") + room).bind("sfrq", day);
+        text(mx, "fkxm", tenant);
+        text(mx, "ssqy", area);
+        text(mx, "zmc", building);
+        text(mx, "dymc", pick(buildings));
+        mx.bind("fymc", QStringLiteral("房租租金")).bindFloat("ssje", amount).exec();
+    }
+    t.commit();
+}
+
+QStringList ids(const ResultSet& rows, int count = -1)
+{
+    QStringList out;
+    const auto rs = std::make_shared<ResultSet>(rows);
+    for (int i = 0, n = count < 0 ? rows.size() : std::min(count, rows.size()); i < n; ++i)
+        out << Record(rs, i).asString("iid");
+    return out;
+}
+
+}  // namespace
+
+// A long list shows its first screenful at once and every row after the
+// paint, in one order: the first rows are those the whole list starts with,
+// and the count and total are those of every row.
+class TstPagedLists : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstPageThenEveryRowInOneOrder_data()
+    {
+        QTest::addColumn<bool>("detail");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<QString>("building");
+        QTest::newRow("summary by location") << false << int(SummaryOrder::Location) << "" << "" << "所有";
+        QTest::newRow("summary by month") << false << int(SummaryOrder::FeeMonth) << "" << "" << "所有";
+        QTest::newRow("summary by tenant") << false << int(SummaryOrder::Tenant) << "" << "" << "所有";
+        QTest::newRow("summary, dates") << false << int(SummaryOrder::Location) << "2024-01-15" << "" << "所有";
+        QTest::newRow("summary, building") << false << int(SummaryOrder::Location) << "" << "" << "1栋";
+        QTest::newRow("detail by location") << true << int(DetailOrder::Location) << "" << "" << "所有";
+        QTest::newRow("detail by tenant") << true << int(DetailOrder::Tenant) << "" << "" << "所有";
+        QTest::newRow("detail, area") << true << int(DetailOrder::Location) << "" << "东区" << "所有";
+    }
+    void firstPageThenEveryRowInOneOrder()
+    {
+        QFETCH(bool, detail);
+        QFETCH(int, order);
+        QFETCH(QString, from);
+        QFETCH(QString, area);
+        QFETCH(QString, building);
+        test::TestEnv env;
+        fill(env);
+        PagedList list;
+        if (detail) {
+            ChargeDetailFilter f;
+            f.from = from;
+            f.area = area;
+            f.building = building;
+            f.order = DetailOrder(order);
+            list = chargeDetailList(f);
+        } else {
+            ChargeSummaryFilter f;
+            f.from = from;
+            f.area = area;
+            f.building = building;
+            f.order = SummaryOrder(order);
+            list = chargeSummaryList(f);
+        }
+        const auto all = readAll(env.db, list);
+        QVERIFY2(all->size() > PagedQuery::kPagedFrom, qPrintable(QString::number(all->size())));
+
+        PagedQuery paged(env.db);
+        QSignalSpy completed(&paged, &PagedQuery::completed);
+        paged.start(list);
+        QVERIFY(!paged.complete());
+        QCOMPARE(paged.rows()->size(), PagedQuery::kPageRows);
+        QCOMPARE(ids(*paged.rows()), ids(*all, PagedQuery::kPageRows));
+        QCOMPARE(paged.rowTotal(), all->size());
+        QCOMPARE(paged.totals().asInt("ssje"), columnCents(*all, "ssje"));
+
+        QTRY_COMPARE(completed.count(), 1);
+        QVERIFY(paged.complete());
+        QCOMPARE(ids(*paged.rows()), ids(*all));
+    }
+
+    // A short list is read whole at once; a write finishes an open read
+    // first, so the rows shown are those the count was taken over.
+    void shortListsAtOnceAndWritesWaitForTheRest()
+    {
+        test::TestEnv env;
+        fill(env);
+        PagedQuery paged(env.db);
+        ChargeSummaryFilter few;
+        few.from = "2024-01-01";
+        few.to = "2024-01-20";
+        paged.start(chargeSummaryList(few));
+        QVERIFY(paged.complete());
+        QVERIFY(paged.rowTotal() > 0);
+        QCOMPARE(paged.rows()->size(), paged.rowTotal());
+
+        QSignalSpy completed(&paged, &PagedQuery::completed);
+        paged.start(chargeSummaryList(ChargeSummaryFilter{}));
+        QVERIFY(!paged.complete());
+        Query(env.db, "delete from zf_fjsfhzb where zdlsh = 'SF000000'").exec();
+        QVERIFY(paged.complete());
+        QCOMPARE(completed.count(), 1);
+        QCOMPARE(paged.rows()->size(), kLines);
+        QCOMPARE(env.count("zf_fjsfhzb"), qint64(kLines - 1));
+    }
+
+    // The window: the total at once, every row after the paint, and only
+    // the rows of the latest query.
+    void summaryWindowShowsEveryRowOfItsLatestQuery()
+    {
+        test::TestEnv env;
+        fill(env);
+        const auto all = readAll(env.db, chargeSummaryList(ChargeSummaryFilter{}));
+        TFormsfhzcx w(env.ctx, nullptr);
+        w.resize(1000, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        child<QLineEdit>(&w, "Edit2")->clear();
+        child<QLineEdit>(&w, "Edit3")->clear();
+        QTest::mouseClick(child<QPushButton>(&w, "spSkinButton3"), Qt::LeftButton);
+        QCOMPARE(w.totalText(), centsText(columnCents(*all, "ssje")));
+        QTRY_VERIFY(w.grid()->hasAllRows());
+        QCOMPARE(w.grid()->model()->rowCount(), kLines);
+
+        // again, then a short range asked for before the rest has come:
+        // the first list's rows never reach the second
+        QTest::mouseClick(child<QPushButton>(&w, "spSkinButton3"), Qt::LeftButton);
+        QVERIFY(!w.grid()->hasAllRows());
+        child<QLineEdit>(&w, "Edit2")->setText("2024-01-01");
+        child<QLineEdit>(&w, "Edit3")->setText("2024-01-20");
+        QTest::mouseClick(child<QPushButton>(&w, "spSkinButton3"), Qt::LeftButton);
+        QVERIFY(w.grid()->hasAllRows());
+        QTest::qWait(200);
+        ChargeSummaryFilter few;
+        few.from = "2024-01-01";
+        few.to = "2024-01-20";
+        QCOMPARE(w.grid()->model()->rowCount(), chargeSummary(env.db, few).rows->size());
+    }
+};
+
+QTEST_MAIN(TstPagedLists)
+#include "tst_pagedlists.moc"
