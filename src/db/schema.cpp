@@ -289,12 +289,14 @@ const char* const kFilterIndexes[] = {
     "create index if not exists ix_zf_fjsfmxlsb_sflx_jzrq on zf_fjsfmxlsb(sflx, jzrq)",
 };
 
-void upgradeTo4(Tdbhouse& db)
+// One version's statements and its number, in one transaction.
+template <size_t N>
+void upgradeBy(Tdbhouse& db, const char* const (&ddls)[N], int version)
 {
     Transaction t(db);
-    for (const char* ddl : kFilterIndexes)
+    for (const char* ddl : ddls)
         db.execRaw(QString::fromUtf8(ddl));
-    db.execRaw(QStringLiteral("PRAGMA user_version=4"));
+    db.execRaw(QStringLiteral("PRAGMA user_version=%1").arg(version));
     t.commit();
 }
 
@@ -317,15 +319,6 @@ const char* const kPageIndexes[] = {
     "create index if not exists ix_zf_fjsfmxb_place on zf_fjsfmxb(ssqy, zmc, dymc, fjbh, sfrq, fkxm, fymc, fjmc)",
 };
 
-void upgradeTo5(Tdbhouse& db)
-{
-    Transaction t(db);
-    for (const char* ddl : kPageIndexes)
-        db.execRaw(QString::fromUtf8(ddl));
-    db.execRaw(QStringLiteral("PRAGMA user_version=5"));
-    t.commit();
-}
-
 // The versioned steps from the file's version on, each in one transaction.
 void runSteps(Tdbhouse& db, const QString& initialOperatorPassword, bool fresh)
 {
@@ -341,9 +334,9 @@ void runSteps(Tdbhouse& db, const QString& initialOperatorPassword, bool fresh)
     if (v < 3)
         upgradeTo3(db, initialOperatorPassword, fresh);
     if (v < 4)
-        upgradeTo4(db);
+        upgradeBy(db, kFilterIndexes, 4);
     if (v < 5)
-        upgradeTo5(db);
+        upgradeBy(db, kPageIndexes, 5);
 }
 
 }  // namespace

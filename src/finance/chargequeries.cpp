@@ -121,6 +121,17 @@ void setOrder(PagedList& l, const QStringList& fields)
         l.order.push_back({f, f == QLatin1String("fjbh")});
 }
 
+// The room (start of its number or name), the tenant and the date range
+// of a paid list.
+void addPaidFilter(Query& q, const QString& room, const QString& tenant, const QString& dateField,
+                   const QString& from, const QString& to)
+{
+    q.add("where (fjbh like :fjbh or fjmc like :fjmc )");
+    q.bind("fjbh", room + QLatin1Char('%')).bind("fjmc", room + QLatin1Char('%'));
+    addEquals(q, QStringLiteral("fkxm"), tenant);
+    addDateRange(q, dateField, from, to);
+}
+
 ListResult readList(Tdbhouse& db, const PagedList& list)
 {
     ListResult r;
@@ -136,10 +147,7 @@ PagedList chargeSummaryList(const ChargeSummaryFilter& f)
     PagedList l;
     l.table = QStringLiteral("zf_fjsfhzb");
     l.filter = [f](Query& q) {
-        q.add("where (fjbh like :fjbh or fjmc like :fjmc )");
-        q.bind("fjbh", f.room + QLatin1Char('%')).bind("fjmc", f.room + QLatin1Char('%'));
-        addEquals(q, QStringLiteral("fkxm"), f.tenant);
-        addDateRange(q, QStringLiteral("jzrq"), f.from, f.to);
+        addPaidFilter(q, f.room, f.tenant, QStringLiteral("jzrq"), f.from, f.to);
         addEquals(q, QStringLiteral("ssqy"), f.area);
         addBuilding(q, f.building);
     };
@@ -179,10 +187,7 @@ PagedList chargeDetailList(const ChargeDetailFilter& f)
     l.columns = kDetailColumns;
     l.table = QStringLiteral("zf_fjsfmxb");
     l.filter = [f](Query& q) {
-        q.add("where (fjbh like :fjbh or fjmc like :fjmc )");
-        q.bind("fjbh", f.room + QLatin1Char('%')).bind("fjmc", f.room + QLatin1Char('%'));
-        addEquals(q, QStringLiteral("fkxm"), f.tenant);
-        addDateRange(q, QStringLiteral("sfrq"), f.from, f.to);
+        addPaidFilter(q, f.room, f.tenant, QStringLiteral("sfrq"), f.from, f.to);
         addEquals(q, QStringLiteral("fymc"), f.item);
         addEquals(q, QStringLiteral("ssqy"), f.area);
         addBuilding(q, f.building);
