@@ -426,8 +426,9 @@ QWidget* TFormmain::openChild(const QString& className, bool closeOthers)
     if (!w)
         return nullptr;
     w->setAttribute(Qt::WA_DeleteOnClose);
-    QMdiSubWindow* sub = m_mdi->addSubWindow(w);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow* sub = takeFrame();
+    sub->setWidget(w);
+    m_mdi->addSubWindow(sub);
     sub->setWindowTitle(w->windowTitle());
     sub->move(0, 0);
     m_open.insert(className, w);
@@ -435,7 +436,26 @@ QWidget* TFormmain::openChild(const QString& className, bool closeOthers)
         sub->showMaximized();
     else
         sub->show();
+    new AfterFirstPaint(sub, this, [this] { prepareFrame(); });
     return w;
+}
+
+QMdiSubWindow* TFormmain::takeFrame()
+{
+    QMdiSubWindow* sub = m_spareFrame ? m_spareFrame.data() : nullptr;
+    m_spareFrame = nullptr;
+    if (!sub)
+        sub = new QMdiSubWindow(this);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    return sub;
+}
+
+void TFormmain::prepareFrame()
+{
+    if (!m_spareFrame && !m_closing) {
+        m_spareFrame = new QMdiSubWindow(this);
+        m_spareFrame->hide();
+    }
 }
 
 void TFormmain::navigate(const QString& buttonName)

@@ -9,6 +9,7 @@
 class QAction;
 class QLabel;
 class QMdiArea;
+class QMdiSubWindow;
 class QMenu;
 class QTimer;
 
@@ -74,6 +75,11 @@ private:
     void buildNavigation();
     void buildStatusBar();
     void openDueAlarmList();
+    // The frame for the next window: a new frame costs about a millisecond
+    // (its title-bar icons and system menu), so one is built ahead, after
+    // the last window has painted.
+    QMdiSubWindow* takeFrame();
+    void prepareFrame();
     DatabaseOpening* databaseOpening();
     // After a failed open: the login dialog closes, the message shows, the
     // program ends. Returns false.
@@ -91,6 +97,7 @@ private:
     QTimer* m_timer1 = nullptr;
     QTimer* m_timer2 = nullptr;
     QHash<QString, QPointer<QWidget>> m_open;
+    QPointer<QMdiSubWindow> m_spareFrame;
     DatabaseOpening* m_opening = nullptr;
     enum class Open { Pending, Done, Failed } m_opened = Open::Pending;
     QPointer<Tloginfm> m_login;

@@ -55,6 +55,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
@@ -454,6 +455,51 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!second);
         QVERIFY(w.openWindow("TFormyzcx"));
+    }
+
+    // Each window, once painted, has the next window's frame built ahead;
+    // the frame waits hidden, out of the workspace's list, until a window
+    // takes it, and goes with the window it framed.
+    void nextWindowTakesTheFrameBuiltAhead()
+    {
+        test::TestEnv env;
+        registerWindow("TFormfjxx", windowFactory("ProbeWindow"));
+        registerWindow("TFormyzcx", windowFactory("ProbeWindow"));
+        TFormmain w(env.ctx);
+        w.resize(1024, 768);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto spares = [&w] {
+            QList<QMdiSubWindow*> out;
+            for (auto* f : w.findChildren<QMdiSubWindow*>(Qt::FindDirectChildrenOnly))
+                if (!w.mdiArea()->subWindowList().contains(f))
+                    out << f;
+            return out;
+        };
+        w.runCommand("s_fjxxgl");
+        QPointer<QMdiSubWindow> firstFrame = qobject_cast<QMdiSubWindow*>(w.openWindow("TFormfjxx")->parentWidget());
+        QVERIFY(firstFrame);
+        QTRY_COMPARE(spares().size(), 1);
+        QPointer<QMdiSubWindow> ahead = spares().first();
+        QVERIFY(ahead->isHidden());
+
+        w.runCommand("N16");
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!firstFrame);
+        QWidget* second = w.openWindow("TFormyzcx");
+        QVERIFY(second);
+        QCOMPARE(second->parentWidget(), ahead.data());
+        QCOMPARE(w.mdiArea()->subWindowList(), QList<QMdiSubWindow*>{ahead.data()});
+        QVERIFY(ahead->isVisible());
+        QCOMPARE(ahead->windowTitle(), second->windowTitle());
+        QTRY_COMPARE(spares().size(), 1);
+        QVERIFY(spares().first() != ahead);
+
+        w.CloseChildForms();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!ahead);
+        QVERIFY(w.mdiArea()->subWindowList().isEmpty());
+        QCOMPARE(spares().size(), 1);
     }
 
     void startUpDefaultsBackupFolderAndFeeItem()
