@@ -100,22 +100,16 @@ private slots:
         QFETCH(QString, building);
         test::TestEnv env;
         fill(env);
-        PagedList list;
-        if (detail) {
-            ChargeDetailFilter f;
+        // the same filter on either list
+        const auto filtered = [&](auto f, auto listOf) {
             f.from = from;
             f.area = area;
             f.building = building;
-            f.order = DetailOrder(order);
-            list = chargeDetailList(f);
-        } else {
-            ChargeSummaryFilter f;
-            f.from = from;
-            f.area = area;
-            f.building = building;
-            f.order = SummaryOrder(order);
-            list = chargeSummaryList(f);
-        }
+            f.order = decltype(f.order)(order);
+            return listOf(f);
+        };
+        const PagedList list = detail ? filtered(ChargeDetailFilter{}, chargeDetailList)
+                                      : filtered(ChargeSummaryFilter{}, chargeSummaryList);
         const auto all = readAll(env.db, list);
         QVERIFY2(all->size() > PagedQuery::kPagedFrom, qPrintable(QString::number(all->size())));
 
