@@ -19,33 +19,6 @@ Query statement(Tdbhouse& db, const PagedList& l, const QString& what, const QSt
     return q;
 }
 
-[[noreturn]] void fail(sqlite3* db, const QString& sql)
-{
-    throw DbError(QStringLiteral("数据库错误：%1\n%2").arg(QString::fromUtf8(sqlite3_errmsg(db)), sql));
-}
-
-void appendRow(ResultRows& rows, sqlite3_stmt* st, int cols)
-{
-    for (int c = 0; c < cols; ++c) {
-        switch (sqlite3_column_type(st, c)) {
-        case SQLITE_INTEGER:
-            rows.appendInt(sqlite3_column_int64(st, c));
-            break;
-        case SQLITE_FLOAT:
-            rows.appendFloat(sqlite3_column_double(st, c));
-            break;
-        case SQLITE_TEXT:
-            rows.appendText(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
-            break;
-        case SQLITE_BLOB:
-            rows.appendBlob(sqlite3_column_blob(st, c), sqlite3_column_bytes(st, c));
-            break;
-        default:
-            rows.appendNull();
-        }
-    }
-}
-
 }  // namespace
 
 std::shared_ptr<const ResultSet> readAll(Tdbhouse& db, const PagedList& list)
@@ -103,7 +76,7 @@ void PagedQuery::start(const PagedList& list)
     const QByteArray text = rest.sql().toUtf8();
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &m_stmt, nullptr) != SQLITE_OK) {
         m_stmt = nullptr;
-        fail(db, rest.sql());
+        throwDbError(db, rest.sql());
     }
     try {
         rest.bindCopies(m_stmt);
@@ -130,8 +103,8 @@ bool PagedQuery::step(int budgetMs)
         if (rc == SQLITE_DONE)
             return true;
         if (rc != SQLITE_ROW)
-            fail(m_db.handle(), QString::fromUtf8(sqlite3_sql(m_stmt)));
-        appendRow(m_rest->rows, m_stmt, cols);
+            throwDbError(m_db.handle(), QString::fromUtf8(sqlite3_sql(m_stmt)));
+        m_rest->rows.appendStepped(m_stmt, cols);
         if (budgetMs >= 0 && n % 64 == 0 && clock.elapsed() >= budgetMs)
             return false;
     }

@@ -330,14 +330,40 @@ QByteArray Query::asBlob(const QString& f) const
     return m_rs->rows.value(m_pos, checkedColumn(m_rs.get(), m_pos, f)).toByteArray();
 }
 
+void throwDbError(sqlite3* db, const QString& sql)
+{
+    throw DbError(QStringLiteral("数据库错误：%1\n%2").arg(QString::fromUtf8(sqlite3_errmsg(db)), sql));
+}
+
+void ResultRows::appendStepped(sqlite3_stmt* st, int cols)
+{
+    for (int c = 0; c < cols; ++c) {
+        switch (sqlite3_column_type(st, c)) {
+        case SQLITE_INTEGER:
+            appendInt(sqlite3_column_int64(st, c));
+            break;
+        case SQLITE_FLOAT:
+            appendFloat(sqlite3_column_double(st, c));
+            break;
+        case SQLITE_TEXT: {
+            const char* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+            appendText(t, sqlite3_column_bytes(st, c));
+            break;
+        }
+        case SQLITE_BLOB: {
+            const void* b = sqlite3_column_blob(st, c);
+            appendBlob(b, sqlite3_column_bytes(st, c));
+            break;
+        }
+        default:
+            appendNull();
+        }
+    }
+}
+
 // ---- statements --------------------------------------------------------
 
 namespace {
-
-[[noreturn]] void fail(sqlite3* db, const QString& what)
-{
-    throw DbError(QStringLiteral("数据库错误：%1\n%2").arg(QString::fromUtf8(sqlite3_errmsg(db)), what));
-}
 
 // Writes the text as QString::toUtf8() gives it (at most 3 bytes a
 // character) and returns the end.
@@ -709,7 +735,7 @@ Tdbhouse::Prepared& Tdbhouse::prepared(const QString& sql)
     auto p = std::make_unique<Prepared>();
     const char* tail = nullptr;
     if (sqlite3_prepare_v2(db, text.constData(), int(text.size()), &p->st, &tail) != SQLITE_OK)
-        fail(db, sql);
+        throwDbError(db, sql);
     if (!p->st)
         throw DbError(QStringLiteral("空的SQL语句"));
     if (tail && QByteArray(tail).trimmed().size() > 0 && QByteArray(tail).trimmed() != ";")
@@ -771,7 +797,7 @@ void Query::bindCopies(sqlite3_stmt* st) const
         }
         }
         if (rc != SQLITE_OK)
-            fail(db, m_sql);
+            throwDbError(db, m_sql);
     }
 }
 
@@ -846,7 +872,7 @@ void Query::run(bool keepRows)
         }
         }
         if (rc != SQLITE_OK)
-            fail(db, m_sql);
+            throwDbError(db, m_sql);
     }
 
     auto rs = std::make_shared<ResultSet>();
@@ -870,32 +896,10 @@ void Query::run(bool keepRows)
         if (rc == SQLITE_DONE)
             break;
         if (rc != SQLITE_ROW)
-            fail(db, m_sql);
+            throwDbError(db, m_sql);
         if (!keepRows)
             continue;
-        ResultRows& rows = rs->rows;
-        for (int c = 0; c < cols; ++c) {
-            switch (sqlite3_column_type(p.st, c)) {
-            case SQLITE_INTEGER:
-                rows.appendInt(sqlite3_column_int64(p.st, c));
-                break;
-            case SQLITE_FLOAT:
-                rows.appendFloat(sqlite3_column_double(p.st, c));
-                break;
-            case SQLITE_TEXT: {
-                const char* t = reinterpret_cast<const char*>(sqlite3_column_text(p.st, c));
-                rows.appendText(t, sqlite3_column_bytes(p.st, c));
-                break;
-            }
-            case SQLITE_BLOB: {
-                const void* b = sqlite3_column_blob(p.st, c);
-                rows.appendBlob(b, sqlite3_column_bytes(p.st, c));
-                break;
-            }
-            default:
-                rows.appendNull();
-            }
-        }
+        rs->rows.appendStepped(p.st, cols);
     }
     if (keepRows) {
         p.lastCells = rs->rows.cellCount();
@@ -971,7 +975,7 @@ void Tdbhouse::runKept(const QString& sql)
     const int rc = sqlite3_step(p.st);
     sqlite3_reset(p.st);
     if (rc != SQLITE_DONE && rc != SQLITE_ROW)
-        fail(m_db, sql);
+        throwDbError(m_db, sql);
 }
 
 void Tdbhouse::addOpenRead(OpenRead* read)

@@ -110,6 +110,8 @@ public:
     }
     void appendText(const char* utf8, int size) { appendBytes(Kind::Text, utf8, size); }
     void appendBlob(const void* data, int size) { appendBytes(Kind::Blob, static_cast<const char*>(data), size); }
+    // The columns of the row a statement has just stepped to.
+    void appendStepped(sqlite3_stmt* st, int cols);
     // The same rows in the given order (a permutation of 0..size()-1).
     ResultRows reordered(const QVector<int>& order) const;
 
@@ -190,6 +192,9 @@ struct SortKey {
 // Puts the rows in the order of the keys (rows equal in every key keep
 // their order); throws DbError for a field the rows do not have.
 void sortResult(ResultSet& rs, const QVector<SortKey>& keys);
+
+// Throws the connection's last error, with the statement it came from.
+[[noreturn]] void throwDbError(sqlite3* db, const QString& sql);
 
 // A read left open between events (a long list read a piece at a time).
 // The connection has it finished before it writes or closes, so that no
