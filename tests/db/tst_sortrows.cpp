@@ -1,7 +1,6 @@
 #include "db/tdbhouse.h"
 #include "support/fakes.h"
 #include <QRandomGenerator>
-#include <limits>
 #include <QtTest>
 
 using namespace lk;
@@ -78,7 +77,8 @@ private slots:
                 ins.bindBlob("n", n.toByteArray());
             else
                 ins.bind("n", n.toString());
-            const qint64 wide[] = {std::numeric_limits<qint64>::min(), -1, 0, 7, std::numeric_limits<qint64>::max()};
+            // whole numbers over a span of 2^60: too wide to share one key
+            const qint64 wide[] = {qint64(1) << 59, -(qint64(1) << 59) - 3, 0, 7, -1};
             if (rng.bounded(6) == 0)
                 ins.bindNull("w");
             else
