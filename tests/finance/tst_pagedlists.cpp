@@ -170,6 +170,16 @@ private slots:
         QTRY_VERIFY(w.grid()->hasAllRows());
         QCOMPARE(w.grid()->model()->rowCount(), kLines);
 
+        // printed before the rest has come: the printout holds every row,
+        // so its received sum is the window's total
+        QTest::mouseClick(child<QPushButton>(&w, "spSkinButton3"), Qt::LeftButton);
+        QVERIFY(!w.grid()->hasAllRows());
+        QTest::mouseClick(child<QPushButton>(&w, "spSkinButton4"), Qt::LeftButton);
+        QVERIFY(w.grid()->hasAllRows());
+        const QString printed = test::readablePdfText(env.printer->files.last());
+        QVERIFY2(printed.mid(printed.indexOf(QStringLiteral("合计栏："))).contains(w.totalText()),
+                 qPrintable(printed.right(400)));
+
         // again, then a short range asked for before the rest has come:
         // the first list's rows never reach the second
         QTest::mouseClick(child<QPushButton>(&w, "spSkinButton3"), Qt::LeftButton);
