@@ -43,6 +43,8 @@ public:
     void message(const QString& t) override { std::fprintf(stderr, "message: %s\n", qPrintable(t)); }
     void information(const QString& t, const QString&) override { message(t); }
     bool ask(const QString&) override { return false; }
+    bool askTitled(const QString&, const QString&) override { return false; }
+    SaveAnswer askToSave(const QString&) override { return SaveAnswer::Cancel; }
     void error(const QString& t) override { std::fprintf(stderr, "error: %s\n", qPrintable(t)); }
 };
 

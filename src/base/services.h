@@ -32,6 +32,12 @@ public:
     virtual void information(const QString& text, const QString& title) = 0;
     // Yes/No question titled "询问"; true for Yes.
     virtual bool ask(const QString& text) = 0;
+    // Yes/No question with a title of its own (for example "提示").
+    virtual bool askTitled(const QString& text, const QString& title) = 0;
+    // "保存" / "不保存" / "取消" about unsaved work, titled "询问"; Escape and
+    // the close box are "取消".
+    enum class SaveAnswer { Save, Discard, Cancel };
+    virtual SaveAnswer askToSave(const QString& text) = 0;
     // The standard error box for errors a handler does not handle.
     virtual void error(const QString& text) = 0;
 };

@@ -357,7 +357,12 @@ private slots:
         child<QRadioButton>(&r, "rb3")->click();
         env.files.results = {env.path("chosen/qmtdemo.db")};
         child<QPushButton>(&r, "BitBtn5")->click();
-        env.prompter.answers = {true};
+        // The question is titled "提示"; No restores nothing.
+        env.prompter.answers = {false, true};
+        child<QPushButton>(&r, "spb2")->click();
+        QCOMPARE(env.prompter.last(),
+                 QStringLiteral("ask(提示):您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!"));
+        QCOMPARE(roomName(env), QStringLiteral("x"));
         child<QPushButton>(&r, "spb2")->click();
         QCOMPARE(env.prompter.last(), QStringLiteral("info:提示:数据已经恢复!"));
         QCOMPARE(roomName(env), QStringLiteral("原名"));

@@ -5,6 +5,7 @@
 #include "app/tloginfm.h"
 #include "base/passwords.h"
 #include "common/ui/gridview.h"
+#include "common/ui/realservices.h"
 #include "support/fakes.h"
 #include "support/modal.h"
 #include <QLabel>
@@ -279,7 +280,8 @@ private slots:
         click(&w, "spSkinButton2");
         QVERIFY(!w.isEditing());
         click(&w, "spSkinButton3");  // 删除, answered Yes
-        QCOMPARE(env.prompter.texts(), (QStringList{"超级用户不能修改！", "您确定要删除该记录吗？!", "超级用户，不能删除!"}));
+        QCOMPARE(env.prompter.log, (QStringList{"message:超级用户不能修改！", "ask(提示):您确定要删除该记录吗？!",
+                                                "info:提示:超级用户，不能删除!"}));
         QCOMPARE(env.count("userk"), 3);
 
         // 删除: No keeps the row, Yes deletes the clicked one.
@@ -291,6 +293,20 @@ private slots:
         QCOMPARE(env.count("userk", "dm='ls'"), 0);
         QCOMPARE(env.count("userk"), 2);
         QCOMPARE(child<DataGrid>(&w, "DBGrid1")->rowCount(), 2);
+
+        // On screen the question is a Yes/No box titled "提示"; Escape is No.
+        MessageBoxPrompter real;
+        env.ctx.prompter = &real;
+        clickRow(&w, "zs");
+        QString title;
+        onModal([&title](QDialog* box) {
+            title = box->windowTitle();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        click(&w, "spSkinButton3");
+        env.ctx.prompter = &env.prompter;
+        QCOMPARE(title, QStringLiteral("提示"));
+        QCOMPARE(env.count("userk", "dm='zs'"), 1);
     }
 
     // Through the window: 新增, typing, Enter in the id field, the password

@@ -22,8 +22,8 @@ public:
     QDateTime now() const override { return QDateTime(day, time); }
 };
 
-// Records every prompt as "kind:text" (kinds: message, info, ask, error) and
-// answers questions from a script (then with defaultAnswer).
+// Records every prompt as "kind:text" (kinds: message, info, ask, askSave,
+// error) and answers questions from a script (then with defaultAnswer).
 class FakePrompter : public Prompter {
 public:
     QStringList log;
@@ -35,10 +35,23 @@ public:
     bool ask(const QString& text) override
     {
         log << "ask:" + text;
-        if (answers.empty())
-            return defaultAnswer;
-        const bool a = answers.front();
-        answers.pop_front();
+        return nextAnswer();
+    }
+    // Logged as "ask(title):text", so that texts() still gives the text.
+    bool askTitled(const QString& text, const QString& title) override
+    {
+        log << "ask(" + title + "):" + text;
+        return nextAnswer();
+    }
+    // Answered from saveAnswers, else from answers (Yes: save, No: discard).
+    std::deque<SaveAnswer> saveAnswers;
+    SaveAnswer askToSave(const QString& text) override
+    {
+        log << "askSave:" + text;
+        if (saveAnswers.empty())
+            return nextAnswer() ? SaveAnswer::Save : SaveAnswer::Discard;
+        const SaveAnswer a = saveAnswers.front();
+        saveAnswers.pop_front();
         return a;
     }
     void error(const QString& text) override { log << "error:" + text; }
@@ -48,6 +61,16 @@ public:
     QStringList texts() const;
     bool saw(const QString& text) const { return texts().contains(text); }
     void clear() { log.clear(); }
+
+private:
+    bool nextAnswer()
+    {
+        if (answers.empty())
+            return defaultAnswer;
+        const bool a = answers.front();
+        answers.pop_front();
+        return a;
+    }
 };
 
 class FakeDatePicker : public DatePicker {

@@ -199,7 +199,8 @@ void TFormxtbf::restoreNow()
         m_ctx.prompter->message(QStringLiteral("请您先选择需恢复的源数据路径！"));
         return;
     }
-    if (!m_ctx.prompter->ask(QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!")))
+    if (!m_ctx.prompter->askTitled(QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!"),
+                                   QStringLiteral("提示")))
         return;
     const backup::RestoreOutcome r = backup::restoreDatabase(*m_ctx.db, QDir::fromNativeSeparators(m_file->text()));
     m_ctx.prompter->information(backup::message(r), QStringLiteral("提示"));

@@ -9,6 +9,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QUrl>
 
 namespace lk {
@@ -39,9 +40,29 @@ void MessageBoxPrompter::information(const QString& text, const QString& title)
 
 bool MessageBoxPrompter::ask(const QString& text)
 {
-    return QMessageBox::question(activeParent(), QStringLiteral("询问"), text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No)
+    return askTitled(text, QStringLiteral("询问"));
+}
+
+bool MessageBoxPrompter::askTitled(const QString& text, const QString& title)
+{
+    return QMessageBox::question(activeParent(), title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
            == QMessageBox::Yes;
+}
+
+Prompter::SaveAnswer MessageBoxPrompter::askToSave(const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("询问"), text, QMessageBox::NoButton, activeParent());
+    QPushButton* save = box.addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(QStringLiteral("不保存"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == save)
+        return SaveAnswer::Save;
+    if (box.clickedButton() == discard)
+        return SaveAnswer::Discard;
+    return SaveAnswer::Cancel;
 }
 
 void MessageBoxPrompter::error(const QString& text)

@@ -21,6 +21,8 @@ public:
     void message(const QString& text) override;
     void information(const QString& text, const QString& title) override;
     bool ask(const QString& text) override;
+    bool askTitled(const QString& text, const QString& title) override;
+    SaveAnswer askToSave(const QString& text) override;
     void error(const QString& text) override;
 };
 
