@@ -237,7 +237,8 @@ void deleteMeterLine(Tdbhouse& db, qint64 iid)
 std::shared_ptr<const ResultSet> roomsForReading(Tdbhouse& db, const QString& area, const QString& prefix)
 {
     Query q(db);
-    q.add("select fjbh, fjmc, ssqy, fkiid, fjlx, zmc, dymc from zf_fjb");
+    // What the dialog takes and what the room picker's grid shows.
+    q.add("select fjbh, fjmc, ssqy, fkiid, fjlx, zmc, dymc, fjmj, fjzxqk, fjsb, fjyt from zf_fjb");
     q.add("where fjbh like :fjbh and ssqy = :ssqy order by iid");
     q.bind("fjbh", prefix + QLatin1Char('%')).bind("ssqy", area).open();
     return q.result();
