@@ -27,6 +27,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 using namespace lk;
@@ -416,8 +417,11 @@ private slots:
             QTRY_VERIFY2(d->edit()->hasFocus(), qPrintable(name));
             QVERIFY2(d->button()->isVisible(), qPrintable(name));
 
+            // Clicked where it shows on the screen, as a hand would.
             env.datePicker.results = {QDate(2024, 3, 9)};
-            QTest::mouseClick(d->button(), Qt::LeftButton);
+            QWindow* screen = w->windowHandle();
+            const QPoint at = d->button()->mapTo(w.get(), d->button()->rect().center());
+            QTest::mouseClick(screen, Qt::LeftButton, {}, at);
             QCOMPARE(env.datePicker.calls, ++picks);
             QCOMPARE(d->text(), QString("2024-03-09"));
 
