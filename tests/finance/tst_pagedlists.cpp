@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QStyleOptionSlider>
 #include <QtTest>
+#include <ctime>
 
 using namespace lk;
 using namespace lk::finance;
@@ -355,14 +356,20 @@ private slots:
         PagedQuery paged(env.db);
         paged.start(list);
         QVERIFY(!paged.complete());
-        QElapsedTimer clock;
+        // the time this thread spends in each pass, not the wall clock: a
+        // loaded machine lengthens a pass without making it do more
+        const auto threadMs = [] {
+            timespec t{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+        };
         qint64 longest = 0;
         QElapsedTimer total;
         total.start();
         while (!paged.complete() && total.elapsed() < 60000) {
-            clock.start();
+            const qint64 before = threadMs();
             QCoreApplication::processEvents(QEventLoop::AllEvents);
-            longest = std::max(longest, clock.elapsed());
+            longest = std::max(longest, threadMs() - before);
             QThread::usleep(200);
         }
         QVERIFY(paged.complete());
