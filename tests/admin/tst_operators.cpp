@@ -238,6 +238,8 @@ private slots:
                 qobject_cast<TDialogfm*>(d)->Edit1->setText("1");
                 d->accept();
             });
+        else  // a password dialog here would be a text let through: closed, and the checks below fail
+            onModal([](QDialog* d) { d->reject(); }, test::ModalShows::Maybe);
         click(&w, "spSkinButton5");  // 保存
         if (refusal.isEmpty()) {
             Query q(env.db, "select loginuser from userk where dm=:dm");

@@ -405,6 +405,8 @@ private slots:
             QVERIFY(dlg);
             dlg->ComboBox7->setEditText(QStringLiteral("改过的名"));
             child<QPushButton>(dlg, "spSkinButton1")->click();
+            if (d->isVisible())  // refused: the dialog stays open for correcting
+                d->reject();
         });
         child<QPushButton>(&w, "spSkinButton2")->click();
         QVERIFY2(env.prompter.log.isEmpty(), qPrintable(env.prompter.log.join("; ")));
