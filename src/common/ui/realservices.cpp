@@ -16,6 +16,9 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QUrl>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace lk {
 
@@ -97,6 +100,15 @@ void renderOnPrinter(QPrinter& printer, const PrintService::Renderer& render)
 }
 
 namespace {
+
+// A preview's pages and pictures are many small blocks; hand the freed ones
+// back to the system once it has closed, or the process stays at its peak.
+void releaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 class QtProgressTask : public ProgressTask {
 public:
@@ -223,21 +235,27 @@ bool printPagesOn(QPrinter& printer, const PageSource& pages, ProgressService& p
 void QtPrintService::previewPages(QWidget* parent, const QPageLayout& layout, const QString& title,
                                   const PageSource& pages)
 {
-    PagePreviewDialog dlg(layout, title, pages, m_progress ? *m_progress : m_ownProgress, parent);
-    dlg.exec();
+    {
+        PagePreviewDialog dlg(layout, title, pages, m_progress ? *m_progress : m_ownProgress, parent);
+        dlg.exec();
+    }
+    releaseFreedMemory();
 }
 
 void QtPrintService::preview(QWidget* parent, const QPageLayout& layout, const QString& title, const Renderer& render)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(layout);
-    printer.setDocName(title);
-    QPrintPreviewDialog dlg(&printer, parent);
-    dlg.setWindowTitle(title);
-    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
-                     [&](QPrinter* p) { renderOnPrinter(*p, render); });
-    dlg.resize(1000, 680);  // with its title bar within a 1024×768 screen
-    dlg.exec();
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageLayout(layout);
+        printer.setDocName(title);
+        QPrintPreviewDialog dlg(&printer, parent);
+        dlg.setWindowTitle(title);
+        QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
+                         [&](QPrinter* p) { renderOnPrinter(*p, render); });
+        dlg.resize(1000, 680);  // with its title bar within a 1024×768 screen
+        dlg.exec();
+    }
+    releaseFreedMemory();
 }
 
 bool QtPrintService::printWithDialog(QWidget* parent, const QPageLayout& layout, const QString& title,
