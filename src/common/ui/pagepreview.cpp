@@ -37,6 +37,9 @@ public:
 
     int currentPage() const
     {
+        const QScrollBar* bar = verticalScrollBar();
+        if (bar->maximum() > 0 && bar->value() >= bar->maximum())
+            return std::max(0, count() - 1);  // scrolled to the end: the last page is in sight
         const int step = pageHeight() + kGap;
         return std::clamp(verticalScrollBar()->value() / std::max(1, step), 0, std::max(0, count() - 1));
     }
