@@ -1,5 +1,7 @@
 #include "admin/maintenance.h"
 #include "db/tdbhouse.h"
+#include "db/query.h"
+#include "db/transaction.h"
 #include "base/words.h"
 
 namespace lk::maintenance {

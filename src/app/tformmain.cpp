@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "platform/smsmodem.h"
 #include "register/duealarms.h"
+#include "db/query.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>

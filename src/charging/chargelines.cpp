@@ -5,6 +5,8 @@
 #include "base/money.h"
 #include "base/text.h"
 #include "base/words.h"
+#include "db/query.h"
+#include "db/transaction.h"
 
 namespace lk::charging {
 

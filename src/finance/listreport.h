@@ -4,7 +4,7 @@
 // summary band after the last row and the page number at the foot of every
 // page. Laid out as the receipt engine's pages, so both print alike.
 #include "charging/report/reportengine.h"
-#include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include <QPageLayout>
 #include <QString>
 #include <QVector>

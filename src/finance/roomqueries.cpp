@@ -3,6 +3,8 @@
 #include "base/pinyin.h"
 #include "base/words.h"
 #include "register/fieldtext.h"
+#include "db/query.h"
+#include "db/transaction.h"
 
 namespace lk::finance {
 

@@ -5,6 +5,8 @@
 #include "base/text.h"
 #include "leasing/roomboard.h"
 #include "base/words.h"
+#include "db/query.h"
+#include "db/transaction.h"
 
 namespace lk::leasing {
 

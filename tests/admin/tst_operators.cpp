@@ -7,6 +7,8 @@
 #include "common/ui/gridview.h"
 #include "support/fakes.h"
 #include "support/modal.h"
+#include "db/query.h"
+#include "db/resultrows.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

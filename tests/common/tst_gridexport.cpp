@@ -1,6 +1,7 @@
 #include "common/ui/gridexport.h"
 #include "common/ui/gridview.h"
 #include "support/fakes.h"
+#include "db/resultrows.h"
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>

@@ -6,6 +6,9 @@
 #include "finance/listreport.h"
 #include "financefixture.h"
 #include "base/words.h"
+#include "db/query.h"
+#include "db/resultrows.h"
+#include "db/values.h"
 #include <QtTest>
 
 using namespace lk;

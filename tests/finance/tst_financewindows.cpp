@@ -11,6 +11,8 @@
 #include "finance/ui/tformyjcx.h"
 #include "financefixture.h"
 #include "support/modal.h"
+#include "db/query.h"
+#include "db/resultrows.h"
 #include <QComboBox>
 #include <QInputDialog>
 #include <QLineEdit>

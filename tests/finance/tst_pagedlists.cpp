@@ -5,6 +5,9 @@
 #include "finance/ui/tformsfhzcx.h"
 #include "financefixture.h"
 #include "support/modal.h"
+#include "db/query.h"
+#include "db/resultrows.h"
+#include "db/transaction.h"
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>

@@ -4,6 +4,7 @@
 #include "register/ui/tformhtfjgl.h"
 #include "support/fakes.h"
 #include "support/modal.h"
+#include "db/query.h"
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
