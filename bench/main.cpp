@@ -13,6 +13,7 @@
 #include "app/application.h"
 #include "base/paths.h"
 #include "db/tdbhouse.h"
+#include "db/query.h"
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>

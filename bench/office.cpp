@@ -4,6 +4,7 @@
 #include "office.h"
 #include "base/pinyin.h"
 #include "base/words.h"
+#include "db/transaction.h"
 #include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>

@@ -6,6 +6,8 @@
 #include "charging/settlement.h"
 #include "common/docnumbers.h"
 #include "db/tdbhouse.h"
+#include "db/query.h"
+#include "db/resultrows.h"
 #include "leasing/rentout.h"
 #include "leasing/roomboard.h"
 #include <QElapsedTimer>

@@ -12,6 +12,9 @@
 #include "leasing/roomboard.h"
 #include "platform/idcardreader.h"
 #include "register/ui/pickerdialogs.h"
+#include "db/query.h"
+#include "db/resultrows.h"
+#include "db/tdbhouse.h"
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>

@@ -1,5 +1,7 @@
 #include "admin/backup.h"
 #include "db/tdbhouse.h"
+#include "db/query.h"
+#include "db/values.h"
 #include "base/paths.h"
 #include "base/services.h"
 #include "base/text.h"

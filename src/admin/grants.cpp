@@ -1,5 +1,7 @@
 #include "admin/grants.h"
 #include "base/text.h"
+#include "db/query.h"
+#include "db/transaction.h"
 
 namespace lk::grants {
 

@@ -2,6 +2,7 @@
 // Granting and revoking operators' rights (rows of yhqxb naming the main
 // menu's grantable menus of fcd and their commands of scd).
 #include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include <QString>
 #include <QStringList>
 

@@ -1,6 +1,8 @@
 #include "admin/maintenance.h"
 #include "db/tdbhouse.h"
 #include "base/services.h"
+#include "db/query.h"
+#include "db/transaction.h"
 #include "base/words.h"
 
 namespace lk::maintenance {

@@ -1,6 +1,8 @@
 #include "admin/operators.h"
 #include "base/passwords.h"
 #include "db/tdbhouse.h"
+#include "db/query.h"
+#include "db/transaction.h"
 #include "base/errors.h"
 #include "base/fieldtext.h"
 #include "base/text.h"

@@ -2,6 +2,8 @@
 #include "base/tglobal.h"
 #include "base/text.h"
 #include "base/words.h"
+#include "db/query.h"
+#include "db/transaction.h"
 
 namespace lk::parameters {
 

@@ -3,6 +3,7 @@
 // charging switches, rent reminder lead days and the company lines of
 // printouts.
 #include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include "register/printinfo.h"
 #include <QString>
 #include <QStringList>

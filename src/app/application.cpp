@@ -7,6 +7,7 @@
 #include "register/ui/tformdxts.h"
 #include "register/ui/tformhtfjgl.h"
 #include "db/tdbhouse.h"
+#include "base/errors.h"
 #include "app/tformmain.h"
 #include "base/tglobal.h"
 #include "base/paths.h"

@@ -13,6 +13,7 @@
 #include "base/words.h"
 #include "platform/smsmodem.h"
 #include "register/duealarms.h"
+#include "db/query.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>

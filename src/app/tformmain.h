@@ -1,10 +1,10 @@
 #pragma once
-#include "db/tdbhouse.h"
 #include "base/services.h"
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
+#include <QVector>
 
 class QAction;
 class QLabel;

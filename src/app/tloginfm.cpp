@@ -3,6 +3,7 @@
 #include "db/operators.h"
 #include "db/schema.h"
 #include "db/tdbhouse.h"
+#include "db/query.h"
 #include "base/tglobal.h"
 #include "base/text.h"
 #include <QEvent>

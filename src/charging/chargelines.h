@@ -3,6 +3,7 @@
 // list, the property fee, the previous meter reading, saving, ticking and
 // deleting a line. The charge window calls these; tests call them directly.
 #include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include "common/hooks.h"
 #include "base/words.h"
 #include <QDate>

@@ -6,6 +6,8 @@
 #include "charging/chargelines.h"
 #include "common/docnumbers.h"
 #include "base/words.h"
+#include "db/query.h"
+#include "db/transaction.h"
 #include <cmath>
 
 namespace lk::charging {

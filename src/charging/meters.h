@@ -3,6 +3,7 @@
 // room, item, year and month. The unified list shows them; the paid
 // utilities query shows the settled ones.
 #include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include <QDate>
 #include <QString>
 #include <QStringList>

@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "charging/chargelines.h"
 #include "base/words.h"
+#include "db/query.h"
 
 namespace lk::charging {
 

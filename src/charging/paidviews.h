@@ -2,6 +2,7 @@
 // What the room's current tenant has already paid: the charge window's paid
 // details by charge date and its paid water and electricity lines.
 #include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include <QDate>
 #include <QString>
 #include <optional>

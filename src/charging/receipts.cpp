@@ -7,6 +7,9 @@
 #include "base/text.h"
 #include "base/words.h"
 #include "register/printinfo.h"
+#include "base/errors.h"
+#include "db/query.h"
+#include "db/transaction.h"
 #include <QSet>
 #include <algorithm>
 

@@ -2,6 +2,7 @@
 // Receipts and payment notices: page keys, the print tables tb_khb/tb_mxb,
 // the scratch table zf_fjsfmxlsb2, the fixed receipt form and the templates.
 #include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include "charging/chargelines.h"
 #include "charging/report/reportengine.h"
 #include "charging/settlement.h"

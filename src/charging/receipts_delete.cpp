@@ -1,4 +1,6 @@
 #include "charging/receipts_delete.h"
+#include "db/query.h"
+#include "db/transaction.h"
 
 namespace lk::charging {
 

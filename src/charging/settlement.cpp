@@ -4,6 +4,10 @@
 #include "register/roomreset.h"
 #include "base/text.h"
 #include "base/words.h"
+#include "base/errors.h"
+#include "db/query.h"
+#include "db/resultrows.h"
+#include "db/transaction.h"
 
 namespace lk::charging {
 

@@ -1,5 +1,6 @@
 #include "common/docnumbers.h"
 #include "db/tdbhouse.h"
+#include "db/query.h"
 #include "base/errors.h"
 #include "base/text.h"
 #include <algorithm>

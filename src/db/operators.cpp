@@ -1,6 +1,8 @@
 #include "db/operators.h"
 #include "base/passwords.h"
 #include "db/tdbhouse.h"
+#include "db/query.h"
+#include "db/transaction.h"
 
 namespace lk {
 

@@ -3,6 +3,10 @@
 // statement and the first screenful in the list's order at once, the rest
 // after the window has painted.
 #include "db/tdbhouse.h"
+#include "db/query.h"
+#include "db/resultmodel.h"
+#include "db/resultrows.h"
+#include "db/rowsort.h"
 #include <QObject>
 #include <QPointer>
 #include <QTimer>

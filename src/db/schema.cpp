@@ -2,6 +2,8 @@
 #include "base/menutree.h"
 #include "base/passwords.h"
 #include "db/tdbhouse.h"
+#include "db/query.h"
+#include "db/transaction.h"
 #include "base/words.h"
 
 namespace lk::schema {

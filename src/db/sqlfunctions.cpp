@@ -1,7 +1,8 @@
 #include "db/sqlfunctions.h"
 #include "base/money.h"
-#include "db/tdbhouse.h"
+#include "db/values.h"
 #include <sqlite3.h>
+#include <QByteArray>
 
 namespace lk {
 

@@ -4,6 +4,8 @@
 #include "finance/input.h"
 #include "base/fieldtext.h"
 #include "base/words.h"
+#include "db/query.h"
+#include "db/transaction.h"
 
 namespace lk::finance {
 

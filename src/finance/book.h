@@ -3,6 +3,7 @@
 // the entries saved by hand, deletions and the description lists (zf_cwsmb).
 // Settlement writes its own income entries; they list like any other.
 #include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include "finance/input.h"
 #include "base/words.h"
 #include <QString>

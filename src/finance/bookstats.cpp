@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "finance/input.h"
 #include "base/words.h"
+#include "db/query.h"
 
 namespace lk::finance {
 

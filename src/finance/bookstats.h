@@ -2,6 +2,7 @@
 // Statistics over the book by room and by owner: single entries with their
 // net total, and net sums per room or per owner with the grand total.
 #include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include "base/words.h"
 #include <QString>
 #include <memory>

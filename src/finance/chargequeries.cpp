@@ -2,6 +2,8 @@
 #include "base/errors.h"
 #include "base/text.h"
 #include "base/words.h"
+#include "db/query.h"
+#include "db/values.h"
 
 namespace lk::finance {
 

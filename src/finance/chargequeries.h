@@ -4,6 +4,7 @@
 // printed lists of the query windows.
 #include "db/pagedquery.h"
 #include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include "finance/listreport.h"
 #include "base/words.h"
 #include <QString>

@@ -1,6 +1,8 @@
 #include "finance/contractalarm.h"
 #include "base/text.h"
 #include "base/words.h"
+#include "db/query.h"
+#include "db/transaction.h"
 #include <cstdlib>
 
 namespace lk::contractalarm {

@@ -3,6 +3,7 @@
 // counts as due (contract end htdqrq minus the lead days, kept in
 // zf_fjb.cxhtdqrq), and the let rooms whose date has come.
 #include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include <QDate>
 #include <optional>
 

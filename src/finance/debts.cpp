@@ -4,6 +4,8 @@
 #include "base/text.h"
 #include "finance/input.h"
 #include "base/fieldtext.h"
+#include "db/query.h"
+#include "db/transaction.h"
 #include <array>
 
 namespace lk::finance {

@@ -4,6 +4,7 @@
 // and unpaid amounts are always recomputed from its repayments, in the
 // transaction that changes them.
 #include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include "finance/input.h"
 #include <QDate>
 #include <QString>

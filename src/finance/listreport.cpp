@@ -4,6 +4,7 @@
 #include "base/money.h"
 #include "base/services.h"
 #include "base/text.h"
+#include "db/values.h"
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>

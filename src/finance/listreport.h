@@ -6,6 +6,7 @@
 #include "charging/report/reportengine.h"
 #include "base/services.h"
 #include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include <QPageLayout>
 #include <QString>
 #include <QVector>

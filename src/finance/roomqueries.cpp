@@ -3,6 +3,8 @@
 #include "base/pinyin.h"
 #include "base/words.h"
 #include "base/fieldtext.h"
+#include "db/query.h"
+#include "db/transaction.h"
 
 namespace lk::finance {
 

@@ -2,6 +2,7 @@
 // Rooms by state, the rental history and the deposits held, with the
 // tenant rename of the room status list and their printed lists.
 #include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include "finance/chargequeries.h"
 #include "base/words.h"
 #include <QString>

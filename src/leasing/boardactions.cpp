@@ -3,6 +3,8 @@
 #include "common/docnumbers.h"
 #include "leasing/roomboard.h"
 #include "base/words.h"
+#include "db/query.h"
+#include "db/transaction.h"
 
 namespace lk::leasing {
 

@@ -7,6 +7,8 @@
 #include "leasing/roomboard.h"
 #include "register/roomreset.h"
 #include "base/words.h"
+#include "db/query.h"
+#include "db/transaction.h"
 
 namespace lk::leasing {
 

@@ -7,6 +7,8 @@
 #include "leasing/roomboard.h"
 #include "base/words.h"
 #include "charging/meters.h"
+#include "db/query.h"
+#include "db/transaction.h"
 
 namespace lk::leasing {
 

@@ -1,6 +1,7 @@
 #include "leasing/roomboard.h"
 #include "base/text.h"
 #include "base/words.h"
+#include "db/query.h"
 #include <cstring>
 
 namespace lk::leasing {

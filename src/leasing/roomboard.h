@@ -2,6 +2,7 @@
 // What the room board shows: one cell per room with a picture for its state,
 // the lists of its filters, and the details note of a selected room.
 #include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include <QDate>
 #include <QDateTime>
 #include <QString>

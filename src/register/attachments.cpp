@@ -2,6 +2,7 @@
 #include "base/errors.h"
 #include "base/paths.h"
 #include "base/text.h"
+#include "db/query.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

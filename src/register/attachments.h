@@ -4,6 +4,7 @@
 // extracted file is a plain name inside filepath/, and nothing on disk is
 // deleted by a stored path.
 #include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include <QByteArray>
 #include <QDate>
 

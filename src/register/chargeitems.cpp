@@ -3,6 +3,8 @@
 #include "base/text.h"
 #include "base/words.h"
 #include "base/fieldtext.h"
+#include "base/errors.h"
+#include "db/transaction.h"
 
 namespace lk::chargeitems {
 

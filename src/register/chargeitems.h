@@ -1,6 +1,7 @@
 #pragma once
 // Charge items and their unit prices.
 #include "db/tdbhouse.h"
+#include "db/query.h"
 #include <QString>
 #include <optional>
 

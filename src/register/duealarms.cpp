@@ -1,5 +1,6 @@
 #include "register/duealarms.h"
 #include "base/words.h"
+#include "db/query.h"
 
 namespace lk {
 

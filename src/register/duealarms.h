@@ -3,6 +3,7 @@
 // end (dqrq reached), as the main window's due commands run them, and the
 // contact line the due lists show for a row.
 #include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include "register/smssend.h"
 #include <QDate>
 

@@ -1,5 +1,7 @@
 #include "register/owners.h"
 #include "base/fieldtext.h"
+#include "base/errors.h"
+#include "db/transaction.h"
 
 namespace lk::owners {
 

@@ -1,6 +1,7 @@
 #pragma once
 // Owners of the let property.
 #include "db/tdbhouse.h"
+#include "db/query.h"
 #include <QString>
 #include <optional>
 

@@ -1,4 +1,5 @@
 #include "register/pickers.h"
+#include "db/tdbhouse.h"
 
 namespace lk {
 

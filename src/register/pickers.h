@@ -3,7 +3,7 @@
 // (and may replace them with a search of its own) and returns the chosen row,
 // or nothing when it was left without a choice ("返回", Escape, close box,
 // or "确定" on an empty grid).
-#include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include "base/services.h"
 #include <optional>
 

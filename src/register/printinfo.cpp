@@ -1,4 +1,5 @@
 #include "register/printinfo.h"
+#include "db/query.h"
 
 namespace lk {
 

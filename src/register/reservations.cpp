@@ -5,6 +5,9 @@
 #include "base/fieldtext.h"
 #include <array>
 #include "base/words.h"
+#include "db/query.h"
+#include "db/transaction.h"
+#include "db/values.h"
 
 namespace lk::reservations {
 

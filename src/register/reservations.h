@@ -4,6 +4,7 @@
 // row, no book entry). The serial is kept on the reservation, so that its
 // deletion removes exactly that receipt.
 #include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include <QDate>
 #include <optional>
 

@@ -4,6 +4,8 @@
 #include "base/tglobal.h"
 #include "base/text.h"
 #include "base/words.h"
+#include "base/errors.h"
+#include "db/transaction.h"
 
 namespace lk::rooms {
 

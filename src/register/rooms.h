@@ -2,6 +2,8 @@
 // Rooms of the register: the list query, the lookup lists the room dialogs
 // offer, and saving a new or edited room.
 #include "db/tdbhouse.h"
+#include "db/query.h"
+#include "db/resultrows.h"
 #include "base/words.h"
 #include <QDate>
 #include <QString>

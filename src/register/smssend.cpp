@@ -1,5 +1,6 @@
 #include "register/smssend.h"
 #include "platform/smsmodem.h"
+#include "db/query.h"
 #include <algorithm>
 
 namespace lk::smssend {

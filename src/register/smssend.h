@@ -2,6 +2,7 @@
 // SMS reminders to tenants: the message text, how many rows a batch covers,
 // the addressee of a room row and the send loop over the modem.
 #include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include "base/services.h"
 #include <functional>
 

@@ -1,6 +1,7 @@
 #pragma once
 // Tenants of the register: list and search statements, saving, deletion.
 #include "db/tdbhouse.h"
+#include "db/query.h"
 #include "base/words.h"
 #include "base/fieldtext.h"
 #include <QDate>

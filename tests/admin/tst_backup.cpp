@@ -7,6 +7,9 @@
 #include "db/exitbackup.h"
 #include "support/fakes.h"
 #include "support/modal.h"
+#include "db/query.h"
+#include "db/tdbhouse.h"
+#include "db/transaction.h"
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>

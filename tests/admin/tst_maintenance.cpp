@@ -4,6 +4,7 @@
 #include "admin/ui/tformzxbz.h"
 #include "support/fakes.h"
 #include "support/modal.h"
+#include "db/query.h"
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>

@@ -8,6 +8,8 @@
 #include "common/ui/realservices.h"
 #include "support/fakes.h"
 #include "support/modal.h"
+#include "db/query.h"
+#include "db/resultrows.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

@@ -6,6 +6,8 @@
 #include "support/fakes.h"
 #include "support/fakesmsmodem.h"
 #include "support/modal.h"
+#include "base/errors.h"
+#include "db/query.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>

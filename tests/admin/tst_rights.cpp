@@ -7,6 +7,8 @@
 #include "base/menutree.h"
 #include "support/fakes.h"
 #include "support/modal.h"
+#include "base/errors.h"
+#include "db/resultrows.h"
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>

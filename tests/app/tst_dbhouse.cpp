@@ -3,6 +3,10 @@
 #include "base/tglobal.h"
 #include "db/schema.h"
 #include "db/tdbhouse.h"
+#include "db/query.h"
+#include "db/resultmodel.h"
+#include "db/resultrows.h"
+#include "db/transaction.h"
 #include "base/text.h"
 #include "support/fakes.h"
 #include <QFile>

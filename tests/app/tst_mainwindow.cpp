@@ -44,6 +44,9 @@
 #include <QCalendarWidget>
 #include "app/application.h"
 #include "app/databaseopening.h"
+#include "db/query.h"
+#include "db/resultrows.h"
+#include "db/tdbhouse.h"
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QThread>

@@ -4,6 +4,7 @@
 #include "app/tformmain.h"
 #include "base/paths.h"
 #include "support/fakes.h"
+#include "db/query.h"
 #include <QAction>
 #include <QFile>
 #include <QMdiArea>

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "support/modal.h"
+#include "db/query.h"
 
 namespace lk::test {
 

@@ -4,6 +4,7 @@
 #include "charging/tst_chargefixture.h"
 #include "base/text.h"
 #include "base/words.h"
+#include "db/query.h"
 #include <QtTest>
 
 using namespace lk;

@@ -6,6 +6,7 @@
 #include "common/ui/gridview.h"
 #include "leasing/leasingfixture.h"
 #include "support/modal.h"
+#include "db/resultrows.h"
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>

@@ -7,6 +7,8 @@
 #include "common/ui/gridview.h"
 #include "leasing/leasingfixture.h"
 #include "support/modal.h"
+#include "base/errors.h"
+#include "db/query.h"
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>

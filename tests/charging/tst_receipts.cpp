@@ -9,6 +9,9 @@
 #include "charging/ui/tformfjsf.h"
 #include "charging/tst_chargefixture.h"
 #include "base/text.h"
+#include "base/errors.h"
+#include "db/query.h"
+#include "db/resultrows.h"
 #include <QAction>
 #include <QProcess>
 #include <QPushButton>

@@ -7,6 +7,8 @@
 #include "charging/tst_chargefixture.h"
 #include "common/ui/gridview.h"
 #include "base/text.h"
+#include "base/errors.h"
+#include "db/query.h"
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>

@@ -7,6 +7,7 @@
 #include "common/ui/gridview.h"
 #include "leasing/boardactions.h"
 #include "leasing/rentout.h"
+#include "db/query.h"
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>

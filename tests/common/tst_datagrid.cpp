@@ -1,4 +1,6 @@
 #include "common/ui/gridview.h"
+#include "db/resultmodel.h"
+#include "db/resultrows.h"
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QWheelEvent>

@@ -1,4 +1,7 @@
 #include "db/tdbhouse.h"
+#include "base/errors.h"
+#include "db/query.h"
+#include "db/transaction.h"
 #include "common/docnumbers.h"
 #include "support/fakes.h"
 #include <QtTest>

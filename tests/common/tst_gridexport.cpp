@@ -4,6 +4,7 @@
 #include "support/fakes.h"
 #include <QProgressDialog>
 #include <QPushButton>
+#include "db/resultrows.h"
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>

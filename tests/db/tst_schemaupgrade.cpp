@@ -1,6 +1,7 @@
 #include "admin/backup.h"
 #include "db/schema.h"
 #include "db/tdbhouse.h"
+#include "db/query.h"
 #include "finance/chargequeries.h"
 #include "support/fakes.h"
 #include <QFile>

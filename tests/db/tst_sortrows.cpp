@@ -1,4 +1,6 @@
-#include "db/tdbhouse.h"
+#include "base/errors.h"
+#include "db/query.h"
+#include "db/rowsort.h"
 #include "support/fakes.h"
 #include <QRandomGenerator>
 #include <QtTest>

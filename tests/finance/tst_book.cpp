@@ -12,6 +12,9 @@
 #include "support/fakes.h"
 #include "support/modal.h"
 #include "base/words.h"
+#include "db/query.h"
+#include "db/resultrows.h"
+#include "db/tdbhouse.h"
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>

@@ -13,6 +13,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
+#include "db/query.h"
+#include "db/resultrows.h"
+#include "db/values.h"
 #include <QtTest>
 
 using namespace lk;

@@ -7,6 +7,7 @@
 #include "support/fakes.h"
 #include "support/fakesmsmodem.h"
 #include "support/modal.h"
+#include "db/resultrows.h"
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>

@@ -9,6 +9,9 @@
 #include "finance/ui/tformxzhk.h"
 #include "support/fakes.h"
 #include "support/modal.h"
+#include "db/query.h"
+#include "db/resultrows.h"
+#include "db/tdbhouse.h"
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>

@@ -19,6 +19,8 @@
 #include "finance/ui/tformyzfycx.h"
 #include "financefixture.h"
 #include "support/modal.h"
+#include "db/query.h"
+#include "db/resultrows.h"
 #include <QComboBox>
 #include <QInputDialog>
 #include <QLineEdit>

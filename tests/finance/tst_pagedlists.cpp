@@ -7,6 +7,9 @@
 #include "financefixture.h"
 #include "support/modal.h"
 #include <QElapsedTimer>
+#include "db/query.h"
+#include "db/resultrows.h"
+#include "db/transaction.h"
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>

@@ -4,6 +4,8 @@
 #include "finance/roomqueries.h"
 #include "financefixture.h"
 #include "base/words.h"
+#include "db/query.h"
+#include "db/resultrows.h"
 #include <QtTest>
 
 using namespace lk;

@@ -3,6 +3,7 @@
 #include "leasing/checkout.h"
 #include "leasing/leasingfixture.h"
 #include "register/roomreset.h"
+#include "db/query.h"
 #include <QtTest>
 
 using namespace lk;

@@ -5,6 +5,7 @@
 #include "leasing/ui/tformftgl.h"
 #include "leasing/ui/tformtzgl.h"
 #include "support/modal.h"
+#include "db/query.h"
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>

@@ -7,6 +7,7 @@
 #include "leasing/ui/tformftgl.h"
 #include "leasing/ui/tformxzgl.h"
 #include "support/modal.h"
+#include "db/query.h"
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>

@@ -2,6 +2,7 @@
 #include "common/hooks.h"
 #include "leasing/leasingfixture.h"
 #include "leasing/ui/tformczxzgl.h"
+#include "db/query.h"
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>

@@ -1,5 +1,6 @@
 #include "leasing/leasingfixture.h"
 #include "leasing/rentout.h"
+#include "base/errors.h"
 #include <QtTest>
 
 using namespace lk;

@@ -5,6 +5,7 @@
 #include "support/fakes.h"
 #include "support/modal.h"
 #include <QDir>
+#include "db/query.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>

@@ -5,6 +5,8 @@
 #include "register/ui/tformsfmcsz.h"
 #include "register/ui/tformyzcx.h"
 #include "support/fakes.h"
+#include "db/query.h"
+#include "db/resultrows.h"
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>

@@ -10,6 +10,8 @@
 #include "register/ui/tenantdialogs.h"
 #include "register/tenants.h"
 #include "support/fakes.h"
+#include "db/query.h"
+#include "db/resultrows.h"
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>

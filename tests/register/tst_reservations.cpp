@@ -6,6 +6,7 @@
 #include "register/ui/tformfjyd.h"
 #include "support/fakes.h"
 #include "support/modal.h"
+#include "base/errors.h"
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPdfWriter>

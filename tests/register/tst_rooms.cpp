@@ -5,6 +5,9 @@
 #include "register/ui/tformfjxx.h"
 #include "support/fakes.h"
 #include "base/words.h"
+#include "base/errors.h"
+#include "db/query.h"
+#include "db/resultrows.h"
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>

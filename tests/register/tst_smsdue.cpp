@@ -10,6 +10,7 @@
 #include "support/fakes.h"
 #include "support/fakesmsmodem.h"
 #include "support/modal.h"
+#include "db/resultrows.h"
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>

@@ -6,6 +6,9 @@
 #include "register/ui/tformfkcx.h"
 #include "support/fakes.h"
 #include "base/words.h"
+#include "base/errors.h"
+#include "db/query.h"
+#include "db/resultrows.h"
 #include <QComboBox>
 #include <QFile>
 #include <QImage>

@@ -2,6 +2,7 @@
 #include "app/application.h"
 #include "base/paths.h"
 #include "common/ui/realservices.h"
+#include "db/query.h"
 #include <QDir>
 #include <QFile>
 #include <QPageLayout>

@@ -2,6 +2,8 @@
 // Test doubles of the injectable services and a fresh program folder with
 // its own database.
 #include "db/tdbhouse.h"
+#include "db/resultrows.h"
+#include "db/values.h"
 #include "base/tglobal.h"
 #include "base/services.h"
 #include "register/pickers.h"

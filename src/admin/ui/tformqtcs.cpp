@@ -2,7 +2,7 @@
 #include "common/ui/widgethelpers.h"
 #include "admin/parameters.h"
 #include "admin/ui/adminwidgets.h"
-#include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include "base/tglobal.h"
 #include "base/errors.h"
 #include "common/ui/gridview.h"

@@ -9,6 +9,8 @@
 #include "common/hooks.h"
 #include "common/ui/keyfilters.h"
 #include "base/text.h"
+#include "db/query.h"
+#include "db/resultrows.h"
 #include <QAction>
 #include <QEvent>
 #include <QGridLayout>

@@ -4,6 +4,7 @@
 #include "admin/ui/adminwidgets.h"
 #include "base/errors.h"
 #include "common/hooks.h"
+#include "db/resultrows.h"
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>

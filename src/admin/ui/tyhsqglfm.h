@@ -1,5 +1,4 @@
 #pragma once
-#include "db/tdbhouse.h"
 #include "base/services.h"
 #include <QWidget>
 

@@ -6,6 +6,7 @@
 #include "common/ui/keyfilters.h"
 #include "common/ui/widgethelpers.h"
 #include "base/words.h"
+#include "db/tdbhouse.h"
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>

@@ -4,6 +4,7 @@
 #include "common/ui/widgethelpers.h"
 #include "base/services.h"
 #include "base/words.h"
+#include "db/resultmodel.h"
 #include <QHBoxLayout>
 #include <QRadioButton>
 #include <QVBoxLayout>

@@ -8,6 +8,7 @@
 #include "common/ui/datefield.h"
 #include "common/ui/gridview.h"
 #include "common/ui/widgethelpers.h"
+#include "db/resultrows.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>

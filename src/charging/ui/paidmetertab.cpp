@@ -3,6 +3,7 @@
 #include "charging/paidviews.h"
 #include "common/ui/gridview.h"
 #include "common/ui/widgethelpers.h"
+#include "db/resultmodel.h"
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>

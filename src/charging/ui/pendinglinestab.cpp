@@ -8,6 +8,9 @@
 #include "charging/ui/tformjsgl.h"
 #include "common/ui/gridview.h"
 #include "common/ui/widgethelpers.h"
+#include "db/resultmodel.h"
+#include "db/resultrows.h"
+#include "db/tdbhouse.h"
 #include <QCheckBox>
 #include <QCursor>
 #include <QHBoxLayout>

@@ -3,6 +3,7 @@
 #include "common/ui/widgethelpers.h"
 #include "base/services.h"
 #include "base/words.h"
+#include "db/resultrows.h"
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>

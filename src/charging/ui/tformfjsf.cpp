@@ -8,6 +8,8 @@
 #include "charging/ui/pendinglinestab.h"
 #include "charging/ui/tenancytab.h"
 #include "common/ui/widgethelpers.h"
+#include "db/resultrows.h"
+#include "db/tdbhouse.h"
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>

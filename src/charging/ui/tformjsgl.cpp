@@ -7,6 +7,7 @@
 #include "common/ui/keyfilters.h"
 #include "base/services.h"
 #include "base/text.h"
+#include "db/resultrows.h"
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -11,6 +11,8 @@
 #include "register/rooms.h"
 #include "common/ui/widgethelpers.h"
 #include "base/words.h"
+#include "db/resultmodel.h"
+#include "db/resultrows.h"
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>

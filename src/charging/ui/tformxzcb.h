@@ -2,7 +2,7 @@
 // The meter reading dialog: one water or electricity reading of one room for
 // one fee month, kept as a pending charge line.
 #include "charging/meters.h"
-#include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include <QDialog>
 
 class QComboBox;

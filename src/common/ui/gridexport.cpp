@@ -1,7 +1,8 @@
 #include "common/ui/gridexport.h"
 #include "common/ui/gridview.h"
 #include <algorithm>
-#include "db/tdbhouse.h"
+#include "db/resultmodel.h"
+#include "db/values.h"
 #include "base/errors.h"
 #include "base/services.h"
 #include "base/text.h"

@@ -1,4 +1,5 @@
 #include "common/ui/gridview.h"
+#include "db/values.h"
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>

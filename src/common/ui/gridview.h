@@ -2,7 +2,8 @@
 // The result grid of the list windows: read-only, one whole row selected,
 // the "序号" row-number column first, one row per mouse-wheel notch.
 #include "db/pagedquery.h"
-#include "db/tdbhouse.h"
+#include "db/resultmodel.h"
+#include "db/resultrows.h"
 #include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QTableView>

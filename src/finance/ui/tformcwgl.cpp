@@ -1,5 +1,5 @@
 #include "finance/ui/tformcwgl.h"
-#include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include "common/ui/datefield.h"
 #include "base/errors.h"
 #include "common/ui/gridexport.h"

@@ -6,6 +6,7 @@
 #include "common/ui/gridview.h"
 #include "finance/roomqueries.h"
 #include "common/ui/widgethelpers.h"
+#include "db/resultrows.h"
 #include <QAction>
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -8,6 +8,7 @@
 #include "finance/ui/financewidgets.h"
 #include "common/ui/widgethelpers.h"
 #include "base/words.h"
+#include "db/resultrows.h"
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>

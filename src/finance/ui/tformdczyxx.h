@@ -1,6 +1,6 @@
 #pragma once
 // "摘要信息查询": the stored summary phrases, searched, chosen or deleted.
-#include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include <QDialog>
 #include <optional>
 

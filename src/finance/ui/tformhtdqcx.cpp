@@ -6,7 +6,7 @@
 #include "common/ui/gridview.h"
 #include "register/ui/smsrequests.h"
 #include "common/ui/smsfailurepanel.h"
-#include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include "finance/contractalarm.h"
 #include "register/duealarms.h"
 #include "register/smssend.h"

@@ -1,7 +1,7 @@
 #pragma once
 // "欠款登记": registers new debts one after another, or changes one debt
 // that has no repayment yet.
-#include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include <QDialog>
 #include <functional>
 

@@ -1,5 +1,4 @@
 #include "finance/ui/tformqktj.h"
-#include "db/tdbhouse.h"
 #include "common/ui/datefield.h"
 #include "base/errors.h"
 #include "common/ui/gridexport.h"

@@ -1,7 +1,7 @@
 #pragma once
 // "收费汇总查询": receipts by room, tenant, charge date, area and building,
 // their lines ("收费明细") and the printed list.
-#include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include <QDialog>
 #include <QWidget>
 

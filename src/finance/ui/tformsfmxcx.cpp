@@ -10,6 +10,7 @@
 #include "finance/chargequeries.h"
 #include "finance/ui/financewidgets.h"
 #include "common/ui/widgethelpers.h"
+#include "db/resultrows.h"
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>

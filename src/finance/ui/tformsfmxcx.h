@@ -1,8 +1,8 @@
 #pragma once
 // "收费明细查询": paid charge lines by room, tenant, charge date, item, area
 // and building; deleting the whole receipt of a line; the printed list.
-#include "db/tdbhouse.h"
 #include <QWidget>
+#include <QString>
 
 class QComboBox;
 class QLabel;

@@ -1,6 +1,6 @@
 #pragma once
 // "还款管理": one repayment of a debt.
-#include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include <QDialog>
 #include <functional>
 

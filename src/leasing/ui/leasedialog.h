@@ -3,7 +3,8 @@
 // (rent-out, renewal, check-out). Subclasses add their opening, their save
 // and whatever controls differ; what the dialogs do differently is their
 // LeasePolicy.
-#include "db/tdbhouse.h"
+#include "db/query.h"
+#include "db/resultrows.h"
 #include "base/services.h"
 #include "leasing/periods.h"
 #include "leasing/rentout.h"

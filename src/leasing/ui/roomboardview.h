@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QStyledItemDelegate>
 #include <array>
+#include <QVariant>
 
 namespace lk {
 

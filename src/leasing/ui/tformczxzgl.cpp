@@ -7,6 +7,8 @@
 #include "base/text.h"
 #include "leasing/boardactions.h"
 #include "register/pickers.h"
+#include "db/query.h"
+#include "db/resultrows.h"
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>

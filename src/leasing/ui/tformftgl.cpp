@@ -7,6 +7,7 @@
 #include "leasing/ui/roomboardview.h"
 #include "leasing/ui/tformczxzgl.h"
 #include "base/words.h"
+#include "db/query.h"
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>

@@ -4,6 +4,7 @@
 // check-out lines to the charge window.
 #include "leasing/ui/leasedialog.h"
 #include "leasing/checkout.h"
+#include "db/resultrows.h"
 
 class QPushButton;
 

@@ -3,6 +3,7 @@
 // under its current contract number and offers the charge window afterwards.
 #include "leasing/ui/leasedialog.h"
 #include "leasing/rentout.h"
+#include "db/resultrows.h"
 
 namespace lk {
 

@@ -7,6 +7,7 @@
 #include "register/ui/tenantdialogs.h"
 #include "register/tenants.h"
 #include "base/words.h"
+#include "db/query.h"
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>

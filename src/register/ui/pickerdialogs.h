@@ -1,7 +1,7 @@
 #pragma once
 // The room picker and tenant picker dialogs, and the picker services that
 // show them.
-#include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include "register/pickers.h"
 #include <QDialog>
 #include <optional>

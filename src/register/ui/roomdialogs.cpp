@@ -5,6 +5,7 @@
 #include "base/services.h"
 #include "common/ui/widgethelpers.h"
 #include "base/words.h"
+#include "db/tdbhouse.h"
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>

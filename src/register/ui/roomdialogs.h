@@ -1,7 +1,7 @@
 #pragma once
 // The new-room dialog (enters rooms one after another) and the edit-room
 // dialog, over the same fields.
-#include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include "register/rooms.h"
 #include <QDialog>
 

@@ -2,7 +2,7 @@
 // "单个发短信" and "批量发短信" of the list windows: the grid's rows handed to
 // the SMS dialog, with the window's progress line and failure list.
 #include "base/services.h"
-#include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include <functional>
 
 class QLabel;

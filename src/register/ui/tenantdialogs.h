@@ -1,7 +1,7 @@
 #pragma once
 // The new-tenant dialog (stays open for several tenants, can read an identity
 // card) and the tenant edit dialog.
-#include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include "register/tenants.h"
 #include <QDialog>
 

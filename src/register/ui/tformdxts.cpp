@@ -1,5 +1,4 @@
 #include "register/ui/tformdxts.h"
-#include "db/tdbhouse.h"
 #include "base/tglobal.h"
 #include "base/errors.h"
 #include "common/ui/smsfailurepanel.h"

@@ -1,5 +1,5 @@
 #include "register/ui/tformfjbjxx.h"
-#include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include "base/errors.h"
 #include "common/ui/gridexport.h"
 #include "common/ui/gridview.h"

@@ -7,6 +7,9 @@
 #include "common/ui/widgethelpers.h"
 #include "register/ui/roomdialogs.h"
 #include "base/words.h"
+#include "db/query.h"
+#include "db/resultrows.h"
+#include "db/values.h"
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>

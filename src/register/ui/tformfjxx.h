@@ -1,6 +1,5 @@
 #pragma once
 // The room list: filters, order, count, export, and the room dialogs.
-#include "db/tdbhouse.h"
 #include "register/rooms.h"
 #include <QWidget>
 #include <optional>

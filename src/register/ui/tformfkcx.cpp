@@ -10,6 +10,9 @@
 #include "common/ui/smsfailurepanel.h"
 #include "register/tenants.h"
 #include "base/words.h"
+#include "db/query.h"
+#include "db/resultrows.h"
+#include "db/values.h"
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #pragma once
 // The tenant list: search, new and edit dialogs, deletion, export, SMS.
-#include "db/tdbhouse.h"
 #include <QWidget>
 #include <optional>
+#include <QString>
 
 class QComboBox;
 class QLabel;

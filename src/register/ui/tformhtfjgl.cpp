@@ -3,7 +3,7 @@
 #include "base/paths.h"
 #include "base/services.h"
 #include "common/ui/gridview.h"
-#include "db/tdbhouse.h"
+#include "db/resultrows.h"
 #include "register/attachments.h"
 #include "common/ui/widgethelpers.h"
 #include <QFileInfo>

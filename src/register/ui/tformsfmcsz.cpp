@@ -7,6 +7,8 @@
 #include "base/text.h"
 #include "register/chargeitems.h"
 #include "common/ui/widgethelpers.h"
+#include "db/query.h"
+#include "db/resultrows.h"
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>

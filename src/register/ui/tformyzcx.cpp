@@ -1,5 +1,5 @@
 #include "register/ui/tformyzcx.h"
-#include "db/tdbhouse.h"
+#include "db/query.h"
 #include "base/errors.h"
 #include "common/ui/gridexport.h"
 #include "common/ui/gridview.h"
@@ -7,6 +7,7 @@
 #include "base/services.h"
 #include "register/owners.h"
 #include "common/ui/widgethelpers.h"
+#include "db/resultrows.h"
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>

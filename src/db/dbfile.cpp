@@ -1,0 +1,117 @@
+#include "db/dbfile.h"
+#include "db/tdbhouse.h"
+#include "base/errors.h"
+#include <QFile>
+#include <QFileInfo>
+#include <cstdio>
+#include <sqlite3.h>
+
+namespace lk::dbfile {
+
+namespace {
+
+void runOn(sqlite3* db, const QByteArray& sql, const QByteArray& key = {}, const QByteArray& file = {})
+{
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr);
+    if (rc == SQLITE_OK && !file.isNull())
+        sqlite3_bind_text(st, 1, file.constData(), int(file.size()), SQLITE_TRANSIENT);
+    if (rc == SQLITE_OK && !key.isNull())
+        sqlite3_bind_blob(st, 2, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+    while (rc == SQLITE_OK || rc == SQLITE_ROW)
+        rc = sqlite3_step(st);
+    const QString err = QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        throw DbError(QStringLiteral("数据库错误：%1").arg(err));
+}
+
+bool quickCheckOk(sqlite3* db)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &st, nullptr) != SQLITE_OK)
+        return false;
+    const bool ok = sqlite3_step(st) == SQLITE_ROW
+                    && QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) == "ok";
+    sqlite3_finalize(st);
+    return ok;
+}
+
+}  // namespace
+
+bool hasProgramTables(sqlite3* db)
+{
+    sqlite3_stmt* st = nullptr;
+    const char* sql = "select count(*) from sqlite_master where type='table'"
+                      " and name in ('userk', 'zf_fjb', 'zf_fkxxb', 'zf_sfxmb', 'zf_fjsfmxlsb')";
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+        return false;
+    const bool ok = sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == 5;
+    sqlite3_finalize(st);
+    return ok;
+}
+
+bool readable(sqlite3* db, int pageSize)
+{
+    const QByteArray pragma = "PRAGMA cipher_page_size=" + QByteArray::number(pageSize);
+    // Changing the page size keeps the derived key: the second try is cheap.
+    return sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
+           && sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+void convertPageSize(sqlite3* db, const QString& path, const QByteArray& key)
+{
+    const QString tmp = path + QStringLiteral(".pages");
+    QFile::remove(tmp);
+    {
+        // The connection may not create files; an empty file is an empty database.
+        QFile f(tmp);
+        if (!f.open(QIODevice::WriteOnly)) {
+            sqlite3_close(db);
+            throw DbError(QStringLiteral("数据库文件无法转换：%1").arg(tmp));
+        }
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    try {
+        sqlite3_stmt* st = nullptr;
+        int version = 0;
+        if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK
+            && sqlite3_step(st) == SQLITE_ROW)
+            version = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        runOn(db, "ATTACH DATABASE ?1 AS lk_new KEY ?2", key, QFile::encodeName(tmp));
+        runOn(db, "PRAGMA lk_new.cipher_page_size=" + QByteArray::number(kPageSize));
+        runOn(db, "SELECT sqlcipher_export('lk_new')");
+        runOn(db, "PRAGMA lk_new.user_version=" + QByteArray::number(version));
+        runOn(db, "DETACH DATABASE lk_new");
+    } catch (...) {
+        sqlite3_exec(db, "DETACH DATABASE lk_new", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        QFile::remove(tmp);
+        throw;
+    }
+    sqlite3_close(db);
+    if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0) {
+        QFile::remove(tmp);
+        throw DbError(QStringLiteral("数据库文件无法替换：%1").arg(path));
+    }
+}
+
+}  // namespace lk::dbfile
+
+namespace lk {
+
+bool Tdbhouse::isSoundFile(const QString& path, const QByteArray& key)
+{
+    if (key.isEmpty() || !QFileInfo(path).isFile() || QFileInfo(path).size() == 0)
+        return false;
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+              && sqlite3_key(db, key.constData(), int(key.size())) == SQLITE_OK
+              && (dbfile::readable(db, dbfile::kPageSize) || dbfile::readable(db, dbfile::kLegacyPageSize))
+              && dbfile::hasProgramTables(db) && dbfile::quickCheckOk(db);
+    sqlite3_close(db);
+    return ok;
+}
+
+}  // namespace lk

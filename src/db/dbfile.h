@@ -1,0 +1,29 @@
+#pragma once
+// The database file as the encryption library sees it, on a bare handle
+// before the connection has it: which page size reads it, whether it holds
+// the program's tables, and the one-time copy of a file of old 1 KB pages
+// into one of 4 KB pages. The program writes 4 KB pages only; a file of old
+// pages is replaced whole, never changed in place.
+#include <QByteArray>
+#include <QString>
+
+struct sqlite3;
+
+namespace lk::dbfile {
+
+// Pages of 4 KB. Files made by earlier versions have the encryption
+// library's old 1 KB pages.
+constexpr int kPageSize = 4096;
+constexpr int kLegacyPageSize = 1024;
+
+// True when the handle's key reads the file with pages of that size.
+bool readable(sqlite3* db, int pageSize);
+// True when the file has the tables every database of the program has had
+// since its first version.
+bool hasProgramTables(sqlite3* db);
+// Copies a file of old 1 KB pages into one of 4 KB pages beside it and puts
+// the copy in its place in one rename; the old file stays as it was until
+// then. Closes db.
+void convertPageSize(sqlite3* db, const QString& path, const QByteArray& key);
+
+}  // namespace lk::dbfile
