@@ -288,6 +288,8 @@ bool TFormmain::openedOrEnded(const std::function<void()>& open)
         return true;
     } catch (const schema::UpgradeRefused& e) {
         return openFailed(e.message());
+    } catch (const KeyFileMissing& e) {
+        return openFailed(e.message());
     } catch (...) {
         return openFailed(QStringLiteral("data error"));
     }
@@ -299,6 +301,8 @@ bool TFormmain::openFailed(const QString& message)
     m_timer2->stop();
     if (m_login)
         m_login->reject();
+    // The program ends here: no empty main window stays behind the message.
+    hide();
     m_ctx.prompter->message(message);
     if (!m_closing)
         quitProgram();
