@@ -152,12 +152,11 @@ int runApplication(int argc, char** argv)
     if (!folderLock)
         return 1;
     // Deriving the database key takes longer than showing the login dialog:
-    // it runs on a worker thread from here on, and the main window collects
-    // the open when it ends (the login waits for it).
+    // it runs on a worker thread once the dialog is up, and the main window
+    // collects the open when it ends (the login waits for it).
     Tdbhouse db;
     auto settings = std::make_unique<TGlobal>(settingsFile());
     auto* opening = new DatabaseOpening(databaseOpener(db, *settings));
-    opening->start();
     // A fresh or moved folder gets the shipped templates, pictures and manual.
     installShippedFiles(programFolder());
 

@@ -261,9 +261,10 @@ void TFormmain::showEvent(QShowEvent* e)
     if (m_started)
         return;
     m_started = true;
-    // The login dialog is due in a second; the open runs meanwhile and
-    // startUp() follows when it ends.
-    databaseOpening()->start();
+    // The login dialog is due in a second; the open starts once it is up
+    // (the database and its cipher are not needed to show it, and the process
+    // stays small until then) and startUp() follows when it ends.
+    databaseOpening();
     m_timer2->start();
 }
 
@@ -352,7 +353,10 @@ void TFormmain::loginTrigger()
         m_login = &dlg;
         // Until the open has ended the dialog leaves the data module alone.
         dlg.hintAfterOpen = m_opened == Open::Pending;
-        new AfterFirstPaint(&dlg, this, [this] { buildParts(); });
+        new AfterFirstPaint(&dlg, this, [this] {
+            databaseOpening()->start();
+            buildParts();
+        });
         dlg.onSuccess = [this] { ApplyRights(); };
         // The login waits for the open of start-up; the connection then
         // serves it (opening again would derive the key again for nothing).
