@@ -146,7 +146,9 @@ QString misfit(QDialog* d)
 // The program as built beside the tests.
 QString program()
 {
-    const QString exe = qEnvironmentVariable("LK_BINARY_DIR") + "/lodgekeel";
+    // ctest names the build folder; run by hand, the test sits in its tests/.
+    const QString dir = qEnvironmentVariable("LK_BINARY_DIR", QCoreApplication::applicationDirPath() + "/..");
+    const QString exe = dir + "/lodgekeel";
     if (!QFileInfo(exe).isExecutable())
         qFatal("the program is not built: %s", qPrintable(exe));
     return exe;
