@@ -176,10 +176,15 @@ void removeLeftovers(const QString& databaseFile, const QStringList& backupFolde
         if (!f.trimmed().isEmpty())
             folders << inProgramFolder(f.trimmed());
     // Only copies this program was writing: "<name>.part", "yyyymmddhh<name>.part", ...
+    // (matched by hand: a name filter would build a regular expression
+    // before the login dialog is even up)
+    const QString suffix = QStringLiteral(".part");
     for (const QString& folder : folders) {
         QDir dir(folder);
-        for (const QString& part : dir.entryList({QStringLiteral("*") + name + QStringLiteral("*.part")}, QDir::Files))
-            dir.remove(part);
+        for (const QString& file : dir.entryList(QDir::Files))
+            if (file.endsWith(suffix, Qt::CaseInsensitive)
+                && file.left(file.size() - suffix.size()).contains(name, Qt::CaseInsensitive))
+                dir.remove(file);
     }
 }
 

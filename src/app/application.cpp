@@ -11,6 +11,8 @@
 #include "app/tformmain.h"
 #include "base/tglobal.h"
 #include "base/paths.h"
+#include "base/instancelock.h"
+#include "base/services.h"
 #include "base/shippedfiles.h"
 #include "common/ui/realservices.h"
 #include "common/ui/tbrdateform.h"
@@ -28,6 +30,7 @@
 #include <QTranslator>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace lk {
 
@@ -40,6 +43,13 @@ QByteArray databaseKey()
 {
     const QString path = databaseKeyFile();
     QFile f(path);
+    if (!f.exists() && QFileInfo::exists(databaseFile())) {
+        // A database is there but its key is gone: a new default key could
+        // not open it and would only hide what is missing.
+        std::fprintf(stderr, "lodgekeel: key file %s is missing; the database %s cannot be opened without it\n",
+                     QFile::encodeName(path).constData(), QFile::encodeName(databaseFile()).constData());
+        throw KeyFileMissing(QStringLiteral("data error\n数据库密钥文件“%1”不存在，无法打开数据库。").arg(path));
+    }
     if (!f.exists()) {
         // A program folder named with --home may not exist yet.
         if (!QDir().mkpath(QFileInfo(path).absolutePath())
@@ -59,17 +69,33 @@ QByteArray databaseKey()
     return f.readAll().trimmed();
 }
 
+std::unique_ptr<InstanceLock> holdProgramFolder(Prompter& prompter)
+{
+    auto lock = std::make_unique<InstanceLock>(programFolder());
+    if (lock->isLocked())
+        return lock;
+    std::fprintf(stderr, "lodgekeel: another copy is running on %s (it holds %s); this one ends\n",
+                 QFile::encodeName(programFolder()).constData(), QFile::encodeName(lock->file()).constData());
+    prompter.message(QStringLiteral("程序已经在运行，不能同时打开两次！"));
+    return nullptr;
+}
+
 std::function<void()> databaseOpener(Tdbhouse& db, const TGlobal& settings)
 {
     // What a cut-off copy or restore left goes before the file is opened.
     backup::removeLeftovers(databaseFile(), {backup::defaultBackupFolder(), settings.strautopath});
     QByteArray key;
+    std::optional<KeyFileMissing> missing;
     try {
         key = databaseKey();
+    } catch (const KeyFileMissing& e) {
+        missing = e;  // said when the open is collected
     } catch (const AppError&) {
         // left empty: the open reports "data error"
     }
-    return [&db, file = databaseFile(), key, initial = settings.initialOperatorPassword] {
+    return [&db, file = databaseFile(), key, missing, initial = settings.initialOperatorPassword] {
+        if (missing)
+            throw *missing;
         db.open(file, key, initial);
     };
 }
@@ -117,19 +143,24 @@ int runApplication(int argc, char** argv)
     else
         setProgramFolder(QCoreApplication::applicationDirPath());
     QDir().mkpath(programFolder());  // a new folder given with --home
-    // Deriving the database key takes longer than showing the login dialog:
-    // it runs on a worker thread from here on, and the main window collects
-    // the open when it ends (the login waits for it).
-    Tdbhouse db;
-    auto settings = std::make_unique<TGlobal>(settingsFile());
-    auto* opening = new DatabaseOpening(databaseOpener(db, *settings));
-    opening->start();
-    // A fresh or moved folder gets the shipped templates, pictures and manual.
-    installShippedFiles(programFolder());
-
     useChineseLocale();
     QApplication::setApplicationName(QStringLiteral("lodgekeel"));
     QApplication::setApplicationDisplayName(QStringLiteral("栖木物业房屋出租管理系统软件"));
+    MessageBoxPrompter prompter;
+    // Before anything of the folder is read or written: a second copy on it
+    // would save over the first one's data (a restore there included).
+    const auto folderLock = holdProgramFolder(prompter);
+    if (!folderLock)
+        return 1;
+    // Deriving the database key takes longer than showing the login dialog:
+    // it runs on a worker thread once the dialog is up, and the main window
+    // collects the open when it ends (the login waits for it).
+    Tdbhouse db;
+    auto settings = std::make_unique<TGlobal>(settingsFile());
+    auto* opening = new DatabaseOpening(databaseOpener(db, *settings));
+    // A fresh or moved folder gets the shipped templates, pictures and manual.
+    installShippedFiles(programFolder());
+
     if (QFontDatabase::families().contains(QStringLiteral("Noto Sans CJK SC"))) {
         QFont f(QStringLiteral("Noto Sans CJK SC"));
         f.setPointSize(10);
@@ -137,7 +168,6 @@ int runApplication(int argc, char** argv)
     }
 
     SystemClock clock;
-    MessageBoxPrompter prompter;
     QtFileDialogs files;
     QtDesktopOpener desktop;
     QtProgressService progress;

@@ -1,18 +1,35 @@
 #pragma once
+#include "base/errors.h"
 #include <functional>
+#include <memory>
 class QByteArray;
 
 namespace lk {
 class Tdbhouse;
 class TGlobal;
+class InstanceLock;
+class Prompter;
 struct AppContext;
 
 // Program entry: settings, main window, data module, event loop.
 int runApplication(int argc, char** argv);
 
+// A database without its key file: the open says so instead of "data error" alone.
+class KeyFileMissing : public AppError {
+public:
+    using AppError::AppError;
+};
+
 // The database password: lodgekeel.key in the program folder (0600), created
-// with the default value when missing. Never logged or shown.
+// with the default value when missing and no database exists yet; beside an
+// existing database a missing key writes nothing and throws KeyFileMissing.
+// Never logged or shown.
 QByteArray databaseKey();
+// Holds the program folder for this copy until the lock is dropped; when
+// another running copy holds it, says "程序已经在运行，不能同时打开两次！"
+// (and one line on stderr) and returns nothing. Taken before the settings,
+// the key or the database are touched.
+std::unique_ptr<InstanceLock> holdProgramFolder(Prompter& prompter);
 // Opens (creating on first start) the program's database; throws on failure.
 void openDatabase(Tdbhouse& db, const TGlobal& settings);
 // The same in two halves: what a cut-off copy or restore left is removed and

@@ -263,9 +263,10 @@ void TFormmain::showEvent(QShowEvent* e)
     if (m_started)
         return;
     m_started = true;
-    // The login dialog is due in a second; the open runs meanwhile and
-    // startUp() follows when it ends.
-    databaseOpening()->start();
+    // The login dialog is due in a second; the open starts once it is up
+    // (the database and its cipher are not needed to show it, and the process
+    // stays small until then) and startUp() follows when it ends.
+    databaseOpening();
     m_timer2->start();
 }
 
@@ -290,6 +291,8 @@ bool TFormmain::openedOrEnded(const std::function<void()>& open)
         return true;
     } catch (const schema::UpgradeRefused& e) {
         return openFailed(e.message());
+    } catch (const KeyFileMissing& e) {
+        return openFailed(e.message());
     } catch (...) {
         return openFailed(QStringLiteral("data error"));
     }
@@ -301,6 +304,8 @@ bool TFormmain::openFailed(const QString& message)
     m_timer2->stop();
     if (m_login)
         m_login->reject();
+    // The program ends here: no empty main window stays behind the message.
+    hide();
     m_ctx.prompter->message(message);
     if (!m_closing)
         quitProgram();
@@ -350,7 +355,10 @@ void TFormmain::loginTrigger()
         m_login = &dlg;
         // Until the open has ended the dialog leaves the data module alone.
         dlg.hintAfterOpen = m_opened == Open::Pending;
-        new AfterFirstPaint(&dlg, this, [this] { buildParts(); });
+        new AfterFirstPaint(&dlg, this, [this] {
+            databaseOpening()->start();
+            buildParts();
+        });
         dlg.onSuccess = [this] { ApplyRights(); };
         // The login waits for the open of start-up; the connection then
         // serves it (opening again would derive the key again for nothing).

@@ -17,8 +17,14 @@ double roundTo(double v, int decimals)
         return v;  // no digit after the point survives 15 significant digits
     const int intDigits = a >= 1 ? int(std::floor(std::log10(a))) + 1 : 1;
     const int shown = std::max(0, 15 - intDigits);
+    if (shown < decimals) {
+        // 15 digits cannot hold the places (a total of 10^13 or more): the
+        // double itself is rounded, as long as it holds every unit.
+        const double p = std::pow(10.0, decimals);
+        return a * p < 9e15 ? std::copysign(std::round(a * p) / p, v) : v;
+    }
     const QString text = QLocale::c().toString(a, 'f', shown).remove(QLatin1Char(','));
-    if (shown <= decimals)
+    if (shown == decimals)
         return std::copysign(text.toDouble(), v);
     // Whole units of 10^-decimals from the text's digits, then the next digit
     // decides: at most 15 digits, so it fits an integer exactly.
@@ -30,6 +36,20 @@ double roundTo(double v, int decimals)
     if (units == 0)
         return 0.0;
     return std::copysign(double(units) / std::pow(10.0, decimals), v);
+}
+
+QString fmtCents(qint64 cents)
+{
+    // Unsigned, so that the lowest qint64 has a magnitude too.
+    const quint64 c = cents < 0 ? 0 - quint64(cents) : quint64(cents);
+    QString s = QString::number(c / 100);
+    if (c % 100 != 0) {
+        s += QLatin1Char('.');
+        s += QLatin1Char(char('0' + c % 100 / 10));
+        if (c % 10 != 0)
+            s += QLatin1Char(char('0' + c % 10));
+    }
+    return cents < 0 ? QLatin1Char('-') + s : s;
 }
 
 double roundCents(double v)

@@ -21,6 +21,18 @@ bool moneyInRange(double v);
 std::optional<double> money(double v);
 // A stored amount in whole cents, as column totals add it up.
 qint64 amountCents(double v);
+// An amount in whole cents, exactly: 1199999999999988 -> "11999999999999.88",
+// 150 -> "1.5", -5 -> "-0.05". fmtNum writes amounts and totals this way
+// from their cents up to kCentsExact, where every cent has a double of its
+// own, also past the 15 significant digits of other numbers.
+QString fmtCents(qint64 cents);
+inline constexpr double kCentsExact = 7e13;  // below 2^46: a double's step is under a cent
+// Whole cents as an amount: the double nearest to it, which the program
+// writes back from its cents (fmtNum).
+inline double fromCents(qint64 cents)
+{
+    return double(cents) / 100.0;
+}
 
 // Decimal places of a typed number: "1300.1" -> 1, "12" -> 0, "1.50" -> 2.
 int decimalsOf(const QString& number);

@@ -14,22 +14,14 @@ QString fmtNum(double v)
     if (v == 0)
         return QStringLiteral("0");
     const double a = std::fabs(v);
-    if (a < 1e10) {
-        // Whole amounts and cents, the usual values, are written from their
-        // cents: when v is the double nearest to a number of cents, its
-        // 15-digit text is that number followed by zeros.
+    if (a < kCentsExact) {
+        // Amounts and totals are written from their cents: when v is the
+        // double nearest to a number of cents, that number is what it holds,
+        // also past the 15 significant digits of other numbers (a total of
+        // 11999999999999.88 keeps its cents).
         const qint64 cents = std::llround(v * 100);
-        if (double(cents) / 100.0 == v) {
-            const qint64 c = cents < 0 ? -cents : cents;
-            QString s = QString::number(c / 100);
-            if (c % 100 != 0) {
-                s += QLatin1Char('.');
-                s += QLatin1Char(char('0' + c % 100 / 10));
-                if (c % 10 != 0)
-                    s += QLatin1Char(char('0' + c % 10));
-            }
-            return cents < 0 ? QLatin1Char('-') + s : s;
-        }
+        if (double(cents) / 100.0 == v)
+            return fmtCents(cents);
     }
     int intDigits = a >= 1 ? int(std::floor(std::log10(a))) + 1 : 1;
     int decimals = 15 - intDigits;

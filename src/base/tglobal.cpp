@@ -88,7 +88,7 @@ void TGlobal::LoadSettings()
 {
     QHash<QString, QString> judge, deploy;  // lower-case key -> value
     m_otherLines.clear();
-    m_otherDeployLines.clear();
+    m_deployLines.clear();
     QFile f(iniFileName);
     if (f.open(QIODevice::ReadOnly)) {
         const QString text = decodeIni(f.readAll());
@@ -107,9 +107,15 @@ void TGlobal::LoadSettings()
                     m_otherLines << line;
                 continue;
             }
+            const bool comment = t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#'));
+            if (section == kDeploySection && comment) {
+                // The office's notes on its deployment stay where they were.
+                m_deployLines << line;
+                continue;
+            }
             if (section == QLatin1String("judge") || section == kDeploySection) {
                 const int eq = line.indexOf(QLatin1Char('='));
-                if (eq <= 0 || t.startsWith(QLatin1Char(';')))
+                if (eq <= 0 || comment)
                     continue;
                 const QString key = line.left(eq).trimmed().toLower();
                 const QString value = line.mid(eq + 1).trimmed();
@@ -118,7 +124,7 @@ void TGlobal::LoadSettings()
                     target.insert(key, value);
                 // Deployment keys of later versions are written back as found.
                 if (section == kDeploySection && key != kInitPwdKey.toLower())
-                    m_otherDeployLines << line;
+                    m_deployLines << line;
             } else if (!section.isEmpty() && !t.isEmpty()) {
                 m_otherLines << line;
             }
@@ -154,7 +160,7 @@ void TGlobal::SaveSettings()
         out += key + QLatin1Char('=') + withoutControlChars(*field(key)) + QLatin1Char('\n');
     out += QStringLiteral("\n[Deploy]\n") + kInitPwdKey + QLatin1Char('=')
            + withoutControlChars(initialOperatorPassword) + QLatin1Char('\n');
-    for (const QString& line : m_otherDeployLines)
+    for (const QString& line : m_deployLines)
         out += line + QLatin1Char('\n');
     if (!m_otherLines.isEmpty())
         out += QLatin1Char('\n') + m_otherLines.join(QLatin1Char('\n')) + QLatin1Char('\n');

@@ -36,7 +36,9 @@ public:
 private:
     QString* field(const QString& key);
     QStringList m_otherLines;        // sections other than Judge/Deploy, kept verbatim
-    QStringList m_otherDeployLines;  // Deploy keys this version does not read
+    // The Deploy section as found but for InitialOperatorPassword: the
+    // office's comments and keys this version does not read, verbatim.
+    QStringList m_deployLines;
 };
 
 }  // namespace lk

@@ -60,9 +60,9 @@ std::shared_ptr<const ResultSet> pendingLines(Tdbhouse& db, const QString& fjbh)
 double pendingTotal(Tdbhouse& db, const QString& fjbh)
 {
     Query q(db);
-    q.add("select sum(ssje) as expr1001 from zf_fjsfmxlsb where fjbh=:fjbh and sfsf=:sfsf");
+    q.add("select lk_cents(ssje) as expr1001 from zf_fjsfmxlsb where fjbh=:fjbh and sfsf=:sfsf");
     q.bind("fjbh", fjbh).bind("sfsf", words::kPending).open();
-    return roundCents(q.asFloat("expr1001"));
+    return fromCents(q.asInt("expr1001"));
 }
 
 int pendingCount(Tdbhouse& db, const QString& fjbh)

@@ -308,10 +308,10 @@ PaidUtilities paidUtilities(Tdbhouse& db, const PaidUtilityFilter& f)
     list.open();
     r.rows = list.result();
     Query sum(db);
-    sum.add("select sum(ssje) as expr1001 from zf_fjsfmxb");
+    sum.add("select lk_cents(ssje) as expr1001 from zf_fjsfmxb");
     where(sum);
     sum.open();
-    r.total = round2(sum.asFloat("expr1001"));
+    r.total = fromCents(sum.asInt("expr1001"));
     return r;
 }
 

@@ -1,4 +1,5 @@
 #include "charging/paidviews.h"
+#include "base/money.h"
 #include "base/errors.h"
 #include "base/text.h"
 #include "charging/chargelines.h"
@@ -22,10 +23,10 @@ PaidDetails paidDetails(Tdbhouse& db, const QString& fjbh, qint64 fkiid, const Q
     list.open();
     d.rows = list.result();
     Query sum(db);
-    sum.add("select sum(ssje) as expr1001 from zf_fjsfmxb");
+    sum.add("select lk_cents(ssje) as expr1001 from zf_fjsfmxb");
     where(sum);
     sum.open();
-    d.total = round2(sum.asFloat("expr1001"));
+    d.total = fromCents(sum.asInt("expr1001"));
     return d;
 }
 

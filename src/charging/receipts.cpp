@@ -60,10 +60,10 @@ QVector<qint64> iidsOf(const std::shared_ptr<const ResultSet>& rs)
 
 double sumOf(const std::shared_ptr<const ResultSet>& rs)
 {
-    double s = 0;
+    qint64 cents = 0;
     for (int i = 0; i < rs->size(); ++i)
-        s += Record(rs, i).asFloat("ssje");
-    return roundCents(s);
+        cents += amountCents(Record(rs, i).asFloat("ssje"));
+    return fromCents(cents);
 }
 
 void emptyScratch(Tdbhouse& db)

@@ -16,9 +16,9 @@ namespace {
 double tickedTotal(Tdbhouse& db, const QString& fjbh)
 {
     Query q(db);
-    q.add("select sum(ssje) as expr1001 from zf_fjsfmxlsb where fjbh=:fjbh and sfsf=:sfsf and sfxz<>0");
+    q.add("select lk_cents(ssje) as expr1001 from zf_fjsfmxlsb where fjbh=:fjbh and sfsf=:sfsf and sfxz<>0");
     q.bind("fjbh", fjbh).bind("sfsf", words::kPending).open();
-    return roundCents(q.asFloat("expr1001"));
+    return fromCents(q.asInt("expr1001"));
 }
 
 int tickedCount(Tdbhouse& db, const QString& fjbh)

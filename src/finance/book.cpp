@@ -1,4 +1,5 @@
 #include "finance/book.h"
+#include "base/money.h"
 #include "base/errors.h"
 #include "base/text.h"
 #include "finance/input.h"
@@ -26,14 +27,14 @@ double sumOf(Tdbhouse& db, const QString& kind, const QString* description, cons
              const QString& room)
 {
     Query s(db);
-    s.add("select sum(je) as expr1001 from zf_cwb where bz = :bz").bind("bz", kind);
+    s.add("select lk_cents(je) as expr1001 from zf_cwb where bz = :bz").bind("bz", kind);
     if (description)
         s.add("and sm like :sm").bind("sm", *description + QStringLiteral("%"));
     addCommonConditions(s, from, to, room);
     s.open();
-    const double v = s.asFloat("expr1001");
+    const qint64 v = s.asInt("expr1001");
     s.close();
-    return round2(v);
+    return fromCents(v);
 }
 
 std::optional<EntryRefusal> checkDate(const QString& text)
@@ -100,8 +101,8 @@ BookResult queryBook(Tdbhouse& db, const BookFilter& f)
         q.open();
         r.rows = q.result();
         r.totalLabel = QStringLiteral("结余(利润)");
-        r.total = round2(sumOf(db, words::kIncome, nullptr, from, to, f.room)
-                         + sumOf(db, words::kExpense, nullptr, from, to, f.room));
+        r.total = fromCents(amountCents(sumOf(db, words::kIncome, nullptr, from, to, f.room))
+                            + amountCents(sumOf(db, words::kExpense, nullptr, from, to, f.room)));
         return r;
     }
     const QString kind = f.kind == BookKind::Income ? words::kIncome : words::kExpense;

@@ -1,4 +1,5 @@
 #include "finance/bookstats.h"
+#include "base/money.h"
 #include "base/errors.h"
 #include "base/text.h"
 #include "finance/input.h"
@@ -20,7 +21,7 @@ void addDates(Query& q, const QDate& from, const QDate& to)
 double total(Query& s)
 {
     s.open();
-    const double v = round2(s.asFloat("expr1001"));
+    const double v = fromCents(s.asInt("expr1001"));
     s.close();
     return v;
 }
@@ -54,7 +55,7 @@ StatsResult roomEntries(Tdbhouse& db, const QString& room, const QString& from, 
     q.open();
     r.rows = q.result();
     Query s(db);
-    s.add("select sum(je) as expr1001 from zf_cwb where fjbh like :fjbh").bind("fjbh", room + QStringLiteral("%"));
+    s.add("select lk_cents(je) as expr1001 from zf_cwb where fjbh like :fjbh").bind("fjbh", room + QStringLiteral("%"));
     addDates(s, d0, d1);
     r.total = total(s);
     return r;
@@ -65,14 +66,14 @@ StatsResult roomSums(Tdbhouse& db, const QString& room, const QString& from, con
     const QDate d0 = optionalDate(from), d1 = optionalDate(to);
     StatsResult r;
     Query q(db);
-    q.add("select fjbh, fjmc, sum(je) as expr1001 from zf_cwb where fjbh like :fjbh");
+    q.add("select fjbh, fjmc, lk_cents(je) / 100.0 as expr1001 from zf_cwb where fjbh like :fjbh");
     q.bind("fjbh", room + QStringLiteral("%"));
     addDates(q, d0, d1);
     q.add("group by fjbh, fjmc order by fjbh, fjmc");
     q.open();
     r.rows = q.result();
     Query s(db);
-    s.add("select sum(je) as expr1001 from zf_cwb where fjbh like :fjbh").bind("fjbh", room + QStringLiteral("%"));
+    s.add("select lk_cents(je) as expr1001 from zf_cwb where fjbh like :fjbh").bind("fjbh", room + QStringLiteral("%"));
     addDates(s, d0, d1);
     r.total = total(s);
     return r;
@@ -99,7 +100,7 @@ StatsResult ownerEntries(Tdbhouse& db, const QString& owner, const QString& from
     q.open();
     r.rows = q.result();
     Query s(db);
-    s.add("select sum(je) as expr1001 from zf_cwb where rq >= :rq0 and rq <= :rq1")
+    s.add("select lk_cents(je) as expr1001 from zf_cwb where rq >= :rq0 and rq <= :rq1")
         .bindDate("rq0", d0)
         .bindDate("rq1", d1);
     addOwner(s, owner, false);
@@ -112,14 +113,14 @@ StatsResult ownerSums(Tdbhouse& db, const QString& owner, const QString& from, c
     const auto [d0, d1] = requiredRange(from, to);
     StatsResult r;
     Query q(db);
-    q.add("select yzxm, sum(je) as expr1001 from zf_cwb where rq >= :rq0 and rq <= :rq1");
+    q.add("select yzxm, lk_cents(je) / 100.0 as expr1001 from zf_cwb where rq >= :rq0 and rq <= :rq1");
     q.bindDate("rq0", d0).bindDate("rq1", d1);
     addOwner(q, owner, true);
     q.add("group by yzxm order by yzxm");
     q.open();
     r.rows = q.result();
     Query s(db);
-    s.add("select sum(je) as expr1001 from zf_cwb where rq >= :rq0 and rq <= :rq1")
+    s.add("select lk_cents(je) as expr1001 from zf_cwb where rq >= :rq0 and rq <= :rq1")
         .bindDate("rq0", d0)
         .bindDate("rq1", d1);
     addOwner(s, owner, true);

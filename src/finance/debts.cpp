@@ -1,4 +1,5 @@
 #include "finance/debts.h"
+#include "base/money.h"
 #include "common/docnumbers.h"
 #include "base/errors.h"
 #include "base/text.h"
@@ -257,7 +258,7 @@ DebtBalances rebuildDebtBalances(Tdbhouse& db, const QString& customer, const QS
     Transaction t(db);
     Query(db, "delete from x_khqkb").exec();
     Query g(db);
-    g.add("select khmc, coalesce(lxdh, '') as lxdh, coalesce(sfzh, '') as sfzh, sum(qkje) as expr1001");
+    g.add("select khmc, coalesce(lxdh, '') as lxdh, coalesce(sfzh, '') as sfzh, lk_cents(qkje) as expr1001");
     g.add("from x_khqkmxb where khmc like :khmc").bind("khmc", customer + QStringLiteral("%"));
     addDates(g);
     g.add("group by khmc, coalesce(lxdh, ''), coalesce(sfzh, '')");
@@ -271,14 +272,14 @@ DebtBalances rebuildDebtBalances(Tdbhouse& db, const QString& customer, const QS
         // A customer is name, phone and identity number together: each
         // repayment is taken off the one group it was recorded under.
         Query r(db);
-        r.add("select sum(hkje) as expr1001 from x_hkb where khmc = :khmc");
+        r.add("select lk_cents(hkje) as expr1001 from x_hkb where khmc = :khmc");
         r.add("and coalesce(lxdh, '') = :lxdh and coalesce(sfzh, '') = :sfzh");
         r.bind("khmc", g.asString("khmc")).bind("lxdh", g.asString("lxdh")).bind("sfzh", g.asString("sfzh"));
         addDates(r);
         r.open();
         Query ins(db, "insert into x_khqkb (khmc, lxdh, sfzh, yqkje) values (:khmc, :lxdh, :sfzh, :yqkje)");
         ins.bind("khmc", g.asString("khmc")).bind("lxdh", g.asString("lxdh")).bind("sfzh", g.asString("sfzh"));
-        ins.bindFloat("yqkje", round2(g.asFloat("expr1001") - r.asFloat("expr1001")));
+        ins.bindFloat("yqkje", fromCents(g.asInt("expr1001") - r.asInt("expr1001")));
         ins.exec();
     }
     t.commit();
@@ -286,9 +287,9 @@ DebtBalances rebuildDebtBalances(Tdbhouse& db, const QString& customer, const QS
     DebtBalances b;
     Query l(db, "select * from x_khqkb order by iid");
     b.rows = rowsOf(l);
-    Query s(db, "select sum(yqkje) as expr1001 from x_khqkb");
+    Query s(db, "select lk_cents(yqkje) as expr1001 from x_khqkb");
     s.open();
-    b.total = round2(s.asFloat("expr1001"));
+    b.total = fromCents(s.asInt("expr1001"));
     return b;
 }
 

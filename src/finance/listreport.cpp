@@ -250,7 +250,7 @@ qint64 columnCents(const ResultSet& rows, const QString& field)
 
 QString centsText(qint64 cents)
 {
-    return fmtNum(double(cents) / 100.0);
+    return fmtCents(cents);
 }
 
 QList<ReportPage> layoutListReport(const ListReport& report, const ResultSet& rows)

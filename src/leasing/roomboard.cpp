@@ -1,4 +1,5 @@
 #include "leasing/roomboard.h"
+#include "base/money.h"
 #include "base/text.h"
 #include "base/words.h"
 #include "db/query.h"
@@ -264,10 +265,10 @@ PopupNote popupForRoom(Tdbhouse& db, const QString& fjbh, const QDateTime& now)
     if (q.isEmpty())
         return {};
     Query sum(db);
-    sum.add(QStringLiteral("select sum(ssje) as expr1001 from zf_fjsfmxb where fjbh = :fjbh and fkiid = :fkiid"));
+    sum.add(QStringLiteral("select lk_cents(ssje) as expr1001 from zf_fjsfmxb where fjbh = :fjbh and fkiid = :fkiid"));
     sum.bind(QStringLiteral("fjbh"), fjbh).bindInt(QStringLiteral("fkiid"), q.asInt(QStringLiteral("fkiid")));
     sum.open();
-    return popupFor(q.current(), sum.asFloat(QStringLiteral("expr1001")), now);
+    return popupFor(q.current(), fromCents(sum.asInt(QStringLiteral("expr1001"))), now);
 }
 
 }  // namespace lk::leasing

@@ -197,9 +197,9 @@ std::shared_ptr<const ResultSet> list(Tdbhouse& db)
 
 double depositTotal(Tdbhouse& db)
 {
-    Query q(db, "select sum(yj) as expr1001 from zf_ydb ");
+    Query q(db, "select lk_cents(yj) as expr1001 from zf_ydb ");
     q.open();
-    return q.isEmpty() ? 0.0 : q.asFloat("expr1001");
+    return fromCents(q.asInt("expr1001"));
 }
 
 }  // namespace lk::reservations

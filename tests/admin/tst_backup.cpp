@@ -125,6 +125,20 @@ private slots:
         QVERIFY(!QFileInfo::exists(env.db.path() + ".restore"));
     }
 
+    // A backup cut off in a folder of the user's choosing left its part file
+    // there; the next backup to that folder takes it away before writing.
+    void partFileOfACutOffBackupIsReplaced()
+    {
+        test::TestEnv env;
+        QDir().mkpath(env.path("mine"));
+        writeFile(env.path("mine/qmtdemo.db.part"), QByteArray(3 << 20, 'x'));
+        const auto r = backup::backupDatabase(env.db, env.path("mine"));
+        QCOMPARE(r.outcome, BackupOutcome::Done);
+        QCOMPARE(QDir(env.path("mine")).entryList(QDir::Files), QStringList{"qmtdemo.db"});
+        QCOMPARE(QFileInfo(r.file).size(), QFileInfo(env.db.path()).size());
+        QVERIFY(Tdbhouse::isSoundFile(r.file, "test-key"));
+    }
+
     // A folder typed without a full path lies in the program folder, wherever
     // the program was started from.
     void relativePathsAreInTheProgramFolder()

@@ -52,6 +52,12 @@
 #include <QThread>
 #include <atomic>
 #include <thread>
+#include "base/instancelock.h"
+#include <QProcess>
+#include <csignal>
+#include <QTemporaryFile>
+#include <cstdio>
+#include <unistd.h>
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
@@ -139,6 +145,17 @@ QString misfit(QDialog* d)
     if (!buttons.isEmpty())
         out += "out of reach: " + buttons.join(", ");
     return out;
+}
+
+// The program as built beside the tests.
+QString program()
+{
+    // ctest names the build folder; run by hand, the test sits in its tests/.
+    const QString dir = qEnvironmentVariable("LK_BINARY_DIR", QCoreApplication::applicationDirPath() + "/..");
+    const QString exe = dir + "/lodgekeel";
+    if (!QFileInfo(exe).isExecutable())
+        qFatal("the program is not built: %s", qPrintable(exe));
+    return exe;
 }
 
 // The program folder's database key file.
@@ -599,6 +616,7 @@ private slots:
         const QString file = env.db.path();
         env.db.close();
         QFile::resize(file, 0);
+        writeKey("test-key\n");
         TFormmain w(env.ctx);
         bool quit = false;
         w.quitProgram = [&] { quit = true; };
@@ -607,6 +625,107 @@ private slots:
         QCOMPARE(env.prompter.log, QStringList{"message:data error"});
         QCOMPARE(QFileInfo(file).size(), 0);
         QVERIFY(!env.db.isOpen());
+    }
+
+    // A database whose key file is gone: no default key is written beside it,
+    // the message and one line on stderr name the missing file, and no empty
+    // main window stays behind the message.
+    void missingKeyBesideTheDatabase()
+    {
+        struct Prompter : test::FakePrompter {
+            QWidget* main = nullptr;
+            QList<bool> mainShown;
+            void message(const QString& text) override
+            {
+                mainShown << (main && main->isVisible());
+                test::FakePrompter::message(text);
+            }
+        } prompter;
+        test::TestEnv env;
+        env.ctx.prompter = &prompter;
+        const QString file = env.db.path();
+        env.db.close();
+        QVERIFY(!QFile::exists(databaseKeyFile()));
+        QFile db(file);
+        QVERIFY(db.open(QIODevice::ReadOnly));
+        const QByteArray before = db.readAll();
+        db.close();
+
+        QTemporaryFile err;
+        QVERIFY(err.open());
+        const int saved = ::dup(2);
+        ::dup2(err.handle(), 2);
+        TFormmain w(env.ctx);
+        prompter.main = &w;
+        int quits = 0;
+        w.quitProgram = [&] { ++quits; };
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(quits > 0, 10000);
+        ::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+
+        QCOMPARE(quits, 1);
+        QCOMPARE(prompter.log.size(), 1);
+        QVERIFY2(prompter.log[0].contains("lodgekeel.key") && prompter.log[0].contains("不存在"),
+                 qPrintable(prompter.log[0]));
+        QCOMPARE(prompter.mainShown, QList<bool>{false});
+        QVERIFY(!QFile::exists(databaseKeyFile()));
+        QVERIFY(db.open(QIODevice::ReadOnly));
+        QVERIFY(db.readAll() == before);
+        err.seek(0);
+        const QList<QByteArray> lines = err.readAll().trimmed().split('\n');
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].contains("lodgekeel.key") && lines[0].contains("missing"), lines[0].constData());
+        QVERIFY(!env.db.isOpen());
+    }
+
+    // One running copy per program folder. A second start is refused before
+    // it reads or writes anything there; the lock ends with its holder.
+    void secondCopyOnOneFolderIsRefused()
+    {
+        test::TestEnv env;
+        test::FakePrompter first, second;
+        auto held = holdProgramFolder(first);
+        QVERIFY(held);
+        QVERIFY(first.log.isEmpty());
+        QVERIFY(!holdProgramFolder(second));
+        QCOMPARE(second.log, QStringList{"message:程序已经在运行，不能同时打开两次！"});
+        held.reset();
+        QVERIFY(holdProgramFolder(second));
+
+        // The program itself, on a folder this test holds the way a running
+        // copy does: it says so and makes nothing there.
+        QTemporaryDir home;
+        InstanceLock running(home.path());
+        QVERIFY(running.isLocked());
+        QProcess p;
+        p.start(program(), {"--home", home.path()});
+        QVERIFY(p.waitForStarted());
+        QByteArray err;
+        QTRY_VERIFY_WITH_TIMEOUT((err += p.readAllStandardError()).contains("another copy is running"), 10000);
+        // (its message box waits for a click no one can give offscreen)
+        p.kill();
+        p.waitForFinished();
+        QCOMPARE(QDir(home.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList{"lodgekeel.lock"});
+    }
+
+    // A copy killed outright leaves its lock file, never its lock.
+    void killedCopyNeverBlocks()
+    {
+        QTemporaryDir home;
+        QProcess p;
+        p.start(program(), {"--home", home.path()});
+        QVERIFY(p.waitForStarted());
+        // The key file is written after the lock is taken; probing the lock
+        // itself earlier could make the program's own try fail.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(home.path() + "/lodgekeel.key"), 10000);
+        QVERIFY(!InstanceLock(home.path()).isLocked());
+        ::kill(pid_t(p.processId()), SIGKILL);
+        QVERIFY(p.waitForFinished());
+        QVERIFY(QFile::exists(home.path() + "/lodgekeel.lock"));
+        QVERIFY(InstanceLock(home.path()).isLocked());
     }
 
     void pastedLinesNeverReachTheSettings()
@@ -710,10 +829,13 @@ private slots:
         // Records whether the login dialog was still up when a message came.
         struct OrderPrompter : test::FakePrompter {
             QStringList dialogs;
+            QWidget* main = nullptr;
+            QList<bool> mainShown;
             void message(const QString& text) override
             {
                 auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget());
                 dialogs << (d && d->isVisible() ? d->objectName() : QString());
+                mainShown << (main && main->isVisible());
                 test::FakePrompter::message(text);
             }
         } prompter;
@@ -740,6 +862,7 @@ private slots:
         QSemaphore gate;
         std::atomic<bool> ended = false;
         TFormmain w(env.ctx);
+        prompter.main = &w;
         int quits = 0;
         w.quitProgram = [&] { ++quits; };
         w.setDatabaseOpening(new DatabaseOpening([&gate, &ended, open = databaseOpener(env.db, *env.settings)] {
@@ -791,6 +914,7 @@ private slots:
         if (openFails) {
             QCOMPARE(prompter.log, QStringList{"message:data error"});
             QCOMPARE(prompter.dialogs, QStringList{QString()});  // the dialog went first
+            QCOMPARE(prompter.mainShown, QList<bool>{false});      // and the main window too
             QCOMPARE(quits, 1);
             QVERIFY(!env.db.loginOk && !w.timer1()->isActive());
             QVERIFY(sms.connections.isEmpty());

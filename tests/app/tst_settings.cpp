@@ -173,6 +173,34 @@ private slots:
         QCOMPARE(text.count("strjczy="), 2);  // the Judge key and the Deploy line kept as found
     }
 
+    // The office's comments in [Deploy] survive every save, in their order
+    // among the section's other lines, also when another section comes first.
+    void deployCommentsAreKept()
+    {
+        QTemporaryDir d;
+        const QString p = write(d,
+                                "[Other]\nx=1\n"
+                                "[Deploy]\n; initial password of admin, change after install\n"
+                                "InitialOperatorPassword=123456\n# later versions\nFutureKey=1\n"
+                                "[Judge]\nstrjczy=zs\n");
+        for (const char* pwd : {"123456", "654321"}) {
+            TGlobal g(p);
+            g.initialOperatorPassword = pwd;
+            g.SaveSettings();
+        }
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(f.readAll());
+        QVERIFY2(text.contains("\n[Deploy]\nInitialOperatorPassword=654321\n"
+                               "; initial password of admin, change after install\n# later versions\nFutureKey=1\n"),
+                 qPrintable(text));
+        QCOMPARE(text.count("InitialOperatorPassword="), 1);
+        QVERIFY(text.contains("[Other]\nx=1"));
+        TGlobal again(p);
+        QCOMPARE(again.initialOperatorPassword, QString("654321"));
+        QCOMPARE(again.strjczy, QString("zs"));
+    }
+
     void readOnlyFileRefusesSave()
     {
         QTemporaryDir d;

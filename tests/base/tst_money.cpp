@@ -13,6 +13,8 @@ class TestMoney : public QObject {
 private slots:
     void cents_data();
     void cents();
+    void centsText_data();
+    void centsText();
     void limit();
     void usage_data();
     void usage();
@@ -34,6 +36,33 @@ void TestMoney::cents_data()
     QTest::newRow("5e9") << 5e9 << 5e9 << "5000000000";
     QTest::newRow("999999999999.99") << 999999999999.99 << 999999999999.99 << "999999999999.99";
     QTest::newRow("1.0e14 untouched") << 1e14 << 1e14 << "100000000000000";
+    // Totals past 15 significant digits keep their cents.
+    QTest::newRow("twelve of 999999999999.99") << 11999999999999.88 << 11999999999999.88 << "11999999999999.88";
+    QTest::newRow("negative total") << -11999999999999.88 << -11999999999999.88 << "-11999999999999.88";
+    QTest::newRow("total with a cent to round") << 12345678901234.565 << 12345678901234.57 << "12345678901234.57";
+    QTest::newRow("highest exact total") << 69999999999999.99 << 69999999999999.99 << "69999999999999.99";
+}
+
+void TestMoney::centsText_data()
+{
+    QTest::addColumn<qint64>("cents");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("twelve receipts") << qint64(1199999999999988) << "11999999999999.88";
+    QTest::newRow("past a double's cents") << qint64(9007199254740993) << "90071992547409.93";
+    QTest::newRow("one cent below zero") << qint64(-5) << "-0.05";
+    QTest::newRow("tenths") << qint64(150) << "1.5";
+    QTest::newRow("whole") << qint64(-800) << "-8";
+    QTest::newRow("zero") << qint64(0) << "0";
+    QTest::newRow("lowest") << std::numeric_limits<qint64>::min() << "-92233720368547758.08";
+}
+
+void TestMoney::centsText()
+{
+    QFETCH(qint64, cents);
+    QFETCH(QString, shown);
+    QCOMPARE(fmtCents(cents), shown);
+    if (cents > -7000000000000000 && cents < 7000000000000000)
+        QCOMPARE(fmtNum(fromCents(cents)), shown);
 }
 
 void TestMoney::cents()

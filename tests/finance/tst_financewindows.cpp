@@ -1,6 +1,8 @@
 #include "app/tformmain.h"
 #include "base/text.h"
 #include "charging/settlement.h"
+#include "finance/book.h"
+#include "finance/bookstats.h"
 #include "common/hooks.h"
 #include "common/ui/datefield.h"
 #include "common/ui/gridview.h"
@@ -181,6 +183,38 @@ private slots:
         QVERIFY2(summary.size() > 4, qPrintable(text));
         for (const char* sum : {"2381.25", "5.9", "2375.35"})
             QVERIFY2(summary.contains(sum), qPrintable(summary));
+    }
+
+    // Twelve receipts of 999,999,999,999.99 total 11999999999999.88: every
+    // total shown or printed keeps its cents, past 15 significant digits.
+    void totalsPastFifteenDigitsKeepTheirCents()
+    {
+        test::TestEnv env;  // today is 2024-05-01
+        for (int i = 1; i <= 12; ++i)
+            addReceipt(env, QString("SF%1").arg(i), "101", QString("2024-04-%1").arg(i, 2, 10, QChar('0')),
+                       {{QStringLiteral("房租租金"), 999999999999.99}});
+        const QString total = "11999999999999.88";
+
+        TFormsfhzcx w(env.ctx, nullptr);
+        w.show();
+        QTest::mouseClick(child<QPushButton>(&w, "spSkinButton3"), Qt::LeftButton);
+        QCOMPARE(w.grid()->rowCount(), 12);
+        QCOMPARE(w.totalText(), total);
+        QTest::mouseClick(child<QPushButton>(&w, "spSkinButton4"), Qt::LeftButton);
+        const QString text = test::readablePdfText(env.printer->files.last());
+        const QString summary = text.mid(text.indexOf(QStringLiteral("合计栏：")));
+        QVERIFY2(summary.count(total) == 2, qPrintable(summary));  // due and received
+
+        TFormsfmxcx d(env.ctx, nullptr);  // the last 31 days at opening
+        QCOMPARE(d.totalText(), total);
+
+        finance::BookFilter f;
+        f.kind = finance::BookKind::All;  // 结余: the receipts' book entries
+        QCOMPARE(fmtNum(finance::queryBook(env.db, f).total), total);
+        const finance::StatsResult sums = finance::roomSums(env.db, "101", "", "");
+        QCOMPARE(fmtNum(sums.total), total);
+        QCOMPARE(sums.rows->size(), 1);
+        QCOMPARE(valueToString(sums.rows->rows[0][sums.rows->column("expr1001")]), total);
     }
 
     void detailWindowRunsAtOpeningAndDeletesTheWholeReceipt()
