@@ -10,7 +10,7 @@
 // - a modal dialog that nothing answers (no onModal() waits for it, or its
 //   callback left it open) fails the running test function within a second,
 //   named, and is closed so that the code which opened it goes on.
-#include "modal.h"
+#include "modalwaits.h"
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
