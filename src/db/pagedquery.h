@@ -64,10 +64,6 @@ public:
     // Drops an unfinished read; the rows read so far stay.
     void cancel();
 
-    // Time one slice of the rest may take before the events waiting get
-    // their turn.
-    void setSliceMs(int ms) { m_sliceMs = ms; }
-
 signals:
     // Every row: the rows shown so far first, in the same order.
     void completed(std::shared_ptr<const ResultSet> rows);

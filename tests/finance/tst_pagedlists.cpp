@@ -14,6 +14,7 @@
 
 using namespace lk;
 using namespace lk::finance;
+using lk::test::chargeSummary;
 using lk::test::child;
 
 namespace {
