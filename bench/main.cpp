@@ -1,5 +1,5 @@
 // lkbench: what the clerk waits for, on a filled office, against a bare Qt
-// program over bare SQLite doing the same. See the README's "Benchmark".
+// program over bare SQLite doing the same. See doc/benchmark.md.
 //
 //   lkbench [--rooms N] [--areas N] [--tenants N] [--years N | --lines N] [--runs N]
 //           [--keep DIR | --reuse DIR] [--only REGEX] [--sections LIST] [--drop-caches yes|no]

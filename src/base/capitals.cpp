@@ -101,12 +101,6 @@ QString wording(std::int64_t cents)
 
 }  // namespace
 
-QString AmountInChineseCapitals(double amount)
-{
-    const auto cents = absoluteCents(amount);
-    return cents ? wording(*cents) : QString();
-}
-
 QString SignedAmountInChineseCapitals(double amount)
 {
     const auto cents = absoluteCents(amount);

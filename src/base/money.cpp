@@ -94,14 +94,6 @@ int decimalsOf(const QString& number)
     return std::clamp(places - exponent, 0, 12);
 }
 
-std::optional<double> meterUsage(const QString& previous, const QString& current)
-{
-    const auto p = parseNumber(previous), c = parseNumber(current);
-    if (!p || !c)
-        return std::nullopt;
-    return roundTo(*c - *p, std::max(decimalsOf(previous), decimalsOf(current)));
-}
-
 QString tooLargeMessage(const QString& label)
 {
     return label + QStringLiteral("太大，必须小于1000000000000！");

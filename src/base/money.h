@@ -37,10 +37,6 @@ inline double fromCents(qint64 cents)
 // Decimal places of a typed number: "1300.1" -> 1, "12" -> 0, "1.50" -> 2.
 int decimalsOf(const QString& number);
 
-// current - previous to the larger number of the readings' own decimals
-// ("1300.1" - "1234.5" -> 65.6); nullopt when either is not a number.
-std::optional<double> meterUsage(const QString& previous, const QString& current);
-
 // The message for a number that is too large, naming the field.
 QString tooLargeMessage(const QString& label);
 

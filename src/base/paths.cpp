@@ -76,11 +76,6 @@ QString folderOf(const QString& file)
 
 }  // namespace
 
-bool syncFile(const QString& path)
-{
-    return syncPath(path, O_RDONLY);
-}
-
 bool syncFolder(const QString& folder)
 {
     return syncPath(folder, O_RDONLY | O_DIRECTORY);

@@ -22,8 +22,7 @@ QString plainFileName(const QString& name);
 // The database, its copies and the key file are readable by their owner only.
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-// Flush a written file, or a folder's entries, to the disk.
-bool syncFile(const QString& path);
+// Flush a folder's entries to the disk.
 bool syncFolder(const QString& folder);
 
 // Copies `from` over `to` so that a crash or power cut leaves either the old

@@ -121,12 +121,7 @@ QStringList meterItems()
 
 std::optional<QString> meterUsage(const QString& previous, const QString& current)
 {
-    if (previous.trimmed().isEmpty() || current.trimmed().isEmpty())
-        return std::nullopt;
-    const auto p = parseNumber(previous), c = parseNumber(current);
-    if (!p || !c)
-        return std::nullopt;
-    return fmtNum(roundTo(*c - *p, std::max(decimalsOf(previous), decimalsOf(current))));
+    return differenceText(current, previous);
 }
 
 std::optional<QString> meterAmount(const QString& usage, const QString& price)

@@ -13,15 +13,6 @@ bool initialPasswordInUse(Tdbhouse& db)
     return !q.isEmpty() && q.asInt("cskl") != 0;
 }
 
-void storeOperatorPassword(Tdbhouse& db, const QString& dm, const QString& plain, const QString& initialPassword)
-{
-    Query(db, "update userk set pd = :pd, cskl = :cskl where dm = :dm")
-        .bind("pd", hashPassword(plain))
-        .bindBool("cskl", plain == initialPassword)
-        .bind("dm", dm)
-        .exec();
-}
-
 void passwordAccepted(Tdbhouse& db, qint64 iid, const QString& stored, const QString& plain,
                       const QString& initialPassword)
 {

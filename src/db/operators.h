@@ -9,8 +9,6 @@ class Tdbhouse;
 
 // The super operator "admin" still uses the initial password (no hashing).
 bool initialPasswordInUse(Tdbhouse& db);
-// Stores a new password of the operator with code dm: its hash and the flag.
-void storeOperatorPassword(Tdbhouse& db, const QString& dm, const QString& plain, const QString& initialPassword);
 // After a login that checked plain against the operator's stored password:
 // a stored text that is no hash of today's kind (plain digits of an older or
 // restored database) is replaced by the hash, and the flag kept right (e.g.

@@ -134,14 +134,6 @@ void addPaidFilter(Query& q, const QString& room, const QString& tenant, const Q
     addDateRange(q, dateField, from, to);
 }
 
-ListResult readList(Tdbhouse& db, const PagedList& list)
-{
-    ListResult r;
-    r.rows = readAll(db, list);
-    r.totalCents = columnCents(*r.rows, QStringLiteral("ssje"));
-    return r;
-}
-
 }  // namespace
 
 PagedList chargeSummaryList(const ChargeSummaryFilter& f)
@@ -167,11 +159,6 @@ PagedList chargeSummaryList(const ChargeSummaryFilter& f)
         break;
     }
     return l;
-}
-
-ListResult chargeSummary(Tdbhouse& db, const ChargeSummaryFilter& f)
-{
-    return readList(db, chargeSummaryList(f));
 }
 
 std::shared_ptr<const ResultSet> receiptLines(Tdbhouse& db, const QString& zdlsh, const QString& fjbh)
@@ -202,11 +189,6 @@ PagedList chargeDetailList(const ChargeDetailFilter& f)
         setOrder(l, {"fkxm", "fjbh", "iid"});
     }
     return l;
-}
-
-ListResult chargeDetail(Tdbhouse& db, const ChargeDetailFilter& f)
-{
-    return readList(db, chargeDetailList(f));
 }
 
 ListResult utilityArrears(Tdbhouse& db, const UtilityArrearsFilter& f)

@@ -48,7 +48,6 @@ struct ChargeSummaryFilter {
 // totals row has lk_rows and ssje (the received amounts in cents).
 PagedList chargeSummaryList(const ChargeSummaryFilter& f);
 // Every receipt of a filter at once.
-ListResult chargeSummary(Tdbhouse& db, const ChargeSummaryFilter& f);
 // The lines of one receipt (serial and room); empty for an empty serial.
 std::shared_ptr<const ResultSet> receiptLines(Tdbhouse& db, const QString& zdlsh, const QString& fjbh);
 
@@ -66,9 +65,8 @@ struct ChargeDetailFilter {
     QString building = words::kAll;
     DetailOrder order = DetailOrder::Location;
 };
-// As the receipts: chargeDetailList() for a grid, chargeDetail() at once.
+// As the receipts, for a grid.
 PagedList chargeDetailList(const ChargeDetailFilter& f);
-ListResult chargeDetail(Tdbhouse& db, const ChargeDetailFilter& f);
 
 // ---- unpaid lines
 

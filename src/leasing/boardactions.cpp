@@ -155,10 +155,12 @@ QString reservationQuestion(Tdbhouse& db, const QString& fjbh)
            + QStringLiteral("  ") + bz;
 }
 
-double reservationDeposit(Tdbhouse& db, const QString& fjbh)
+ReservationTerms reservationTerms(Tdbhouse& db, const QString& fjbh)
 {
     Query q = reservationRow(db, fjbh);
-    return q.isEmpty() ? 0.0 : q.asFloat(QStringLiteral("yj"));
+    if (q.isEmpty())
+        return {};
+    return {q.asFloat(QStringLiteral("yj")), q.asDate(QStringLiteral("ksrq"))};
 }
 
 void convertReservation(Tdbhouse& db, const QDate& today, const QString& fjbh)

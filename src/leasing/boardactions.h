@@ -59,8 +59,13 @@ ChargeHandover chargeHandoverFor(Tdbhouse& db, const QString& fjbh);
 // The question of the reservation road (its phone and note empty when the
 // room has no reservation row).
 QString reservationQuestion(Tdbhouse& db, const QString& fjbh);
-// The deposit taken with the room's reservation (0 without one).
-double reservationDeposit(Tdbhouse& db, const QString& fjbh);
+// The deposit taken with the room's reservation and its planned start
+// (0 and no date without one).
+struct ReservationTerms {
+    double deposit = 0;
+    QDate start;
+};
+ReservationTerms reservationTerms(Tdbhouse& db, const QString& fjbh);
 
 // After a saved rent-out of a reserved room: books a negative "定金" row
 // against the reservation's deposit in the paid details and the receipts

@@ -7,17 +7,6 @@
 
 namespace lk::leasing {
 
-RoomPicture pictureFor(const QString& fjzt, const QDate& yjrq, const QDate& today)
-{
-    if (fjzt == words::kVacant)
-        return RoomPicture::Vacant;
-    if (fjzt == words::kReserved)
-        return RoomPicture::Reserved;
-    if (fjzt == words::kLet && yjrq.isValid() && yjrq <= today)
-        return RoomPicture::Due;
-    return RoomPicture::Let;
-}
-
 QString pictureFile(RoomPicture p)
 {
     switch (p) {

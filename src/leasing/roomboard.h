@@ -13,9 +13,6 @@ namespace lk::leasing {
 
 enum class RoomPicture { Vacant, Reserved, Let, Due };
 
-// Vacant and reserved by the state word; a let room (or one with any other
-// word) shows "due" when its alarm date is on or before today and it is let.
-RoomPicture pictureFor(const QString& fjzt, const QDate& yjrq, const QDate& today);
 // "pic/wr.bmp", "pic/yd.bmp", "pic/yr.bmp", "pic/bj.bmp".
 QString pictureFile(RoomPicture p);
 // Room number and use, each trimmed, joined by one blank.
@@ -24,6 +21,8 @@ QString cellCaption(const QString& fjbh, const QString& fjyt);
 struct BoardCell {
     QString fjbh;  // as stored; actions look the room up by it
     QString caption;
+    // Vacant and reserved by the state word; a let room (or one with any other
+    // word) shows "due" when it is let and its alarm date is on or before today.
     RoomPicture picture = RoomPicture::Let;
 };
 

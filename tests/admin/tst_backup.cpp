@@ -277,6 +277,16 @@ private slots:
         QCOMPARE(backup::restoreDatabase(env.db, env.path("old/qmtdemo.db")), RestoreOutcome::Done);
         QCOMPARE(env.scalar("select pd from userk where dm='admin'"), QString("4321"));
 
+        // The hash and the initial-password flag are one write: when the
+        // flag's write fails, the login fails and the stored text stays.
+        Query(env.db, "update userk set cskl=1 where dm='admin'").exec();  // a flag the login puts right
+        env.db.execRaw("create temp trigger noflag before update of cskl on userk"
+                       " begin select raise(abort, 'disk full'); end");
+        QVERIFY(!logsIn(env, "4321"));
+        QVERIFY2(env.prompter.last().startsWith("error:"), qPrintable(env.prompter.last()));
+        QCOMPARE(env.scalar("select pd from userk where dm='admin'"), QString("4321"));
+        env.db.execRaw("drop trigger noflag");
+
         for (int round = 0; round < 2; ++round) {  // the second time against the hash
             QVERIFY(logsIn(env, "4321"));
             const QString stored = env.scalar("select pd from userk where dm='admin'");

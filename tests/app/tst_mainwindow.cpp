@@ -1,4 +1,5 @@
 #include "db/exitbackup.h"
+#include "admin/operators.h"
 #include "db/operators.h"
 #include "base/rights.h"
 #include "app/tformmain.h"
@@ -977,7 +978,7 @@ private slots:
     void initialPasswordHintFollowsTheStoredFlag()
     {
         test::TestEnv env;
-        storeOperatorPassword(env.db, "admin", "123456", env.settings->initialOperatorPassword);
+        QCOMPARE(operators::changePassword(env.db, "admin", "888888", "123456"), operators::ChangeResult::Changed);
         {
             Tloginfm dlg(env.ctx);
             dlg.show();

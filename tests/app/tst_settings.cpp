@@ -201,6 +201,40 @@ private slots:
         QCOMPARE(again.strjczy, QString("zs"));
     }
 
+    // A section of its own before [Deploy] takes none of its keys: each line
+    // is written back under the header it was read under.
+    void deployKeysAfterAnotherSection()
+    {
+        QTemporaryDir d;
+        const QString p = write(d,
+                                "[Printer]\nmodel=LQ-1600\n"
+                                "[Deploy]\nInitialOperatorPassword=123456\nFutureKey=1\n"
+                                "[Judge]\nicom=3\n");
+        {
+            TGlobal g(p);
+            QCOMPARE(g.initialOperatorPassword, QString("123456"));
+            QCOMPARE(g.icom, QString("3"));
+            g.SaveSettings();
+        }
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        // line -> the header above it
+        QHash<QString, QString> sectionOf;
+        QString section;
+        for (const QString& line : QString::fromUtf8(f.readAll()).split('\n')) {
+            if (line.startsWith('['))
+                section = line;
+            else if (!line.isEmpty())
+                sectionOf.insert(line, section);
+        }
+        QCOMPARE(sectionOf.value("FutureKey=1"), QString("[Deploy]"));
+        QCOMPARE(sectionOf.value("InitialOperatorPassword=123456"), QString("[Deploy]"));
+        QCOMPARE(sectionOf.value("model=LQ-1600"), QString("[Printer]"));
+        QCOMPARE(sectionOf.value("icom=3"), QString("[Judge]"));
+        TGlobal again(p);
+        QCOMPARE(again.initialOperatorPassword, QString("123456"));
+    }
+
     void readOnlyFileRefusesSave()
     {
         QTemporaryDir d;

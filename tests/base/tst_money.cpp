@@ -16,8 +16,6 @@ private slots:
     void centsText_data();
     void centsText();
     void limit();
-    void usage_data();
-    void usage();
 };
 
 void TestMoney::cents_data()
@@ -87,49 +85,6 @@ void TestMoney::limit()
     QVERIFY(!moneyInRange(std::nan("")));
     QCOMPARE(money(52.4799999999999), std::optional<double>(52.48));
     QVERIFY(!money(1e308));
-}
-
-void TestMoney::usage_data()
-{
-    QTest::addColumn<QString>("previous");
-    QTest::addColumn<QString>("current");
-    QTest::addColumn<QString>("shown");
-    QTest::addColumn<QString>("at08");  // the usage at a price of 0.8, to the cent
-    QTest::newRow("one decimal") << "1234.5"
-                                 << "1300.1"
-                                 << "65.6"
-                                 << "52.48";
-    QTest::newRow("mixed decimals") << "1234"
-                                    << "1300.15"
-                                    << "66.15"
-                                    << "52.92";
-    QTest::newRow("whole") << "100"
-                           << "250"
-                           << "150"
-                           << "120";
-    QTest::newRow("trailing zeros") << "0.10"
-                                    << "0.30"
-                                    << "0.2"
-                                    << "0.16";
-    QTest::newRow("backwards") << "1300.1"
-                               << "1234.5"
-                               << "-65.6"
-                               << "-52.48";
-    QTest::newRow("not a number") << "abc"
-                                  << "1"
-                                  << ""
-                                  << "";
-}
-
-void TestMoney::usage()
-{
-    QFETCH(QString, previous);
-    QFETCH(QString, current);
-    QFETCH(QString, shown);
-    QFETCH(QString, at08);
-    const auto u = meterUsage(previous, current);
-    QCOMPARE(u ? fmtNum(*u) : QString(), shown);
-    QCOMPARE(u ? fmtNum(roundCents(*u * 0.8)) : QString(), at08);
 }
 
 QTEST_GUILESS_MAIN(TestMoney)

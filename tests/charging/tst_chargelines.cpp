@@ -1,6 +1,7 @@
 // Pending charge lines without a window: property fee, previous readings,
 // saving plain and meter lines with their refusals, ticks and deletion.
 #include "charging/chargelines.h"
+#include "charging/meters.h"
 #include "charging/tst_chargefixture.h"
 #include "base/text.h"
 #include "base/words.h"
@@ -372,7 +373,7 @@ void TestChargeLines::saveRefusals()
 void TestChargeLines::exactToTheCent()
 {
     // What the window computes live: usage to the readings' decimals, amounts to the cent.
-    QCOMPARE(differenceText("1300.1", "1234.5").value_or("?"), QString("65.6"));
+    QCOMPARE(meterUsage("1234.5", "1300.1").value_or("?"), QString("65.6"));
     QCOMPARE(productText({"65.6", "0.8"}).value_or("?"), QString("52.48"));
     QCOMPARE(productText({"1.005", "1"}).value_or("?"), QString("1.01"));
     QCOMPARE(productText({"1e300", "1e300"}).value_or("?"), QString());

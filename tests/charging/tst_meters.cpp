@@ -99,6 +99,16 @@ private slots:
                                               << "1"
                                               << "65.55"
                                               << "65.55";
+        QTest::newRow("mixed decimals") << "1234"
+                                        << "1300.15"
+                                        << "0.8"
+                                        << "66.15"
+                                        << "52.92";
+        QTest::newRow("trailing zeros") << "0.10"
+                                        << "0.30"
+                                        << "0.8"
+                                        << "0.2"
+                                        << "0.16";
         QTest::newRow("two decimals") << "10.25"
                                       << "10.5"
                                       << "1"
@@ -114,7 +124,9 @@ private slots:
         QVERIFY(usage);
         QTEST(*usage, "usage");
         QTEST(meterAmount(*usage, price).value_or("?"), "amount");
+        QCOMPARE(meterUsage(cur, prev).value_or("?"), "-" + *usage);  // read backwards
         QVERIFY(!meterUsage("", cur));
+        QVERIFY(!meterUsage("abc", cur));
         QVERIFY(!meterAmount("x", price));
         // The save keeps them so.
         TestEnv env;

@@ -150,13 +150,15 @@ void TestSettlement::twoOfThreeLinesWithDiscount()
 
 void TestSettlement::depositReplacesHeldAmount_data()
 {
-    QTest::addColumn<QStringList>("items");  // ticked lines "item:amount", in order
+    QTest::addColumn<QStringList>("items");  // ticked lines "item:received[:due]", in order
     QTest::addColumn<QString>("yjje");
     QTest::newRow("deposit replaces") << QStringList{"押金:500"} << "500";
     QTest::newRow("guarantee replaces") << QStringList{"保证金:200"} << "200";
     QTest::newRow("last one wins") << QStringList{"押金:500", "网络费:50", "保证金:150"} << "150";
     QTest::newRow("refund line") << QStringList{"押金:-300"} << "-300";
     QTest::newRow("other items keep it") << QStringList{"网络费:50"} << "300";
+    // an older database's line whose received amount is not its amount due
+    QTest::newRow("received, not due") << QStringList{"押金:480:500"} << "480";
 }
 
 void TestSettlement::depositReplacesHeldAmount()
@@ -166,8 +168,9 @@ void TestSettlement::depositReplacesHeldAmount()
     ChargeFixture f;
     double due = 0;
     for (const QString& it : items) {
-        const double amount = it.section(':', 1).toDouble();
-        f.tick(f.addLine(it.section(':', 0, 0), amount));
+        const double amount = it.section(':', 1, 1).toDouble();
+        const QString owed = it.section(':', 2, 2);
+        f.tick(f.addLine(it.section(':', 0, 0), amount, {{"ysfje", owed.isEmpty() ? amount : owed.toDouble()}}));
         due += amount;
     }
     prepareSettlement(f.env.db, "A101", f.env.clock.day);

@@ -18,11 +18,10 @@ private slots:
 void TestCapitals::wording_data()
 {
     QTest::addColumn<double>("amount");
-    QTest::addColumn<QString>("unsignedText");
     QTest::addColumn<QString>("signedText");
 
     const auto row = [](const char* name, double amount, const QString& text) {
-        QTest::newRow(name) << amount << text << text;
+        QTest::newRow(name) << amount << text;
     };
     row("1", 1, u"壹元整"_s);
     row("15", 15, u"壹拾伍元整"_s);
@@ -63,27 +62,25 @@ void TestCapitals::wording_data()
     row("2.675 as shown", 2.675, u"贰元陆角捌分"_s);
     row("9.995 carries", 9.995, u"壹拾元整"_s);
 
-    QTest::newRow("-35") << -35.0 << u"叁拾伍元整"_s << u"负叁拾伍元整"_s;
-    QTest::newRow("-50") << -50.0 << u"伍拾元整"_s << u"负伍拾元整"_s;
-    QTest::newRow("-0.05") << -0.05 << u"伍分"_s << u"负伍分"_s;
-    QTest::newRow("-0.001 is zero") << -0.001 << u"零元整"_s << u"零元整"_s;
-    QTest::newRow("-0.0") << -0.0 << u"零元整"_s << u"零元整"_s;
+    QTest::newRow("-35") << -35.0 << u"负叁拾伍元整"_s;
+    QTest::newRow("-50") << -50.0 << u"负伍拾元整"_s;
+    QTest::newRow("-0.05") << -0.05 << u"负伍分"_s;
+    QTest::newRow("-0.001 is zero") << -0.001 << u"零元整"_s;
+    QTest::newRow("-0.0") << -0.0 << u"零元整"_s;
 
     // Amounts a receipt cannot state are not worded at all.
-    QTest::newRow("10^12") << 1e12 << QString() << QString();
-    QTest::newRow("rounds to 10^12") << 999999999999.995 << QString() << QString();
-    QTest::newRow("-10^12") << -1e12 << QString() << QString();
-    QTest::newRow("1e308") << 1e308 << QString() << QString();
-    QTest::newRow("NaN") << std::nan("") << QString() << QString();
-    QTest::newRow("infinity") << -std::numeric_limits<double>::infinity() << QString() << QString();
+    QTest::newRow("10^12") << 1e12 << QString();
+    QTest::newRow("rounds to 10^12") << 999999999999.995 << QString();
+    QTest::newRow("-10^12") << -1e12 << QString();
+    QTest::newRow("1e308") << 1e308 << QString();
+    QTest::newRow("NaN") << std::nan("") << QString();
+    QTest::newRow("infinity") << -std::numeric_limits<double>::infinity() << QString();
 }
 
 void TestCapitals::wording()
 {
     QFETCH(double, amount);
-    QFETCH(QString, unsignedText);
     QFETCH(QString, signedText);
-    QCOMPARE(AmountInChineseCapitals(amount), unsignedText);
     QCOMPARE(SignedAmountInChineseCapitals(amount), signedText);
 }
 

@@ -240,13 +240,13 @@ private slots:
                 (column == "fkxm" ? f.tenant : column == "ssqy" ? f.area : f.building) = value;
                 f.from = from;
                 f.to = to;
-                finance::chargeSummary(env.db, f);
+                readAll(env.db, finance::chargeSummaryList(f));
             } else {
                 finance::ChargeDetailFilter f;
                 (column == "fkxm" ? f.tenant : column == "ssqy" ? f.area : f.building) = value;
                 f.from = from;
                 f.to = to;
-                finance::chargeDetail(env.db, f);
+                readAll(env.db, finance::chargeDetailList(f));
             }
         });
         QStringList searches;

@@ -1,6 +1,9 @@
 #pragma once
 // A small office for the query tests: rooms, receipts with their lines and
 // book entries, pending lines and rental history.
+#include "db/pagedquery.h"
+#include "finance/chargequeries.h"
+#include "finance/listreport.h"
 #include "support/fakes.h"
 #include <QVariantMap>
 
@@ -85,6 +88,24 @@ inline qint64 addPending(TestEnv& env, const QString& zdlsh, const QString& fjbh
 inline QString readablePdfText(const QString& pdf)
 {
     return pdfText(pdf);
+}
+
+// A charge list read whole, with the total of its received amounts, as its
+// window holds it once every row has come.
+inline finance::ListResult readWhole(Tdbhouse& db, const PagedList& list)
+{
+    finance::ListResult r;
+    r.rows = readAll(db, list);
+    r.totalCents = finance::columnCents(*r.rows, QStringLiteral("ssje"));
+    return r;
+}
+inline finance::ListResult chargeSummary(Tdbhouse& db, const finance::ChargeSummaryFilter& f)
+{
+    return readWhole(db, finance::chargeSummaryList(f));
+}
+inline finance::ListResult chargeDetail(Tdbhouse& db, const finance::ChargeDetailFilter& f)
+{
+    return readWhole(db, finance::chargeDetailList(f));
 }
 
 }  // namespace lk::test

@@ -21,6 +21,8 @@
 using namespace lk;
 using namespace lk::finance;
 using lk::test::addPending;
+using lk::test::chargeDetail;
+using lk::test::chargeSummary;
 using lk::test::addReceipt;
 using lk::test::addRoom;
 

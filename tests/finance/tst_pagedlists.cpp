@@ -21,6 +21,7 @@
 
 using namespace lk;
 using namespace lk::finance;
+using lk::test::chargeSummary;
 using lk::test::child;
 
 namespace {
@@ -379,6 +380,29 @@ private slots:
         QVERIFY2(longest < 50, qPrintable(QString::number(longest)));
         QCOMPARE(paged.rows()->size(), 300000);
         QCOMPARE(ids(*paged.rows(), 1000), ids(*readAll(env.db, list), 1000));
+    }
+
+    // 收费明细 printed right after its query, before the rest has come:
+    // the printout holds every line, so its sum is the whole total.
+    void detailWindowPrintsEveryLine()
+    {
+        test::TestEnv env;
+        fill(env);
+        const auto all = readAll(env.db, chargeDetailList(ChargeDetailFilter{}));
+        TFormsfmxcx w(env.ctx, nullptr);
+        w.resize(1000, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        child<QLineEdit>(&w, "Edit2")->clear();
+        child<QLineEdit>(&w, "Edit3")->clear();
+        QTest::mouseClick(child<QPushButton>(&w, "spSkinButton3"), Qt::LeftButton);  // 查询
+        QCOMPARE(w.totalText(), centsText(columnCents(*all, "ssje")));
+        QVERIFY(!w.grid()->hasAllRows());
+        QTest::mouseClick(child<QPushButton>(&w, "spSkinButton1"), Qt::LeftButton);  // 打印报表
+        QCOMPARE(env.printer->files.size(), 1);
+        const QString printed = test::readablePdfText(env.printer->files.last());
+        QVERIFY2(printed.mid(printed.indexOf(QStringLiteral("合计栏："))).contains(w.totalText()),
+                 qPrintable(printed.right(400)));
     }
 };
 

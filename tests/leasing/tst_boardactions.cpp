@@ -26,7 +26,9 @@ private slots:
 
         QCOMPARE(reservationQuestion(env.db, "R1"),
                  QString("此房间被预订了，请您确定是否是预订的客人来租房,预定客人信息电话：13700000007  周末来"));
-        QCOMPARE(reservationDeposit(env.db, "R1"), 500.0);
+        QCOMPARE(reservationTerms(env.db, "R1").deposit, 500.0);
+        QCOMPARE(reservationTerms(env.db, "R1").start, QDate(2024, 5, 10));
+        QCOMPARE(reservationTerms(env.db, "R9").deposit, 0.0);
 
         convertReservation(env.db, QDate(2024, 5, 1), "R1");
 

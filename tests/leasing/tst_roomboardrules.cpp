@@ -34,7 +34,11 @@ private slots:
         QFETCH(QDate, yjrq);
         QFETCH(RoomPicture, picture);
         QFETCH(QString, file);
-        QCOMPARE(pictureFor(fjzt, yjrq, QDate(2024, 5, 1)), picture);
+        TestEnv env;
+        addRoom(env, "101", {{"fjzt", fjzt}, {"yjrq", yjrq.isValid() ? QVariant(yjrq) : QVariant()}});
+        const auto cells = loadBoard(env.db, QDate(2024, 5, 1), {}, BoardOrder::Entry);
+        QCOMPARE(int(cells.size()), 1);
+        QCOMPARE(cells[0].picture, picture);
         QCOMPARE(pictureFile(picture), file);
     }
 

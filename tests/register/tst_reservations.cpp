@@ -130,6 +130,17 @@ private slots:
         QCOMPARE(f.row("select fjzt from zf_fjb where fjbh='102'"), QString("已租"));
     }
 
+    // A tenancy may end on the day it starts: only an end before the start is refused.
+    void endOnTheStartDayIsTaken()
+    {
+        Fixture f;
+        Input in = f.input();
+        in.jsrq = in.ksrq;
+        const auto r = save(f.env.db, in, f.env.clock.day);
+        QVERIFY2(!r, qPrintable(r ? r->message : QString()));
+        QCOMPARE(f.row("select ksrq||'|'||jsrq from zf_ydb"), QString("2024-06-01|2024-06-01"));
+    }
+
     // A number typed instead of picked leaves the name empty: the voucher
     // and the deposit receipt still name the room.
     void typedNumberTakesTheRoomsName()

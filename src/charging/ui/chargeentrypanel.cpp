@@ -7,6 +7,7 @@
 #include "common/ui/widgethelpers.h"
 #include "base/words.h"
 #include "db/tdbhouse.h"
+#include "charging/meters.h"
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -259,8 +260,8 @@ void ChargeEntryPanel::recalcUsage()
 {
     if (m_previousReading->text().isEmpty() || m_currentReading->text().isEmpty())
         return;
-    if (const auto d = differenceText(m_currentReading->text(), m_previousReading->text()))
-        m_meterUsage->setText(*d);
+    if (const auto u = meterUsage(m_previousReading->text(), m_currentReading->text()))
+        m_meterUsage->setText(*u);
 }
 
 void ChargeEntryPanel::recalcMeterAmount()

@@ -29,7 +29,6 @@ public:
     // "保存>>": true when a line was saved (lineSaved() is emitted).
     bool saveLine();
 
-    QComboBox* itemBox() const { return m_item; }
     void showRefusal(const charging::Refusal& r);
 
 signals:

@@ -157,11 +157,6 @@ void TFormfjsf::openDesigner(bool notice)
 {
     m_lines->openDesigner(notice);
 }
-void TFormfjsf::meterKindChanged()
-{
-    m_meterLines->kindChanged();
-}
-
 void TFormfjsf::pageChanged(int index)
 {
     QWidget* page = m_pages->widget(index);

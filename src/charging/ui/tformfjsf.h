@@ -43,12 +43,10 @@ public:
     void printNotice();              // "交费通知单打印"
     void openDesigner(bool notice);  // "收费单设计" / "通知单设计"
     void pageChanged(int index);
-    void meterKindChanged();  // "电费" / "水费" of the unpaid meter tab
 
     DataGrid* lineGrid() const;
     DataGrid* meterGrid() const;
     PaidDetailsTab* paidDetails() const { return m_paid; }
-    PaidMeterTab* paidMeters() const { return m_paidMeters; }
     QString totalText() const;
     ChargeHandover handover() const { return m_ho; }
 

@@ -30,12 +30,6 @@ int GridModel::sourceRow(int row) const
     return i.isValid() ? i.row() : -1;
 }
 
-int GridModel::shownRow(int sourceRow) const
-{
-    const QModelIndex i = mapFromSource(m_source->index(sourceRow, 0));
-    return i.isValid() ? i.row() : -1;
-}
-
 Record GridModel::record(int row) const
 {
     return m_source->record(sourceRow(row));

@@ -21,7 +21,6 @@ public:
     ResultModel* resultModel() const { return m_source; }
     Record record(int row) const;  // the shown row's record
     int sourceRow(int row) const;  // -1 when out of range
-    int shownRow(int sourceRow) const;
     QString fieldAt(int column) const { return m_source->fieldAt(column); }
     const QVector<GridColumn>& columns() const { return m_source->columns(); }
     std::shared_ptr<const ResultSet> result() const { return m_source->result(); }

@@ -22,8 +22,6 @@ public:
     void addFailure(const QString& name, const QString& mobile);
     QStringList lines() const;
 
-    QPlainTextEdit* memo() const { return m_memo; }
-    QPushButton* clearButton() const { return m_clear; }
     QPushButton* hideButton() const { return m_hide; }
 
 private:

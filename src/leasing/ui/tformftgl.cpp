@@ -437,12 +437,8 @@ void TFormftgl::rentOut(const QString& fjbh, bool reserved)
     TFormczxzgl dialog(m_ctx, this);
     dialog.fillFromRoom(room.current());
     if (reserved) {
-        Query yd(*m_ctx.db);
-        yd.add(QStringLiteral("select yj, ksrq from zf_ydb where fjbh = :fjbh order by iid limit 1"));
-        yd.bind(QStringLiteral("fjbh"), fjbh);
-        yd.open();
-        dialog.setReservation(yd.isEmpty() ? 0.0 : yd.asFloat(QStringLiteral("yj")),
-                              yd.isEmpty() ? QDate() : yd.asDate(QStringLiteral("ksrq")));
+        const ReservationTerms terms = reservationTerms(*m_ctx.db, fjbh);
+        dialog.setReservation(terms.deposit, terms.start);
     }
     // Only the dialog's committed save sets it.
     m_ctx.db->rentOutSaved = false;

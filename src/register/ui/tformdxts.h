@@ -27,10 +27,7 @@ public:
     QString countText() const;
 
     QLabel* recipientLine() const { return m_recipient; }
-    QPlainTextEdit* textBox() const { return m_text; }
     QGroupBox* batchGroup() const { return m_batchGroup; }
-    QRadioButton* firstRowsButton() const { return m_firstRows; }
-    QRadioButton* allRowsButton() const { return m_allRows; }
     QLineEdit* countBox() const { return m_count; }
 
 private:

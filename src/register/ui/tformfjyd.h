@@ -27,7 +27,6 @@ public:
 
     DataGrid* grid() const { return m_grid; }
     QString totalText() const;
-    QLineEdit* roomNoField() const { return m_roomNo; }
 
 private:
     void reload();
