@@ -1,5 +1,6 @@
 #include "db/sqlfunctions.h"
 #include "base/money.h"
+#include "db/collation.h"
 #include "db/tdbhouse.h"
 #include <sqlite3.h>
 
@@ -44,7 +45,8 @@ bool defineSqlFunctions(sqlite3* db)
 {
     return sqlite3_create_function_v2(db, "lk_cents", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
                                       centsStep, centsFinal, nullptr)
-           == SQLITE_OK;
+               == SQLITE_OK
+           && registerCollations(db);
 }
 
 }  // namespace lk
