@@ -7,7 +7,7 @@ namespace lk::parameters {
 
 QStringList lookupKinds(Tdbhouse& db)
 {
-    Query q(db, "select distinct fzbz from zf_fjfzszb order by fzbz");
+    Query q(db, "select distinct fzbz from zf_fjfzszb order by fzbz collate PINYIN");
     q.open();
     QStringList out;
     for (q.first(); !q.eof(); q.next())
