@@ -17,7 +17,7 @@ QStringList lookupKinds(Tdbhouse& db)
 
 std::shared_ptr<const ResultSet> lookupRows(Tdbhouse& db)
 {
-    Query q(db, "select * from zf_fjfzszb order by fzbz, iid");
+    Query q(db, "select * from zf_fjfzszb order by fzbz collate PINYIN, iid");
     return q.open().result();
 }
 
