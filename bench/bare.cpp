@@ -211,7 +211,8 @@ sqlite3* openBare(const QString& file, const QByteArray& key, int cacheSizePragm
                                + "; select count(*) from sqlite_master;";
     if (sqlite3_exec(h, pragmas.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
         die("cannot read", QFile::encodeName(file));
-    // The program's statements call its functions (lk_cents of the totals).
+    // The program's statements call its functions (lk_cents of the totals)
+    // and order names by its collation PINYIN, which come with them.
     if (!lk::defineSqlFunctions(h))
         die("cannot define the program's functions on", QFile::encodeName(file));
     return h;

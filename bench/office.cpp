@@ -5,6 +5,7 @@
 #include "base/pinyin.h"
 #include "base/words.h"
 #include "db/transaction.h"
+#include "db/collation.h"
 #include <QFile>
 #include <QRandomGenerator>
 #include <algorithm>
@@ -338,6 +339,8 @@ void makeVersion1(const QString& file, const QByteArray& key)
     sqlite3* h = nullptr;
     sqlite3_open(QFile::encodeName(file).constData(), &h);
     sqlite3_key(h, key.constData(), int(key.size()));
+    // The copy rebuilds every index, those in the program's collation too.
+    lk::registerCollations(h);
     const QString old = file + ".v1";
     QFile::remove(old);
     const QStringList steps{"PRAGMA cipher_page_size=4096",

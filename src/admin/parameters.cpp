@@ -9,7 +9,7 @@ namespace lk::parameters {
 
 QStringList lookupKinds(Tdbhouse& db)
 {
-    Query q(db, "select distinct fzbz from zf_fjfzszb order by fzbz");
+    Query q(db, "select distinct fzbz from zf_fjfzszb order by fzbz collate PINYIN");
     q.open();
     QStringList out;
     for (q.first(); !q.eof(); q.next())
@@ -19,7 +19,7 @@ QStringList lookupKinds(Tdbhouse& db)
 
 std::shared_ptr<const ResultSet> lookupRows(Tdbhouse& db)
 {
-    Query q(db, "select * from zf_fjfzszb order by fzbz, iid");
+    Query q(db, "select * from zf_fjfzszb order by fzbz collate PINYIN, iid");
     return q.open().result();
 }
 

@@ -14,7 +14,7 @@ namespace lk::charging {
 QStringList chargeItems(Tdbhouse& db)
 {
     Query q(db);
-    q.add("select distinct sfmc from zf_sfxmb where sfmc is not null order by sfmc").open();
+    q.add("select distinct sfmc from zf_sfxmb where sfmc is not null order by sfmc collate PINYIN").open();
     QStringList out;
     for (q.first(); !q.eof(); q.next())
         out << q.asString("sfmc");

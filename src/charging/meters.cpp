@@ -234,7 +234,7 @@ std::shared_ptr<const ResultSet> meterLines(Tdbhouse& db, const MeterListFilter&
     q.add("and sflx = :sflx").bind("sflx", f.power ? words::kPower : words::kWater);
     switch (f.order) {
     case MeterListFilter::Order::ByRoom:
-        q.add("order by ssqy, zmc, dymc, fjbh, iid");
+        q.add("order by ssqy collate PINYIN, zmc collate PINYIN, dymc collate PINYIN, fjbh, iid");
         break;
     case MeterListFilter::Order::ByMonth:
         q.add("order by nf, yf, fjbh, iid");
@@ -288,7 +288,7 @@ PaidUtilities paidUtilities(Tdbhouse& db, const PaidUtilityFilter& f)
     where(list);
     switch (f.order) {
     case PaidUtilityFilter::Order::ByRoom:
-        list.add("order by ssqy, zmc, dymc, fjbh, iid");
+        list.add("order by ssqy collate PINYIN, zmc collate PINYIN, dymc collate PINYIN, fjbh, iid");
         break;
     case PaidUtilityFilter::Order::ByMonth:
         list.add("order by nf, yf, fjbh, iid");

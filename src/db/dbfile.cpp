@@ -1,5 +1,6 @@
 #include "db/dbfile.h"
 #include "db/tdbhouse.h"
+#include "db/sqlfunctions.h"
 #include "base/errors.h"
 #include <QFile>
 #include <QFileInfo>
@@ -106,8 +107,9 @@ bool Tdbhouse::isSoundFile(const QString& path, const QByteArray& key)
     if (key.isEmpty() || !QFileInfo(path).isFile() || QFileInfo(path).size() == 0)
         return false;
     sqlite3* db = nullptr;
+    // An index in the program's collation is checked with it.
     bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-              && sqlite3_key(db, key.constData(), int(key.size())) == SQLITE_OK
+              && sqlite3_key(db, key.constData(), int(key.size())) == SQLITE_OK && defineSqlFunctions(db)
               && (dbfile::readable(db, dbfile::kPageSize) || dbfile::readable(db, dbfile::kLegacyPageSize))
               && dbfile::hasProgramTables(db) && dbfile::quickCheckOk(db);
     sqlite3_close(db);

@@ -1,4 +1,5 @@
 #include "db/rowsort.h"
+#include "db/collation.h"
 #include "db/resultrows.h"
 #include "base/errors.h"
 #include <QPair>
@@ -70,7 +71,7 @@ int compareCells(const ResultRows& rows, int a, int b, int c, bool nocase)
 // values (as compareCells() sees them) share one. Returns the largest. A
 // column of whole numbers and nulls is numbered by its values; any other
 // has its distinct values sorted once.
-quint64 columnRanks(const ResultRows& rows, int c, bool nocase, std::vector<quint64>& out)
+quint64 columnRanks(const ResultRows& rows, int c, bool nocase, bool pinyin, std::vector<quint64>& out)
 {
     const int n = rows.size();
     out.assign(size_t(n), 0);
@@ -123,16 +124,32 @@ quint64 columnRanks(const ResultRows& rows, int c, bool nocase, std::vector<quin
             distinct.push_back(r);
         slotOf[size_t(r)] = it->second;
     }
+    // In the collation PINYIN each distinct text is keyed once; two texts
+    // compare as their keys, and only equal bytes compare equal.
+    std::vector<std::string> keys;
+    if (pinyin) {
+        keys.resize(distinct.size());
+        for (size_t i = 0; i < distinct.size(); ++i)
+            if (rows.kind(distinct[i], c) == ResultRows::Kind::Text) {
+                const QByteArrayView t = rows.bytes(distinct[i], c);
+                keys[i] = pinyinSortKey(t.data(), int(t.size()));
+            }
+    }
+    const auto compare = [&](int a, int b) {
+        const int ra = distinct[size_t(a)], rb = distinct[size_t(b)];
+        if (pinyin && rows.kind(ra, c) == ResultRows::Kind::Text && rows.kind(rb, c) == ResultRows::Kind::Text) {
+            const int k = keys[size_t(a)].compare(keys[size_t(b)]);
+            return k == 0 ? 0 : (k < 0 ? -1 : 1);
+        }
+        return compareCells(rows, ra, rb, c, nocase);
+    };
     std::vector<int> sorted(distinct.size());
     std::iota(sorted.begin(), sorted.end(), 0);
-    std::sort(sorted.begin(), sorted.end(), [&](int a, int b) {
-        return compareCells(rows, distinct[size_t(a)], distinct[size_t(b)], c, nocase) < 0;
-    });
+    std::sort(sorted.begin(), sorted.end(), [&](int a, int b) { return compare(a, b) < 0; });
     std::vector<quint64> rankOf(distinct.size());
     quint64 rank = 0;
     for (size_t i = 0; i < sorted.size(); ++i) {
-        if (i > 0
-            && compareCells(rows, distinct[size_t(sorted[i - 1])], distinct[size_t(sorted[i])], c, nocase) != 0)
+        if (i > 0 && compare(sorted[i - 1], sorted[i]) != 0)
             ++rank;
         rankOf[size_t(sorted[i])] = rank;
     }
@@ -145,12 +162,12 @@ quint64 columnRanks(const ResultRows& rows, int c, bool nocase, std::vector<quin
 
 void sortResult(ResultSet& rs, const QVector<SortKey>& keys)
 {
-    QVector<QPair<int, bool>> cols;
+    QVector<QPair<int, const SortKey*>> cols;
     for (const SortKey& k : keys) {
         const int c = rs.column(k.field);
         if (c < 0)
             throw DbError(QStringLiteral("字段“%1”不存在").arg(k.field));
-        cols.push_back({c, k.nocase});
+        cols.push_back({c, &k});
     }
     const ResultRows& rows = rs.rows;
     const int n = rows.size();
@@ -163,7 +180,9 @@ void sortResult(ResultSet& rs, const QVector<SortKey>& keys)
     std::vector<int> widths;
     int bits = 0;
     for (qsizetype k = 0; k < cols.size(); ++k) {
-        widths.push_back(int(std::bit_width(columnRanks(rows, cols[k].first, cols[k].second, ranks[size_t(k)]))));
+        const SortKey& key = *cols[k].second;
+        widths.push_back(
+            int(std::bit_width(columnRanks(rows, cols[k].first, key.nocase, key.pinyin, ranks[size_t(k)]))));
         bits += widths.back();
     }
     QVector<int> order(n);

@@ -12,10 +12,12 @@ struct ResultSet;
 
 // One key of an order the program sorts itself, the way SQLite's "order by"
 // sorts: nulls first, then numbers by value, then texts byte by byte (with
-// ASCII letters folded for a NOCASE column), a shorter text first on a tie.
+// ASCII letters folded for a NOCASE column), a shorter text first on a tie,
+// or in the collation PINYIN ("collate PINYIN").
 struct SortKey {
     QString field;
     bool nocase = false;
+    bool pinyin = false;
 };
 // Puts the rows in the order of the keys (rows equal in every key keep
 // their order); throws DbError for a field the rows do not have.

@@ -1,6 +1,8 @@
 #include "db/sqlfunctions.h"
 #include "base/money.h"
 #include "db/values.h"
+#include "db/collation.h"
+#include "db/tdbhouse.h"
 #include <sqlite3.h>
 #include <QByteArray>
 
@@ -45,7 +47,8 @@ bool defineSqlFunctions(sqlite3* db)
 {
     return sqlite3_create_function_v2(db, "lk_cents", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, nullptr,
                                       centsStep, centsFinal, nullptr)
-           == SQLITE_OK;
+               == SQLITE_OK
+           && registerCollations(db);
 }
 
 }  // namespace lk

@@ -146,7 +146,7 @@ void removeDescription(Tdbhouse& db, const QString& kind, const QString& text)
 
 QStringList ownerNames(Tdbhouse& db)
 {
-    Query q(db, "select yzxm from zf_yzb order by yzxm, iid");
+    Query q(db, "select yzxm from zf_yzb order by yzxm collate PINYIN, iid");
     q.open();
     QStringList out;
     for (q.first(); !q.eof(); q.next())

@@ -88,7 +88,7 @@ StatsResult ownerEntries(Tdbhouse& db, const QString& owner, const QString& from
     addOwner(q, owner, false);
     switch (order) {
     case OwnerOrder::Owner:
-        q.add("order by yzxm, iid");
+        q.add("order by yzxm collate PINYIN, iid");
         break;
     case OwnerOrder::Date:
         q.add("order by rq, iid");
@@ -116,7 +116,7 @@ StatsResult ownerSums(Tdbhouse& db, const QString& owner, const QString& from, c
     q.add("select yzxm, lk_cents(je) / 100.0 as expr1001 from zf_cwb where rq >= :rq0 and rq <= :rq1");
     q.bindDate("rq0", d0).bindDate("rq1", d1);
     addOwner(q, owner, true);
-    q.add("group by yzxm order by yzxm");
+    q.add("group by yzxm order by yzxm collate PINYIN");
     q.open();
     r.rows = q.result();
     Query s(db);

@@ -91,7 +91,7 @@ QStringList areaNames(Tdbhouse& db)
 
 QStringList buildingNames(Tdbhouse& db)
 {
-    Query q(db, "select distinct zmc from zf_fjb order by zmc ");
+    Query q(db, "select distinct zmc from zf_fjb order by zmc collate PINYIN");
     QStringList out{words::kAll};
     for (const QString& b : firstColumn(q))
         if (!b.isEmpty())
@@ -114,13 +114,19 @@ QStringList roomNumbers(Tdbhouse& db)
 namespace {
 
 // A list's order: in SQL and as the program sorts it. The room number
-// column compares without regard to case, as in the table.
+// column compares without regard to case, as in the table; names (area,
+// building, unit, tenant) in the collation PINYIN.
 void setOrder(PagedList& l, const QStringList& fields)
 {
-    l.orderBy = fields.join(QStringLiteral(", "));
+    static const QStringList names{"ssqy", "zmc", "dymc", "fkxm"};
+    QStringList sql;
     l.order.clear();
-    for (const QString& f : fields)
-        l.order.push_back({f, f == QLatin1String("fjbh")});
+    for (const QString& f : fields) {
+        const bool pinyin = names.contains(f);
+        sql << (pinyin ? f + QStringLiteral(" collate PINYIN") : f);
+        l.order.push_back({f, f == QLatin1String("fjbh"), pinyin});
+    }
+    l.orderBy = sql.join(QStringLiteral(", "));
 }
 
 // The room (start of its number or name), the tenant and the date range

@@ -65,7 +65,7 @@ std::shared_ptr<const ResultSet> queryDebts(Tdbhouse& db, const DebtFilter& f)
         q.add("and whkje <= 0");
     else if (f.state == PaidState::Open)
         q.add("and whkje > 0");
-    q.add("order by khmc, djrq, iid");
+    q.add("order by khmc collate PINYIN, djrq, iid");
     return rowsOf(q);
 }
 
@@ -220,7 +220,7 @@ void deleteRepayment(Tdbhouse& db, qint64 iid)
 
 std::shared_ptr<const ResultSet> phrasesStartingWith(Tdbhouse& db, const QString& text)
 {
-    Query q(db, "select * from x_zyb where zymc like :zymc order by zymc, iid");
+    Query q(db, "select * from x_zyb where zymc like :zymc order by zymc collate PINYIN, iid");
     q.bind("zymc", text + QStringLiteral("%"));
     return rowsOf(q);
 }
@@ -262,7 +262,7 @@ DebtBalances rebuildDebtBalances(Tdbhouse& db, const QString& customer, const QS
     g.add("from x_khqkmxb where khmc like :khmc").bind("khmc", customer + QStringLiteral("%"));
     addDates(g);
     g.add("group by khmc, coalesce(lxdh, ''), coalesce(sfzh, '')");
-    g.add("order by khmc, coalesce(lxdh, ''), coalesce(sfzh, '')");
+    g.add("order by khmc collate PINYIN, coalesce(lxdh, ''), coalesce(sfzh, '')");
     g.open();
     const int count = g.recordCount();
     int done = 0;

@@ -31,7 +31,7 @@ std::shared_ptr<const ResultSet> roomStatus(Tdbhouse& db, const RoomStatusFilter
         q.add("order by iid");
         break;
     case RoomOrder::Location:
-        q.add("order by ssqy,zmc,dymc,fjbh");
+        q.add("order by ssqy collate PINYIN, zmc collate PINYIN, dymc collate PINYIN, fjbh");
         break;
     case RoomOrder::LeaseStart:
         q.add("order by ksrq,iid");

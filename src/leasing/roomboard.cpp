@@ -106,7 +106,7 @@ std::vector<BoardCell> loadBoard(Tdbhouse& db, const QDate& today, const BoardFi
         break;
     }
     q.add(order == BoardOrder::Entry ? QStringLiteral("order by iid")
-                                     : QStringLiteral("order by ssqy, zmc, dymc, fjbh, iid"));
+                                     : QStringLiteral("order by ssqy collate PINYIN, zmc collate PINYIN, dymc collate PINYIN, fjbh, iid"));
     q.open();
 
     const ResultSet& rs = *q.result();
@@ -160,7 +160,7 @@ QStringList roomNumbers(Tdbhouse& db)
 QStringList buildingList(Tdbhouse& db)
 {
     QStringList out{words::kAll};
-    Query q(db, QStringLiteral("select distinct zmc from zf_fjb where zmc is not null order by zmc"));
+    Query q(db, QStringLiteral("select distinct zmc from zf_fjb where zmc is not null order by zmc collate PINYIN"));
     q.open();
     for (q.first(); !q.eof(); q.next())
         out << q.asString(QStringLiteral("zmc"));

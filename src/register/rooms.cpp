@@ -120,7 +120,7 @@ void addEditLookups(Tdbhouse& db, const RoomInput& in)
 QStringList distinctColumn(Tdbhouse& db, const QString& column)
 {
     Query q(db);
-    q.add(QStringLiteral("select distinct coalesce(%1, '') as v from zf_fjb order by 1").arg(column));
+    q.add(QStringLiteral("select distinct coalesce(%1, '') as v from zf_fjb order by v collate PINYIN").arg(column));
     q.open();
     QStringList out;
     for (q.first(); !q.eof(); q.next())
@@ -184,7 +184,7 @@ void buildRoomQuery(Query& q, const std::optional<RoomFilter>& filter)
         q.add("and coalesce(zmc, '') = :zmc");
         q.bind("zmc", filter->building);
     }
-    q.add(filter->byEntry ? "order by iid" : "order by ssqy, zmc, dymc, fjbh");
+    q.add(filter->byEntry ? "order by iid" : "order by ssqy collate PINYIN, zmc collate PINYIN, dymc collate PINYIN, fjbh");
 }
 
 bool roomNumberExists(Tdbhouse& db, const QString& fjbh)

@@ -58,7 +58,7 @@ void buildSearchQuery(Query& q, const QString& text, const QString& movedIn)
 void buildPickerSearch(Query& q, const QString& text)
 {
     q.clear();
-    q.add("select * from zf_fkxxb where (fkxm like :fkxm or pyzjh like :pyzjh) order by fkxm");
+    q.add("select * from zf_fkxxb where (fkxm like :fkxm or pyzjh like :pyzjh) order by fkxm collate PINYIN");
     const QString p = text + QLatin1Char('%');
     q.bind("fkxm", p).bind("pyzjh", p);
 }
@@ -66,7 +66,7 @@ void buildPickerSearch(Query& q, const QString& text)
 void buildPickerList(Query& q)
 {
     q.clear();
-    q.add("select * from zf_fkxxb order by fkxm");
+    q.add("select * from zf_fkxxb order by fkxm collate PINYIN");
 }
 
 std::optional<fieldtext::Refused> badText(const TenantInput& in, const Record& stored)

@@ -172,8 +172,9 @@ private slots:
             const Record r = w.grid()->model()->record(i);
             order << r.asString("fkxm") + "/" + r.asString("fjbh");
         }
-        QCOMPARE(order, QStringList({QStringLiteral("张三/C1"), QStringLiteral("李四/A9"), QStringLiteral("李四/B2"),
-                                     QStringLiteral("王五/D3")}));
+        // by pinyin: li, wang, zhang
+        QCOMPARE(order, QStringList({QStringLiteral("李四/A9"), QStringLiteral("李四/B2"), QStringLiteral("王五/D3"),
+                                     QStringLiteral("张三/C1")}));
         QCOMPARE(w.totalText(), QString("2375.35"));  // received; due 2381.25 less 5.9 discount
         QCOMPARE(env.scalar("select sum(je) from zf_cwb"), QString("2375.35"));
 

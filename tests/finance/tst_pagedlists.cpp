@@ -169,6 +169,68 @@ private slots:
         QCOMPARE(ids(*paged.rows()), ids(*all));
     }
 
+    // By tenant the whole paged summary is the rows sorted by the tenant's
+    // name in pinyin, then the room number (case folded) and the entry: the
+    // first page is its head and the rest follows on at the seam.
+    void summaryByTenantInPinyin()
+    {
+        test::TestEnv env;
+        // names by pinyin; their codes put 张 first and 白 last
+        const QStringList names{QString(), "安", "白", "王刚静", "吴刚杰", "张"};
+        const int counts[] = {60, 150, 100, 800, 800, 800};
+        const QStringList rooms{"a-101", "A-101", "A-102", "b-7", "101", "区A-1"};
+        QRandomGenerator rng(7);
+        {
+            Transaction t(env.db);
+            Query hz(env.db, "insert into zf_fjsfhzb (zdlsh, fjbh, fjmc, fkxm, jzrq, nf, yf, ssje)"
+                             " values (:zdlsh, :fjbh, :fjmc, :fkxm, '2024-03-01 09:00:00', 2024, 3, 1)");
+            QStringList pool;
+            for (int n = 0; n < names.size(); ++n)
+                for (int i = 0; i < counts[n]; ++i)
+                    pool << names[n];
+            while (!pool.isEmpty()) {
+                const QString name = pool.takeAt(int(rng.bounded(pool.size())));
+                const QString room = rooms[int(rng.bounded(rooms.size()))];
+                hz.bind("zdlsh", "SF").bind("fjbh", room).bind("fjmc", room);
+                name.isEmpty() ? hz.bindNull("fkxm") : hz.bind("fkxm", name);
+                hz.exec();
+            }
+            t.commit();
+        }
+        struct Line {
+            int name;
+            QString room;
+            qint64 iid;
+        };
+        std::vector<Line> want;
+        Query q(env.db, "select iid, fkxm, fjbh from zf_fjsfhzb");
+        for (q.open(); !q.eof(); q.next())
+            want.push_back({int(names.indexOf(q.asString("fkxm"))), q.asString("fjbh"), q.asInt("iid")});
+        std::sort(want.begin(), want.end(), [](const Line& a, const Line& b) {
+            if (a.name != b.name)
+                return a.name < b.name;
+            // room numbers fold ASCII letters only
+            const QByteArray x = a.room.toUtf8().toLower(), y = b.room.toUtf8().toLower();
+            if (x != y)
+                return x < y;
+            return a.iid < b.iid;
+        });
+        QStringList wantIds;
+        for (const Line& l : want)
+            wantIds << QString::number(l.iid);
+
+        ChargeSummaryFilter f;
+        f.building = "所有";
+        f.order = SummaryOrder::Tenant;
+        PagedQuery paged(env.db);
+        QSignalSpy completed(&paged, &PagedQuery::completed);
+        paged.start(chargeSummaryList(f));
+        QVERIFY(!paged.complete());
+        QCOMPARE(ids(*paged.rows()), wantIds.mid(0, PagedQuery::kPageRows));
+        QTRY_COMPARE(completed.count(), 1);
+        QCOMPARE(ids(*paged.rows()), wantIds);
+    }
+
     // A short list is read whole at once; a write finishes an open read
     // first, so the rows shown are those the count was taken over.
     void shortListsAtOnceAndWritesWaitForTheRest()

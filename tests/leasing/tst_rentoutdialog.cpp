@@ -207,7 +207,11 @@ private slots:
         f.pickTenant();
         QCOMPARE(f.text("Edit3"), QString("张三"));
         QCOMPARE(f.text("editfkiid"), QString::number(f.tenant));
-        QCOMPARE(f.env.tenantPicker.shown->size(), 2);
+        // offered by pinyin: 李 li before 张 zhang, whose code comes first
+        const ResultSet& shown = *f.env.tenantPicker.shown;
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.rows.text(0, shown.column("fkxm")), QString("李四"));
+        QCOMPARE(shown.rows.text(1, shown.column("fkxm")), QString("张三"));
         QCOMPARE(f.dlg->focusWidget(), f.edit("Edit16"));
     }
 

@@ -224,6 +224,35 @@ private slots:
         QVERIFY(env.prompter.log.isEmpty());
     }
 
+    // The tenant list and a search through the picker read by pinyin.
+    void tenantsByPinyin()
+    {
+        test::TestEnv env;
+        for (const char* n : {"张", "吴刚杰", "安", "王刚静", "白"}) {
+            tenants::TenantInput in;
+            in.fkxm = QString::fromUtf8(n);
+            tenants::insertTenant(env.db, in, env.clock.today(), QString());
+        }
+        const QStringList want{"安", "白", "王刚静", "吴刚杰", "张"};
+        Query all(env.db);
+        tenants::buildPickerList(all);
+        all.open();
+        QCOMPARE(column(all.result(), "fkxm"), want);
+
+        DialogTenantPicker picker(env.ctx);
+        QStringList searched;
+        test::onModal([&](QDialog* d) {
+            auto* dlg = qobject_cast<TFormdcfkxx*>(d);
+            QVERIFY(dlg);
+            child<QLineEdit>(dlg, "Edit1")->clear();
+            child<QPushButton>(dlg, "spSkinButton1")->click();
+            searched = column(dlg->grid()->result(), "fkxm");
+            child<QPushButton>(dlg, "BitBtn2")->click();
+        });
+        QVERIFY(!picker.pick(nullptr, all.result()));
+        QCOMPARE(searched, want);
+    }
+
     void tenantPicker()
     {
         test::TestEnv env;

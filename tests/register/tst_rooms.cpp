@@ -109,6 +109,25 @@ private slots:
         QCOMPARE(numbers(q.result()), expected);
     }
 
+    // By location the list reads area, building and unit in pinyin order
+    // (李 before 吴, 白 before 张, 二 before 一: the other way round in their
+    // codes), then the number; the building list reads the same way.
+    void listByPinyin()
+    {
+        test::TestEnv env;
+        addRoom(env, room("101", "一", QStringLiteral("吴区"), QStringLiteral("白楼"), QStringLiteral("一单元")));
+        addRoom(env, room("102", "二", QStringLiteral("李区"), QStringLiteral("张楼"), QStringLiteral("二单元")));
+        addRoom(env, room("103", "三", QStringLiteral("李区"), QStringLiteral("白楼"), QStringLiteral("一单元")));
+        addRoom(env, room("105", "五", QStringLiteral("李区"), QStringLiteral("白楼"), QStringLiteral("二单元")));
+        addRoom(env, room("104", "四", QStringLiteral("李区"), QStringLiteral("白楼"), QStringLiteral("二单元")));
+        Query q(env.db);
+        buildRoomQuery(q, RoomFilter{"", "", words::kAll, false});
+        q.open();
+        QCOMPARE(numbers(q.result()), QStringList({"104", "105", "103", "102", "101"}));
+        QCOMPARE(buildings(env.db), QStringList({"白楼", "张楼"}));
+        QCOMPARE(units(env.db), QStringList({"二单元", "一单元"}));
+    }
+
     void openingListIsEveryRoomByNumber()
     {
         test::TestEnv env;

@@ -105,7 +105,7 @@ bool TFormczxzgl::eventFilter(QObject* o, QEvent* e)
 void TFormczxzgl::chooseTenant()
 {
     Query q(*m_ctx.db);
-    q.add(QStringLiteral("select * from zf_fkxxb order by fkxm, iid"));
+    q.add(QStringLiteral("select * from zf_fkxxb order by fkxm collate PINYIN, iid"));
     q.open();
     const std::optional<Record> row = pickTenant(m_ctx, this, q.result());
     if (!row)

@@ -107,7 +107,7 @@ void TFormdcfjxx::search()
         q.add("and coalesce(zmc, '') = :zmc");
         q.bind("zmc", m_building->currentText());
     }
-    q.add("order by ssqy, zmc, dymc, fjbh");
+    q.add("order by ssqy collate PINYIN, zmc collate PINYIN, dymc collate PINYIN, fjbh");
     q.open();
     m_grid->setResult(q.result());
 }
