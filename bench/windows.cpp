@@ -43,6 +43,8 @@ public:
     void message(const QString& t) override { std::fprintf(stderr, "message: %s\n", qPrintable(t)); }
     void information(const QString& t, const QString&) override { message(t); }
     bool ask(const QString&) override { return false; }
+    bool askTitled(const QString&, const QString&) override { return false; }
+    SaveAnswer askToSave(const QString&) override { return SaveAnswer::Cancel; }
     void error(const QString& t) override { std::fprintf(stderr, "error: %s\n", qPrintable(t)); }
 };
 
@@ -75,7 +77,8 @@ struct Program::Parts {
     QuietPrompter prompter;
     QtFileDialogs files;
     QtDesktopOpener desktop;
-    QtPrintService printer;
+    QtProgressService progress;
+    QtPrintService printer{&progress};
     QtBeeper beeper;
     NoIdCardReader idCard;
     AppContext ctx;
@@ -95,6 +98,7 @@ Program::Program(Tdbhouse& db) : d(std::make_unique<Parts>(db))
     ctx.files = &d->files;
     ctx.desktop = &d->desktop;
     ctx.printer = &d->printer;
+    ctx.progress = &d->progress;
     ctx.beeper = &d->beeper;
     ctx.idCard = &d->idCard;
     ctx.datePicker = &d->datePicker;

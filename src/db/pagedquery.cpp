@@ -1,6 +1,12 @@
 #include "db/pagedquery.h"
 #include "base/errors.h"
 #include <QElapsedTimer>
+#include <QThreadPool>
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <numeric>
 #include <sqlite3.h>
 
 namespace lk {
@@ -19,7 +25,59 @@ Query statement(Tdbhouse& db, const PagedList& l, const QString& what, const QSt
     return q;
 }
 
+// The list's order turned round: the last rows first.
+QString reversedOrder(const QString& orderBy)
+{
+    QStringList terms = orderBy.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (QString& t : terms)
+        t = t.trimmed() + QStringLiteral(" desc");
+    return terms.join(QStringLiteral(", "));
+}
+
 }  // namespace
+
+// Sorting two hundred thousand rows took one event of 100 ms: the rest is
+// sorted on a worker thread. Whoever needs it at once (a write, a print)
+// sorts it on its own thread when the worker has not begun, else waits.
+struct PagedQuery::SortJob {
+    std::shared_ptr<ResultSet> rows;
+    QVector<SortKey> order;
+    std::atomic<bool> claimed{false};
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+    QString error;
+
+    void run()
+    {
+        if (claimed.exchange(true))
+            return;
+        QString failure;
+        try {
+            rows->rows.squeeze();
+            sortResult(*rows, order);
+        } catch (const AppError& e) {
+            failure = e.message();
+        } catch (const std::exception& e) {
+            failure = QString::fromLocal8Bit(e.what());
+        }
+        std::lock_guard<std::mutex> lock(mutex);
+        error = failure;
+        done = true;
+        cv.notify_all();
+    }
+    bool isDone()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return done;
+    }
+    void wait()
+    {
+        run();  // nothing when the worker has it
+        std::unique_lock<std::mutex> lock(mutex);
+        cv.wait(lock, [this] { return done; });
+    }
+};
 
 std::shared_ptr<const ResultSet> readAll(Tdbhouse& db, const PagedList& list)
 {
@@ -52,6 +110,7 @@ void PagedQuery::start(const PagedList& list)
     m_list = list;
     m_rows = std::make_shared<ResultSet>();
     m_totals = Record();
+    m_onDemand = 0;
     QString what = QStringLiteral("count(*) as lk_rows");
     if (!list.totals.isEmpty())
         what += QStringLiteral(", ") + list.totals;
@@ -90,6 +149,8 @@ void PagedQuery::start(const PagedList& list)
     m_rest->rows.setWidth(int(m_rows->columns.size()));
     m_rest->rows.reserveCells(size_t(rowTotal()) * size_t(m_rows->columns.size()));
     m_db.addOpenRead(this);
+    m_open = true;
+    m_timer.setInterval(0);
     m_timer.start();
 }
 
@@ -113,8 +174,12 @@ bool PagedQuery::step(int budgetMs)
 void PagedQuery::readSlice()
 {
     try {
-        if (m_stmt && step(m_sliceMs))
+        if (m_stmt) {
+            if (step(m_sliceMs))
+                startSort();
+        } else if (m_sort && m_sort->isDone()) {
             done();
+        }
     } catch (const AppError& e) {
         cancel();
         emit failed(e.message());
@@ -126,15 +191,19 @@ void PagedQuery::readSlice()
 
 void PagedQuery::finish()
 {
-    if (!m_stmt)
+    if (complete())
         return;
     try {
-        step(-1);
+        if (m_stmt) {
+            step(-1);
+            startSort();
+        }
+        m_sort->wait();
+        done();
     } catch (...) {
         cancel();
         throw;
     }
-    done();
 }
 
 bool PagedQuery::finishOrReport()
@@ -155,16 +224,29 @@ void PagedQuery::finishRead()
     finish();
 }
 
-void PagedQuery::done()
+void PagedQuery::startSort()
 {
+    // The statement is done; the read stays open until the rows are sorted,
+    // so that a write still waits for them.
     sqlite3_finalize(m_stmt);
     m_stmt = nullptr;
+    m_sort = std::make_shared<SortJob>();
+    m_sort->rows = std::move(m_rest);
+    m_sort->order = m_list.order;
+    QThreadPool::globalInstance()->start([job = m_sort] { job->run(); });
+    m_timer.setInterval(2);  // looks for the sorted rows without spinning
+}
+
+void PagedQuery::done()
+{
+    const std::shared_ptr<SortJob> job = std::move(m_sort);
     m_timer.stop();
     m_db.removeOpenRead(this);
-    std::shared_ptr<ResultSet> all = std::move(m_rest);
-    all->rows.squeeze();
-    sortResult(*all, m_list.order);
-    m_rows = all;
+    m_blocks.clear();
+    m_open = false;
+    if (!job->error.isEmpty())
+        throw DbError(job->error);
+    m_rows = job->rows;
     emit completed(m_rows);
 }
 
@@ -176,7 +258,138 @@ void PagedQuery::cancel()
         m_stmt = nullptr;
     }
     m_rest.reset();
+    if (m_sort) {
+        m_sort->claimed = true;  // not begun: never begins
+        m_sort.reset();          // begun: it keeps its rows until it ends
+    }
+    m_blocks.clear();
+    m_open = false;
     m_db.removeOpenRead(this);
+}
+
+std::pair<std::shared_ptr<const ResultSet>, int> PagedQuery::rowAt(int r)
+{
+    if (r < 0)
+        return {};
+    if (r < m_rows->size())
+        return {m_rows, r};
+    if (!m_open || r >= rowTotal())
+        return {};
+    const int block = r / kBlockRows;
+    auto it = m_blocks.find(block);
+    if (it == m_blocks.end()) {
+        // A long jump about leaves many blocks behind; they are read again
+        // when they are needed again.
+        if (m_blocks.size() >= 64)
+            m_blocks.clear();
+        std::shared_ptr<const ResultSet> rows;
+        try {
+            rows = readBlock(block);
+        } catch (...) {
+            // told once, not at every paint
+            m_blocks.emplace(block, std::make_shared<ResultSet>());
+            throw;
+        }
+        it = m_blocks.emplace(block, std::move(rows)).first;
+    }
+    const int local = r - block * kBlockRows;
+    if (local >= it->second->size())
+        return {};
+    return {it->second, local};
+}
+
+Record PagedQuery::record(int r)
+{
+    const auto [rows, local] = rowAt(r);
+    return rows ? Record(rows, local) : Record();
+}
+
+std::shared_ptr<const ResultSet> PagedQuery::readBlock(int block)
+{
+    // By the list's order from the top, or turned round from the bottom,
+    // whichever skips fewer rows. The open rest holds the database as it
+    // was counted: a write finishes the read first.
+    const int total = rowTotal();
+    const int first = block * kBlockRows;
+    const int count = std::min(kBlockRows, total - first);
+    const int below = total - first - count;
+    const bool fromEnd = below < first;
+    const QString from = m_list.orderIndex.isEmpty()
+                             ? m_list.table
+                             : QStringLiteral("%1 indexed by %2").arg(m_list.table, m_list.orderIndex);
+    Query q = statement(m_db, m_list, m_list.columns, from,
+                        QStringLiteral("order by %1 limit :lk_limit offset :lk_offset")
+                            .arg(fromEnd ? reversedOrder(m_list.orderBy) : m_list.orderBy));
+    q.bindInt(QStringLiteral("lk_limit"), count).bindInt(QStringLiteral("lk_offset"), fromEnd ? below : first);
+    q.open();
+    auto rows = std::const_pointer_cast<ResultSet>(q.result());
+    m_onDemand += rows->size();
+    if (fromEnd) {
+        QVector<int> order(rows->size());
+        std::iota(order.rbegin(), order.rend(), 0);
+        rows->rows = rows->rows.reordered(order);
+    }
+    return rows;
+}
+
+// ---- grid model ----------------------------------------------------------
+
+int PagedResultModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    return m_paged ? std::max(heldRows(), m_paged->rowTotal()) : heldRows();
+}
+
+Record PagedResultModel::record(int row) const
+{
+    if (row < heldRows() || !m_paged)
+        return ResultModel::record(row);
+    try {
+        return m_paged->record(row);
+    } catch (const std::exception&) {
+        return Record();  // told by data() when the row was shown
+    }
+}
+
+QVariant PagedResultModel::data(const QModelIndex& index, int role) const
+{
+    // The row numbers need no row.
+    if (!index.isValid() || index.column() == 0 || index.row() < heldRows())
+        return ResultModel::data(index, role);
+    if (!m_paged)
+        return {};
+    std::pair<std::shared_ptr<const ResultSet>, int> at;
+    try {
+        at = m_paged->rowAt(index.row());
+    } catch (const std::exception& e) {
+        // Not inside a paint: the read tells it from the event loop.
+        const QString message = dynamic_cast<const AppError*>(&e) ? static_cast<const AppError&>(e).message()
+                                                                  : QString::fromLocal8Bit(e.what());
+        QMetaObject::invokeMethod(
+            m_paged, [list = m_paged, message] { if (list) emit list->failed(message); }, Qt::QueuedConnection);
+        return {};
+    }
+    const auto& [rows, local] = at;
+    if (!rows)
+        return {};
+    const int c = rows->column(fieldAt(index.column()));
+    if (index.column() == checkColumn()) {
+        if (role == Qt::CheckStateRole)
+            return int(c >= 0 && valueToBool(rows->rows[local][c]) ? Qt::Checked : Qt::Unchecked);
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignCenter);
+        return {};
+    }
+    if (role == Qt::DisplayRole)
+        return c < 0 ? QVariant() : QVariant(rows->rows.text(local, c));
+    if (role == Qt::TextAlignmentRole) {
+        const ResultRows::Kind k = c >= 0 ? rows->rows.kind(local, c) : ResultRows::Kind::Null;
+        if (k == ResultRows::Kind::Float || k == ResultRows::Kind::Int)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return int(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    return {};
 }
 
 }  // namespace lk

@@ -33,18 +33,38 @@ QString fitBytes(const QString& text, qsizetype maxBytes)
     return text.left(i);
 }
 
+// Marks that turn the order of the text around: in a file name they make it
+// read other than it is ("txt.exe" shown as "exe.txt").
+bool isBidiControl(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+}
+
+QString cleanName(const QString& stored)
+{
+    QString n = withoutControlChars(stored);
+    n.removeIf(isBidiControl);
+    return plainFileName(n.trimmed());
+}
+
 struct NameParts {
     QString base, ext;
 };
 
 NameParts nameParts(const Record& row)
 {
-    const QString ext =
-        fitBytes(plainFileName(withoutControlChars(row.asString("kzm")).trimmed()), kMaxExtensionBytes);
-    QString base = plainFileName(withoutControlChars(row.asString("wjmc")).trimmed());
+    const QString ext = fitBytes(cleanName(row.asString("kzm")), kMaxExtensionBytes);
+    QString base = cleanName(row.asString("wjmc"));
     if (base.isEmpty())
         base = QStringLiteral("附件") + QString::number(row.asInt("iid"));
-    return {fitBytes(base, kMaxNameBytes - ext.toUtf8().size()), ext};
+    const qsizetype room = kMaxNameBytes - ext.toUtf8().size();
+    if (base.toUtf8().size() <= room)
+        return {base, ext};
+    // Long names that begin alike must not shorten to one file: a shortened
+    // name ends with its attachment's number.
+    const QString mark = QStringLiteral("~") + QString::number(row.asInt("iid"));
+    return {fitBytes(base, room - mark.toUtf8().size()) + mark, ext};
 }
 
 struct Content {

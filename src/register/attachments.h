@@ -32,9 +32,9 @@ qint64 add(Tdbhouse& db, const NewAttachment& a, const QByteArray& content, cons
 void remove(Tdbhouse& db, qint64 iid);
 
 // The plain file name an attachment is written under: its trimmed name and
-// extension with every folder part and control character removed ("附件" +
-// iid when nothing is left), the name shortened (whole characters, the
-// extension kept) so that the file system takes it.
+// extension with every folder part, control character and bidi mark removed
+// ("附件" + iid when nothing is left), the name shortened (whole characters,
+// "~" + iid appended, the extension kept) so that the file system takes it.
 QString plainName(const Record& row);
 // The same without the extension: what a download proposes.
 QString plainBaseName(const Record& row);

@@ -357,10 +357,24 @@ private slots:
         child<QRadioButton>(&r, "rb3")->click();
         env.files.results = {env.path("chosen/qmtdemo.db")};
         child<QPushButton>(&r, "BitBtn5")->click();
-        env.prompter.answers = {true};
+        // The question is titled "提示"; No restores nothing.
+        env.prompter.answers = {false, true};
+        child<QPushButton>(&r, "spb2")->click();
+        QCOMPARE(env.prompter.last(),
+                 QStringLiteral("ask(提示):您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!"));
+        QCOMPARE(roomName(env), QStringLiteral("x"));
         child<QPushButton>(&r, "spb2")->click();
         QCOMPARE(env.prompter.last(), QStringLiteral("info:提示:数据已经恢复!"));
         QCOMPARE(roomName(env), QStringLiteral("原名"));
+        // The restore showed its steps to the end and offered no "取消".
+        QCOMPARE(env.progress.tasks.size(), size_t(1));
+        const auto& task = env.progress.lastTask();
+        QVERIFY(!task.cancellable);
+        QCOMPARE(task.total, qint64(backup::kRestoreSteps));
+        QCOMPARE(task.last, task.total);
+        QVERIFY(task.advances >= 4);
+        QVERIFY(task.labels.contains(QStringLiteral("正在检查备份数据…")));
+        QVERIFY(task.closed);
     }
 };
 

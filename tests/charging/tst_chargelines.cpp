@@ -27,6 +27,7 @@ private slots:
     void linesOfOneDayShareASerial();
     void ticksAndDelete();
     void chargeKind();
+    void itemsByPinyin();
 };
 
 void TestChargeLines::propertyFee_data()
@@ -490,6 +491,13 @@ void TestChargeLines::chargeKind()
     QVERIFY(items.contains(words::kPropertyFee));
     QCOMPARE(items.count("电费"), 1);
     QVERIFY(items.indexOf("电费") < items.indexOf("电费1"));
+}
+
+// The item list of a new office reads by pinyin, not by the characters' codes.
+void TestChargeLines::itemsByPinyin()
+{
+    test::TestEnv env;
+    QCOMPARE(chargeItems(env.db), QStringList({"电费", "房租租金", "水费", "物业管理费", "押金"}));
 }
 
 QTEST_GUILESS_MAIN(TestChargeLines)

@@ -3,7 +3,9 @@
 #include "charging/ui/templatedesigner.h"
 #include "charging/ui/templatedesigneritems.h"
 #include "charging/tst_reportdata.h"
+#include "common/ui/realservices.h"
 #include "support/fakes.h"
+#include "support/modal.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +14,7 @@
 #include <QInputMethodEvent>
 #include <QGraphicsView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -68,13 +71,6 @@ void drag(QGraphicsView* view, const QPointF& fromMm, const QPointF& toMm)
     QTest::mouseRelease(vp, Qt::LeftButton, Qt::NoModifier, to);
 }
 
-template <typename T> T* child(QWidget* w, const char* name)
-{
-    T* c = w->findChild<T*>(QString::fromLatin1(name));
-    Q_ASSERT(c);
-    return c;
-}
-
 }  // namespace
 
 class TestReportDesigner : public QObject {
@@ -90,6 +86,7 @@ private slots:
     void missingFileStartsEmptyInvalidFileRefused();
     void closeAsksToSave();
     void escapeNeverLosesEdits();
+    void cancelReturnsToTheWork();
 };
 
 void TestReportDesigner::openAndSaveKeepsLayout()
@@ -327,7 +324,7 @@ void TestReportDesigner::closeAsksToSave()
         f.prompter.answers = {false};
         QTest::mouseClick(child<QPushButton>(&d, "btnClose"), Qt::LeftButton);
         QVERIFY(!d.isVisible());
-        QCOMPARE(f.prompter.log, QStringList{"ask:报表模板已修改，是否保存？"});
+        QCOMPARE(f.prompter.log, QStringList{"askSave:报表模板已修改，是否保存？"});
         QCOMPARE(ReportTemplate::load(f.path), f.original);
     }
     {
@@ -386,7 +383,7 @@ void TestReportDesigner::escapeNeverLosesEdits()
         QTest::keyClicks(x, "55");
         f.prompter.answers = {true};
         QTest::keyClick(x, Qt::Key_Escape);
-        QCOMPARE(f.prompter.log, QStringList{"ask:报表模板已修改，是否保存？"});
+        QCOMPARE(f.prompter.log, QStringList{"askSave:报表模板已修改，是否保存？"});
         QVERIFY(!d.isVisible());
         QCOMPARE(ReportTemplate::load(f.path).band(ReportBandType::Footer).items[idx].x, 55.0);
     }
@@ -402,10 +399,61 @@ void TestReportDesigner::escapeNeverLosesEdits()
         f.prompter.clear();
         f.prompter.answers = {false};
         QTest::keyClick(d.canvas(), Qt::Key_Escape);
-        QCOMPARE(f.prompter.log, QStringList{"ask:报表模板已修改，是否保存？"});
+        QCOMPARE(f.prompter.log, QStringList{"askSave:报表模板已修改，是否保存？"});
         QVERIFY(!d.isVisible());
         QCOMPARE(ReportTemplate::load(f.path), saved);
     }
+}
+
+// The question on leaving offers 保存, 不保存 and 取消; 取消 and Escape on the
+// question go back to the designer with the work kept.
+void TestReportDesigner::cancelReturnsToTheWork()
+{
+    Fixture f;
+    MessageBoxPrompter real;
+    f.ctx.prompter = &real;
+    TemplateDesigner d(f.ctx, f.path, {});
+    d.show();
+    QVERIFY(QTest::qWaitForWindowActive(&d));
+    d.addText();
+    const ReportTemplate edited = d.currentTemplate();
+
+    // Escape on the designer, then Escape on its question.
+    QStringList buttons;
+    QString title;
+    onModal([&](QDialog* box) {
+        title = box->windowTitle();
+        for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
+            buttons << b->text();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    QTest::keyClick(d.canvas(), Qt::Key_Escape);
+    QCOMPARE(title, QStringLiteral("询问"));
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{"不保存", "保存", "取消"}));
+    QVERIFY(d.isVisible());
+    QVERIFY(d.isModified());
+    QCOMPARE(d.currentTemplate(), edited);
+    QCOMPARE(ReportTemplate::load(f.path), f.original);
+
+    // "关闭", then "取消" on the question: still there.
+    f.ctx.prompter = &f.prompter;
+    f.prompter.saveAnswers = {Prompter::SaveAnswer::Cancel};
+    QTest::mouseClick(child<QPushButton>(&d, "btnClose"), Qt::LeftButton);
+    QCOMPARE(f.prompter.log, QStringList{"askSave:报表模板已修改，是否保存？"});
+    QVERIFY(d.isVisible());
+    QCOMPARE(d.currentTemplate(), edited);
+
+    // Escape again, "保存" on the question: the work is written and the designer closes.
+    f.ctx.prompter = &real;
+    onModal([](QDialog* box) {
+        for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
+            if (b->text() == QStringLiteral("保存"))
+                QTest::mouseClick(b, Qt::LeftButton);
+    });
+    QTest::keyClick(d.canvas(), Qt::Key_Escape);
+    QVERIFY(!d.isVisible());
+    QCOMPARE(ReportTemplate::load(f.path), edited);
 }
 
 QTEST_MAIN(TestReportDesigner)

@@ -232,6 +232,41 @@ private slots:
         QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(g.model()->index(1, 2)).center());
         QCOMPARE(asked.count(), before);
     }
+
+    // A note of several lines is as wide as its widest line: three such
+    // notes, longer in all than a one-line note, must not leave that one cut.
+    // The row numbers of a long list are as wide as its last one.
+    void widthsOfLinesAndRowNumbers()
+    {
+        auto rs = std::make_shared<ResultSet>();
+        rs->columns = {"bzsm"};
+        rs->index = {{"bzsm", 0}};
+        const QString lines = QStringLiteral("房租押金\n押金已退\n水电费用");
+        const QString one = QStringLiteral("押金已退还给租户本人");
+        for (int i = 0; i < 3; ++i)
+            rs->rows.push_back({lines});
+        rs->rows.push_back({one});
+        DataGrid g;
+        g.setColumns({{"bzsm", QStringLiteral("备注")}});
+        g.setResult(rs);
+        const QModelIndex oneLine = g.model()->index(3, 1);
+        QVERIFY2(g.columnWidth(1) >= g.sizeHintForIndex(oneLine).width(),
+                 qPrintable(QString::number(g.columnWidth(1))));
+
+        constexpr int kRows = 1008135;
+        auto many = std::make_shared<ResultSet>();
+        many->columns = {"je"};
+        many->index = {{"je", 0}};
+        many->rows.setWidth(1);
+        many->rows.reserveCells(kRows);
+        for (int i = 0; i < kRows; ++i)
+            many->rows.appendInt(i);
+        g.setColumns({{"je", QStringLiteral("金额")}});
+        g.setResult(many);
+        const QModelIndex last = g.model()->index(kRows - 1, 0);
+        QCOMPARE(last.data().toString(), QString::number(kRows));
+        QVERIFY2(g.columnWidth(0) >= g.sizeHintForIndex(last).width(), qPrintable(QString::number(g.columnWidth(0))));
+    }
 };
 
 QTEST_MAIN(TstDataGrid)

@@ -6,7 +6,8 @@
 using namespace lk;
 
 // Rows sorted by the program come out exactly as SQLite's "order by" gives
-// them, whatever the mix of nulls, numbers, texts, case and prefixes.
+// them, whatever the mix of nulls, numbers, texts, case and prefixes, in the
+// collation PINYIN too.
 class TstSortRows : public QObject {
     Q_OBJECT
 
@@ -31,17 +32,24 @@ private slots:
         // whole numbers too far apart to pack beside the others into one key
         QTest::newRow("wide numbers") << "w, a, iid" << QVector<SortKey>{{"w"}, {"a"}, {"iid"}};
         QTest::newRow("wide numbers alone") << "w, iid" << QVector<SortKey>{{"w"}};
+        // whole numbers 1 to 4 after a text: the packed width must hold 4
+        QTest::newRow("text, then 1 to 4") << "a, p, iid" << QVector<SortKey>{{"a"}, {"p"}, {"iid"}};
+        QTest::newRow("pinyin") << "a collate PINYIN, iid" << QVector<SortKey>{{"a", false, true}, {"iid"}};
+        QTest::newRow("pinyin, several keys")
+            << "b collate PINYIN, n, a collate PINYIN, iid"
+            << QVector<SortKey>{{"b", true, true}, {"n"}, {"a", false, true}, {"iid"}};
     }
     void sameOrderAsTheDatabase()
     {
         QFETCH(QString, orderBy);
         QFETCH(QVector<SortKey>, keys);
         test::TestEnv env;
-        env.db.execRaw("create table t (iid integer primary key, a text, b text collate nocase, n, w)");
+        env.db.execRaw("create table t (iid integer primary key, a text, b text collate nocase, n, w, p)");
         const QStringList texts{"", "A", "a", "ab", "aB", "Ab", "B", "b", "b ", "101", "9", "A-101", "a-101",
-                                "区", "区A", "幢", "Z", "_", "[", "é", "E"};
+                                "区", "区A", "幢", "Z", "_", "[", "é", "E", "王刚静", "吴刚杰", "安", "白", "张",
+                                "张 ", "电费", "押金", "1号楼", "A座"};
         QRandomGenerator rng(4711);
-        Query ins(env.db, "insert into t (a, b, n, w) values (:a, :b, :n, :w)");
+        Query ins(env.db, "insert into t (a, b, n, w, p) values (:a, :b, :n, :w, :p)");
         for (int i = 0; i < 400; ++i) {
             const auto pick = [&](int nulls) -> QVariant {
                 const int r = int(rng.bounded(texts.size() + nulls));
@@ -83,6 +91,7 @@ private slots:
                 ins.bindNull("w");
             else
                 ins.bindInt("w", wide[rng.bounded(5)]);
+            ins.bindInt("p", 1 + rng.bounded(4));
             ins.exec();
         }
         Query want(env.db, "select * from t order by " + orderBy);

@@ -259,9 +259,10 @@ private slots:
         });
         QCOMPARE(calls, 3);
         QCOMPARE(lastCount, 3);
-        QCOMPARE(column_(r.rows, "khmc"), (QStringList{"张三", "张三", "王五"}));
-        QCOMPARE(column_(r.rows, "lxdh"), (QStringList{"111", "222", ""}));
-        QCOMPARE(column_(r.rows, "yqkje"), (QStringList{"300", "300", "0"}));
+        // by customer in pinyin: 王 wang before 张 zhang
+        QCOMPARE(column_(r.rows, "khmc"), (QStringList{"王五", "张三", "张三"}));
+        QCOMPARE(column_(r.rows, "lxdh"), (QStringList{"", "111", "222"}));
+        QCOMPARE(column_(r.rows, "yqkje"), (QStringList{"0", "300", "300"}));
         QCOMPARE(fmtNum(r.total), QString("600"));
 
         r = rebuildDebtBalances(env.db, "张", "", "");
@@ -339,8 +340,8 @@ private slots:
     void mouseClickSelectsTheDebt()
     {
         test::TestEnv env;
-        const QString a = newDebt(env, "甲", "100");
-        const QString b = newDebt(env, "乙", "200");
+        const QString a = newDebt(env, "乙", "100");
+        const QString b = newDebt(env, "甲", "200");
         QVERIFY(!repay(env, a, "10"));
         QVERIFY(!repay(env, b, "20"));
         TFormkhqkcx w(env.ctx, nullptr);
@@ -348,7 +349,7 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         DataGrid* g = w.debtGrid();
-        QCOMPARE(column(g, "zddh"), (QStringList{b, a}));  // by customer: 乙 sorts before 甲 in code order
+        QCOMPARE(column(g, "zddh"), (QStringList{b, a}));  // by customer: 甲 jia before 乙 yi
         QCOMPARE(column(w.repaymentGrid(), "hkje"), QStringList{"20"});  // the first debt after a query
 
         const QRect cell = g->visualRect(g->model()->index(1, 2));
@@ -383,7 +384,7 @@ private slots:
     {
         test::TestEnv env;
         const QString no = newDebt(env, "张三", "500", "139", "房租");
-        newDebt(env, "李四", "10", "", "房屋维修");
+        newDebt(env, "周四", "10", "", "房屋维修");  // zhou after zhang
         test::insertRow(env.db, "zf_fjb", {{"fjbh", "101"}, {"fjmc", "一零一"}});
         test::insertRow(env.db, "zf_fjb", {{"fjbh", "201"}, {"fjmc", "二零一"}});
         TFormkhqkcx w(env.ctx, nullptr);

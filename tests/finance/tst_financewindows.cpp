@@ -2,13 +2,21 @@
 #include "base/text.h"
 #include "charging/settlement.h"
 #include "common/hooks.h"
+#include "common/ui/datefield.h"
 #include "common/ui/gridview.h"
 #include "finance/ui/tformczlscx.h"
+#include "finance/ui/tformcwgl.h"
 #include "finance/ui/tformczqkcx.h"
+#include "finance/ui/tformfjjetj.h"
+#include "finance/ui/tformkhqkcx.h"
 #include "finance/ui/tformqfcx.h"
+#include "finance/ui/tformqkdj.h"
+#include "finance/ui/tformqktj.h"
 #include "finance/ui/tformsfhzcx.h"
 #include "finance/ui/tformsfmxcx.h"
+#include "finance/ui/tformxzcw.h"
 #include "finance/ui/tformyjcx.h"
+#include "finance/ui/tformyzfycx.h"
 #include "financefixture.h"
 #include "support/modal.h"
 #include <QComboBox>
@@ -16,7 +24,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QTabWidget>
+#include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 using namespace lk;
@@ -41,6 +52,14 @@ void settleReceipt(test::TestEnv& env, const QString& fjbh, const QString& tenan
     charging::SettlementValues v;
     QVERIFY(!charging::validateSettlement(in, v));
     charging::settle(env.db, fjbh, v, env.clock.day);
+}
+
+// Makes every tab page on the way to w the current one.
+void bringIntoView(QWidget* w)
+{
+    for (QWidget* p = w; p && p->parentWidget(); p = p->parentWidget())
+        if (auto* stack = qobject_cast<QStackedWidget*>(p->parentWidget()))
+            stack->setCurrentWidget(p);
 }
 
 }  // namespace
@@ -149,8 +168,9 @@ private slots:
             const Record r = w.grid()->model()->record(i);
             order << r.asString("fkxm") + "/" + r.asString("fjbh");
         }
-        QCOMPARE(order, QStringList({QStringLiteral("张三/C1"), QStringLiteral("李四/A9"), QStringLiteral("李四/B2"),
-                                     QStringLiteral("王五/D3")}));
+        // by pinyin: li, wang, zhang
+        QCOMPARE(order, QStringList({QStringLiteral("李四/A9"), QStringLiteral("李四/B2"), QStringLiteral("王五/D3"),
+                                     QStringLiteral("张三/C1")}));
         QCOMPARE(w.totalText(), QString("2375.35"));  // received; due 2381.25 less 5.9 discount
         QCOMPARE(env.scalar("select sum(je) from zf_cwb"), QString("2375.35"));
 
@@ -355,6 +375,64 @@ private slots:
                 state = c;
         QVERIFY(state >= 0);
         QCOMPARE(m->index(0, state).data().toString(), QStringLiteral("已租"));
+    }
+
+    // ">>>" shows only while its date field has the focus; a click on it
+    // still opens the picker. The debt dialog's "选择" buttons stay in view.
+    void dateButtonsShowWithTheFocus_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<bool>("alwaysVisible");
+        for (const char* w : {"TFormsfhzcx", "TFormsfmxcx", "TFormcwgl", "TFormxzcw", "TFormfjjetj", "TFormyzfycx",
+                              "TFormkhqkcx", "TFormqktj", "TFormqfcx"})
+            QTest::newRow(w) << w << false;
+        QTest::newRow("TFormqkdj") << "TFormqkdj" << true;
+    }
+    void dateButtonsShowWithTheFocus()
+    {
+        QFETCH(QString, window);
+        QFETCH(bool, alwaysVisible);
+        test::TestEnv env;
+        const std::map<QString, std::function<QWidget*()>> make{
+            {"TFormsfhzcx", [&] { return new TFormsfhzcx(env.ctx, nullptr); }},
+            {"TFormsfmxcx", [&] { return new TFormsfmxcx(env.ctx, nullptr); }},
+            {"TFormcwgl", [&] { return new TFormcwgl(env.ctx, nullptr); }},
+            {"TFormxzcw", [&] { return new TFormxzcw(env.ctx, nullptr); }},
+            {"TFormfjjetj", [&] { return new TFormfjjetj(env.ctx, nullptr); }},
+            {"TFormyzfycx", [&] { return new TFormyzfycx(env.ctx, nullptr); }},
+            {"TFormkhqkcx", [&] { return new TFormkhqkcx(env.ctx, nullptr); }},
+            {"TFormqktj", [&] { return new TFormqktj(env.ctx, nullptr); }},
+            {"TFormqfcx", [&] { return new TFormqfcx(env.ctx, nullptr); }},
+            {"TFormqkdj", [&] { return new TFormqkdj(env.ctx, nullptr); }}};
+        std::unique_ptr<QWidget> w(make.at(window)());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        const QList<DateField*> fields = w->findChildren<DateField*>();
+        QVERIFY(!fields.isEmpty());
+        int picks = 0;
+        for (DateField* d : fields) {
+            bringIntoView(d);
+            const QString name = d->edit()->objectName();
+            QVERIFY2(d->button()->isVisible() == (alwaysVisible || d->edit()->hasFocus()), qPrintable(name));
+            QTest::mouseClick(d->edit(), Qt::LeftButton);
+            QTRY_VERIFY2(d->edit()->hasFocus(), qPrintable(name));
+            QVERIFY2(d->button()->isVisible(), qPrintable(name));
+
+            // Clicked where it shows on the screen, as a hand would.
+            env.datePicker.results = {QDate(2024, 3, 9)};
+            QWindow* screen = w->windowHandle();
+            const QPoint at = d->button()->mapTo(w.get(), d->button()->rect().center());
+            QTest::mouseClick(screen, Qt::LeftButton, {}, at);
+            QCOMPARE(env.datePicker.calls, ++picks);
+            QCOMPARE(d->text(), QString("2024-03-09"));
+
+            // Leaving the field by Tab hides its button.
+            QTest::mouseClick(d->edit(), Qt::LeftButton);
+            QTRY_VERIFY2(d->edit()->hasFocus(), qPrintable(name));
+            QTest::keyClick(d->edit(), Qt::Key_Tab);
+            QTRY_VERIFY2(!d->edit()->hasFocus(), qPrintable(name));
+            QVERIFY2(d->button()->isVisible() == alwaysVisible, qPrintable(name));
+        }
     }
 };
 

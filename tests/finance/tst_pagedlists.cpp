@@ -3,13 +3,18 @@
 #include "finance/chargequeries.h"
 #include "finance/listreport.h"
 #include "finance/ui/tformsfhzcx.h"
+#include "finance/ui/tformsfmxcx.h"
 #include "financefixture.h"
 #include "support/modal.h"
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOptionSlider>
 #include <QtTest>
+#include <ctime>
 #include <sqlite3.h>
 
 using namespace lk;
@@ -65,6 +70,39 @@ QStringList ids(const ResultSet& rows, int count = -1)
     for (int i = 0, n = count < 0 ? rows.size() : std::min(count, rows.size()); i < n; ++i)
         out << Record(rs, i).asString("iid");
     return out;
+}
+
+// The detail window over every line, its rest read 64 rows an event so that
+// it is still to come while the test works the grid.
+struct DetailWindow {
+    TFormsfmxcx w;
+    PagedQuery* list;
+    explicit DetailWindow(test::TestEnv& env) : w(env.ctx, nullptr), list(w.findChild<PagedQuery*>())
+    {
+        w.resize(1000, 600);
+        w.show();
+        list->setSliceMs(0);
+        child<QLineEdit>(&w, "Edit2")->clear();
+        child<QLineEdit>(&w, "Edit3")->clear();
+    }
+    DataGrid* grid() const { return w.grid(); }
+    void find() { QTest::mouseClick(child<QPushButton>(&w, "spSkinButton3"), Qt::LeftButton); }
+    // The serial of a shown row, as painted.
+    QString shownSerial(int row) const
+    {
+        const auto& cols = grid()->model()->columns();
+        for (int c = 0; c < cols.size(); ++c)
+            if (cols[c].field == QLatin1String("zdlsh"))
+                return grid()->model()->index(row, c + 1).data().toString();
+        return {};
+    }
+};
+
+// The rows below the last fully shown one, as the grid paints them now.
+int lastPaintedRow(DataGrid* g)
+{
+    g->viewport()->repaint();
+    return g->rowAt(g->viewport()->height() - 2);
 }
 
 }  // namespace
@@ -222,6 +260,68 @@ private slots:
         QCOMPARE(page, tenant.isEmpty() && !(area.size() && building != QStringLiteral("所有")));
     }
 
+    // By tenant the whole paged summary is the rows sorted by the tenant's
+    // name in pinyin, then the room number (case folded) and the entry: the
+    // first page is its head and the rest follows on at the seam.
+    void summaryByTenantInPinyin()
+    {
+        test::TestEnv env;
+        // names by pinyin; their codes put 张 first and 白 last
+        const QStringList names{QString(), "安", "白", "王刚静", "吴刚杰", "张"};
+        const int counts[] = {60, 150, 100, 800, 800, 800};
+        const QStringList rooms{"a-101", "A-101", "A-102", "b-7", "101", "区A-1"};
+        QRandomGenerator rng(7);
+        {
+            Transaction t(env.db);
+            Query hz(env.db, "insert into zf_fjsfhzb (zdlsh, fjbh, fjmc, fkxm, jzrq, nf, yf, ssje)"
+                             " values (:zdlsh, :fjbh, :fjmc, :fkxm, '2024-03-01 09:00:00', 2024, 3, 1)");
+            QStringList pool;
+            for (int n = 0; n < names.size(); ++n)
+                for (int i = 0; i < counts[n]; ++i)
+                    pool << names[n];
+            while (!pool.isEmpty()) {
+                const QString name = pool.takeAt(int(rng.bounded(pool.size())));
+                const QString room = rooms[int(rng.bounded(rooms.size()))];
+                hz.bind("zdlsh", "SF").bind("fjbh", room).bind("fjmc", room);
+                name.isEmpty() ? hz.bindNull("fkxm") : hz.bind("fkxm", name);
+                hz.exec();
+            }
+            t.commit();
+        }
+        struct Line {
+            int name;
+            QString room;
+            qint64 iid;
+        };
+        std::vector<Line> want;
+        Query q(env.db, "select iid, fkxm, fjbh from zf_fjsfhzb");
+        for (q.open(); !q.eof(); q.next())
+            want.push_back({int(names.indexOf(q.asString("fkxm"))), q.asString("fjbh"), q.asInt("iid")});
+        std::sort(want.begin(), want.end(), [](const Line& a, const Line& b) {
+            if (a.name != b.name)
+                return a.name < b.name;
+            // room numbers fold ASCII letters only
+            const QByteArray x = a.room.toUtf8().toLower(), y = b.room.toUtf8().toLower();
+            if (x != y)
+                return x < y;
+            return a.iid < b.iid;
+        });
+        QStringList wantIds;
+        for (const Line& l : want)
+            wantIds << QString::number(l.iid);
+
+        ChargeSummaryFilter f;
+        f.building = "所有";
+        f.order = SummaryOrder::Tenant;
+        PagedQuery paged(env.db);
+        QSignalSpy completed(&paged, &PagedQuery::completed);
+        paged.start(chargeSummaryList(f));
+        QVERIFY(!paged.complete());
+        QCOMPARE(ids(*paged.rows()), wantIds.mid(0, PagedQuery::kPageRows));
+        QTRY_COMPARE(completed.count(), 1);
+        QCOMPARE(ids(*paged.rows()), wantIds);
+    }
+
     // A short list is read whole at once; a write finishes an open read
     // first, so the rows shown are those the count was taken over.
     void shortListsAtOnceAndWritesWaitForTheRest()
@@ -288,6 +388,151 @@ private slots:
         few.from = "2024-01-01";
         few.to = "2024-01-20";
         QCOMPARE(w.grid()->model()->rowCount(), chargeSummary(env.db, few).rows->size());
+    }
+
+    // From the first paint the grid stands for the whole list: Ctrl+End,
+    // PageDown and a drag of the scroll bar to the bottom reach rows not
+    // read yet, read only what they show, and stay where they are when the
+    // rest comes.
+    void theWholeListIsReachableBeforeTheRestHasCome()
+    {
+        test::TestEnv env;
+        fill(env);
+        ChargeDetailFilter every;
+        const auto all = readAll(env.db, chargeDetailList(every));
+        const auto serial = [&](int row) { return Record(all, row).asString("zdlsh"); };
+        DetailWindow d(env);
+        QVERIFY(QTest::qWaitForWindowExposed(&d.w));
+        d.find();
+        DataGrid* g = d.grid();
+        QVERIFY(!g->hasAllRows());
+        QCOMPARE(g->rowCount(), kLines);
+        QCOMPARE(g->model()->rowCount(), kLines);
+        QVERIFY2(g->verticalScrollBar()->maximum() > kLines - 60, qPrintable(QString::number(g->verticalScrollBar()->maximum())));
+
+        QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(g->currentRow(), kLines - 1);
+        QCOMPARE(lastPaintedRow(g), kLines - 1);
+        for (int r = kLines - 30; r < kLines; ++r)
+            QCOMPARE(d.shownSerial(r), serial(r));
+        QCOMPARE(g->currentRecord().asString("zdlsh"), serial(kLines - 1));
+        QVERIFY(!g->hasAllRows());
+        QVERIFY2(d.list->rowsReadOnDemand() <= 2 * PagedQuery::kBlockRows,
+                 qPrintable(QString::number(d.list->rowsReadOnDemand())));
+
+        // PageDown from the top past the first page
+        QTest::keyClick(g, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(g->currentRow(), 0);
+        while (g->currentRow() <= PagedQuery::kPageRows + 20)
+            QTest::keyClick(g, Qt::Key_PageDown);
+        const int paged = g->currentRow();
+        QCOMPARE(g->currentRecord().asString("zdlsh"), serial(paged));
+        QCOMPARE(d.shownSerial(lastPaintedRow(g)), serial(lastPaintedRow(g)));
+        QVERIFY(!g->hasAllRows());
+
+        // the slider dragged to the bottom with the mouse
+        QScrollBar* bar = g->verticalScrollBar();
+        QStyleOptionSlider opt;
+        opt.initFrom(bar);
+        opt.orientation = bar->orientation();
+        opt.minimum = bar->minimum();
+        opt.maximum = bar->maximum();
+        opt.sliderPosition = bar->sliderPosition();
+        opt.sliderValue = bar->value();
+        opt.singleStep = bar->singleStep();
+        opt.pageStep = bar->pageStep();
+        opt.upsideDown = bar->invertedAppearance();
+        const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSlider, bar);
+        QTest::mousePress(bar, Qt::LeftButton, {}, handle.center());
+        for (int y = handle.center().y(); y <= bar->height() + 40; y += 40) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(handle.center().x(), y), bar->mapToGlobal(QPointF(handle.center().x(), y)),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(bar, &move);
+        }
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(handle.center().x(), bar->height() + 40));
+        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(lastPaintedRow(g), kLines - 1);
+        QCOMPARE(d.shownSerial(kLines - 1), serial(kLines - 1));
+        QVERIFY(!g->hasAllRows());
+
+        // the rest comes: the current row and what it holds stay
+        QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier);
+        QTRY_VERIFY(g->hasAllRows());
+        QCOMPARE(g->currentRow(), kLines - 1);
+        QCOMPARE(g->currentRecord().asString("zdlsh"), serial(kLines - 1));
+        for (int r : {0, PagedQuery::kPageRows, paged, kLines / 2, kLines - 1})
+            QCOMPARE(d.shownSerial(r), serial(r));
+    }
+
+    // Deleting a receipt far down a long list reads the list again as a
+    // fresh query does: the first screen, not every row, and neither the
+    // list before the deletion; the current row stays where it was.
+    void deletingKeepsTheRowWithoutReadingTheWholeList()
+    {
+        test::TestEnv env;
+        fill(env);
+        DetailWindow d(env);
+        QVERIFY(QTest::qWaitForWindowExposed(&d.w));
+        d.find();
+        DataGrid* g = d.grid();
+        QVERIFY(!g->hasAllRows());
+        const int row = 5000;
+        g->setCurrentRow(row);
+        const QString gone = g->currentRecord().asString("zdlsh");
+        QVERIFY(!gone.isEmpty());
+        QSignalSpy completed(d.list, &PagedQuery::completed);
+        QTest::mouseClick(child<QPushButton>(&d.w, "spSkinButton4"), Qt::LeftButton);
+        QVERIFY(env.prompter.saw(QStringLiteral("您确定要删除您选择的这张单据记录吗？")));
+        QCOMPARE(completed.count(), 0);
+        QVERIFY(!g->hasAllRows());
+        QCOMPARE(env.count("zf_fjsfmxb"), qint64(kLines - 1));
+        QCOMPARE(g->rowCount(), kLines - 1);
+        QCOMPARE(g->currentRow(), row);
+        const auto after = readAll(env.db, chargeDetailList(ChargeDetailFilter{}));
+        QCOMPARE(g->currentRecord().asString("iid"), Record(after, row).asString("iid"));
+        QCOMPARE(d.shownSerial(lastPaintedRow(g)), Record(after, lastPaintedRow(g)).asString("zdlsh"));
+
+        QTRY_VERIFY(g->hasAllRows());
+        QCOMPARE(ids(*g->result()), ids(*after));
+        QVERIFY(!ids(*g->result()).isEmpty());
+        QCOMPARE(g->currentRow(), row);
+    }
+
+    // The rest of a long list is read and sorted without any event of the
+    // load taking 50 ms: the window stays answering while it comes.
+    void noEventOfTheLoadTakesLong()
+    {
+        test::TestEnv env;
+        env.db.execRaw("create table lk_long (iid integer primary key, k text, v integer)");
+        env.db.execRaw("with recursive n(i) as (select 1 union all select i + 1 from n where i < 300000)"
+                       " insert into lk_long (k, v) select printf('K%06d', (i * 7919) % 300007), i from n");
+        PagedList list;
+        list.table = QStringLiteral("lk_long");
+        list.orderBy = QStringLiteral("k, iid");
+        list.order = {{"k", false}, {"iid", false}};
+        PagedQuery paged(env.db);
+        paged.start(list);
+        QVERIFY(!paged.complete());
+        // the time this thread spends in each pass, not the wall clock: a
+        // loaded machine lengthens a pass without making it do more
+        const auto threadMs = [] {
+            timespec t{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+        };
+        qint64 longest = 0;
+        QElapsedTimer total;
+        total.start();
+        while (!paged.complete() && total.elapsed() < 60000) {
+            const qint64 before = threadMs();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            longest = std::max(longest, threadMs() - before);
+            QThread::usleep(200);
+        }
+        QVERIFY(paged.complete());
+        QVERIFY2(longest < 50, qPrintable(QString::number(longest)));
+        QCOMPARE(paged.rows()->size(), 300000);
+        QCOMPARE(ids(*paged.rows(), 1000), ids(*readAll(env.db, list), 1000));
     }
 };
 

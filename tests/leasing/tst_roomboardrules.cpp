@@ -77,6 +77,29 @@ private slots:
         QCOMPARE(roomNumbers(env.db).size(), 4);
     }
 
+    // By location the cells follow area, building and unit in pinyin order
+    // (李 li before 吴 wu, 白 bai before 张 zhang, 二 er before 一 yi, each the
+    // other way round in their bytes), then the room number; the building
+    // list reads the same way.
+    void boardByPinyin()
+    {
+        TestEnv env;
+        const auto room = [&](const char* no, const char* area, const char* building, const char* unit) {
+            addRoom(env, no, {{"ssqy", QString::fromUtf8(area)}, {"zmc", QString::fromUtf8(building)},
+                              {"dymc", QString::fromUtf8(unit)}});
+        };
+        room("101", "吴区", "白楼", "一单元");
+        room("102", "李区", "张楼", "二单元");
+        room("103", "李区", "白楼", "一单元");
+        room("105", "李区", "白楼", "二单元");
+        room("104", "李区", "白楼", "二单元");
+        QStringList order;
+        for (const auto& c : loadBoard(env.db, QDate(2024, 5, 1), {}, BoardOrder::Location))
+            order << c.fjbh;
+        QCOMPARE(order, QStringList({"104", "105", "103", "102", "101"}));
+        QCOMPARE(buildingList(env.db), QStringList({"所有", "白楼", "张楼"}));
+    }
+
     void popupTexts()
     {
         TestEnv env;

@@ -194,6 +194,36 @@ private slots:
         QVERIFY(f.board->refreshTimer()->isActive());
     }
 
+    // The room-number box fits the longest number of the register, and the
+    // board still fits beside the navigation panel of a 1024 wide screen.
+    void roomNumberBoxFitsTheLongestNumber_data()
+    {
+        QTest::addColumn<QString>("number");
+        QTest::newRow("short") << "101";
+        QTest::newRow("building and unit") << "东区-12幢-3单元-1001";
+        QTest::newRow("20 wide characters") << QString(20, QChar(u'栋'));
+        QTest::newRow("20 digits") << "12345678901234567890";
+    }
+    void roomNumberBoxFitsTheLongestNumber()
+    {
+        QFETCH(QString, number);
+        TestEnv env;
+        addRoom(env, "1");
+        addRoom(env, number);
+        TFormftgl board(env.ctx);
+        board.resize(880, 600);
+        board.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&board));
+        auto* box = board.findChild<QComboBox*>("ComboBox1");
+        box->setEditText(number);
+        QCoreApplication::processEvents();
+        QLineEdit* edit = box->lineEdit();
+        // The text and the line edit's own margins.
+        const int needed = edit->fontMetrics().horizontalAdvance(number) + 4;
+        QVERIFY2(needed <= edit->width(), qPrintable(QString("%1 in %2").arg(needed).arg(edit->width())));
+        QVERIFY(board.minimumSizeHint().width() <= 880);
+    }
+
     // A vacant room let by month from the board, as the operator does it.
     void rentOutFromTheBoard()
     {

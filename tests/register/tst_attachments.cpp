@@ -4,7 +4,9 @@
 #include "register/ui/tformhtfjgl.h"
 #include "support/fakes.h"
 #include "support/modal.h"
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -47,9 +49,16 @@ struct Fixture {
     }
     qint64 stored(const QString& wjmc, const QString& kzm, const QByteArray& bytes = "x")
     {
-        return test::insertRow(
+        const qint64 iid = test::insertRow(
             env.db, "dd_ckwjb",
             {{"htbhz", env.db.currentContractNo}, {"wjmc", wjmc}, {"kzm", kzm}, {"wj", bytes}, {"fjbh", "101"}});
+        // The names as an older version may have stored them, past the
+        // query layer's cleaning.
+        auto literal = [](QString s) { return "'" + s.replace("'", "''") + "'"; };
+        env.db.execRaw(QString("update dd_ckwjb set wjmc = %1, kzm = %2 where iid = %3")
+                           .arg(literal(wjmc), literal(kzm))
+                           .arg(iid));
+        return iid;
     }
 };
 
@@ -108,13 +117,14 @@ private slots:
         QTest::newRow("line break") << "合\n同"
                                     << ".pdf"
                                     << "合同.pdf";
-        // Names too long for the file system are shortened, the extension kept.
+        // Names too long for the file system are shortened and marked with
+        // the attachment's number (here 1), the extension kept.
         QTest::newRow("300 Chinese characters") << QString(300, QChar(u'合')) << ".pdf"
-                                                << QString(65, QChar(u'合')) + ".pdf";
+                                                << QString(64, QChar(u'合')) + "~%1.pdf";
         QTest::newRow("300 letters") << QString(300, QLatin1Char('a')) << ".docx"
-                                     << QString(195, QLatin1Char('a')) + ".docx";
+                                     << QString(193, QLatin1Char('a')) + "~%1.docx";
         QTest::newRow("never half a character") << QStringLiteral("😀").repeated(150) << ".jpg"
-                                                << QStringLiteral("😀").repeated(49) + ".jpg";
+                                                << QStringLiteral("😀").repeated(48) + "~%1.jpg";
         QTest::newRow("300 character extension") << "a" << "." + QString(299, QLatin1Char('x'))
                                                  << "a." + QString(39, QLatin1Char('x'));
     }
@@ -129,6 +139,31 @@ private slots:
         const QString out = attachments::extractTo(f.env.db, iid, folder);
         QCOMPARE(out, folder + "/" + written.arg(iid));
         QCOMPARE(readFile(out), QByteArray("content"));
+    }
+
+    // Two long names that begin alike extract to two files, each its own
+    // content; bidi marks never reach a file name.
+    void longAndBidiNamesExtractApart()
+    {
+        Fixture f;
+        const QString folder = programPath("filepath");
+        const QString common(70, QChar(u'合'));  // 210 bytes alike
+        const qint64 a = f.stored(common + "甲", ".pdf", "first");
+        const qint64 b = f.stored(common + "乙", ".pdf", "second");
+        const QString outA = attachments::extractTo(f.env.db, a, folder);
+        const QString outB = attachments::extractTo(f.env.db, b, folder);
+        QVERIFY(outA != outB);
+        QCOMPARE(readFile(outA), QByteArray("first"));
+        QCOMPARE(readFile(outB), QByteArray("second"));
+        for (const QString& out : {outA, outB})
+            QVERIFY2(QFileInfo(out).fileName().toUtf8().size() <= 200, qPrintable(out));
+        // Opened again, an attachment replaces its own copy.
+        QCOMPARE(attachments::extractTo(f.env.db, a, folder), outA);
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 2);
+
+        // "合同\u202Efdp.exe" would show as "合同exe.pdf".
+        const qint64 c = f.stored(QStringLiteral("合同\u202Efdp\u200F\u2066\u061C"), QStringLiteral(".\u202Bexe"), "x");
+        QCOMPARE(attachments::extractTo(f.env.db, c, folder), folder + QStringLiteral("/合同fdp.exe"));
     }
 
     void windowAddsOpensDownloadsDeletes()

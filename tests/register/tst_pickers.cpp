@@ -1,4 +1,8 @@
+#include "charging/ui/tformxzcb.h"
 #include "common/ui/gridview.h"
+#include "finance/ui/tformqkdj.h"
+#include "finance/ui/tformxzcw.h"
+#include "register/ui/tformfjyd.h"
 #include "support/modal.h"
 #include "register/ui/pickerdialogs.h"
 #include "register/pickers.h"
@@ -218,6 +222,35 @@ private slots:
         QVERIFY(env.prompter.log.isEmpty());
     }
 
+    // The tenant list and a search through the picker read by pinyin.
+    void tenantsByPinyin()
+    {
+        test::TestEnv env;
+        for (const char* n : {"张", "吴刚杰", "安", "王刚静", "白"}) {
+            tenants::TenantInput in;
+            in.fkxm = QString::fromUtf8(n);
+            tenants::insertTenant(env.db, in, env.clock.today(), QString());
+        }
+        const QStringList want{"安", "白", "王刚静", "吴刚杰", "张"};
+        Query all(env.db);
+        tenants::buildPickerList(all);
+        all.open();
+        QCOMPARE(column(all.result(), "fkxm"), want);
+
+        DialogTenantPicker picker(env.ctx);
+        QStringList searched;
+        test::onModal([&](QDialog* d) {
+            auto* dlg = qobject_cast<TFormdcfkxx*>(d);
+            QVERIFY(dlg);
+            child<QLineEdit>(dlg, "Edit1")->clear();
+            child<QPushButton>(dlg, "spSkinButton1")->click();
+            searched = column(dlg->grid()->result(), "fkxm");
+            child<QPushButton>(dlg, "BitBtn2")->click();
+        });
+        QVERIFY(!picker.pick(nullptr, all.result()));
+        QCOMPARE(searched, want);
+    }
+
     void tenantPicker()
     {
         test::TestEnv env;
@@ -278,6 +311,66 @@ private slots:
         QVERIFY(chosen);
         QCOMPARE(chosen->asString("fkxm"), QStringLiteral("阿新"));
         QCOMPARE(chosen->asString("pyzjh"), QString("ax"));
+    }
+
+    // Each window that fills the room picker with rows of its own hands it
+    // every column the picker's grid shows, not only the ones it reads back.
+    void callersFillEveryPickerColumn_data()
+    {
+        QTest::addColumn<QString>("caller");
+        for (const char* c : {"meter reading >>>", "book income 选择", "book expense 选择", "debt 选择",
+                              "reservation 全部浏览", "reservation 查询"})
+            QTest::newRow(c) << c;
+    }
+    void callersFillEveryPickerColumn()
+    {
+        QFETCH(QString, caller);
+        test::TestEnv env;
+        for (const char* no : {"R1", "R2"}) {
+            rooms::RoomInput in;
+            in.fjbh = no;
+            in.fjmc = QStringLiteral("房") + no;
+            in.fjlx = QStringLiteral("住宅");
+            in.czlx = QStringLiteral("月");
+            in.ssqy = "A";
+            in.zmc = QStringLiteral("1幢");
+            in.dymc = QStringLiteral("2单元");
+            in.fjmj = "35.5";
+            in.fjzxqk = QStringLiteral("精装");
+            in.fjsb = QStringLiteral("空调");
+            in.fjyt = QStringLiteral("居住");
+            QVERIFY(!rooms::saveNewRoom(env.db, in));
+        }
+        const auto press = [](QWidget* w, const char* button) { child<QPushButton>(w, button)->click(); };
+        if (caller.startsWith("meter")) {
+            TFormxzcb d(env.ctx, nullptr);
+            child<QComboBox>(&d, "ComboBox7")->setCurrentText("A");
+            child<QLineEdit>(&d, "editfjbh")->setText("R");
+            press(&d, "BitBtn1");
+        } else if (caller.startsWith("book")) {
+            TFormxzcw d(env.ctx, nullptr);
+            press(&d, caller.contains("income") ? "BitBtn5" : "BitBtn6");
+        } else if (caller.startsWith("debt")) {
+            TFormqkdj d(env.ctx, nullptr);
+            child<QLineEdit>(&d, "Edit10")->setText("R");
+            press(&d, "BitBtn5");
+        } else {
+            TFormfjyd w(env.ctx, nullptr);
+            child<QLineEdit>(&w, "Edit6")->setText("R");
+            press(&w, caller.contains("查询") ? "spSkinButton2" : "spSkinButton13");
+        }
+        QCOMPARE(env.roomPicker.calls, 1);
+        TFormdcfjxx picker(env.ctx, nullptr, env.roomPicker.shown);
+        const auto* model = static_cast<const GridModel*>(picker.grid()->model());
+        QCOMPARE(model->rowCount(), 2);
+        int shown = 0;
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (model->fieldAt(c).isEmpty())
+                continue;  // the row numbers
+            ++shown;
+            QVERIFY2(!model->index(0, c).data().toString().isEmpty(), qPrintable(model->fieldAt(c)));
+        }
+        QCOMPARE(shown, 9);
     }
 };
 

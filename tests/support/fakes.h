@@ -22,8 +22,8 @@ public:
     QDateTime now() const override { return QDateTime(day, time); }
 };
 
-// Records every prompt as "kind:text" (kinds: message, info, ask, error) and
-// answers questions from a script (then with defaultAnswer).
+// Records every prompt as "kind:text" (kinds: message, info, ask, askSave,
+// error) and answers questions from a script (then with defaultAnswer).
 class FakePrompter : public Prompter {
 public:
     QStringList log;
@@ -35,10 +35,23 @@ public:
     bool ask(const QString& text) override
     {
         log << "ask:" + text;
-        if (answers.empty())
-            return defaultAnswer;
-        const bool a = answers.front();
-        answers.pop_front();
+        return nextAnswer();
+    }
+    // Logged as "ask(title):text", so that texts() still gives the text.
+    bool askTitled(const QString& text, const QString& title) override
+    {
+        log << "ask(" + title + "):" + text;
+        return nextAnswer();
+    }
+    // Answered from saveAnswers, else from answers (Yes: save, No: discard).
+    std::deque<SaveAnswer> saveAnswers;
+    SaveAnswer askToSave(const QString& text) override
+    {
+        log << "askSave:" + text;
+        if (saveAnswers.empty())
+            return nextAnswer() ? SaveAnswer::Save : SaveAnswer::Discard;
+        const SaveAnswer a = saveAnswers.front();
+        saveAnswers.pop_front();
         return a;
     }
     void error(const QString& text) override { log << "error:" + text; }
@@ -48,6 +61,16 @@ public:
     QStringList texts() const;
     bool saw(const QString& text) const { return texts().contains(text); }
     void clear() { log.clear(); }
+
+private:
+    bool nextAnswer()
+    {
+        if (answers.empty())
+            return defaultAnswer;
+        const bool a = answers.front();
+        answers.pop_front();
+        return a;
+    }
 };
 
 class FakeDatePicker : public DatePicker {
@@ -112,11 +135,34 @@ public:
     void preview(QWidget*, const QPageLayout& l, const QString& t, const Renderer& r) override;
     bool printWithDialog(QWidget*, const QPageLayout& l, const QString& t, const Renderer& r) override;
     bool printDirect(const QPageLayout& l, const QString& t, const Renderer& r) override;
+    // Writes every page, as printing from the preview would.
+    void previewPages(QWidget*, const QPageLayout& l, const QString& t, const PageSource& pages) override;
     QString lastPdfText() const;  // pdftotext of the last file
 
 private:
     void toPdf(const QPageLayout& l, const QString& t, const Renderer& r);
     QString m_folder;
+};
+
+// Records every task (its title, total and each value reached) and cancels
+// one when it reaches `cancelAt`.
+class FakeProgressService : public ProgressService {
+public:
+    struct Task {
+        QString title;
+        QStringList labels;
+        qint64 total = 0;
+        bool cancellable = false;
+        qint64 last = -1;  // the last value advanced to
+        int advances = 0;
+        bool cancelled = false;
+        bool closed = false;
+    };
+    std::vector<std::shared_ptr<Task>> tasks;
+    qint64 cancelAt = -1;  // -1: never
+    std::unique_ptr<ProgressTask> start(QWidget*, const QString& title, const QString& label, qint64 total,
+                                        bool cancellable) override;
+    const Task& lastTask() const { return *tasks.back(); }
 };
 
 class FakeBeeper : public Beeper {
@@ -171,6 +217,7 @@ public:
     FakeFileDialogs files;
     FakeDesktop desktop;
     std::unique_ptr<PdfPrintService> printer;
+    FakeProgressService progress;
     FakeBeeper beeper;
     FakeRoomPicker roomPicker;
     FakeTenantPicker tenantPicker;

@@ -190,7 +190,7 @@ void Tuserfm::deleteCurrent()
 {
     const Record r = m_grid->currentRecord();
     const QString refusal = operators::deleteOperator(*m_ctx.db, r.isValid() ? r.asInt("iid") : 0, [this] {
-        return m_ctx.prompter->ask(QStringLiteral("您确定要删除该记录吗？!"));
+        return m_ctx.prompter->askTitled(QStringLiteral("您确定要删除该记录吗？!"), kTip);
     });
     if (!refusal.isEmpty()) {
         m_ctx.prompter->information(refusal, kTip);

@@ -781,9 +781,15 @@ void TemplateDesigner::done(int result)
     for (QAbstractSpinBox* s : findChildren<QAbstractSpinBox*>())
         s->interpretText();
     if (m_modified && m_loadError.isEmpty()) {
-        if (m_ctx.prompter->ask(QStringLiteral("报表模板已修改，是否保存？"))) {
+        switch (m_ctx.prompter->askToSave(QStringLiteral("报表模板已修改，是否保存？"))) {
+        case Prompter::SaveAnswer::Save:
             if (!save())
                 return;  // stay open with the changes
+            break;
+        case Prompter::SaveAnswer::Discard:
+            break;
+        case Prompter::SaveAnswer::Cancel:
+            return;  // back to the work
         }
     }
     QDialog::done(result);

@@ -18,7 +18,7 @@ bool isNumber(const QVariant& v)
 }
 }  // namespace
 
-GridModel::GridModel(ResultModel* source, QObject* parent) : QSortFilterProxyModel(parent), m_source(source)
+GridModel::GridModel(PagedResultModel* source, QObject* parent) : QSortFilterProxyModel(parent), m_source(source)
 {
     setSourceModel(source);
 }
@@ -69,7 +69,7 @@ bool GridModel::lessThan(const QModelIndex& left, const QModelIndex& right) cons
 }
 
 DataGrid::DataGrid(QWidget* parent)
-    : QTableView(parent), m_model(new ResultModel(this)), m_view(new GridModel(m_model, this))
+    : QTableView(parent), m_model(new PagedResultModel(this)), m_view(new GridModel(m_model, this))
 {
     QTableView::setModel(m_view);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -115,14 +115,21 @@ void DataGrid::setColumns(const QVector<GridColumn>& columns)
 
 int DataGrid::textAdvance(const QString& text) const
 {
-    int w = 0;
+    // A text of several lines is shown line under line: its widest line
+    // counts, not all of them side by side.
+    int widest = 0, w = 0;
     for (const QChar ch : text) {
+        if (ch == QLatin1Char('\n') || ch == QChar::LineSeparator) {
+            widest = std::max(widest, w);
+            w = 0;
+            continue;
+        }
         auto it = m_advances.constFind(ch.unicode());
         if (it == m_advances.constEnd())
             it = m_advances.insert(ch.unicode(), fontMetrics().horizontalAdvance(ch));
         w += it.value();
     }
-    return w;
+    return std::max(widest, w);
 }
 
 int DataGrid::fitWidth(int column) const
@@ -138,7 +145,11 @@ int DataGrid::fitWidth(int column) const
     const int last = std::min(n, first + precision);
     std::array<std::pair<int, int>, kCandidates> best;  // (advance, row), widest first
     best.fill({-1, -1});
-    for (int r = first; r < last; ++r) {
+    // The row numbers grow to the last row's: it has the most digits, also
+    // when it is far below the rows measured.
+    if (column == 0 && n > 0)
+        best.front() = {0, n - 1};
+    for (int r = column == 0 ? last : first; r < last; ++r) {
         const int w = textAdvance(m_view->index(r, column).data().toString());
         if (w <= best.back().first)
             continue;
@@ -188,6 +199,7 @@ void DataGrid::detachPaged()
     if (m_pagedDone)
         disconnect(m_pagedDone);
     m_paged = nullptr;
+    m_model->setPaged(nullptr);
 }
 
 void DataGrid::setPagedResult(PagedQuery* source, bool keepCurrentRow)
@@ -195,14 +207,22 @@ void DataGrid::setPagedResult(PagedQuery* source, bool keepCurrentRow)
     // Rows sorted by a title would show the first page's order.
     if (m_view->sortColumn() >= 0)
         source->finish();
-    setResult(source->rows(), keepCurrentRow);
-    if (source->complete())
-        return;
-    m_paged = source;
-    m_pagedDone = connect(source, &PagedQuery::completed, this, [this](std::shared_ptr<const ResultSet> all) {
-        detachPaged();
-        m_model->appendRows(std::move(all));
-    });
+    detachPaged();
+    if (!source->complete()) {
+        m_paged = source;
+        m_model->setPaged(source);
+        m_pagedDone = connect(source, &PagedQuery::completed, this, [this](std::shared_ptr<const ResultSet> all) {
+            if (all->size() == m_model->rowCount()) {
+                // every row where it was counted: nothing moves
+                m_model->appendRows(std::move(all));
+                detachPaged();
+            } else {
+                detachPaged();
+                showRows(std::move(all), true);
+            }
+        });
+    }
+    showRows(source->rows(), keepCurrentRow);
 }
 
 void DataGrid::readAllRows() const
@@ -219,6 +239,11 @@ bool DataGrid::readAllRowsInEvent() const
 void DataGrid::setResult(std::shared_ptr<const ResultSet> rs, bool keepCurrentRow)
 {
     detachPaged();
+    showRows(std::move(rs), keepCurrentRow);
+}
+
+void DataGrid::showRows(std::shared_ptr<const ResultSet> rs, bool keepCurrentRow)
+{
     const int old = currentRow();
     m_quiet = true;
     m_model->setResult(std::move(rs));
@@ -258,6 +283,13 @@ void DataGrid::setCurrentRow(int row)
     const QModelIndex idx = m_view->index(row, col);
     selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(idx);
+}
+
+void DataGrid::keyboardSearch(const QString& search)
+{
+    // Row by row through rows read on demand would read the list many times.
+    if (readAllRowsInEvent())
+        QTableView::keyboardSearch(search);
 }
 
 void DataGrid::wheelEvent(QWheelEvent* e)

@@ -16,7 +16,7 @@ namespace lk {
 class GridModel : public QSortFilterProxyModel {
     Q_OBJECT
 public:
-    explicit GridModel(ResultModel* source, QObject* parent = nullptr);
+    explicit GridModel(PagedResultModel* source, QObject* parent = nullptr);
     ResultModel* resultModel() const { return m_source; }
     Record record(int row) const;  // the shown row's record
     int sourceRow(int row) const;  // -1 when out of range
@@ -32,9 +32,11 @@ public:
 
 protected:
     bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+    // Nothing is filtered out; a long list is mapped without asking row by row.
+    bool filterAcceptsRow(int, const QModelIndex&) const override { return true; }
 
 private:
-    ResultModel* m_source;
+    PagedResultModel* m_source;
     std::function<void()> m_beforeSort;
 };
 
@@ -51,11 +53,13 @@ public:
     // Shows new rows. keepCurrentRow keeps the current row number (clamped),
     // otherwise the first row becomes current. Emits currentRowChanged once.
     void setResult(std::shared_ptr<const ResultSet> rs, bool keepCurrentRow = false);
-    // Shows the rows a paged read has so far, the rest once it has read
-    // them, keeping the current row and the scroll position. Whatever needs
-    // every row (result(), rowCount(), sorting by a title, a tick, Enter or
-    // a double click, an export) has the rest read first. A grid sorted by a
-    // title waits for every row. setResult() ends the link.
+    // Shows a paged read: every row of the list is counted from the first
+    // page on, rows not read yet are read when they are shown or made
+    // current, and the rest replaces them in the same order once it has
+    // come. Whatever needs every row (result(), sorting by a title, a tick,
+    // Enter or a double click, an export) has the rest read first. A grid
+    // sorted by a title waits for every row. setResult() ends the link; so
+    // must the owner before it starts the read again.
     void setPagedResult(PagedQuery* source, bool keepCurrentRow = false);
     // Reads the rest of a paged list now; throws DbError when it cannot.
     void readAllRows() const;
@@ -66,11 +70,8 @@ public:
         readAllRows();
         return m_model->result();
     }
-    int rowCount() const
-    {
-        readAllRows();
-        return m_model->rowCount();
-    }
+    // Every row of a paged list, also those not read yet.
+    int rowCount() const { return m_model->rowCount(); }
 
     Record currentRecord() const;  // invalid Record when there is no current row
     int currentRow() const;        // -1 when none
@@ -88,8 +89,11 @@ protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
     void changeEvent(QEvent* e) override;
+    // Typing a text looks through every row, not only those read.
+    void keyboardSearch(const QString& search) override;
 
 private:
+    void showRows(std::shared_ptr<const ResultSet> rs, bool keepCurrentRow);
     void applyWidths(bool fitUnsized);
     // What sizeHintForColumn() gives over the same rows, with only the few
     // widest texts laid out by the delegate.
@@ -99,7 +103,7 @@ private:
     // readAllRows() inside an event: false when the rest could not be read
     // (the read tells it by its failed()).
     bool readAllRowsInEvent() const;
-    ResultModel* m_model;
+    PagedResultModel* m_model;
     QPointer<PagedQuery> m_paged;  // the read whose rest is still to come
     QMetaObject::Connection m_pagedDone;
     mutable QHash<char16_t, int> m_advances;  // of the grid's font

@@ -55,7 +55,6 @@ DateField* dateField(AppContext& ctx, QWidget* parent, const char* editName, con
 {
     auto* d = new DateField(ctx, parent);
     d->setNames(QString::fromLatin1(editName), QString::fromLatin1(buttonName));
-    d->setButtonAlwaysVisible(true);
     d->setMinimumWidth(125);
     d->setMaximumWidth(160);
     return d;

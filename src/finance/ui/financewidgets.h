@@ -20,6 +20,7 @@ namespace fin {
 void enterMovesTo(QWidget* from, QWidget* to);
 
 QRadioButton* radio(QWidget* parent, const char* objectName, const QString& caption, bool checked = false);
+// A date field whose ">>>" shows while the field has the focus.
 DateField* dateField(AppContext& ctx, QWidget* parent, const char* editName, const char* buttonName);
 DataGrid* grid(QWidget* parent, const char* objectName);
 

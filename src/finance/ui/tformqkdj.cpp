@@ -46,8 +46,11 @@ TFormqkdj::TFormqkdj(AppContext& ctx, QWidget* parent, std::function<void()> onS
     m_due = fin::dateField(ctx, this, "Edit6", "BitBtn1");
     m_registered = fin::dateField(ctx, this, "Edit7", "BitBtn2");
     m_registered->setMoveFocusOnPick(false);
-    for (DateField* d : {m_due, m_registered})
+    // Buttons captioned "选择" stay in view, like the other choosers here.
+    for (DateField* d : {m_due, m_registered}) {
         d->button()->setText(QStringLiteral("选择"));
+        d->setButtonAlwaysVisible(true);
+    }
     auto* save = makeButton(this, "spSkinButton3", QStringLiteral("保存"));
     auto* back = makeButton(this, "spSkinButton1", QStringLiteral("返回"));
 

@@ -160,13 +160,22 @@ void TFormsfmxcx::deleteReceipt()
         return;
     if (!m_ctx.prompter->ask(QStringLiteral("您确定要删除您选择的这张单据记录吗？")))
         return;
-    if (const auto refusal = charging::deleteReceipt(*m_ctx.db, r.asString("zdlsh"), r.asString("fjbh"))) {
-        m_ctx.prompter->message(*refusal);
-        return;
-    }
+    // The list is read again after the deletion: the rest of this one would
+    // only be read in full before the write, for nothing.
     const int row = m_grid->currentRow();
+    m_grid->setResult(std::make_shared<ResultSet>());
+    m_list->cancel();
+    std::optional<QString> refusal;
+    try {
+        refusal = charging::deleteReceipt(*m_ctx.db, r.asString("zdlsh"), r.asString("fjbh"));
+    } catch (...) {
+        query();  // the list as the failed deletion left it
+        throw;
+    }
     query();
     m_grid->setCurrentRow(std::min(row, m_grid->rowCount() - 1));
+    if (refusal)
+        m_ctx.prompter->message(*refusal);
 }
 
 void TFormsfmxcx::exportGrid()
@@ -180,7 +189,7 @@ void TFormsfmxcx::printReport()
     const auto rows = m_grid->result();
     if (!rows || rows->size() == 0)
         return;
-    previewListReport(*m_ctx.printer, this, chargeDetailReport(), *rows);
+    previewListReport(*m_ctx.printer, this, chargeDetailReport(), rows);
 }
 
 LK_REGISTER_WINDOW(TFormsfmxcx);

@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGridLayout>
 #include <QResizeEvent>
@@ -24,6 +25,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace lk {
 
@@ -44,6 +46,36 @@ QToolButton* toolButton(QWidget* parent, const char* name, const QString& captio
     b->setAutoRaise(true);
     b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return b;
+}
+
+// The room-number box fits the longest numbers of the register (up to 20
+// characters). Only the few longest are measured: the board opens with
+// thousands of rooms, and laying out each number would slow it.
+void fitRoomNumbers(QComboBox* box, const QStringList& numbers)
+{
+    // Length in character cells: a wide (CJK) character takes two.
+    const auto cells = [](const QString& s) {
+        int n = 0;
+        for (const QChar c : s)
+            n += c.unicode() >= 0x2E80 && !c.isSurrogate() ? 2 : 1;
+        return n;
+    };
+    int longest = 0;
+    for (const QString& n : numbers)
+        longest = std::max(longest, cells(n));
+    const QFontMetrics fm(box->font());
+    int width = 0, measured = 0;
+    for (const QString& n : numbers) {
+        if (cells(n) + 2 < longest)
+            continue;
+        width = std::max(width, fm.horizontalAdvance(n));
+        if (++measured == 32)
+            break;
+    }
+    // The box counts its length in widths of "X"; 8 at least, 40 at most
+    // (twenty wide characters).
+    const int x = std::max(1, std::min(fm.horizontalAdvance(QLatin1Char('X')), fm.horizontalAdvance(QLatin1Char('x'))));
+    box->setMinimumContentsLength(std::clamp((width + x - 1) / x + 1, 8, 40));
 }
 
 }  // namespace
@@ -87,7 +119,7 @@ TFormftgl::TFormftgl(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     m_roomSearch->setMaxVisibleItems(37);
     m_roomSearch->setMinimumWidth(80);
     // It lists every room: sized by a room number's length, not by laying
-    // out thousands of items each time the board opens.
+    // out thousands of items each time the board opens (see opening()).
     m_roomSearch->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_roomSearch->setMinimumContentsLength(8);
     m_areaFilter = new QComboBox(panel);
@@ -178,7 +210,9 @@ void TFormftgl::opening()
     m_areaFilter->clear();
     m_areaFilter->addItems(areaList(*m_ctx.db));
     m_roomSearch->clear();
-    m_roomSearch->addItems(roomNumbers(*m_ctx.db));
+    const QStringList numbers = roomNumbers(*m_ctx.db);
+    m_roomSearch->addItems(numbers);
+    fitRoomNumbers(m_roomSearch, numbers);
     m_roomSearch->setEditText(QString());
     m_model->setCells(loadBoard(*m_ctx.db, m_ctx.clock->today(), {}, order()));
     m_areaFilter->setCurrentIndex(0);
