@@ -80,6 +80,8 @@ void convertPageSize(sqlite3* db, const QString& path, const QByteArray& key)
             && sqlite3_step(st) == SQLITE_ROW)
             version = sqlite3_column_int(st, 0);
         sqlite3_finalize(st);
+        // The copy rebuilds every index, those in the collation PINYIN too.
+        defineSqlFunctions(db);
         runOn(db, "ATTACH DATABASE ?1 AS lk_new KEY ?2", key, QFile::encodeName(tmp));
         runOn(db, "PRAGMA lk_new.cipher_page_size=" + QByteArray::number(kPageSize));
         runOn(db, "SELECT sqlcipher_export('lk_new')");

@@ -28,9 +28,10 @@ struct PagedList {
     // has one place.
     QString orderBy;
     QVector<SortKey> order;
-    // An index whose first columns are the order's (the unique one left out)
-    // and which holds every filter column: the first rows of a long list are
-    // then found without reading every row that matches. Empty: none.
+    // An index in the order's columns (after a column the filter fixes, if
+    // it starts with one) which holds every filter column: the first rows of
+    // a long list are then found without reading every row that matches.
+    // Empty: none.
     QString orderIndex;
     // Aggregates over the same rows beside "count(*) as lk_rows", e.g.
     // "lk_cents(ssje) as ssje". Each must read 0 over no rows.

@@ -307,7 +307,7 @@ void upgradeBy(Tdbhouse& db, const char* const (&ddls)[N], int version)
 // hold the room number and name of the filter and the received amount. The
 // first screenful of a list in location order is read from an index in that
 // order which holds every filter column, without reading every row that
-// matches.
+// matches. (Those location-order indexes are made by version 6 now.)
 const char* const kPageIndexes[] = {
     "drop index if exists ix_zf_fjsfhzb_zmc",
     "create index ix_zf_fjsfhzb_zmc on zf_fjsfhzb(zmc, jzrq, fjbh, fjmc, ssje)",
@@ -317,8 +317,49 @@ const char* const kPageIndexes[] = {
     "create index ix_zf_fjsfhzb_jzrq on zf_fjsfhzb(jzrq, fjbh, fjmc, ssje)",
     "drop index if exists ix_zf_fjsfmxb_sfrq",
     "create index ix_zf_fjsfmxb_sfrq on zf_fjsfmxb(sfrq, fjbh, fjmc, ssje)",
-    "create index if not exists ix_zf_fjsfhzb_place on zf_fjsfhzb(ssqy, zmc, fjbh, jzrq, fkxm, fjmc)",
-    "create index if not exists ix_zf_fjsfmxb_place on zf_fjsfmxb(ssqy, zmc, dymc, fjbh, sfrq, fkxm, fymc, fjmc)",
+};
+
+// Version 6: the charge lists order area, building, unit and tenant in the
+// collation PINYIN, so their first screenful comes through indexes declared
+// in it. A list filtered by area or building walks an index that starts with
+// that column (in the column's own collation, for the "=" of the filter) and
+// goes on in the list's order: the walk reads that area's or building's rows
+// only, wherever they sit in the table. Each also holds every filter column,
+// so rows that fail the rest of the filter are passed over in the index; the
+// row id follows the room number, as in the lists' order. Those of an area
+// hold the received amount too: an area's count and total read them alone
+// (a building's read the building's index of version 5). Each is made anew,
+// whatever a file of this name held before.
+const char* const kPinyinIndexes[] = {
+    "drop index if exists ix_zf_fjsfhzb_place",
+    "create index ix_zf_fjsfhzb_place on zf_fjsfhzb(ssqy collate PINYIN, zmc collate PINYIN, fjbh, iid, jzrq, fkxm, fjmc)",
+    "drop index if exists ix_zf_fjsfhzb_place_ssqy",
+    "create index ix_zf_fjsfhzb_place_ssqy on zf_fjsfhzb(ssqy, ssqy collate PINYIN, zmc collate PINYIN, fjbh, iid, jzrq,"
+    " fkxm, fjmc, ssje)",
+    "drop index if exists ix_zf_fjsfhzb_place_zmc",
+    "create index ix_zf_fjsfhzb_place_zmc on zf_fjsfhzb(zmc, ssqy collate PINYIN, zmc collate PINYIN, fjbh, iid, jzrq,"
+    " fkxm, fjmc)",
+    "drop index if exists ix_zf_fjsfhzb_tenant",
+    "create index ix_zf_fjsfhzb_tenant on zf_fjsfhzb(fkxm collate PINYIN, fjbh, iid, jzrq, ssqy, zmc, fjmc)",
+    "drop index if exists ix_zf_fjsfhzb_tenant_ssqy",
+    "create index ix_zf_fjsfhzb_tenant_ssqy on zf_fjsfhzb(ssqy, fkxm collate PINYIN, fjbh, iid, jzrq, zmc, fjmc)",
+    "drop index if exists ix_zf_fjsfhzb_tenant_zmc",
+    "create index ix_zf_fjsfhzb_tenant_zmc on zf_fjsfhzb(zmc, fkxm collate PINYIN, fjbh, iid, jzrq, ssqy, fjmc)",
+    "drop index if exists ix_zf_fjsfmxb_place",
+    "create index ix_zf_fjsfmxb_place on zf_fjsfmxb(ssqy collate PINYIN, zmc collate PINYIN, dymc collate PINYIN,"
+    " fjbh, iid, sfrq, fkxm, fymc, fjmc)",
+    "drop index if exists ix_zf_fjsfmxb_place_ssqy",
+    "create index ix_zf_fjsfmxb_place_ssqy on zf_fjsfmxb(ssqy, ssqy collate PINYIN, zmc collate PINYIN,"
+    " dymc collate PINYIN, fjbh, iid, sfrq, fkxm, fymc, fjmc, ssje)",
+    "drop index if exists ix_zf_fjsfmxb_place_zmc",
+    "create index ix_zf_fjsfmxb_place_zmc on zf_fjsfmxb(zmc, ssqy collate PINYIN, zmc collate PINYIN,"
+    " dymc collate PINYIN, fjbh, iid, sfrq, fkxm, fymc, fjmc)",
+    "drop index if exists ix_zf_fjsfmxb_tenant",
+    "create index ix_zf_fjsfmxb_tenant on zf_fjsfmxb(fkxm collate PINYIN, fjbh, iid, sfrq, ssqy, zmc, fymc, fjmc)",
+    "drop index if exists ix_zf_fjsfmxb_tenant_ssqy",
+    "create index ix_zf_fjsfmxb_tenant_ssqy on zf_fjsfmxb(ssqy, fkxm collate PINYIN, fjbh, iid, sfrq, zmc, fymc, fjmc)",
+    "drop index if exists ix_zf_fjsfmxb_tenant_zmc",
+    "create index ix_zf_fjsfmxb_tenant_zmc on zf_fjsfmxb(zmc, fkxm collate PINYIN, fjbh, iid, sfrq, ssqy, fymc, fjmc)",
 };
 
 // The versioned steps from the file's version on, each in one transaction.
@@ -339,6 +380,8 @@ void runSteps(Tdbhouse& db, const QString& initialOperatorPassword, bool fresh)
         upgradeBy(db, kFilterIndexes, 4);
     if (v < 5)
         upgradeBy(db, kPageIndexes, 5);
+    if (v < 6)
+        upgradeBy(db, kPinyinIndexes, 6);
 }
 
 }  // namespace

@@ -7,8 +7,9 @@ class Tdbhouse;
 namespace schema {
 
 // 2: indexes of the query windows; 3: room numbers; 4: receipts and paid
-// lines by tenant, area and building (see schema.cpp)
-constexpr int kVersion = 5;
+// lines by tenant, area and building; 5: page indexes of the long lists;
+// 6: their indexes in the collation PINYIN (see schema.cpp)
+constexpr int kVersion = 6;
 
 // An older database that cannot be brought up to date without a decision of
 // the office (e.g. two rooms whose numbers differ only in blanks or case).

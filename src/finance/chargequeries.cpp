@@ -30,16 +30,23 @@ void addDateRange(Query& q, const QString& column, const QString& from, const QS
         q.add(QStringLiteral("and %1< :d2").arg(column)).bindDate("d2", d2->addDays(1));
 }
 
-void addEquals(Query& q, const QString& column, const QString& value)
+// searched: the planner may read the rows through an index on the column;
+// else it only tests the rows another condition found.
+void addEquals(Query& q, const QString& column, const QString& value, bool searched = true)
 {
     if (!value.isEmpty())
-        q.add(QStringLiteral("and %1= :%1").arg(column)).bind(column, value);
+        q.add(QStringLiteral("and %1%2= :%2").arg(QLatin1String(searched ? "" : "+"), column)).bind(column, value);
 }
 
-void addBuilding(Query& q, const QString& building)
+bool hasBuilding(const QString& building)
 {
-    if (!building.isEmpty() && building != words::kAll)
-        q.add("and zmc= :zmc").bind("zmc", building);
+    return !building.isEmpty() && building != words::kAll;
+}
+
+void addBuilding(Query& q, const QString& building, bool searched = true)
+{
+    if (hasBuilding(building))
+        addEquals(q, QStringLiteral("zmc"), building, searched);
 }
 
 void addRemark(Query& q, const QString& remark)
@@ -129,6 +136,34 @@ void setOrder(PagedList& l, const QStringList& fields)
     l.orderBy = sql.join(QStringLiteral(", "));
 }
 
+// The index a list's first page walks (see the indexes of schema version
+// 6): for a building or an area one that starts with it and goes on in the
+// list's order, so the walk reads that building's or area's rows only. A
+// tenant's rows are few: the planner finds them by the tenant and sorts
+// them, rather than walk an index in the list's order to find them.
+QString firstPageIndex(const QString& table, const char* order, const QString& tenant, const QString& area,
+                       const QString& building)
+{
+    if (!tenant.isEmpty())
+        return {};
+    QString name = QStringLiteral("ix_%1_%2").arg(table, QLatin1String(order));
+    if (hasBuilding(building))
+        return name + QStringLiteral("_zmc");
+    if (!area.isEmpty())
+        return name + QStringLiteral("_ssqy");
+    return name;
+}
+
+// Of a paid list's filters only the narrowest is searched through an index:
+// a tenant's rows, else a building's, else an area's. Without it the planner
+// may prefer an area's index that holds every column it reads to the
+// tenant's, and read the whole area.
+void addPlaceFilter(Query& q, const QString& tenant, const QString& area, const QString& building)
+{
+    addEquals(q, QStringLiteral("ssqy"), area, tenant.isEmpty() && !hasBuilding(building));
+    addBuilding(q, building, tenant.isEmpty());
+}
+
 // The room (start of its number or name), the tenant and the date range
 // of a paid list.
 void addPaidFilter(Query& q, const QString& room, const QString& tenant, const QString& dateField,
@@ -148,20 +183,20 @@ PagedList chargeSummaryList(const ChargeSummaryFilter& f)
     l.table = QStringLiteral("zf_fjsfhzb");
     l.filter = [f](Query& q) {
         addPaidFilter(q, f.room, f.tenant, QStringLiteral("jzrq"), f.from, f.to);
-        addEquals(q, QStringLiteral("ssqy"), f.area);
-        addBuilding(q, f.building);
+        addPlaceFilter(q, f.tenant, f.area, f.building);
     };
     l.totals = QStringLiteral("lk_cents(ssje) as ssje");
     switch (f.order) {
     case SummaryOrder::Location:
         setOrder(l, {"ssqy", "zmc", "fjbh", "iid"});
-        l.orderIndex = QStringLiteral("ix_zf_fjsfhzb_place");
+        l.orderIndex = firstPageIndex(l.table, "place", f.tenant, f.area, f.building);
         break;
     case SummaryOrder::FeeMonth:
         setOrder(l, {"nf", "yf", "fjbh", "iid"});
         break;
     case SummaryOrder::Tenant:
         setOrder(l, {"fkxm", "fjbh", "iid"});
+        l.orderIndex = firstPageIndex(l.table, "tenant", f.tenant, f.area, f.building);
         break;
     }
     return l;
@@ -184,15 +219,15 @@ PagedList chargeDetailList(const ChargeDetailFilter& f)
     l.filter = [f](Query& q) {
         addPaidFilter(q, f.room, f.tenant, QStringLiteral("sfrq"), f.from, f.to);
         addEquals(q, QStringLiteral("fymc"), f.item);
-        addEquals(q, QStringLiteral("ssqy"), f.area);
-        addBuilding(q, f.building);
+        addPlaceFilter(q, f.tenant, f.area, f.building);
     };
     l.totals = QStringLiteral("lk_cents(ssje) as ssje");
     if (f.order == DetailOrder::Location) {
         setOrder(l, {"ssqy", "zmc", "dymc", "fjbh", "iid"});
-        l.orderIndex = QStringLiteral("ix_zf_fjsfmxb_place");
+        l.orderIndex = firstPageIndex(l.table, "place", f.tenant, f.area, f.building);
     } else {
         setOrder(l, {"fkxm", "fjbh", "iid"});
+        l.orderIndex = firstPageIndex(l.table, "tenant", f.tenant, f.area, f.building);
     }
     return l;
 }

@@ -1,8 +1,11 @@
 #include "admin/backup.h"
+#include "db/pagedquery.h"
 #include "db/schema.h"
+#include "db/sqlfunctions.h"
 #include "db/tdbhouse.h"
 #include "db/query.h"
 #include "finance/chargequeries.h"
+#include "base/words.h"
 #include "support/fakes.h"
 #include <QFile>
 #include <functional>
@@ -21,6 +24,8 @@ public:
         sqlite3_open(QFile::encodeName(file).constData(), &m_db);
         sqlite3_key(m_db, "test-key", 8);
         run(QStringLiteral("PRAGMA cipher_page_size=%1").arg(pageSize));
+        // indexes in the collation PINYIN are read and written with it
+        defineSqlFunctions(m_db);
     }
     ~Raw() { sqlite3_close(m_db); }
     void run(const QString& sql)
@@ -258,9 +263,10 @@ private slots:
         env.db.close();
         Raw r(file, 4096);
         const QString plan = r.plan(searches[0]).join('\n');
-        // the column's own index, or one in location order that begins with it
+        // the column's own index, or one in a list's order that begins with it
         const QRegularExpression search(
-            QStringLiteral("^SEARCH TABLE %1 USING INDEX ix_%1_(%2|place) \\(%2=\\?").arg(table, column));
+            QStringLiteral("^SEARCH TABLE %1 USING (COVERING )?INDEX ix_%1_((place|tenant)_)?%2 \\(%2=\\?")
+                .arg(table, column));
         QVERIFY2(plan.contains(search), qPrintable(plan + "  <-  " + searches[0]));
         if (dated)
             QVERIFY2(plan.contains(QRegularExpression(QStringLiteral("\\(%1=\\? AND \\w+>\\? AND \\w+<\\?\\)").arg(column))),
@@ -289,7 +295,7 @@ private slots:
             r.run("PRAGMA user_version=3");
         }
         env.db.open(file, "test-key");
-        QCOMPARE(env.scalar("PRAGMA user_version"), QString("5"));
+        QCOMPARE(env.scalar("PRAGMA user_version"), QString::number(schema::kVersion));
         QCOMPARE(env.scalar("select group_concat(name) from (select name from sqlite_master where type = 'index'"
                             " and name in ('" + indexes.join("','") + "') order by name)"),
                  indexes.join(','));
@@ -307,6 +313,106 @@ private slots:
         QCOMPARE(columnsOf("ix_zf_fjsfhzb_zmc"), QString("zmc,jzrq,fjbh,fjmc,ssje"));
         QCOMPARE(columnsOf("ix_zf_fjsfmxb_zmc"), QString("zmc,sfrq,fjbh,fjmc,ssje"));
         QCOMPARE(env.scalar("select ssje from zf_fjsfhzb where fkxm = '王伟'"), QString("30"));
+    }
+
+    // A file that version 4 or 5 left, its names in lists ordered by their
+    // bytes, is upgraded with the indexes of the lists' pinyin order: its
+    // long lists read their first page through them, in that order, and go
+    // on after it in the same order.
+    void olderFilesGainTheIndexesOfThePinyinOrder_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::newRow("version 4") << 4;
+        QTest::newRow("version 5") << 5;
+    }
+    void olderFilesGainTheIndexesOfThePinyinOrder()
+    {
+        QFETCH(int, version);
+        test::TestEnv env;
+        const QString file = env.path("dat/qmtdemo.db");
+        env.db.close();
+        const QStringList pinyinIndexes{"place", "place_ssqy", "place_zmc", "tenant", "tenant_ssqy", "tenant_zmc"};
+        {
+            Raw r(file, 4096);
+            for (const char* table : {"zf_fjsfhzb", "zf_fjsfmxb"})
+                for (const QString& ix : pinyinIndexes)
+                    r.run(QStringLiteral("drop index ix_%1_%2").arg(table, ix));
+            if (version == 5) {
+                r.run("create index ix_zf_fjsfhzb_place on zf_fjsfhzb(ssqy, zmc, fjbh, jzrq, fkxm, fjmc)");
+                r.run("create index ix_zf_fjsfmxb_place on zf_fjsfmxb(ssqy, zmc, dymc, fjbh, sfrq, fkxm, fymc, fjmc)");
+            } else {
+                for (const char* ix : {"zf_fjsfhzb_zmc on zf_fjsfhzb(zmc, jzrq)", "zf_fjsfmxb_zmc on zf_fjsfmxb(zmc, sfrq)",
+                                       "zf_fjsfhzb_jzrq on zf_fjsfhzb(jzrq)", "zf_fjsfmxb_sfrq on zf_fjsfmxb(sfrq)"}) {
+                    r.run(QStringLiteral("drop index ix_%1").arg(QString(ix).section(' ', 0, 0)));
+                    r.run(QStringLiteral("create index ix_%1").arg(ix));
+                }
+            }
+            // names whose bytes and pinyin differ in order: 安 张 白 陈 /
+            // 安 白 陈 张, 东 北 南 西 / 北 东 南 西, 一 三 二 / 二 三 一
+            r.run("with recursive n(x) as (select 1 union all select x + 1 from n where x < 10000)"
+                  " insert into zf_fjsfhzb (fjbh, fjmc, fkxm, ssqy, zmc, jzrq, ssje)"
+                  " select 'R' || (x % 97), 'room', case when x % 100 = 0 then '安娜' else"
+                  " case x % 3 when 0 then '张伟' when 1 then '白雪' else '陈晨' end end,"
+                  " case x % 4 when 0 then '东区' when 1 then '北区' when 2 then '南区' else '西区' end,"
+                  " case (x / 7) % 3 when 0 then '一栋' when 1 then '三栋' else '二栋' end, '2024-01-05', x from n");
+            r.run(QStringLiteral("PRAGMA user_version=%1").arg(version));
+        }
+        env.db.open(file, "test-key");
+        QCOMPARE(env.scalar("PRAGMA user_version"), QString::number(schema::kVersion));
+        for (const char* table : {"zf_fjsfhzb", "zf_fjsfmxb"})
+            for (const QString& ix : pinyinIndexes)
+                QCOMPARE(env.count("sqlite_master", QStringLiteral("type = 'index' and name = 'ix_%1_%2'"
+                                                                   " and sql like '%collate PINYIN%'")
+                                                        .arg(table, ix)),
+                         qint64(1));
+        // the page indexes of version 5 are there whichever version the file had
+        QCOMPARE(env.scalar("select sql from sqlite_master where name = 'ix_zf_fjsfmxb_zmc'"),
+                 QString("CREATE INDEX ix_zf_fjsfmxb_zmc on zf_fjsfmxb(zmc, sfrq, fjbh, fjmc, ssje)"));
+
+        struct Case {
+            finance::SummaryOrder order;
+            QString area, building, column;
+            QStringList firstPage;  // the names the first page shows, in order
+        };
+        const QList<Case> cases{
+            {finance::SummaryOrder::Tenant, {}, words::kAll, "fkxm", {"安娜", "白雪"}},
+            {finance::SummaryOrder::Location, {}, words::kAll, "ssqy", {"北区"}},
+            {finance::SummaryOrder::Location, "东区", words::kAll, "zmc", {"二栋"}},
+            {finance::SummaryOrder::Tenant, {}, "一栋", "fkxm", {"安娜", "白雪"}},
+        };
+        for (const Case& c : cases) {
+            finance::ChargeSummaryFilter f;
+            f.order = c.order;
+            f.area = c.area;
+            f.building = c.building;
+            const PagedList list = finance::chargeSummaryList(f);
+            const auto all = readAll(env.db, list);
+            PagedQuery paged(env.db);
+            paged.start(list);
+            QVERIFY2(!paged.complete(), qPrintable(c.column));
+            const auto names = [&](const ResultSet& rows, int from, int to) {
+                QStringList out;
+                const auto rs = std::make_shared<ResultSet>(rows);
+                for (int i = from; i < to; ++i) {
+                    const QString name = Record(rs, i).asString(c.column);
+                    if (out.isEmpty() || out.last() != name)
+                        out << name;
+                }
+                return out;
+            };
+            QCOMPARE(names(*paged.rows(), 0, PagedQuery::kPageRows), c.firstPage);
+            const auto iids = [](const ResultSet& rows) {
+                QStringList out;
+                const auto rs = std::make_shared<ResultSet>(rows);
+                for (int i = 0; i < rows.size(); ++i)
+                    out << Record(rs, i).asString("iid");
+                return out;
+            };
+            paged.finish();
+            // the rows after the first page follow on in the same order
+            QCOMPARE(iids(*paged.rows()), iids(*all));
+            QCOMPARE(names(*all, 0, PagedQuery::kPageRows), c.firstPage);
+        }
     }
 
     // Every statement a window runs per room, tenant, serial, contract or the

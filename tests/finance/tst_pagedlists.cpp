@@ -18,6 +18,7 @@
 #include <QStyleOptionSlider>
 #include <QtTest>
 #include <ctime>
+#include <sqlite3.h>
 
 using namespace lk;
 using namespace lk::finance;
@@ -132,6 +133,9 @@ private slots:
         QTest::newRow("detail by location") << true << int(DetailOrder::Location) << "" << "" << "所有";
         QTest::newRow("detail by tenant") << true << int(DetailOrder::Tenant) << "" << "" << "所有";
         QTest::newRow("detail, area") << true << int(DetailOrder::Location) << "" << "东区" << "所有";
+        QTest::newRow("summary by tenant, building") << false << int(SummaryOrder::Tenant) << "" << "" << "2栋";
+        QTest::newRow("detail by tenant, area") << true << int(DetailOrder::Tenant) << "" << "西区" << "所有";
+        QTest::newRow("detail, building") << true << int(DetailOrder::Location) << "" << "" << "1栋";
     }
     void firstPageThenEveryRowInOneOrder()
     {
@@ -167,6 +171,97 @@ private slots:
         QTRY_COMPARE(completed.count(), 1);
         QVERIFY(paged.complete());
         QCOMPARE(ids(*paged.rows()), ids(*all));
+    }
+
+    // A filtered list's count, total and first page search the filter's rows
+    // through an index, and the first page of a long list comes from one in
+    // the list's order: never a sort of every row, never a walk of a whole
+    // index (the unfiltered list walks its order's index up to the page).
+    void firstPagesAndTotalsSearchTheirRows_data()
+    {
+        QTest::addColumn<bool>("detail");
+        QTest::addColumn<bool>("byTenant");
+        QTest::addColumn<QString>("tenant");
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<QString>("building");
+        QTest::addColumn<QString>("from");
+        for (bool detail : {false, true})
+            for (bool o : {false, true}) {
+                const char* list = detail ? "detail" : "summary";
+                const char* by = o ? "tenant" : "location";
+                const auto row = [&](const char* what) -> QTestData& { return QTest::addRow("%s by %s, %s", list, by, what); };
+                row("no filter") << detail << o << "" << "" << "所有" << "";
+                row("area") << detail << o << "" << "东区" << "所有" << "";
+                row("building") << detail << o << "" << "" << "1栋" << "";
+                row("area and building") << detail << o << "" << "东区" << "1栋" << "";
+                row("area, dates") << detail << o << "" << "东区" << "所有" << "2024-01-15";
+                row("tenant") << detail << o << "王伟" << "" << "所有" << "";
+                row("tenant and area") << detail << o << "王伟" << "东区" << "所有" << "";
+            }
+    }
+    void firstPagesAndTotalsSearchTheirRows()
+    {
+        QFETCH(bool, detail);
+        QFETCH(bool, byTenant);
+        QFETCH(QString, tenant);
+        QFETCH(QString, area);
+        QFETCH(QString, building);
+        QFETCH(QString, from);
+        test::TestEnv env;
+        fill(env);
+        const auto filtered = [&](auto f, auto listOf) {
+            f.tenant = tenant;
+            f.area = area;
+            f.building = building;
+            f.from = from;
+            f.order = byTenant ? decltype(f.order)::Tenant : decltype(f.order)::Location;
+            return listOf(f);
+        };
+        const PagedList list = detail ? filtered(ChargeDetailFilter{}, chargeDetailList)
+                                      : filtered(ChargeSummaryFilter{}, chargeSummaryList);
+        QStringList sql;
+        auto hook = [](unsigned, void* ctx, void* stmt, void*) {
+            static_cast<QStringList*>(ctx)->push_back(QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt))));
+            return 0;
+        };
+        sqlite3_trace_v2(env.db.handle(), SQLITE_TRACE_STMT, hook, &sql);
+        PagedQuery paged(env.db);
+        paged.start(list);
+        sqlite3_trace_v2(env.db.handle(), 0, nullptr, nullptr);
+        paged.cancel();
+        const bool byFilter = !tenant.isEmpty() || !area.isEmpty() || building != QStringLiteral("所有");
+        QVERIFY(sql.size() >= 2);
+        bool page = false;
+        for (const QString& s : sql) {
+            QStringList plan;
+            sqlite3_stmt* st = nullptr;
+            QCOMPARE(sqlite3_prepare_v2(env.db.handle(), ("explain query plan " + s).toUtf8().constData(), -1, &st,
+                                        nullptr),
+                     SQLITE_OK);
+            while (sqlite3_step(st) == SQLITE_ROW)
+                plan << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)));
+            sqlite3_finalize(st);
+            const QString shown = plan.join(" | ") + "  <-  " + s;
+            const bool first = s.contains(" limit ");
+            page = page || first;
+            if (first && tenant.isEmpty())
+                QVERIFY2(!shown.contains("TEMP B-TREE"), qPrintable(shown));
+            if (first && !byFilter)
+                QVERIFY2(plan.join('\n').contains(QRegularExpression("^SCAN TABLE \\w+ USING (COVERING )?INDEX "
+                                                                     "ix_\\w+_(place|tenant)$")),
+                         qPrintable(shown));
+            if (!byFilter)
+                continue;
+            // a tenant's few rows may be sorted
+            for (const QString& step : plan)
+                QVERIFY2(step.startsWith("SEARCH") || (step.contains("TEMP B-TREE") && !tenant.isEmpty()),
+                         qPrintable(shown));
+            // a tenant's few rows through the tenant's index, not an area's
+            if (!tenant.isEmpty())
+                QVERIFY2(shown.contains("_fkxm (fkxm=?"), qPrintable(shown));
+        }
+        // the lists of an area or a building are long enough to be paged
+        QCOMPARE(page, tenant.isEmpty() && !(area.size() && building != QStringLiteral("所有")));
     }
 
     // By tenant the whole paged summary is the rows sorted by the tenant's
