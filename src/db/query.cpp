@@ -186,10 +186,6 @@ QDate Query::asDate(const QString& f) const
 {
     return valueToDate(m_rs->rows.value(m_pos, checkedColumn(m_rs.get(), m_pos, f)));
 }
-QDateTime Query::asDateTime(const QString& f) const
-{
-    return valueToDateTime(m_rs->rows.value(m_pos, checkedColumn(m_rs.get(), m_pos, f)));
-}
 bool Query::asBool(const QString& f) const
 {
     return valueToBool(m_rs->rows.value(m_pos, checkedColumn(m_rs.get(), m_pos, f)));

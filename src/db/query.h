@@ -58,7 +58,6 @@ public:
     void first() { m_pos = 0; }
     void next() { ++m_pos; }
     int recNo() const { return m_pos; }
-    void setRecNo(int pos) { m_pos = pos; }
 
     Record current() const { return Record(m_rs, m_pos); }
     Record at(int row) const { return Record(m_rs, row); }
@@ -67,7 +66,6 @@ public:
     double asFloat(const QString& f) const;
     qint64 asInt(const QString& f) const;
     QDate asDate(const QString& f) const;
-    QDateTime asDateTime(const QString& f) const;
     bool asBool(const QString& f) const;
     QByteArray asBlob(const QString& f) const;
     bool isNull(const QString& f) const;

@@ -29,7 +29,6 @@ public:
     // change the rows: it asks the owner (checkRequested), who stores the
     // new value and loads the rows again.
     void setCheckField(const QString& field);
-    QString checkField() const { return m_checkField; }
     int checkColumn() const;  // grid column of the check field, -1 without one
     void setResult(std::shared_ptr<const ResultSet> rs);
     // The same list with more rows after those shown, which stay where they

@@ -159,7 +159,6 @@ public:
     double asFloat(const QString& field) const;
     qint64 asInt(const QString& field) const;
     QDate asDate(const QString& field) const { return valueToDate(value(field)); }
-    QDateTime asDateTime(const QString& field) const { return valueToDateTime(value(field)); }
     bool asBool(const QString& field) const { return valueToBool(value(field)); }
     QByteArray asBlob(const QString& field) const { return value(field).toByteArray(); }
     int row() const { return m_row; }

@@ -52,13 +52,6 @@ QDate valueToDate(const QVariant& v)
     return parseDateTime(v.toString()).date();
 }
 
-QDateTime valueToDateTime(const QVariant& v)
-{
-    if (v.isNull())
-        return {};
-    return parseDateTime(v.toString());
-}
-
 bool valueToBool(const QVariant& v)
 {
     if (v.isNull())

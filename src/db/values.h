@@ -14,7 +14,6 @@ QString valueToString(const QVariant& v);
 double valueToFloat(const QVariant& v);
 qint64 valueToInt(const QVariant& v);
 QDate valueToDate(const QVariant& v);
-QDateTime valueToDateTime(const QVariant& v);
 bool valueToBool(const QVariant& v);
 
 }  // namespace lk
