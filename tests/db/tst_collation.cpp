@@ -1,4 +1,5 @@
 #include "db/collation.h"
+#include "db/query.h"
 #include "db/tdbhouse.h"
 #include "support/fakes.h"
 #include <QProcess>
