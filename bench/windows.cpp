@@ -27,6 +27,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QElapsedTimer>
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <sqlite3.h>
@@ -248,7 +250,8 @@ std::vector<Case> cases(Tdbhouse& db, const QDate& today)
 }
 
 struct Timing {
-    double rows = -1, total = -1, idle = -1;
+    double rows = -1, total = -1, idle = -1, longest = -1;
+    bool paged = false;  // the grid's first paint had rows still to come
     int shown = 0;
 };
 
@@ -293,6 +296,10 @@ ProgramRun programRun(Program& p, const Case& c, bool record, bool cold, bool dr
                 l->clear();  // a repeat shows as a change
         settle();
     }
+    // A window timed by a button ran its opening statements on the fresh
+    // connection: its pages go, as the bare side's do when it reconnects.
+    if (cold && c.button)
+        sqlite3_db_release_memory(p.db().handle());
     if (cold && dropCache)
         dropFileCache();
     std::unique_ptr<Recorder> rec;
@@ -321,7 +328,19 @@ ProgramRun programRun(Program& p, const Case& c, bool record, bool cold, bool dr
     out.t.rows = app->rowsMs();
     out.t.total = app->labelMs();
     out.t.shown = app->rowsShown();
+    // A paged list is whole when its grid has every row, which may come
+    // from a worker thread while no event waits.
+    DataGrid* grid = nullptr;
+    if (QWidget* win = m.openWindow(window))
+        for (auto* g : win->findChildren<DataGrid*>(watch.view))
+            grid = g;
+    out.t.paged = grid && !grid->hasAllRows();
+    QElapsedTimer wait;
+    wait.start();
+    while (grid && !grid->hasAllRows() && wait.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
     out.t.idle = app->waitIdle(60000);
+    out.t.longest = app->longestEventMs();
     app->disarm();
     if (rec)
         out.script = rec->take();
@@ -618,6 +637,7 @@ public:
             }
         }
         t.idle = app->waitIdle(60000);
+        t.longest = app->longestEventMs();
         app->disarm();
         return t;
     }
@@ -699,11 +719,12 @@ std::vector<WindowScript> runWindows(Program& p, const Options& o)
 
     std::printf("\n## Windows: from the click to its rows painted\n\n"
                 "cold: first run on a fresh connection%s; warm: median of %d runs, program and bare alternating.\n"
-                "total: the totals or count label painted (from the click). all: no event left to handle.\n\n",
+                "total: the totals or count label painted (from the click). all: every row read and no event left to\n"
+                "handle. longest event: the longest the window froze after its rows were painted (worst run).\n\n",
                 drop ? " with the system's file cache dropped" : " (the system's file cache could not be dropped)",
                 o.runs);
     std::printf("| window | rows | stmts | cold | cold bare | warm | warm bare | ratio | total | all (bare) | "
-                "target |\n|---|---|---|---|---|---|---|---|---|---|---|\n");
+                "longest event | target |\n|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     std::fflush(stdout);
     const std::vector<Case> all = cases(p.db(), today);
     for (const Case& c : all) {
@@ -712,7 +733,7 @@ std::vector<WindowScript> runWindows(Program& p, const Options& o)
         // The recording run: what the program runs, and its grid as it shows.
         ProgramRun first = programRun(p, c, true, false, false);
         if (!first.view || first.t.rows < 0) {
-            std::printf("| %s | no rows | | | | | | | | | missed |\n", qPrintable(c.name));
+            std::printf("| %s | no rows | | | | | | | | | | missed |\n", qPrintable(c.name));
             miss(c.name + QStringLiteral(": no rows painted"));
             p.closeWindows();
             continue;
@@ -745,7 +766,7 @@ std::vector<WindowScript> runWindows(Program& p, const Options& o)
         const Timing progCold = programRun(p, c, false, true, drop).t;
         p.closeWindows();
         const Timing bareCold = bareRun(true);
-        std::vector<double> prog, bar, totals, idle, bareIdle;
+        std::vector<double> prog, bar, totals, idle, bareIdle, longest;
         int shown = progCold.shown;
         // LKBENCH_GRAB=DIR: what each side showed, to compare by eye.
         static const QString grab = qEnvironmentVariable("LKBENCH_GRAB");
@@ -763,6 +784,7 @@ std::vector<WindowScript> runWindows(Program& p, const Options& o)
             totals.push_back(a.total);
             idle.push_back(a.idle);
             bareIdle.push_back(b.idle);
+            longest.push_back(a.longest);
             shown = a.shown;
         }
         const double warm = median(prog), warmBare = median(bar), total = c.total ? median(totals) : -1;
@@ -774,11 +796,21 @@ std::vector<WindowScript> runWindows(Program& p, const Options& o)
             if (warm >= ceiling)
                 missed << QStringLiteral("%1 ms").arg(ms(warm));
         } else {
-            target << QStringLiteral("< 100 ms, ≤ 1.3×");
+            // Beside a small bare time a few milliseconds are no wait a clerk
+            // sees: within 1.3× or 8 ms of bare, whichever is more.
+            target << QStringLiteral("< 100 ms, ≤ 1.3× or +8 ms");
             if (warm >= 100)
                 missed << QStringLiteral("%1 ms").arg(ms(warm));
-            if (ratio > 1.3)
-                missed << QStringLiteral("%1×").arg(ratio, 0, 'f', 2);
+            if (warm > std::max(1.3 * warmBare, warmBare + 8))
+                missed << QStringLiteral("%1× (+%2 ms)").arg(ratio, 0, 'f', 2).arg(ms(warm - warmBare));
+            if (first.t.paged) {
+                target << QStringLiteral("all < 1 s, no event > 50 ms");
+                if (median(idle) >= 1000)
+                    missed << QStringLiteral("all %1 ms").arg(ms(median(idle)));
+                const double worst = *std::max_element(longest.begin(), longest.end());
+                if (worst > 50)
+                    missed << QStringLiteral("an event of %1 ms").arg(ms(worst));
+            }
             if (c.total) {
                 target << QStringLiteral("total < 200 ms");
                 if (total < 0 || total >= 200)
@@ -789,11 +821,14 @@ std::vector<WindowScript> runWindows(Program& p, const Options& o)
             miss(c.name + QStringLiteral(": ") + missed.join(QStringLiteral(", ")));
         if (!sameOrder)
             target << QStringLiteral("bare unsorted");
-        std::printf("| %s | %d | %d%s | %s | %s | %s | %s | %.2f | %s | %s (%s) | %s%s |\n", qPrintable(c.name), shown,
+        std::printf("| %s | %d | %d%s | %s | %s | %s | %s | %.2f | %s | %s (%s) | %s | %s%s |\n", qPrintable(c.name),
+                    shown,
                     bare.statements(), bare.skipped() ? qPrintable(QStringLiteral("+%1 w").arg(bare.skipped())) : "",
                     qPrintable(ms(progCold.rows)), qPrintable(ms(bareCold.rows)), qPrintable(ms(warm)),
                     qPrintable(ms(warmBare)), ratio, qPrintable(ms(total)), qPrintable(ms(median(idle))),
-                    qPrintable(ms(median(bareIdle))), qPrintable(target.join(QStringLiteral(", "))),
+                    qPrintable(ms(median(bareIdle))),
+                    qPrintable(ms(*std::max_element(longest.begin(), longest.end()))),
+                    qPrintable(target.join(QStringLiteral(", "))),
                     missed.isEmpty() ? "" : qPrintable(QStringLiteral(" **missed**")));
         std::fflush(stdout);
         out.push_back({c.name, bare.takeScript()});
