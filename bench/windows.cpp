@@ -44,7 +44,8 @@ class QuietPrompter : public Prompter {
 public:
     void message(const QString& t) override { std::fprintf(stderr, "message: %s\n", qPrintable(t)); }
     void information(const QString& t, const QString&) override { message(t); }
-    bool ask(const QString&) override { return false; }
+    bool ask(const QString&) override { return yes; }
+    bool yes = false;
     bool askTitled(const QString&, const QString&) override { return false; }
     SaveAnswer askToSave(const QString&) override { return SaveAnswer::Cancel; }
     void error(const QString& t) override { std::fprintf(stderr, "error: %s\n", qPrintable(t)); }
@@ -144,6 +145,11 @@ Tdbhouse& Program::db()
     return d->db;
 }
 
+void Program::answerYes(bool yes)
+{
+    d->prompter.yes = yes;
+}
+
 void Program::reconnect()
 {
     closeWindows();
@@ -170,6 +176,7 @@ struct Case {
     const char* button;  // clicked in the open window (the timed action); nullptr: the opening is timed
     std::function<void(QWidget*)> setup = {};
     bool board = false;
+    bool confirm = false;  // the button asks first, and is answered Yes
 };
 
 void setField(QWidget* w, const char* name, const QString& text)
@@ -222,6 +229,14 @@ std::vector<Case> cases(Tdbhouse& db, const QDate& today)
          "spSkinButton3", fields({{"ComboBox2", area}, {"Edit2", none}, {"Edit3", none}})},
         {QStringLiteral("收费明细 by building, no dates"), "spSkinButton14", "TFormsfmxcx", "DBGrid2", "sb1value",
          "spSkinButton3", fields({{"ComboBox4", building}, {"Edit2", none}, {"Edit3", none}})},
+        {QStringLiteral("收费明细 by a building late in the index, no dates"), "spSkinButton14", "TFormsfmxcx",
+         "DBGrid2", "sb1value", "spSkinButton3",
+         fields({{"ComboBox4", lateBuilding(2)}, {"Edit2", none}, {"Edit3", none}})},
+        {QStringLiteral("收费汇总 by a building late in the index, no dates"), "spSkinButton12", "TFormsfhzcx",
+         "DBGrid1", "sb1value", "spSkinButton3",
+         fields({{"ComboBox3", lateBuilding(2)}, {"Edit2", none}, {"Edit3", none}})},
+        {QStringLiteral("收费明细 删除 a receipt, then its query again (31 days)"), "spSkinButton14", "TFormsfmxcx",
+         "DBGrid2", "sb1value", "spSkinButton4", {}, false, true},
         {QStringLiteral("欠费 electricity"), "spSkinButton9", "TFormqfcx", "DBGrid3", "sb1value", "spSkinButton1"},
         {QStringLiteral("欠费 other charges (30 days)"), "spSkinButton9", "TFormqfcx", "DBGrid2", "sb2value",
          "spSkinButton4",
@@ -317,6 +332,7 @@ ProgramRun programRun(Program& p, const Case& c, bool record, bool cold, bool dr
         die(QStringLiteral("no button %1 in %2").arg(QLatin1String(c.button), window));
     BenchApp* app = BenchApp::instance();
     app->arm(watch);
+    p.answerYes(c.confirm);
     if (button)
         QTest::mouseClick(button, Qt::LeftButton);
     else
@@ -325,6 +341,7 @@ ProgramRun programRun(Program& p, const Case& c, bool record, bool cold, bool dr
     if (!app->waitPainted(60000))
         std::fprintf(stderr, "%s: %s\n", qPrintable(c.name),
                      app->rowsMs() < 0 ? "no rows painted" : "no new total painted");
+    p.answerYes(false);
     out.t.rows = app->rowsMs();
     out.t.total = app->labelMs();
     out.t.shown = app->rowsShown();
