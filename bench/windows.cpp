@@ -80,7 +80,8 @@ struct Program::Parts {
     QuietPrompter prompter;
     QtFileDialogs files;
     QtDesktopOpener desktop;
-    QtPrintService printer;
+    QtProgressService progress;
+    QtPrintService printer{&progress};
     QtBeeper beeper;
     NoIdCardReader idCard;
     AppContext ctx;
@@ -100,6 +101,7 @@ Program::Program(Tdbhouse& db) : d(std::make_unique<Parts>(db))
     ctx.files = &d->files;
     ctx.desktop = &d->desktop;
     ctx.printer = &d->printer;
+    ctx.progress = &d->progress;
     ctx.beeper = &d->beeper;
     ctx.idCard = &d->idCard;
     ctx.datePicker = &d->datePicker;

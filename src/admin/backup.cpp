@@ -1,6 +1,7 @@
 #include "admin/backup.h"
 #include "db/tdbhouse.h"
 #include "base/paths.h"
+#include "base/services.h"
 #include "base/text.h"
 #include <QDir>
 #include <QFile>
@@ -180,8 +181,36 @@ void removeLeftovers(const QString& databaseFile, const QStringList& backupFolde
     }
 }
 
-RestoreOutcome restoreDatabase(Tdbhouse& db, const QString& file)
+namespace {
+
+// Steps of the restore on the progress bar: the copy aside, its check, the
+// safety copy of the live file, the swap.
+struct RestoreProgress {
+    ProgressTask* task;
+    void label(const QString& text) const
+    {
+        if (task)
+            task->setLabel(text);
+    }
+    void at(qint64 step) const
+    {
+        if (task)
+            task->advance(step);
+    }
+    // Bytes of a copy spread over the steps [from, to).
+    std::function<void(qint64, qint64)> copy(int from, int to) const
+    {
+        if (!task)
+            return {};
+        return [this, from, to](qint64 done, qint64 size) { at(from + (size > 0 ? (to - from) * done / size : 0)); };
+    }
+};
+
+}  // namespace
+
+RestoreOutcome restoreDatabase(Tdbhouse& db, const QString& file, ProgressTask* progress)
 {
+    const RestoreProgress step{progress};
     if (!db.isSuperOperator())
         return RestoreOutcome::NotAllowed;
     const QString live = db.path();
@@ -193,16 +222,24 @@ RestoreOutcome restoreDatabase(Tdbhouse& db, const QString& file)
 
     // The copy aside sits beside the live file, so that the swap is a rename.
     const QString incoming = restoreFile(live);
-    if (!copyFileSafely(source, incoming))
+    step.label(QStringLiteral("正在复制备份文件…"));
+    if (!copyFileSafely(source, incoming, {}, step.copy(0, 400)))
         return RestoreOutcome::Failed;
+    step.label(QStringLiteral("正在检查备份数据…"));
+    step.at(400);
     if (!isSoundBackup(db, incoming)) {
         QFile::remove(incoming);
         return RestoreOutcome::NotABackup;
     }
 
+    step.label(QStringLiteral("正在保留原有数据…"));
+    step.at(600);
     db.close();
     const QString safety = safetyCopyFile(db);
-    if (!copyFileSafely(live, safety) || !renameSafely(incoming, live)) {
+    const bool kept = copyFileSafely(live, safety, {}, step.copy(600, 950));
+    step.label(QStringLiteral("正在恢复数据…"));
+    step.at(950);
+    if (!kept || !renameSafely(incoming, live)) {
         QFile::remove(incoming);
         reopenQuietly(db);
         return RestoreOutcome::Failed;
@@ -215,6 +252,7 @@ RestoreOutcome restoreDatabase(Tdbhouse& db, const QString& file)
         reopenQuietly(db);
         return RestoreOutcome::Failed;
     }
+    step.at(kRestoreSteps);
     return RestoreOutcome::Done;
 }
 

@@ -1,5 +1,6 @@
 #include "admin/maintenance.h"
 #include "db/tdbhouse.h"
+#include "base/services.h"
 #include "base/words.h"
 
 namespace lk::maintenance {
@@ -11,12 +12,43 @@ const QStringList& businessTables()
     return t;
 }
 
-void initialiseData(Tdbhouse& db)
+namespace {
+
+// About the rows of a table, from its highest row id (read from the index
+// alone, unlike a count).
+qint64 tableWeight(Tdbhouse& db, const QString& table)
 {
-    Transaction t(db);
+    Query q(db, "select coalesce(max(rowid), 0) as n from " + table);  // fixed names, never input
+    q.open();
+    return q.asInt("n") + 1;
+}
+
+}  // namespace
+
+qint64 initialisationSteps(Tdbhouse& db)
+{
+    qint64 n = 0;
     for (const QString& table : businessTables())
-        Query(db, "delete from " + table).exec();  // fixed names, never input
+        n += tableWeight(db, table);
+    return n + 1;  // and the commit
+}
+
+void initialiseData(Tdbhouse& db, ProgressTask* progress)
+{
+    QVector<qint64> weights;
+    if (progress)
+        for (const QString& table : businessTables())
+            weights << tableWeight(db, table);
+    Transaction t(db);
+    qint64 done = 0;
+    for (int i = 0; i < businessTables().size(); ++i) {
+        Query(db, "delete from " + businessTables()[i]).exec();  // fixed names, never input
+        if (progress)
+            progress->advance(done += weights[i]);
+    }
     t.commit();
+    if (progress)
+        progress->advance(done + 1);
 }
 
 int defaultCleanupYear(const QDate& today)

@@ -6,6 +6,7 @@
 #include <optional>
 
 namespace lk {
+class ProgressTask;
 class Tdbhouse;
 }
 
@@ -13,8 +14,11 @@ namespace lk::maintenance {
 
 // The tables emptied by the initialisation, in their order.
 const QStringList& businessTables();
-// Empties them all in one transaction: all or nothing.
-void initialiseData(Tdbhouse& db);
+// Empties them all in one transaction: all or nothing. `progress` counts the
+// rows of the tables emptied so far out of the total it started with, which
+// initialisationSteps() gives.
+qint64 initialisationSteps(Tdbhouse& db);
+void initialiseData(Tdbhouse& db, ProgressTask* progress = nullptr);
 
 // The year the clean-up field starts with: that of the date 365 days back.
 int defaultCleanupYear(const QDate& today);

@@ -2,6 +2,7 @@
 #include "base/passwords.h"
 #include "db/tdbhouse.h"
 #include "base/errors.h"
+#include "base/fieldtext.h"
 #include "base/text.h"
 #include <QRegularExpression>
 
@@ -23,19 +24,24 @@ std::optional<Refusal> validate(Tdbhouse& db, const OperatorInput& in, bool isNe
     // A code with a line break could never be typed at the login.
     if (hasControlChars(in.code))
         return Refusal{QStringLiteral("用户代号不能含有换行或控制字符！"), Field::Code};
-    if (in.code.trimmed().size() > kCodeMaxLength)
+    // "admin" with a zero-width space would be another operator reading "admin".
+    if (fieldtext::hasInvisibleChars(in.code))
+        return Refusal{QStringLiteral("用户代号不能含有不可见的字符！"), Field::Code};
+    if (fieldtext::charCount(in.code.trimmed()) > kCodeMaxLength)
         return Refusal{QStringLiteral("用户代号最长为%1个字符！").arg(kCodeMaxLength), Field::Code};
     if (in.name.trimmed().isEmpty())
         return Refusal{QStringLiteral("请输入用户姓名!"), Field::Name};
     if (hasControlChars(in.name))
         return Refusal{QStringLiteral("用户姓名不能含有换行或控制字符！"), Field::Name};
-    if (in.name.size() > kNameMaxLength)
+    if (fieldtext::charCount(in.name) > kNameMaxLength)
         return Refusal{QStringLiteral("用户姓名最长为%1个字符！").arg(kNameMaxLength), Field::Name};
     if (in.userId.isEmpty())
         return Refusal{QStringLiteral("请输入用户ID号!"), Field::Id};
     if (hasControlChars(in.userId))
         return Refusal{QStringLiteral("用户ID号不能含有换行或控制字符！"), Field::Id};
-    if (in.userId.size() != 3)
+    if (fieldtext::hasInvisibleChars(in.userId))
+        return Refusal{QStringLiteral("用户ID号不能含有不可见的字符！"), Field::Id};
+    if (fieldtext::charCount(in.userId) != 3)
         return Refusal{QStringLiteral("输入用户ID号长度应为3位!"), Field::Id};
     if (isNew) {
         Query q(db, "select * from userk where userid=:userid");

@@ -43,7 +43,7 @@ void saveFeeSwitches(Tdbhouse& db, TGlobal& settings, bool feeByArea, bool print
 {
     Query(db, "update zf_sdfdjb set dfdj=0, sfdj=0").exec();
     settings.strmj = feeByArea ? words::kYes : words::kNo;
-    settings.strdysd = printReadings ? QStringLiteral("1") : QStringLiteral("0");
+    settings.strdysd = printReadings ? words::kPrintReadingsOn : words::kPrintReadingsOff;
     settings.SaveSettings();
 }
 

@@ -139,7 +139,8 @@ int runApplication(int argc, char** argv)
     MessageBoxPrompter prompter;
     QtFileDialogs files;
     QtDesktopOpener desktop;
-    QtPrintService printer;
+    QtProgressService progress;
+    QtPrintService printer(&progress);
     QtBeeper beeper;
     SerialSmsModem sms(programFolder());
 
@@ -151,6 +152,7 @@ int runApplication(int argc, char** argv)
     ctx.files = &files;
     ctx.desktop = &desktop;
     ctx.printer = &printer;
+    ctx.progress = &progress;
     ctx.beeper = &beeper;
     ctx.sms = &sms;
     NoIdCardReader idCard;  // no vendor reader driver on this platform

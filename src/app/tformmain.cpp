@@ -10,6 +10,7 @@
 #include "common/hooks.h"
 #include "base/paths.h"
 #include "base/text.h"
+#include "base/words.h"
 #include "platform/smsmodem.h"
 #include "register/duealarms.h"
 #include <QApplication>
@@ -313,7 +314,7 @@ void TFormmain::afterOpen()
             m_ctx.settings->strautopath = programFolder() + QStringLiteral("/backup");
         m_ctx.settings->SaveSettings();
     });
-    if (m_ctx.settings->strfdxr == QLatin1String("Y")) {
+    if (m_ctx.settings->strfdxr == words::kSmsOn) {
         m_ctx.db->smsReady = false;
         bool portOk = false;
         const int port = m_ctx.settings->icom.trimmed().toInt(&portOk);

@@ -95,7 +95,8 @@ bool renameSafely(const QString& from, const QString& to)
     return true;
 }
 
-bool copyFileSafely(const QString& from, const QString& to, const std::function<bool(const QString&)>& accept)
+bool copyFileSafely(const QString& from, const QString& to, const std::function<bool(const QString&)>& accept,
+                    const std::function<void(qint64, qint64)>& copied)
 {
     const QString part = to + QStringLiteral(".part");
     QFile::remove(part);
@@ -111,6 +112,8 @@ bool copyFileSafely(const QString& from, const QString& to, const std::function<
         while (ok && !in.atEnd()) {
             const QByteArray chunk = in.read(1 << 20);
             ok = !chunk.isEmpty() && out.write(chunk) == chunk.size();
+            if (ok && copied)
+                copied(in.pos(), in.size());
         }
         ok = ok && out.flush() && ::fsync(out.handle()) == 0 && out.size() == in.size();
     }

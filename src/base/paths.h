@@ -30,9 +30,11 @@ bool syncFolder(const QString& folder);
 // `to` or the whole copy: the copy is written to "<to>.part" (owner-only),
 // flushed to the disk with its folder, checked by `accept` when given, and
 // only then renamed over `to`; the folder is flushed again. On failure the
-// part file is removed and `to` is untouched.
+// part file is removed and `to` is untouched. `copied` hears the bytes copied
+// so far after each chunk.
 bool copyFileSafely(const QString& from, const QString& to,
-                    const std::function<bool(const QString& part)>& accept = {});
+                    const std::function<bool(const QString& part)>& accept = {},
+                    const std::function<void(qint64 done, qint64 size)>& copied = {});
 // Renames `from` over `to` and flushes the folder, so the rename holds;
 // false when the rename failed.
 bool renameSafely(const QString& from, const QString& to);

@@ -6,9 +6,11 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
+class QPainter;
 class QWidget;
 class QPagedPaintDevice;
 class QPageLayout;
@@ -65,12 +67,46 @@ public:
     virtual bool open(const QString& pathOrUrl) = 0;
 };
 
+// One piece of long work on show. Closes when destroyed.
+class ProgressTask {
+public:
+    virtual ~ProgressTask() = default;
+    virtual void setLabel(const QString& text) = 0;
+    // `done` out of the total the task started with. False once the user
+    // has cancelled (only a cancellable task is ever cancelled).
+    virtual bool advance(qint64 done) = 0;
+    virtual bool cancelled() const = 0;
+};
+
+// Work that may take more than a second shows its progress; a cancellable
+// one offers "取消". The work keeps the data whole whatever is answered.
+class ProgressService {
+public:
+    virtual ~ProgressService() = default;
+    virtual std::unique_ptr<ProgressTask> start(QWidget* parent, const QString& title, const QString& label,
+                                                qint64 total, bool cancellable) = 0;
+};
+
+// A printout that draws one page at a time, so that a long one is never held
+// whole: a page is laid out when it is drawn.
+class PageSource {
+public:
+    virtual ~PageSource() = default;
+    virtual int pageCount() const = 0;
+    // Draws page `index` (from 0) with a painter begun on the device.
+    virtual void paintPage(QPainter& painter, int index) const = 0;
+};
+
 // Printing: a renderer draws every page on the printer it is given.
 class PrintService {
 public:
     using Renderer = std::function<void(QPagedPaintDevice& page)>;
     virtual ~PrintService() = default;
     virtual void preview(QWidget* parent, const QPageLayout& layout, const QString& title, const Renderer& render) = 0;
+    // The preview draws the pages it shows; printing from it draws every page
+    // in turn, with its progress and "取消".
+    virtual void previewPages(QWidget* parent, const QPageLayout& layout, const QString& title,
+                              const PageSource& pages) = 0;
     virtual bool printWithDialog(QWidget* parent, const QPageLayout& layout, const QString& title,
                                  const Renderer& render) = 0;
     virtual bool printDirect(const QPageLayout& layout, const QString& title, const Renderer& render) = 0;
@@ -144,6 +180,7 @@ struct AppContext {
     FileDialogs* files = nullptr;
     DesktopOpener* desktop = nullptr;
     PrintService* printer = nullptr;
+    ProgressService* progress = nullptr;
     Beeper* beeper = nullptr;
     SmsModem* sms = nullptr;
     IdCardReader* idCard = nullptr;
@@ -153,5 +190,20 @@ struct AppContext {
     // means the dialog is not available.
     DialogHooks hooks;
 };
+
+// A task through the context's progress service; one that shows nothing when
+// the context has none.
+inline std::unique_ptr<ProgressTask> startProgress(AppContext& ctx, QWidget* parent, const QString& title,
+                                                   const QString& label, qint64 total, bool cancellable)
+{
+    struct Quiet : ProgressTask {
+        void setLabel(const QString&) override {}
+        bool advance(qint64) override { return true; }
+        bool cancelled() const override { return false; }
+    };
+    if (!ctx.progress)
+        return std::make_unique<Quiet>();
+    return ctx.progress->start(parent, title, label, total, cancellable);
+}
 
 }  // namespace lk

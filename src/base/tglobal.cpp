@@ -131,8 +131,8 @@ void TGlobal::LoadSettings()
     strfd = read("strfd", "01");
     str_server = read("str_server", "127.0.0.1");
     strmj = read("strmj", words::kYes);
-    strdysd = read("strdysd", "0");
-    strfdxr = read("strfdxr", "N");
+    strdysd = read("strdysd", words::kPrintReadingsOff);
+    strfdxr = read("strfdxr", words::kSmsOff);
     strdxgg = read("strdxgg", QString());
     icom = read("icom", "1");
     strdxnr = read("strdxnr", QString());

@@ -15,6 +15,13 @@ inline const QString kReserved = QStringLiteral("预订");  // reserved for a co
 inline const QString kYes = QStringLiteral("是");  // set: tenant moved in, fee by floor area
 inline const QString kNo = QStringLiteral("否");   // not set
 
+// Switches of the settings file: strdysd (receipts print the meter readings)
+// and strfdxr (connect the SMS modem at start-up).
+inline const QString kPrintReadingsOn = QStringLiteral("1");
+inline const QString kPrintReadingsOff = QStringLiteral("0");
+inline const QString kSmsOn = QStringLiteral("Y");
+inline const QString kSmsOff = QStringLiteral("N");
+
 // Paid flag of a charge line (zf_fjsfmxlsb.sfsf).
 inline const QString kPending = QStringLiteral("否");  // not yet paid: the line waits in the charge window
 inline const QString kPaid = QStringLiteral("是");     // paid by a settlement

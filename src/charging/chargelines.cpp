@@ -2,6 +2,7 @@
 #include "common/docnumbers.h"
 #include <algorithm>
 #include <cmath>
+#include "base/fieldtext.h"
 #include "base/money.h"
 #include "base/text.h"
 #include "base/words.h"
@@ -323,6 +324,8 @@ SaveResult saveLine(Tdbhouse& db, const ChargeHandover& ho, LineInput& in, const
         }
         sgdh = in.meterSgdh;
         note = in.meterNote;
+        if (const auto f = fieldtext::firstRefusal({{u"手工单号", sgdh, fieldtext::kName}, {u"备注", note, fieldtext::kNote}}))
+            return refuse(f->message, f->index == 0 ? ChargeField::MeterManualNo : ChargeField::MeterNote);
     } else {
         if (in.year.isEmpty())
             in.year = QStringLiteral("0");
@@ -344,6 +347,8 @@ SaveResult saveLine(Tdbhouse& db, const ChargeHandover& ho, LineInput& in, const
             return res;
         sgdh = in.sgdh;
         note = in.note;
+        if (const auto f = fieldtext::firstRefusal({{u"手工单号", sgdh, fieldtext::kName}, {u"备注", note, fieldtext::kNote}}))
+            return refuse(f->message, f->index == 0 ? ChargeField::ManualNo : ChargeField::Note);
         if (in.item == words::kPropertyFee)
             its = in.months;
     }

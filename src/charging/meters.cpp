@@ -1,5 +1,6 @@
 #include "charging/meters.h"
 #include "base/errors.h"
+#include "base/fieldtext.h"
 #include "base/money.h"
 #include "base/text.h"
 #include "charging/chargelines.h"
@@ -58,14 +59,12 @@ std::optional<MeterRefusal> check(const MeterInput& in, Numbers& n)
         return r;
     if (meterKind(in.item).isEmpty())
         return MeterRefusal{QStringLiteral("项目名称必须是水费或电费！"), MeterField::Item};
-    if (auto r = number(in.previous, "上月度数", MeterField::Previous, n.previous))
-        return r;
-    if (auto r = number(in.current, "本月度数", MeterField::Current, n.current))
-        return r;
-    if (n.previous < 0)
-        return MeterRefusal{QStringLiteral("上月度数不能是负数！"), MeterField::Previous};
-    if (n.current < 0)
-        return MeterRefusal{QStringLiteral("本月度数不能是负数！"), MeterField::Current};
+    if (auto m = readingRefusal(QStringLiteral("上月度数"), in.previous))
+        return MeterRefusal{*m, MeterField::Previous};
+    if (auto m = readingRefusal(QStringLiteral("本月度数"), in.current))
+        return MeterRefusal{*m, MeterField::Current};
+    n.previous = *parseNumber(in.previous);
+    n.current = *parseNumber(in.current);
 
     const Required computed[] = {
         {in.usage, "实际用量", MeterField::Usage},
@@ -100,6 +99,18 @@ std::optional<MeterRefusal> check(const MeterInput& in, Numbers& n)
 }
 
 }  // namespace
+
+std::optional<QString> readingRefusal(const QString& label, const QString& text)
+{
+    const auto v = parseNumber(text);
+    if (!v)
+        return label + QStringLiteral("必须是数字！");
+    if (!moneyInRange(*v))
+        return tooLargeMessage(label);
+    if (*v < 0)
+        return label + QStringLiteral("不能是负数！");
+    return std::nullopt;
+}
 
 QStringList meterItems()
 {
@@ -150,7 +161,7 @@ MeterSaveResult saveMeterReading(Tdbhouse& db, const MeterInput& in, const QStri
     const QString sjhm = tenant.isValid() ? tenant.asString("sjhm") : QString();
 
     Query found(db);
-    found.add("select iid, sfsf from zf_fjsfmxlsb where fjbh=:fjbh and fymc=:fymc collate binary");
+    found.add("select iid, sfsf, sgdh, bzsm from zf_fjsfmxlsb where fjbh=:fjbh and fymc=:fymc collate binary");
     found.add("and nf=:nf and yf=:yf");
     found.bind("fjbh", in.fjbh).bind("fymc", in.item).bindInt("nf", n.year).bindInt("yf", n.month).open();
     for (found.first(); !found.eof(); found.next())
@@ -161,9 +172,20 @@ MeterSaveResult saveMeterReading(Tdbhouse& db, const MeterInput& in, const QStri
                                           MeterField::Item};
             return result;
         }
-    // A meter that went backwards (replaced, or mistyped) is saved only when
-    // the clerk says so.
-    if (n.current < n.previous && !(confirmLower && confirmLower())) {
+    // The slip number and note a line already holds never block its update.
+    const auto was = [&found](const char* column) -> std::optional<QString> {
+        if (found.isEmpty())
+            return std::nullopt;
+        return found.at(0).asString(QString::fromLatin1(column));
+    };
+    if (const auto f = fieldtext::firstRefusal({{u"手工单号", in.sgdh, fieldtext::kName, was("sgdh")},
+                                                {u"备注说明", in.note, fieldtext::kNote, was("bzsm")}})) {
+        result.refusal = MeterRefusal{f->message, f->index == 0 ? MeterField::SlipNo : MeterField::Note};
+        return result;
+    }
+    // A meter that went backwards (replaced, or mistyped), or a usage typed
+    // below zero, is saved only when the clerk says so.
+    if ((n.current < n.previous || n.usage < 0) && !(confirmLower && confirmLower())) {
         result.saved = MeterSaved::Cancelled;
         return result;
     }

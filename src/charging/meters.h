@@ -23,7 +23,7 @@ struct MeterInput {
 };
 
 // The field a refusal points at; the dialog maps it to its widget.
-enum class MeterField { None, Item, Room, RoomName, Previous, Year, Month, Current, Usage, Price, Amount, Area };
+enum class MeterField { None, Item, Room, RoomName, Previous, Year, Month, Current, Usage, Price, Amount, Area, SlipNo, Note };
 
 struct MeterRefusal {
     QString message;
@@ -37,11 +37,17 @@ struct MeterSaveResult {
     MeterSaved saved = MeterSaved::Inserted;
 };
 
+// A meter reading as typed, named by its label: "…必须是数字！" for text,
+// "…不能是负数！" below 0, the too-large message from 10^12 up; nothing when
+// it may be stored.
+std::optional<QString> readingRefusal(const QString& label, const QString& text);
+
 // Inserts the reading, or updates the pending line of the same room, item,
 // year and month. A line of that month that is already settled is refused,
 // and so is a negative reading. A current reading below the previous one is
 // saved only when confirmLower answers yes (Cancelled otherwise, nothing
-// written). Usage keeps the readings' decimals and the amount is rounded to
+// written); so is a usage typed over the computed one that comes out
+// negative. Usage keeps the readings' decimals and the amount is rounded to
 // the cent.
 MeterSaveResult saveMeterReading(Tdbhouse& db, const MeterInput& in, const QString& operatorCode, const QDate& today,
                                  const std::function<bool()>& confirmLower = {});

@@ -272,7 +272,7 @@ ReceiptJob receiptJobFor(const QString& fjbh, const SettlementValues& v)
 
 ReceiptStyle receiptStyle(const TGlobal& settings)
 {
-    if (settings.strdysd == QStringLiteral("0"))
+    if (settings.strdysd == words::kPrintReadingsOff)
         return {true, PrintMode::Direct};
     return {false, PrintMode::Dialog};
 }

@@ -1,6 +1,7 @@
 #include "db/tdbhouse.h"
 #include "db/schema.h"
 #include "db/sqlfunctions.h"
+#include "db/storedtext.h"
 #include "base/paths.h"
 #include "base/text.h"
 #include "base/words.h"
@@ -689,6 +690,10 @@ Query& Query::open()
 
 int Query::exec()
 {
+    // The field rules' last net over every text the statement stores.
+    for (Param& p : m_params)
+        if (p.kind == Param::Text)
+            p.text = storedText(m_sql, p.name, p.text);
     run(false);
     return sqlite3_changes(m_db.handle());
 }

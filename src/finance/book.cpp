@@ -2,7 +2,7 @@
 #include "base/errors.h"
 #include "base/text.h"
 #include "finance/input.h"
-#include "register/fieldtext.h"
+#include "base/fieldtext.h"
 #include "base/words.h"
 
 namespace lk::finance {

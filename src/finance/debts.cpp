@@ -3,7 +3,7 @@
 #include "base/errors.h"
 #include "base/text.h"
 #include "finance/input.h"
-#include "register/fieldtext.h"
+#include "base/fieldtext.h"
 #include <array>
 
 namespace lk::finance {

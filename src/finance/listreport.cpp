@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QHash>
+#include <QPainter>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <cmath>
@@ -37,15 +39,21 @@ Qt::Alignment qtAlign(ListAlign a)
     return Qt::AlignLeft | Qt::AlignVCenter;
 }
 
-// Width of the text in mm at the given size, measured once at a large pixel
-// size so the result does not depend on a screen.
+// Width of the text in mm at the given size, measured at a large pixel size
+// so the result does not depend on a screen. The metrics are made once per
+// face: a long list measures every cell.
 double textWidthMm(const QString& text, const ReportFont& f, double points)
 {
-    QFont font(f.family);
-    font.setPixelSize(400);
-    font.setBold(f.bold);
-    font.setStyleStrategy(QFont::PreferNoShaping);
-    const double em = QFontMetricsF(font).horizontalAdvance(text) / 400.0;
+    static QHash<QPair<QString, bool>, std::shared_ptr<QFontMetricsF>> metrics;
+    auto& m = metrics[qMakePair(f.family, f.bold)];
+    if (!m) {
+        QFont font(f.family);
+        font.setPixelSize(400);
+        font.setBold(f.bold);
+        font.setStyleStrategy(QFont::PreferNoShaping);
+        m = std::make_shared<QFontMetricsF>(font);
+    }
+    const double em = m->horizontalAdvance(text) / 400.0;
     return em * points * 25.4 / 72.0;
 }
 
@@ -77,107 +85,120 @@ QString cellText(const Record& r, const QString& field)
     return valueToString(v);
 }
 
-class ListLayouter {
-public:
-    ListLayouter(const ListReport& rep) : m_rep(rep)
-    {
-        const QSizeF paper = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
-        const bool land = rep.orientation == QPageLayout::Landscape;
-        m_pageW = land ? paper.height() : paper.width();
-        m_pageH = land ? paper.width() : paper.height();
-        m_left = rep.marginLeft;
-        m_width = m_pageW - rep.marginLeft - rep.marginRight;
-        m_bottom = m_pageH - rep.marginBottom - kFooterHeight;
-        double total = 0;
-        for (const auto& c : rep.columns)
-            total += std::max(0.0, c.weight);
-        double x = m_left;
-        for (const auto& c : rep.columns) {
-            const double w = total > 0 ? m_width * std::max(0.0, c.weight) / total : 0;
-            m_x << x;
-            m_w << w;
-            x += w;
-        }
-    }
+ReportFont textFont(const ListReport& rep, bool bold)
+{
+    ReportFont f;
+    f.size = rep.textPoints;
+    f.bold = bold;
+    return f;
+}
 
-    QList<ReportPage> run(const ResultSet& rows)
-    {
-        auto rs = std::make_shared<ResultSet>(rows);
-        QVector<int> fieldOk;
-        for (const auto& c : m_rep.columns)
-            fieldOk << (rs->column(c.field) >= 0 ? 1 : 0);
-        startPage();
-        for (int i = 0; i < rs->size(); ++i) {
-            if (m_y + kRowHeight > m_bottom + 1e-9)
-                startPage();
-            const Record r(rs, i);
-            ReportPage& pg = m_pages.last();
+}  // namespace
+
+// Every page holds the same number of rows, so any page is laid out on its
+// own from its first row.
+struct ListReportPages::Layout {
+    QVector<double> x, w;
+    QVector<int> fieldOk;
+    double left = 0, width = 0, bottom = 0;
+    double rowsTop = 0;   // y of the first row of every page
+    int perPage = 1;      // rows a page holds
+    int rowPages = 1;     // pages with rows (one at least)
+    int pages = 1;        // with the page the summary band may need
+    QVector<qint64> sums;  // cents of each summed column
+};
+
+ListReportPages::ListReportPages(ListReport report, std::shared_ptr<const ResultSet> rows)
+    : m_rep(std::move(report)), m_rows(std::move(rows)), m_l(std::make_unique<Layout>())
+{
+    Layout& l = *m_l;
+    const QSizeF paper = QPageSize(QPageSize::A4).size(QPageSize::Millimeter);
+    const bool land = m_rep.orientation == QPageLayout::Landscape;
+    const double pageW = land ? paper.height() : paper.width();
+    const double pageH = land ? paper.width() : paper.height();
+    l.left = m_rep.marginLeft;
+    l.width = pageW - m_rep.marginLeft - m_rep.marginRight;
+    l.bottom = pageH - m_rep.marginBottom - kFooterHeight;
+    double total = 0;
+    for (const auto& c : m_rep.columns)
+        total += std::max(0.0, c.weight);
+    double x = l.left;
+    for (const auto& c : m_rep.columns) {
+        const double w = total > 0 ? l.width * std::max(0.0, c.weight) / total : 0;
+        l.x << x;
+        l.w << w;
+        x += w;
+        l.fieldOk << (m_rows->column(c.field) >= 0 ? 1 : 0);
+        l.sums << (c.sum ? columnCents(*m_rows, c.field) : 0);
+    }
+    l.rowsTop = m_rep.marginTop;
+    l.rowsTop += kTitleHeight;
+    l.rowsTop += kHeadHeight;
+    // Rows are placed while they fit above the footer, y summed row by row
+    // as they are drawn.
+    int fit = 0;
+    for (double y = l.rowsTop; y + kRowHeight <= l.bottom + 1e-9; y += kRowHeight)
+        ++fit;
+    l.perPage = std::max(1, fit);
+    const int n = m_rows->size();
+    l.rowPages = std::max(1, (n + l.perPage - 1) / l.perPage);
+    l.pages = l.rowPages;
+    if (!m_rep.summaryLabel.isEmpty()) {
+        const int onLast = n - (l.rowPages - 1) * l.perPage;
+        double y = l.rowsTop;
+        for (int i = 0; i < onLast; ++i)
+            y += kRowHeight;
+        if (y + kSummaryHeight > l.bottom + 1e-9)
+            ++l.pages;
+    }
+}
+
+ListReportPages::~ListReportPages() = default;
+
+int ListReportPages::pageCount() const
+{
+    return m_l->pages;
+}
+
+ReportPage ListReportPages::page(int index) const
+{
+    const Layout& l = *m_l;
+    ReportPage pg;
+    pg.number = index + 1;
+    auto rule = [&](double y, double width) { pg.lines.append({QLineF(l.left, y, l.left + l.width, y), width}); };
+
+    double y = m_rep.marginTop;
+    ReportFont tf;
+    tf.size = m_rep.titlePoints;
+    tf.bold = true;
+    pg.texts << cell(QRectF(l.left, y, l.width, kTitleHeight), m_rep.title, tf, Qt::AlignHCenter | Qt::AlignVCenter,
+                     ReportBandType::PageHeader);
+    y += kTitleHeight;
+    rule(y, 0.3);
+    for (int c = 0; c < m_rep.columns.size(); ++c)
+        pg.texts << cell(QRectF(l.x[c], y, l.w[c], kHeadHeight), m_rep.columns[c].title, textFont(m_rep, true),
+                         qtAlign(m_rep.columns[c].align), ReportBandType::PageHeader);
+    y += kHeadHeight;
+    rule(y, 0.3);
+
+    if (index < l.rowPages) {
+        const int from = index * l.perPage, to = std::min(m_rows->size(), from + l.perPage);
+        for (int i = from; i < to; ++i) {
+            const Record r(m_rows, i);
             for (int c = 0; c < m_rep.columns.size(); ++c) {
-                if (!fieldOk[c])
+                if (!l.fieldOk[c])
                     continue;
                 const QString t = cellText(r, m_rep.columns[c].field);
                 if (!t.isEmpty())
-                    pg.texts << cell(QRectF(m_x[c], m_y, m_w[c], kRowHeight), t, textFont(false),
+                    pg.texts << cell(QRectF(l.x[c], y, l.w[c], kRowHeight), t, textFont(m_rep, false),
                                      qtAlign(m_rep.columns[c].align), ReportBandType::Detail);
             }
-            m_y += kRowHeight;
-            rule(m_y, 0.1);
+            y += kRowHeight;
+            rule(y, 0.1);
         }
-        summary(*rs, fieldOk);
-        closePage();
-        return m_pages;
     }
 
-private:
-    ReportFont textFont(bool bold) const
-    {
-        ReportFont f;
-        f.size = m_rep.textPoints;
-        f.bold = bold;
-        return f;
-    }
-
-    void rule(double y, double width) { m_pages.last().lines.append({QLineF(m_left, y, m_left + m_width, y), width}); }
-
-    void startPage()
-    {
-        closePage();
-        ReportPage pg;
-        pg.number = m_pages.size() + 1;
-        m_pages.append(pg);
-        m_open = true;
-        m_y = m_rep.marginTop;
-        ReportFont tf;
-        tf.size = m_rep.titlePoints;
-        tf.bold = true;
-        m_pages.last().texts << cell(QRectF(m_left, m_y, m_width, kTitleHeight), m_rep.title, tf,
-                                     Qt::AlignHCenter | Qt::AlignVCenter, ReportBandType::PageHeader);
-        m_y += kTitleHeight;
-        rule(m_y, 0.3);
-        for (int c = 0; c < m_rep.columns.size(); ++c)
-            m_pages.last().texts << cell(QRectF(m_x[c], m_y, m_w[c], kHeadHeight), m_rep.columns[c].title,
-                                         textFont(true), qtAlign(m_rep.columns[c].align), ReportBandType::PageHeader);
-        m_y += kHeadHeight;
-        rule(m_y, 0.3);
-    }
-
-    void closePage()
-    {
-        if (!m_open)
-            return;
-        m_open = false;
-        const QString text = QStringLiteral("当前页数：%1").arg(m_pages.last().number);
-        m_pages.last().texts << cell(QRectF(m_left, m_bottom, m_width, kFooterHeight), text, textFont(false),
-                                     Qt::AlignRight | Qt::AlignVCenter, ReportBandType::PageFooter);
-    }
-
-    void summary(const ResultSet& rows, const QVector<int>& fieldOk)
-    {
-        if (m_rep.summaryLabel.isEmpty())
-            return;
-        if (m_y + kSummaryHeight > m_bottom + 1e-9)
-            startPage();
-        ReportPage& pg = m_pages.last();
+    if (index == l.pages - 1 && !m_rep.summaryLabel.isEmpty()) {
         // The label spans the columns up to the first sum.
         int firstSum = int(m_rep.columns.size());
         for (int c = 0; c < m_rep.columns.size(); ++c)
@@ -185,43 +206,29 @@ private:
                 firstSum = c;
                 break;
             }
-        const double labelW = firstSum > 0 ? m_x.value(firstSum - 1) + m_w.value(firstSum - 1) - m_left : m_width;
-        pg.texts << cell(QRectF(m_left, m_y, firstSum > 0 ? labelW : m_width / 4, kSummaryHeight), m_rep.summaryLabel,
-                         textFont(true), Qt::AlignLeft | Qt::AlignVCenter, ReportBandType::Footer);
+        const double labelW = firstSum > 0 ? l.x.value(firstSum - 1) + l.w.value(firstSum - 1) - l.left : l.width;
+        pg.texts << cell(QRectF(l.left, y, firstSum > 0 ? labelW : l.width / 4, kSummaryHeight), m_rep.summaryLabel,
+                         textFont(m_rep, true), Qt::AlignLeft | Qt::AlignVCenter, ReportBandType::Footer);
         for (int c = 0; c < m_rep.columns.size(); ++c) {
-            if (!m_rep.columns[c].sum || !fieldOk[c])
+            if (!m_rep.columns[c].sum || !l.fieldOk[c])
                 continue;
-            pg.texts << cell(QRectF(m_x[c], m_y, m_w[c], kSummaryHeight),
-                             centsText(columnCents(rows, m_rep.columns[c].field)), textFont(true),
+            pg.texts << cell(QRectF(l.x[c], y, l.w[c], kSummaryHeight), centsText(l.sums[c]), textFont(m_rep, true),
                              qtAlign(m_rep.columns[c].align), ReportBandType::Footer);
         }
-        m_y += kSummaryHeight;
-        rule(m_y, 0.3);
+        y += kSummaryHeight;
+        rule(y, 0.3);
     }
 
-    const ListReport& m_rep;
-    QList<ReportPage> m_pages;
-    QVector<double> m_x, m_w;
-    double m_pageW = 0, m_pageH = 0, m_left = 0, m_width = 0, m_bottom = 0, m_y = 0;
-    bool m_open = false;
-};
+    pg.texts << cell(QRectF(l.left, l.bottom, l.width, kFooterHeight), QStringLiteral("当前页数：%1").arg(pg.number),
+                     textFont(m_rep, false), Qt::AlignRight | Qt::AlignVCenter, ReportBandType::PageFooter);
+    return pg;
+}
 
-// The service runs the renderer inside its own loop: no exception may leave
-// it, so an error is kept and raised once the service has returned.
-struct SafeListRenderer {
-    QList<ReportPage> pages;
-    std::shared_ptr<QString> error = std::make_shared<QString>();
-    void operator()(QPagedPaintDevice& device) const
-    {
-        try {
-            paintReport(device, pages);
-        } catch (const AppError& e) {
-            *error = e.message();
-        }
-    }
-};
+void ListReportPages::paintPage(QPainter& painter, int index) const
+{
+    paintReportPage(painter, page(index));
+}
 
-}  // namespace
 
 QPageLayout ListReport::pageLayout() const
 {
@@ -247,15 +254,18 @@ QString centsText(qint64 cents)
 
 QList<ReportPage> layoutListReport(const ListReport& report, const ResultSet& rows)
 {
-    return ListLayouter(report).run(rows);
+    const ListReportPages pages(report, std::make_shared<ResultSet>(rows));
+    QList<ReportPage> out;
+    for (int i = 0; i < pages.pageCount(); ++i)
+        out << pages.page(i);
+    return out;
 }
 
-void previewListReport(PrintService& printer, QWidget* parent, const ListReport& report, const ResultSet& rows)
+void previewListReport(PrintService& printer, QWidget* parent, const ListReport& report,
+                       std::shared_ptr<const ResultSet> rows)
 {
-    const SafeListRenderer render{layoutListReport(report, rows)};
-    printer.preview(parent, report.pageLayout(), report.title, render);
-    if (!render.error->isEmpty())
-        throw AppError(*render.error);
+    const ListReportPages pages(report, std::move(rows));
+    printer.previewPages(parent, report.pageLayout(), report.title, pages);
 }
 
 void listReportToPdf(const ListReport& report, const ResultSet& rows, const QString& pdfPath)
@@ -265,7 +275,15 @@ void listReportToPdf(const ListReport& report, const ResultSet& rows, const QStr
         writer.setTitle(report.title);
         writer.setCreator(QStringLiteral("lodgekeel"));
         writer.setPageLayout(report.pageLayout());
-        paintReport(writer, layoutListReport(report, rows));
+        const ListReportPages pages(report, std::make_shared<ResultSet>(rows));
+        QPainter painter;
+        if (!painter.begin(&writer))
+            throw AppError(QStringLiteral("无法写入文件：%1").arg(pdfPath));
+        for (int i = 0; i < pages.pageCount(); ++i) {
+            if (i > 0)
+                writer.newPage();
+            pages.paintPage(painter, i);
+        }
     }
     if (QFileInfo(pdfPath).size() <= 0 || !mendPdfFile(pdfPath))
         throw AppError(QStringLiteral("无法写入文件：%1").arg(pdfPath));

@@ -2,7 +2,7 @@
 #include "base/errors.h"
 #include "base/pinyin.h"
 #include "base/words.h"
-#include "register/fieldtext.h"
+#include "base/fieldtext.h"
 
 namespace lk::finance {
 

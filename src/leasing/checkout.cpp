@@ -1,5 +1,6 @@
 #include "leasing/checkout.h"
 #include "base/errors.h"
+#include "base/fieldtext.h"
 #include "base/money.h"
 #include "base/text.h"
 #include "charging/chargelines.h"
@@ -91,6 +92,8 @@ std::optional<CheckOutRefusal> checkCheckOut(Tdbhouse& db, CheckOutInput& in)
         in.deposit = QStringLiteral("0");
     if (!money(in.deposit))
         return refuse(QStringLiteral("应退还押金必须是数字！"), CheckOutField::Deposit);
+    if (const auto m = fieldtext::refusal(QStringLiteral("手工单号"), in.sgdh, fieldtext::kName))
+        return refuse(*m, CheckOutField::SlipNo);
 
     Query room(db);
     room.add("select fjzt from zf_fjb where fjbh=:fjbh").bind("fjbh", in.fjbh).open();

@@ -37,7 +37,8 @@ enum class CheckOutField {
     ContractEnd,
     Discount,
     Deposit,
-    Occupants
+    Occupants,
+    SlipNo
 };
 
 struct CheckOutRefusal {

@@ -1,10 +1,12 @@
 #include "leasing/rentout.h"
 #include "common/docnumbers.h"
 #include "base/errors.h"
+#include "base/fieldtext.h"
 #include "base/money.h"
 #include "base/text.h"
 #include "leasing/roomboard.h"
 #include "base/words.h"
+#include "charging/meters.h"
 
 namespace lk::leasing {
 
@@ -57,6 +59,13 @@ std::optional<SaveRefusal> checkLease(Tdbhouse& db, RentOutInput& in, LeaseKind 
     if (in.days.isEmpty())
         in.days = QStringLiteral("0");
 
+    // The note goes into the room row and the history row.
+    if (const auto r = fieldtext::firstRefusal(
+            {{u"手工单号", in.sgdh, fieldtext::kName}, {u"单据备注", in.note, fieldtext::kNote}})) {
+        static const LeaseField fields[] = {LeaseField::SlipNo, LeaseField::Note};
+        return refuse(r->message, fields[r->index]);
+    }
+
     // Everything is read before the first write, so a bad field writes nothing.
     const auto fkiid = parseInteger(in.fkiid);
     if (kind == LeaseKind::RentOut && (!fkiid || *fkiid <= 0))
@@ -84,10 +93,11 @@ std::optional<SaveRefusal> checkLease(Tdbhouse& db, RentOutInput& in, LeaseKind 
         return refuse(QStringLiteral("合同到期日不能早于租赁起始日期！"), LeaseField::ContractEnd);
     if (!isInteger(in.days))
         return refuse(QStringLiteral("租期天数必须是整数！"), LeaseField::DayCount);
-    if (!isNumber(in.dbds))
-        return refuse(QStringLiteral("开租时电表度数必须是数字！"), LeaseField::PowerReading);
-    if (!isNumber(in.sbds))
-        return refuse(QStringLiteral("开租时水表度数必须是数字！"), LeaseField::WaterReading);
+    // The opening readings are meter readings and follow their rules.
+    if (auto m = charging::readingRefusal(QStringLiteral("开租时电表度数"), in.dbds))
+        return refuse(*m, LeaseField::PowerReading);
+    if (auto m = charging::readingRefusal(QStringLiteral("开租时水表度数"), in.sbds))
+        return refuse(*m, LeaseField::WaterReading);
     if (!isNumber(in.rentDue))
         return refuse(QStringLiteral("应收金额必须是数字！"), LeaseField::RentDue);
     if (!isNumber(in.discount))

@@ -43,6 +43,8 @@ enum class LeaseField {
     RentDue,
     Discount,
     Received,
+    SlipNo,
+    Note,
 };
 
 struct SaveRefusal {

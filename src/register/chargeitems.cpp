@@ -2,7 +2,7 @@
 #include "base/money.h"
 #include "base/text.h"
 #include "base/words.h"
-#include "register/fieldtext.h"
+#include "base/fieldtext.h"
 
 namespace lk::chargeitems {
 

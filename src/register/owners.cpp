@@ -1,5 +1,5 @@
 #include "register/owners.h"
-#include "register/fieldtext.h"
+#include "base/fieldtext.h"
 
 namespace lk::owners {
 

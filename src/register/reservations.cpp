@@ -2,7 +2,7 @@
 #include "base/money.h"
 #include "base/text.h"
 #include "common/docnumbers.h"
-#include "register/fieldtext.h"
+#include "base/fieldtext.h"
 #include <array>
 #include "base/words.h"
 
@@ -51,7 +51,7 @@ std::optional<Refusal> check(Tdbhouse& db, const Input& in)
     using namespace fieldtext;
     const QString fjbh = in.fjbh.trimmed(), tell = in.tell.trimmed();
     if (const auto r = firstRefusal(
-            {{u"房屋编号", fjbh, kRoomNo}, {u"联系电话", tell, kName}, {u"备注", in.bz, kNote}, {u"所属区域", in.ssqy, kName}}))
+            {{u"房屋编号", fjbh, kRoomNo, std::nullopt, true}, {u"联系电话", tell, kName}, {u"备注", in.bz, kNote}, {u"所属区域", in.ssqy, kName}}))
         return refuse(r->message, std::array{Field::RoomNo, Field::Phone, Field::Note, Field::Area}[r->index]);
 
     Query q(db);

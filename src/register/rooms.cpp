@@ -1,5 +1,5 @@
 #include "register/rooms.h"
-#include "register/fieldtext.h"
+#include "base/fieldtext.h"
 #include "base/money.h"
 #include "base/tglobal.h"
 #include "base/text.h"
@@ -60,26 +60,32 @@ RoomNumbers normalise(RoomInput& in, const QString& leadDaysLabel)
 }
 
 // The texts a room keeps, with their labels and widths; the number only
-// when it is written (a new room).
-std::optional<Refusal> badText(const RoomInput& in, bool withNumber)
+// when it is written (a new room). An edited room passes the stored row: a
+// field left as stored is not refused.
+std::optional<Refusal> badText(const RoomInput& in, bool withNumber, const Record& stored = Record())
 {
     using namespace fieldtext;
     static const RoomField fields[] = {RoomField::Number,     RoomField::Name,       RoomField::Type,
                                        RoomField::Decoration, RoomField::Facilities, RoomField::Use,
                                        RoomField::MonthlyBasis, RoomField::Note,     RoomField::Area,
                                        RoomField::Building,   RoomField::Unit};
+    const auto was = [&stored](const char* column) -> std::optional<QString> {
+        if (!stored.isValid())
+            return std::nullopt;
+        return stored.asString(QString::fromLatin1(column));
+    };
     const QString noNumber;
-    const auto r = firstRefusal({{u"房屋编号", withNumber ? in.fjbh : noNumber, kRoomNo},
-                                 {u"房屋名称", in.fjmc, kName},
-                                 {u"房屋类型", in.fjlx, kName},
-                                 {u"装修状况", in.fjzxqk, kName},
-                                 {u"房屋设施", in.fjsb, kName},
-                                 {u"房屋用途", in.fjyt, kName},
-                                 {u"出租类型", in.czlx, kName},
-                                 {u"房屋备注", in.bzsm, kNote},
-                                 {u"所属区域", in.ssqy, kName},
-                                 {u"幢名称", in.zmc, kName},
-                                 {u"单元名称", in.dymc, kName}});
+    const auto r = firstRefusal({{u"房屋编号", withNumber ? in.fjbh : noNumber, kRoomNo, std::nullopt, true},
+                                 {u"房屋名称", in.fjmc, kName, was("fjmc")},
+                                 {u"房屋类型", in.fjlx, kName, was("fjlx")},
+                                 {u"装修状况", in.fjzxqk, kName, was("fjzxqk")},
+                                 {u"房屋设施", in.fjsb, kName, was("fjsb")},
+                                 {u"房屋用途", in.fjyt, kName, was("fjyt")},
+                                 {u"出租类型", in.czlx, kName, was("czlx")},
+                                 {u"房屋备注", in.bzsm, kNote, was("bzsm")},
+                                 {u"所属区域", in.ssqy, kName, was("ssqy")},
+                                 {u"幢名称", in.zmc, kName, was("zmc")},
+                                 {u"单元名称", in.dymc, kName, was("dymc")}});
     if (!r)
         return std::nullopt;
     return Refusal{r->message, fields[r->index]};
@@ -237,13 +243,13 @@ std::optional<Refusal> saveEditedRoom(Tdbhouse& db, RoomInput& in)
     if (auto r = missingCommon(in))
         return r;
     const RoomNumbers n = normalise(in, QStringLiteral("租期到提前报警天数"));
-    if (auto r = badText(in, false))
-        return r;
 
     Query cur(db);
-    cur.add("select fjzt, dqrq from zf_fjb where fjbh = :fjbh").bind("fjbh", in.fjbh).open();
+    cur.add("select * from zf_fjb where fjbh = :fjbh").bind("fjbh", in.fjbh).open();
     if (cur.isEmpty())
         throw AppError(QStringLiteral("房间“%1”已不存在，不能保存！").arg(in.fjbh));
+    if (auto r = badText(in, false, cur.current()))
+        return r;
     const bool let = cur.asString("fjzt") == words::kLet;
 
     Transaction t(db);

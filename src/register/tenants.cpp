@@ -69,27 +69,32 @@ void buildPickerList(Query& q)
     q.add("select * from zf_fkxxb order by fkxm");
 }
 
-std::optional<fieldtext::Refused> badText(const TenantInput& in)
+std::optional<fieldtext::Refused> badText(const TenantInput& in, const Record& stored)
 {
     using namespace fieldtext;
-    return firstRefusal({{u"姓名", in.fkxm, kName},
-                         {u"民族", in.mz, kName},
-                         {u"证件", in.zjlx, kName},
-                         {u"证件号码", in.zjhm, kName},
-                         {u"性别", in.xb, kName},
-                         {u"户籍", in.fkhj, kNote},
-                         {u"电话号码", in.dhhm, kName},
-                         {u"手机号码", in.sjhm, kName},
-                         {u"现行职业", in.zy, kName},
-                         {u"工作单位", in.zzdw, kNote},
-                         {u"备注信息", in.bzsm, kNote}});
+    const auto was = [&stored](const char* column) -> std::optional<QString> {
+        if (!stored.isValid())
+            return std::nullopt;
+        return stored.asString(QString::fromLatin1(column));
+    };
+    return firstRefusal({{u"姓名", in.fkxm, kName, was("fkxm")},
+                         {u"民族", in.mz, kName, was("mz")},
+                         {u"证件", in.zjlx, kName, was("zjlx")},
+                         {u"证件号码", in.zjhm, kName, was("zjhm")},
+                         {u"性别", in.xb, kName, was("xb")},
+                         {u"户籍", in.fkhj, kNote, was("fkhj")},
+                         {u"电话号码", in.dhhm, kName, was("dhhm")},
+                         {u"手机号码", in.sjhm, kName, was("sjhm")},
+                         {u"现行职业", in.zy, kName, was("zy")},
+                         {u"工作单位", in.zzdw, kNote, was("zzdw")},
+                         {u"备注信息", in.bzsm, kNote, was("bzsm")}});
 }
 
 namespace {
 
-void throwOnBadText(const TenantInput& in)
+void throwOnBadText(const TenantInput& in, const Record& stored = Record())
 {
-    if (const auto r = badText(in))
+    if (const auto r = badText(in, stored))
         throw AppError(r->message);
 }
 
@@ -116,7 +121,9 @@ void updateTenant(Tdbhouse& db, qint64 iid, const TenantInput& in)
 {
     if (in.sfrz != words::kYes && in.sfrz != words::kNo)
         throw AppError(QStringLiteral("“是否入住”只能是“是”或“否”！"));
-    throwOnBadText(in);
+    Query stored(db);
+    stored.add("select * from zf_fkxxb where iid = :iid").bindInt("iid", iid).open();
+    throwOnBadText(in, stored.current());
     const QString initials = PinyinInitials(in.fkxm);
     Query q(db);
     q.add("update zf_fkxxb set fkxm = :fkxm, mz = :mz, zjlx = :zjlx, zjhm = :zjhm, xb = :xb, fkhj = :fkhj,");

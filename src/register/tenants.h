@@ -2,7 +2,7 @@
 // Tenants of the register: list and search statements, saving, deletion.
 #include "db/tdbhouse.h"
 #include "base/words.h"
-#include "register/fieldtext.h"
+#include "base/fieldtext.h"
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -32,8 +32,9 @@ struct TenantInput {
 
 // The first field (in the dialogs' order: name, nation, document, document
 // number, sex, domicile, phone, mobile, occupation, employer, note) holding a
-// line break or control character, or more than it can show.
-std::optional<fieldtext::Refused> badText(const TenantInput& in);
+// line break or control character, or more than it can show. An edited
+// tenant passes its stored row: a field left as stored is not refused.
+std::optional<fieldtext::Refused> badText(const TenantInput& in, const Record& stored = Record());
 
 // Inserts a new tenant (not moved in, registered today, initials of the name).
 // Returns its iid. Throws AppError with badText's message.

@@ -366,6 +366,15 @@ private slots:
         child<QPushButton>(&r, "spb2")->click();
         QCOMPARE(env.prompter.last(), QStringLiteral("info:提示:数据已经恢复!"));
         QCOMPARE(roomName(env), QStringLiteral("原名"));
+        // The restore showed its steps to the end and offered no "取消".
+        QCOMPARE(env.progress.tasks.size(), size_t(1));
+        const auto& task = env.progress.lastTask();
+        QVERIFY(!task.cancellable);
+        QCOMPARE(task.total, qint64(backup::kRestoreSteps));
+        QCOMPARE(task.last, task.total);
+        QVERIFY(task.advances >= 4);
+        QVERIFY(task.labels.contains(QStringLiteral("正在检查备份数据…")));
+        QVERIFY(task.closed);
     }
 };
 

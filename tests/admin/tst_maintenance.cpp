@@ -71,8 +71,16 @@ private slots:
         env.prompter.answers = {false};
         QTest::mouseClick(init, Qt::LeftButton);
         QCOMPARE(counts(env), before);
+        QVERIFY(env.progress.tasks.empty());  // No: no work to show
         QTest::mouseClick(init, Qt::LeftButton);
         QCOMPARE(env.prompter.last(), QStringLiteral("message:数据清除成功！"));
+        // Shown without "取消" (all or nothing), step by step to its end.
+        QCOMPARE(env.progress.tasks.size(), size_t(1));
+        const auto& task = env.progress.lastTask();
+        QVERIFY(!task.cancellable);
+        QCOMPARE(task.advances, 10);  // nine tables and the commit
+        QCOMPARE(task.last, task.total);
+        QVERIFY(task.closed);
         for (const QString& t : tables) {
             const qint64 expected = kEmptied.contains(t) ? 0 : before.value(t);
             QVERIFY2(env.count(t) == expected, qPrintable(t));
@@ -92,6 +100,8 @@ private slots:
         child<QPushButton>(&w, "spSkinButton1")->click();
         QVERIFY(env.prompter.last().startsWith("error:"));
         QCOMPARE(counts(env), before);
+        QVERIFY(env.progress.lastTask().closed);
+        QVERIFY(env.progress.lastTask().last < env.progress.lastTask().total);
     }
 
     void yearCleanup()

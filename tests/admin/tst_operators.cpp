@@ -94,6 +94,9 @@ private slots:
         QTest::newRow("fine") << "zs"
                               << "张"
                               << "002" << true << "";
+        QTest::newRow("zero-width space in id") << "zs"
+                                                << "张" << QStringLiteral("00\u200B") << true
+                                                << "用户ID号不能含有不可见的字符！";
     }
     void validation()
     {
@@ -105,6 +108,14 @@ private slots:
         test::TestEnv env;
         const auto r = operators::validate(env.db, {code, name, id}, isNew);
         QCOMPARE(r ? r->message : QString(), message);
+    }
+
+    // A name keeps what shows: the characters that show nothing are dropped.
+    void invisibleCharactersLeaveTheName()
+    {
+        test::TestEnv env;
+        QVERIFY(!operators::addOperator(env.db, {"ww", QStringLiteral("\uFEFF王\u200B五"), "004"}, "1", "888888"));
+        QCOMPARE(env.scalar("select loginuser from userk where dm='ww'"), QStringLiteral("王五"));
     }
 
     void passwordsAndLogin()
@@ -196,6 +207,16 @@ private slots:
         QTest::newRow("return in name") << "zs" << "张\r三" << "用户姓名不能含有换行或控制字符！";
         QTest::newRow("name of 11") << "zs" << QString(11, u'名') << "用户姓名最长为10个字符！";
         QTest::newRow("widest code and name") << "abcdefg" << QString(10, u'名') << "";
+        // Another operator that reads "admin" is refused.
+        QTest::newRow("zero-width space after code") << QStringLiteral("admin\u200B") << "张三"
+                                                     << "用户代号不能含有不可见的字符！";
+        QTest::newRow("byte order mark before code") << QStringLiteral("\uFEFFadmin") << "张三"
+                                                     << "用户代号不能含有不可见的字符！";
+        QTest::newRow("direction isolate in code") << QStringLiteral("zs\u2066") << "张三"
+                                                   << "用户代号不能含有不可见的字符！";
+        QTest::newRow("name of 10 emoji") << "zs" << QString::fromUcs4(U"\U0001F600").repeated(10) << "";
+        QTest::newRow("name of 11 emoji") << "zs" << QString::fromUcs4(U"\U0001F600").repeated(11)
+                                          << "用户姓名最长为10个字符！";
     }
     void windowRefusesUnsafeCodesAndNames()
     {
@@ -218,6 +239,8 @@ private slots:
                 qobject_cast<TDialogfm*>(d)->Edit1->setText("1");
                 d->accept();
             });
+        else  // a password dialog here would be a text let through: closed, and the checks below fail
+            onModal([](QDialog* d) { d->reject(); }, test::ModalShows::Maybe);
         click(&w, "spSkinButton5");  // 保存
         if (refusal.isEmpty()) {
             Query q(env.db, "select loginuser from userk where dm=:dm");

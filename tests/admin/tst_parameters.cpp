@@ -90,6 +90,65 @@ private slots:
         QCOMPARE(env.settings->ss_zjts, QString("3"));
     }
 
+    // Each setting the window shows, from the file into its control and back
+    // through the control's own save: nothing turns into its opposite.
+    void settingsRoundTrip_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("shown");  // "ticked", "unticked" or the field's text
+        QTest::addColumn<QString>("save");   // button, or empty: the box saves on each click
+        QTest::newRow("strmj 是") << "strmj" << QStringLiteral("是") << "cb1" << "ticked" << "spSkinButton3";
+        QTest::newRow("strmj 否") << "strmj" << QStringLiteral("否") << "cb1" << "unticked" << "spSkinButton3";
+        QTest::newRow("strdysd 1") << "strdysd" << "1" << "cb2" << "ticked" << "spSkinButton3";
+        QTest::newRow("strdysd 0") << "strdysd" << "0" << "cb2" << "unticked" << "spSkinButton3";
+        QTest::newRow("strfdxr Y") << "strfdxr" << "Y" << "cbb2" << "ticked" << "";
+        QTest::newRow("strfdxr N") << "strfdxr" << "N" << "cbb2" << "unticked" << "";
+        QTest::newRow("icom") << "icom" << "3" << "Edit43" << "3" << "BitBtn41";
+        QTest::newRow("strdxgg") << "strdxgg" << QStringLiteral("【栖木物业】") << "Edit51" << QStringLiteral("【栖木物业】")
+                                 << "BitBtn44";
+        QTest::newRow("ss_zjts") << "ss_zjts" << "7" << "Edit6" << "7" << "spSkinButton6";
+    }
+    void settingsRoundTrip()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, stored);
+        QFETCH(QString, control);
+        QFETCH(QString, shown);
+        QFETCH(QString, save);
+        test::TestEnv env;
+        const QString file = env.settings->iniFileName;
+        auto fieldOf = [&key](TGlobal& g) -> QString& {
+            QString TGlobal::*const fields[] = {&TGlobal::strmj, &TGlobal::strdysd, &TGlobal::strfdxr,
+                                                &TGlobal::icom, &TGlobal::strdxgg, &TGlobal::ss_zjts};
+            const QStringList keys{"strmj", "strdysd", "strfdxr", "icom", "strdxgg", "ss_zjts"};
+            return g.*fields[keys.indexOf(key)];
+        };
+        fieldOf(*env.settings) = stored;
+        env.settings->SaveSettings();
+        env.settings = std::make_unique<TGlobal>(file);  // as the program reads it at start
+        env.ctx.settings = env.settings.get();
+        QCOMPARE(fieldOf(*env.settings), stored);
+
+        TFormqtcs w(env.ctx, nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        if (auto* box = w.findChild<QCheckBox*>(control)) {
+            QCOMPARE(box->isChecked() ? "ticked" : "unticked", shown);
+            if (save.isEmpty())
+                for (int i = 0; i < 2; ++i)
+                    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+        } else {
+            QCOMPARE(child<QLineEdit>(&w, control.toLatin1())->text(), shown);
+        }
+        if (!save.isEmpty())
+            QTest::mouseClick(child<QPushButton>(&w, save.toLatin1()), Qt::LeftButton);
+        QVERIFY2(!env.prompter.log.join("").contains("error:"), qPrintable(env.prompter.log.join("; ")));
+        TGlobal reread(file);
+        QCOMPARE(fieldOf(reread), stored);
+    }
+
     void lookupsAndSwitches()
     {
         test::TestEnv env;

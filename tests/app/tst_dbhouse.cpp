@@ -58,6 +58,32 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DbError, q.asString("nosuchfield"));
     }
 
+    // Whatever a rule forgot, a stored text never holds a line break, a
+    // control character or one that shows nothing; a condition still finds
+    // a row stored with them.
+    void storedTextsPassTheLastNet()
+    {
+        test::TestEnv env;
+        const QString dirty = QStringLiteral("一\r\n二\t三\u2028\u200B四\uFEFF") + QChar(0) + QStringLiteral("五");
+        Query(env.db, "insert into zf_sdb (fjbh, bzsm) values (:fjbh, :bzsm)").bind("fjbh", "A").bind("bzsm", dirty).exec();
+        QCOMPARE(env.scalar("select bzsm from zf_sdb"), QStringLiteral("一 二 三 四 五"));
+        Query(env.db, "update zf_sdb set bzsm = :bzsm where fjbh = :fjbh").bind("bzsm", "x\ny").bind("fjbh", "A").exec();
+        QCOMPARE(env.scalar("select bzsm from zf_sdb"), QStringLiteral("x y"));
+        QCOMPARE(env.scalar("select count(*) from zf_sdb where bzsm like '%' || char(10) || '%'"), QString("0"));
+
+        // An old row keyed by such a text is still matched by the condition.
+        env.db.execRaw("insert into zf_sdb (fjbh, bzsm) values ('B' || char(10), 'old')");
+        const int changed = Query(env.db, "update zf_sdb set bzsm = :bzsm where fjbh = :fjbh")
+                                .bind("bzsm", "new")
+                                .bind("fjbh", QStringLiteral("B\n"))
+                                .exec();
+        QCOMPARE(changed, 1);
+        QCOMPARE(Query(env.db, "delete from zf_sdb where fjbh = :fjbh").bind("fjbh", QStringLiteral("B\n")).exec(), 1);
+        // A search binds its text as typed.
+        Query q(env.db, "select count(*) as n from zf_sdb where bzsm = :bzsm");
+        QCOMPARE(q.bind("bzsm", "x\ny").open().asInt("n"), 0);
+    }
+
     void datesWithAndWithoutTimeAgainstToday()
     {
         test::TestEnv env;

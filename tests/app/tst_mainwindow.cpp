@@ -14,6 +14,7 @@
 #include "charging/ui/tformfjsf.h"
 #include "charging/ui/tformjsgl.h"
 #include "charging/ui/tformxzcb.h"
+#include "common/ui/pagepreview.h"
 #include "common/ui/realservices.h"
 #include "common/ui/tbrdateform.h"
 #include "finance/ui/tformdczyxx.h"
@@ -407,6 +408,7 @@ private slots:
         for (const QString& name : dialogMakers().keys())
             QTest::newRow(qPrintable(name)) << name;
         QTest::newRow("print preview") << "QPrintPreviewDialog";
+        QTest::newRow("paged print preview") << "PagePreviewDialog";
     }
     void everyDialogFitsTheScreen()
     {
@@ -429,6 +431,15 @@ private slots:
             });
             const QPageLayout a5(QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF(10, 10, 10, 10));
             QtPrintService().preview(&opener, a5, "收费收据", [](QPagedPaintDevice&) {});
+        } else if (dialog == "PagePreviewDialog") {
+            struct Blank : PageSource {
+                int pageCount() const override { return 500; }
+                void paintPage(QPainter&, int) const override {}
+            } blank;
+            test::FakeProgressService progress;
+            const QPageLayout a4(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10));
+            PagePreviewDialog d(a4, "收费汇总报表", blank, progress, &opener);
+            wrong = misfit(&d);
         } else {
             std::unique_ptr<QDialog> d(dialogMakers().value(dialog)(env, &opener));
             wrong = misfit(d.get());

@@ -5,6 +5,9 @@
 # A file may include its own folder or a lower floor; two folders that share
 # a floor may not include each other. A file outside a ui/ folder (and
 # outside app/) may include no ui/ header and no widget.
+# No Latin-1 literal (QLatin1String, QLatin1StringView, QLatin1Char,
+# QString::fromLatin1, "..."_L1) may hold a character outside ASCII: the
+# source is UTF-8, so such a literal never equals the text it shows.
 set(floor_base 0)
 set(floor_db 1)
 set(floor_platform 1)
@@ -45,6 +48,16 @@ foreach(f ${files})
     elseif(is_rule AND line MATCHES "<(QtWidgets/|QtPrintSupport/)?(QWidget|QDialog|QApplication|QPrinter|QMessageBox|QLineEdit|QAbstractItemView|QTableView)>")
       string(APPEND faults "\n${f}: a rule includes a widget header: ${line}")
     endif()
+  endforeach()
+  file(STRINGS ${SRC}/${f} latin ENCODING UTF-8 REGEX "QLatin1|fromLatin1|_L1")
+  foreach(line ${latin})
+    string(REGEX MATCHALL "(QLatin1(String|StringView|Char)?|fromLatin1)[ \t]*[({][ \t]*(\"[^\"]*\"|'[^']*')|\"[^\"]*\"_L1"
+           literals "${line}")
+    foreach(lit ${literals})
+      if(lit MATCHES "[^\t -~]")
+        string(APPEND faults "\n${f}: a Latin-1 literal holds a character outside ASCII: ${lit}")
+      endif()
+    endforeach()
   endforeach()
 endforeach()
 

@@ -55,6 +55,8 @@ private slots:
     void meterItemNeedsAYear();
     void meterGoingBackwardsAsksFirst();
     void saveRefusalFocusesField();
+    void lineTextsFollowTheFieldRules_data();
+    void lineTextsFollowTheFieldRules();
     void tickColumnWritesAtOnce();
     void sortedListTicksTheShownLine();
     void fitsTheScreen();
@@ -312,6 +314,49 @@ void TestChargeWindow::saveRefusalFocusesField()
     win.w.saveLine();
     QCOMPARE(f.env.prompter.last(), QString("message:已经存在押金记录了，不能再保存！"));
     QCOMPARE(f.env.count("zf_fjsfmxlsb"), 1);
+}
+
+// The slip numbers and notes of both panels: refused with the field's name,
+// focused, nothing written.
+void TestChargeWindow::lineTextsFollowTheFieldRules_data()
+{
+    QTest::addColumn<bool>("meter");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("plain slip number, line break") << false << "Edit9" << "A\n1" << "手工单号不能含有换行或控制字符！";
+    QTest::newRow("plain slip number, 1000") << false << "Edit9" << QString(1000, u'9') << "手工单号不能超过50个字符！";
+    QTest::newRow("plain note, NUL") << false << "Edit27" << QString::fromUtf16(u"a\u0000b", 3)
+                                     << "备注不能含有换行或控制字符！";
+    QTest::newRow("plain note, 1000") << false << "Edit27" << QString(1000, u'注') << "备注不能超过255个字符！";
+    QTest::newRow("meter slip number, tab") << true << "Edit10" << "M\t5" << "手工单号不能含有换行或控制字符！";
+    QTest::newRow("meter note, line separator") << true << "Edit32" << QStringLiteral("抄\u2028表")
+                                                << "备注不能含有换行或控制字符！";
+}
+
+void TestChargeWindow::lineTextsFollowTheFieldRules()
+{
+    QFETCH(bool, meter);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    ChargeFixture f;
+    Window win(f);
+    QVERIFY(QTest::qWaitForWindowActive(&win.w));
+    if (meter) {
+        win.choose("电费");
+        win.e("Edit5")->setText("1010");
+        win.e("Edit7")->setText("0.8");
+    } else {
+        win.choose("网络费");
+        win.e("Edit1")->setText("12");
+        win.e("Edit3")->setText("12");
+    }
+    win.e(field.toLatin1())->setText(typed);
+    QTest::mouseClick(win.w.findChild<QPushButton*>("spSkinButton13"), Qt::LeftButton);
+    QCOMPARE(f.env.prompter.log, QStringList{"message:" + message});
+    QVERIFY(win.e(field.toLatin1())->hasFocus());
+    QCOMPARE(f.env.count("zf_fjsfmxlsb"), 0);
 }
 
 void TestChargeWindow::tickColumnWritesAtOnce()

@@ -243,6 +243,11 @@ private slots:
         QTest::newRow("huge current") << "current"
                                       << "1e12"
                                       << "本月度数太大，必须小于1000000000000！" << int(MeterField::Current);
+        QTest::newRow("line break in the slip number") << "sgdh"
+                                                       << "A\n1"
+                                                       << "手工单号不能含有换行或控制字符！" << int(MeterField::SlipNo);
+        QTest::newRow("note of 1000") << "note" << QString(1000, u'注') << "备注说明不能超过255个字符！"
+                                      << int(MeterField::Note);
         QTest::newRow("unknown room") << "fjbh"
                                       << "999"
                                       << "没有这个房间编号！" << int(MeterField::Room);
@@ -256,13 +261,29 @@ private slots:
         MeterInput in = reading("水费", "5", "9", "3");
         QHash<QString, QString*> f{{"item", &in.item},     {"fjbh", &in.fjbh},      {"previous", &in.previous},
                                    {"year", &in.year},     {"month", &in.month},    {"price", &in.price},
-                                   {"amount", &in.amount}, {"current", &in.current}};
+                                   {"amount", &in.amount}, {"current", &in.current},
+                                   {"sgdh", &in.sgdh},     {"note", &in.note}};
         *f.value(field) = value;
         const MeterSaveResult r = saveMeterReading(env.db, in, "admin", QDate(2024, 5, 3));
         QVERIFY(r.refusal);
         QTEST(r.refusal->message, "message");
         QTEST(int(r.refusal->field), "focus");
         QCOMPARE(env.count("zf_fjsfmxlsb"), 0);
+    }
+
+    // A note stored with a line break does not block correcting the
+    // reading; it is cleaned as the line is written.
+    void storedBadNoteDoesNotBlockTheUpdate()
+    {
+        TestEnv env;
+        addRoom(env, "101");
+        QVERIFY(!saveMeterReading(env.db, reading("水费", "5", "9", "3"), "admin", QDate(2024, 5, 3)).refusal);
+        env.db.execRaw("update zf_fjsfmxlsb set bzsm = '抄' || char(13) || char(10) || '表'");
+        MeterInput in = reading("水费", "5", "10", "3");
+        in.note = env.scalar("select bzsm from zf_fjsfmxlsb");
+        const MeterSaveResult r = saveMeterReading(env.db, in, "admin", QDate(2024, 5, 3));
+        QVERIFY2(!r.refusal, qPrintable(r.refusal ? r.refusal->message : QString()));
+        QCOMPARE(env.scalar("select sl || '/' || bzsm from zf_fjsfmxlsb"), QStringLiteral("5.0/抄 表"));
     }
 
     void previousReadingComesFromTheSameMeter()
@@ -359,6 +380,32 @@ private slots:
         QCOMPARE(env.prompter.log, QStringList{"message:本月度数不能是负数！"});
         QCOMPARE(dlg.focusWidget(), current);
         QCOMPARE(env.count("zf_fjsfmxlsb"), 1);
+    }
+
+    // A usage typed over the computed one that comes out negative is the
+    // same case as a reading below the previous one.
+    void negativeTypedUsageAsksFirst()
+    {
+        TestEnv env;
+        addRoom(env, "101");
+        TFormxzcb dlg(env.ctx, nullptr);
+        chooseRoomAndItem(dlg, "水费");
+        child<QLineEdit>(&dlg, "Edit4")->setText("100");
+        QTest::keyClicks(child<QLineEdit>(&dlg, "Edit5"), "120");
+        QTest::keyClicks(child<QLineEdit>(&dlg, "Edit7"), "1.2");
+        QLineEdit* usage = child<QLineEdit>(&dlg, "Edit6");
+        QCOMPARE(usage->text(), QString("20"));
+        usage->selectAll();
+        QTest::keyClicks(usage, "-80");
+        QCOMPARE(usage->text(), QString("-80"));
+        auto* save = child<QPushButton>(&dlg, "spSkinButton13");
+        env.prompter.answers = {false};
+        QTest::mouseClick(save, Qt::LeftButton);
+        QCOMPARE(env.prompter.log, QStringList{"ask:本次读数小于上次读数，用量为负数，确定要保存吗？"});
+        QCOMPARE(env.count("zf_fjsfmxlsb"), 0);
+        env.prompter.answers = {true};
+        QTest::mouseClick(save, Qt::LeftButton);
+        QCOMPARE(env.scalar("select sl from zf_fjsfmxlsb"), QString("-80"));
     }
 
     // A reading or price too large for an amount is named, not the amount it

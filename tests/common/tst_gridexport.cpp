@@ -1,6 +1,9 @@
 #include "common/ui/gridexport.h"
 #include "common/ui/gridview.h"
+#include "common/ui/realservices.h"
 #include "support/fakes.h"
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -281,6 +284,88 @@ private slots:
         QVERIFY(detail::exportGrid(env.ctx, nullptr, grid.get(), false, QString(), 10));
         QCOMPARE(env.prompter.log, QStringList{"info:提示:文件已保存到“" + env.path("fits.xlsx") + "”。"});
         QCOMPARE(readXlsx(env.path("fits.xlsx")).rows, 11);
+    }
+
+    // A cancel leaves no file and no temporary one; a file of that name
+    // written before stays as it was.
+    void cancelledExportLeavesNoFile_data()
+    {
+        QTest::addColumn<bool>("earlierFile");
+        QTest::addColumn<int>("cancelAt");
+        QTest::newRow("new file, first row") << false << 1;
+        QTest::newRow("new file, while saving") << false << 4;
+        QTest::newRow("earlier file kept") << true << 2;
+    }
+    void cancelledExportLeavesNoFile()
+    {
+        QFETCH(bool, earlierFile);
+        QFETCH(int, cancelAt);
+        test::TestEnv env;
+        auto grid = makeGrid(sampleRows());
+        QVERIFY(QDir(env.dir.path()).mkpath("exports"));
+        const QString file = env.path("exports/out.xlsx");
+        if (earlierFile) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("earlier");
+        }
+        env.files.results.push_back(file);
+        env.progress.cancelAt = cancelAt;  // 3 rows, then the saving as step 4
+        QVERIFY(!ExportGridToExcel(env.ctx, nullptr, grid.get()));
+        const auto& task = env.progress.lastTask();
+        QVERIFY(task.cancellable);
+        QVERIFY(task.cancelled);
+        QVERIFY(task.closed);
+        QVERIFY(env.desktop.opened.isEmpty());
+        QCOMPARE(QDir(env.path("exports")).entryList(QDir::Files | QDir::Hidden), earlierFile ? QStringList{"out.xlsx"} : QStringList{});
+        if (earlierFile) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), QByteArray("earlier"));
+        }
+        // Nothing said after the cancel: the clerk asked for it.
+        QCOMPARE(env.prompter.log, earlierFile ? QStringList{"ask:该文件已经存在，要覆盖吗？"} : QStringList{});
+    }
+
+    void progressReachesItsEnd()
+    {
+        test::TestEnv env;
+        auto grid = makeGrid(sampleRows());
+        env.files.results.push_back(env.path("done.xlsx"));
+        QVERIFY(ExportGridToExcel(env.ctx, nullptr, grid.get()));
+        const auto& task = env.progress.lastTask();
+        QCOMPARE(task.last, task.total);
+        QVERIFY(task.total > 3);
+        QVERIFY(task.closed && !task.cancelled);
+        QCOMPARE(readXlsx(env.path("done.xlsx")).rows, 4);
+    }
+
+    // The real dialog, its "取消" clicked.
+    void cancelButtonOfTheDialog()
+    {
+        test::TestEnv env;
+        QtProgressService real(0);
+        env.ctx.progress = &real;
+        auto grid = makeGrid(sampleRows());
+        const QString file = env.path("clicked.xlsx");
+        env.files.results.push_back(file);
+        bool clicked = false;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* d = qobject_cast<QProgressDialog*>(w);
+                if (!d || !d->isVisible())
+                    continue;
+                for (QPushButton* b : d->findChildren<QPushButton*>())
+                    if (b->text() == QStringLiteral("取消")) {
+                        QTest::mouseClick(b, Qt::LeftButton);
+                        clicked = true;
+                    }
+            }
+        });
+        QVERIFY(!ExportGridToExcel(env.ctx, nullptr, grid.get()));
+        QVERIFY(clicked);
+        QVERIFY(!QFile::exists(file));
+        QVERIFY(env.desktop.opened.isEmpty());
     }
 
     void failedWriteIsShown()

@@ -6,6 +6,13 @@
 #include "finance/listreport.h"
 #include "financefixture.h"
 #include "base/words.h"
+#include "common/ui/pagepreview.h"
+#include "common/ui/realservices.h"
+#include "support/modal.h"
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace lk;
@@ -15,6 +22,34 @@ using lk::test::addReceipt;
 using lk::test::addRoom;
 
 namespace {
+
+// Resident memory of this process, in KB.
+qint64 residentKb()
+{
+    QFile f("/proc/self/status");
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return 0;
+}
+
+// The pages of a report, counting each page drawn.
+class CountedPages : public PageSource {
+public:
+    explicit CountedPages(const PageSource& pages) : m_pages(pages) {}
+    mutable int drawn = 0;
+    int pageCount() const override { return m_pages.pageCount(); }
+    void paintPage(QPainter& painter, int index) const override
+    {
+        ++drawn;
+        m_pages.paintPage(painter, index);
+    }
+
+private:
+    const PageSource& m_pages;
+};
 
 QStringList column(const ListResult& r, const QString& field)
 {
@@ -317,6 +352,55 @@ private slots:
         QVERIFY2(text.contains(QStringLiteral("王伟94")), qPrintable(text.right(1500)));
         QVERIFY(text.contains(QStringLiteral("当前页数：%1").arg(pages.size())));
         QVERIFY(text.contains(QStringLiteral("28.5")));
+    }
+
+    // The preview of a few thousand receipts lays out and draws only the
+    // pages it shows, and gives its memory back when it closes.
+    void longReportPreviewDrawsWhatItShows()
+    {
+        auto rs = std::make_shared<ResultSet>();
+        rs->columns = {"sgdh", "fjbh", "fjmc", "fjlx", "fkxm", "ysfje", "zkje", "ssje", "czy", "jzrq"};
+        for (int i = 0; i < rs->columns.size(); ++i)
+            rs->index.insert(rs->columns[i], i);
+        for (int i = 0; i < 5000; ++i)
+            rs->rows.push_back({QStringLiteral("SG%1").arg(i), QStringLiteral("A%1").arg(i, 5, 10, QChar('0')),
+                                QStringLiteral("阳光公寓%1室").arg(i), QStringLiteral("住宅"),
+                                QStringLiteral("王伟%1").arg(i), 1234.5, 0.0, 1234.5, QStringLiteral("admin"),
+                                QStringLiteral("2024-04-02 10:00:00")});
+        const ListReport report = chargeSummaryReport();
+        {
+            // Fonts and the preview's code loaded before the first figure.
+            QImage warm(200, 200, QImage::Format_RGB32);
+            QPainter p(&warm);
+            ListReportPages(report, rs).paintPage(p, 0);
+        }
+        const qint64 before = residentKb();
+        qint64 shown = 0;
+        int drawnAtOpening = 0;
+        {
+            const ListReportPages pages(report, rs);
+            const CountedPages counted(pages);
+            QVERIFY(pages.pageCount() > 100);
+            test::FakeProgressService progress;
+            QtPrintService service(&progress);
+            test::onModal([&](QDialog* d) {
+                QTest::qWait(50);
+                drawnAtOpening = counted.drawn;
+                QTest::mouseClick(test::child<QPushButton>(d, "lastButton"), Qt::LeftButton);
+                QTest::qWait(50);
+                shown = residentKb();
+                QTest::mouseClick(test::child<QPushButton>(d, "closeButton"), Qt::LeftButton);
+            });
+            service.previewPages(nullptr, report.pageLayout(), report.title, counted);
+            QVERIFY2(drawnAtOpening >= 1 && counted.drawn <= drawnAtOpening + 3, qPrintable(QString::number(counted.drawn)));
+            // The last page is the one with the sums.
+            QVERIFY(pages.page(pages.pageCount() - 1).find(QStringLiteral("合计栏：")));
+        }
+        const qint64 after = residentKb();
+        qInfo("preview of %lld rows: resident %lld KB before, %lld KB shown, %lld KB after closing", qint64(rs->size()),
+              before, shown, after);
+        QVERIFY2(shown - before < 64 * 1024, "the preview holds more than a few pages");
+        QVERIFY2(after - before < 32 * 1024, "the memory stays taken after the preview");
     }
 
     void longTextsShrinkInsideTheirColumn()

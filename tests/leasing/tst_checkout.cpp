@@ -200,6 +200,9 @@ private slots:
         QTest::newRow("contract end") << "contractEnd"
                                       << ""
                                       << "合同到期日不能为空！";
+        QTest::newRow("line break in the slip number") << "sgdh"
+                                                       << "T\n1"
+                                                       << "手工单号不能含有换行或控制字符！";
     }
     void refusalsWriteNothing()
     {
@@ -209,7 +212,7 @@ private slots:
         CheckOutInput in = r.input("200", "1000");
         QHash<QString, QString*> f{
             {"fkxm", &in.fkxm},   {"rentDue", &in.rentDue}, {"received", &in.received},      {"deposit", &in.deposit},
-            {"count", &in.count}, {"end", &in.end},         {"contractEnd", &in.contractEnd}};
+            {"count", &in.count}, {"end", &in.end},         {"contractEnd", &in.contractEnd}, {"sgdh", &in.sgdh}};
         *f.value(field) = value;
         const auto refusal = saveCheckOut(r.env.db, QDate(2024, 7, 5), in);
         QVERIFY(refusal);

@@ -209,6 +209,18 @@ private slots:
         QCOMPARE(f.env.scalar("select dqrq from zf_fjb where fjbh='101'"), QString("2024-06-30"));
         QVERIFY(f.dlg->isVisible());
 
+        // Opening readings follow the meter rules.
+        f.edit("Edit11")->setText("100");
+        f.edit("Edit8")->setText("-5");
+        QTest::mouseClick(f.button("spSkinButton8"), Qt::LeftButton);
+        QCOMPARE(f.env.prompter.last(), QString("message:开租时电表度数不能是负数！"));
+        f.edit("Edit8")->setText("0");
+        f.edit("Edit9")->setText("1e308");
+        QTest::mouseClick(f.button("spSkinButton8"), Qt::LeftButton);
+        QCOMPARE(f.env.prompter.last(), QString("message:开租时水表度数太大，必须小于1000000000000！"));
+        QCOMPARE(f.env.count("zf_fjsfmxlsb"), qint64(0));
+        QCOMPARE(f.env.scalar("select dqrq from zf_fjb where fjbh='101'"), QString("2024-06-30"));
+
         // A room no longer let is refused too.
         Query(f.env.db, "update zf_fjb set fjzt='空闲' where fjbh='101'").exec();
         QTest::mouseClick(f.button("spSkinButton2"), Qt::LeftButton);

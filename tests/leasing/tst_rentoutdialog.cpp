@@ -264,6 +264,42 @@ private slots:
         QCOMPARE(f.dlg->focusWidget(), f.edit("Edit3"));
     }
 
+    // The opening readings follow the meter rules (typed past the key
+    // filter); the slip number and the note, which the room row and the
+    // history row keep, follow the field rules.
+    void readingsAndTextsFollowTheRules()
+    {
+        DialogFixture f;
+        f.pickTenant();
+        f.visitContractEnd();
+        const struct {
+            const char* field;
+            QString typed;
+            QString message;
+        } cases[] = {{"Edit8", "-5", "开租时电表度数不能是负数！"},
+                     {"Edit9", "1e15", "开租时水表度数太大，必须小于1000000000000！"},
+                     {"Edit8", "1e308", "开租时电表度数太大，必须小于1000000000000！"},
+                     {"Edit10", "朝南\n两窗", "单据备注不能含有换行或控制字符！"},
+                     {"Edit10", QStringLiteral("朝南\u2028"), "单据备注不能含有换行或控制字符！"},
+                     {"Edit10", QString(256, u'注'), "单据备注不能超过255个字符！"},
+                     {"Edit5", "A\t1", "手工单号不能含有换行或控制字符！"},
+                     {"Edit5", QString(1000, u'9'), "手工单号不能超过50个字符！"}};
+        for (const auto& c : cases) {
+            for (const char* e : {"Edit8", "Edit9"})
+                f.edit(e)->setText("0");
+            for (const char* e : {"Edit5", "Edit10"})
+                f.edit(e)->clear();
+            f.edit(c.field)->setText(c.typed);
+            f.dlg->save();
+            QCOMPARE(f.env.prompter.last(), "message:" + c.message);
+            QCOMPARE(f.dlg->focusWidget(), f.edit(c.field));
+            QVERIFY(!f.dlg->saved());
+            QCOMPARE(f.env.count("zf_fjsfmxlsb"), qint64(0));
+            QCOMPARE(f.env.scalar("select fjzt from zf_fjb"), QString("空闲"));
+            QCOMPARE(f.env.count("zf_fjczbakb"), qint64(0));
+        }
+    }
+
     void escapeAndReturn()
     {
         DialogFixture f;

@@ -239,6 +239,15 @@ private slots:
         QTest::newRow("pasted reading") << "sbds"
                                         << "--"
                                         << "开租时水表度数必须是数字！" << LeaseField::WaterReading;
+        QTest::newRow("negative reading") << "dbds"
+                                          << "-5"
+                                          << "开租时电表度数不能是负数！" << LeaseField::PowerReading;
+        QTest::newRow("reading of 10^15") << "sbds"
+                                          << "1e15"
+                                          << "开租时水表度数太大，必须小于1000000000000！" << LeaseField::WaterReading;
+        QTest::newRow("reading of 1e308") << "dbds"
+                                          << "1e308"
+                                          << "开租时电表度数太大，必须小于1000000000000！" << LeaseField::PowerReading;
         QTest::newRow("no tenant id") << "fkiid"
                                       << ""
                                       << "请用“选择”按钮选择房客！" << LeaseField::Tenant;

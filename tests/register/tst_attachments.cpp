@@ -49,9 +49,16 @@ struct Fixture {
     }
     qint64 stored(const QString& wjmc, const QString& kzm, const QByteArray& bytes = "x")
     {
-        return test::insertRow(
+        const qint64 iid = test::insertRow(
             env.db, "dd_ckwjb",
             {{"htbhz", env.db.currentContractNo}, {"wjmc", wjmc}, {"kzm", kzm}, {"wj", bytes}, {"fjbh", "101"}});
+        // The names as an older version may have stored them, past the
+        // query layer's cleaning.
+        auto literal = [](QString s) { return "'" + s.replace("'", "''") + "'"; };
+        env.db.execRaw(QString("update dd_ckwjb set wjmc = %1, kzm = %2 where iid = %3")
+                           .arg(literal(wjmc), literal(kzm))
+                           .arg(iid));
+        return iid;
     }
 };
 

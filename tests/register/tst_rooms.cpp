@@ -334,6 +334,20 @@ private slots:
         QTest::newRow("note of 256 characters")
             << "bzsm" << QString(256, QChar(u'注')) << "房屋备注不能超过255个字符！";
         QTest::newRow("note of 255 characters") << "bzsm" << QString(255, QChar(u'注')) << "";
+        // Characters that show nothing would make two numbers that read alike.
+        QTest::newRow("zero-width space after the number") << "fjbh" << QStringLiteral("101\u200B")
+                                                           << "房屋编号不能含有不可见的字符！";
+        QTest::newRow("byte order mark before the number") << "fjbh" << QStringLiteral("\uFEFF101")
+                                                           << "房屋编号不能含有不可见的字符！";
+        QTest::newRow("direction override in the number") << "fjbh" << QStringLiteral("10\u202E1")
+                                                          << "房屋编号不能含有不可见的字符！";
+        QTest::newRow("word joiner in the number") << "fjbh" << QStringLiteral("10\u20601")
+                                                   << "房屋编号不能含有不可见的字符！";
+        // Lengths count characters, not halves of a pair.
+        QTest::newRow("number of 11 emoji") << "fjbh" << QString::fromUcs4(U"\U0001F600").repeated(11) << "";
+        QTest::newRow("number of 21 emoji") << "fjbh" << QString::fromUcs4(U"\U0001F600").repeated(21)
+                                            << "房屋编号不能超过20个字符！";
+        QTest::newRow("name of 50 emoji") << "fjmc" << QString::fromUcs4(U"\U0001F600").repeated(50) << "";
     }
     void hostileTextsAreRefused()
     {
@@ -361,6 +375,48 @@ private slots:
         if (!message.isEmpty())
             QCOMPARE(env.scalar("select fjmc || coalesce(zmc, '') || coalesce(bzsm, '') from zf_fjb where fjbh='B1'"),
                      QStringLiteral("二号"));
+    }
+
+    // Names and notes keep what shows and lose what does not: the stored
+    // text reads as it looks.
+    void invisibleCharactersLeaveNamesAndNotes()
+    {
+        test::TestEnv env;
+        RoomInput in = room("A1", QStringLiteral("\uFEFF一\u200B号"), QStringLiteral("A区"), QStringLiteral("1\u202A幢"));
+        in.bzsm = QStringLiteral("朝\u200D南\u2066");
+        addRoom(env, in);
+        QCOMPARE(env.scalar("select fjmc || '/' || zmc || '/' || bzsm from zf_fjb"), QStringLiteral("一号/1幢/朝南"));
+    }
+
+    // A note stored with a line break (by an older version, or another
+    // window) never blocks changing the room's name: it is cleaned as the row
+    // is written. A line break typed now is still refused.
+    void storedBadNoteDoesNotBlockTheEdit()
+    {
+        test::TestEnv env;
+        addRoom(env, room("301", QStringLiteral("房301"), QStringLiteral("南区")));
+        env.db.execRaw("update zf_fjb set bzsm = '朝南' || char(10) || '两窗' where fjbh = '301'");
+        TFormfjxx w(env.ctx, nullptr);
+        w.show();
+        child<QPushButton>(&w, "spSkinButton3")->click();
+        w.grid()->setCurrentRow(0);
+        test::onModal([&](QDialog* d) {
+            auto* dlg = qobject_cast<TFormxgfjxx*>(d);
+            QVERIFY(dlg);
+            dlg->ComboBox7->setEditText(QStringLiteral("改过的名"));
+            child<QPushButton>(dlg, "spSkinButton1")->click();
+            if (d->isVisible())  // refused: the dialog stays open for correcting
+                d->reject();
+        });
+        child<QPushButton>(&w, "spSkinButton2")->click();
+        QVERIFY2(env.prompter.log.isEmpty(), qPrintable(env.prompter.log.join("; ")));
+        QCOMPARE(env.scalar("select fjmc || '/' || bzsm from zf_fjb"), QStringLiteral("改过的名/朝南 两窗"));
+
+        RoomInput typed = room("301", QStringLiteral("改过的名"), QStringLiteral("南区"));
+        typed.bzsm = QStringLiteral("朝南\n三窗");
+        const auto refused = saveEditedRoom(env.db, typed);
+        QCOMPARE(refused ? refused->message : QString(), QStringLiteral("房屋备注不能含有换行或控制字符！"));
+        QCOMPARE(env.scalar("select bzsm from zf_fjb"), QStringLiteral("朝南 两窗"));
     }
 
     // Pasted into the new-room dialog: the message, the focus on the field,

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPageLayout>
+#include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -58,6 +59,58 @@ bool PdfPrintService::printDirect(const QPageLayout& l, const QString& t, const 
         return false;
     toPdf(l, t, r);
     return true;
+}
+
+void PdfPrintService::previewPages(QWidget*, const QPageLayout& l, const QString& t, const PageSource& pages)
+{
+    calls << "preview:" + t;
+    toPdf(l, t, [&pages](QPagedPaintDevice& device) {
+        QPainter painter(&device);
+        for (int i = 0; i < pages.pageCount(); ++i) {
+            if (i > 0)
+                device.newPage();
+            pages.paintPage(painter, i);
+        }
+    });
+}
+
+namespace {
+
+class FakeProgressTask : public ProgressTask {
+public:
+    FakeProgressTask(std::shared_ptr<FakeProgressService::Task> t, qint64 cancelAt)
+        : m_task(std::move(t)), m_cancelAt(cancelAt)
+    {
+    }
+    ~FakeProgressTask() override { m_task->closed = true; }
+    void setLabel(const QString& text) override { m_task->labels << text; }
+    bool advance(qint64 done) override
+    {
+        m_task->last = done;
+        ++m_task->advances;
+        if (m_task->cancellable && m_cancelAt >= 0 && done >= m_cancelAt)
+            m_task->cancelled = true;
+        return !m_task->cancelled;
+    }
+    bool cancelled() const override { return m_task->cancelled; }
+
+private:
+    std::shared_ptr<FakeProgressService::Task> m_task;
+    qint64 m_cancelAt;
+};
+
+}  // namespace
+
+std::unique_ptr<ProgressTask> FakeProgressService::start(QWidget*, const QString& title, const QString& label,
+                                                         qint64 total, bool cancellable)
+{
+    auto t = std::make_shared<Task>();
+    t->title = title;
+    t->labels << label;
+    t->total = total;
+    t->cancellable = cancellable;
+    tasks.push_back(t);
+    return std::make_unique<FakeProgressTask>(t, cancelAt);
 }
 
 QString PdfPrintService::lastPdfText() const
@@ -134,6 +187,7 @@ TestEnv::TestEnv()
     ctx.files = &files;
     ctx.desktop = &desktop;
     ctx.printer = printer.get();
+    ctx.progress = &progress;
     ctx.beeper = &beeper;
     ctx.roomPicker = &roomPicker;
     ctx.tenantPicker = &tenantPicker;

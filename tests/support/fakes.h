@@ -135,11 +135,34 @@ public:
     void preview(QWidget*, const QPageLayout& l, const QString& t, const Renderer& r) override;
     bool printWithDialog(QWidget*, const QPageLayout& l, const QString& t, const Renderer& r) override;
     bool printDirect(const QPageLayout& l, const QString& t, const Renderer& r) override;
+    // Writes every page, as printing from the preview would.
+    void previewPages(QWidget*, const QPageLayout& l, const QString& t, const PageSource& pages) override;
     QString lastPdfText() const;  // pdftotext of the last file
 
 private:
     void toPdf(const QPageLayout& l, const QString& t, const Renderer& r);
     QString m_folder;
+};
+
+// Records every task (its title, total and each value reached) and cancels
+// one when it reaches `cancelAt`.
+class FakeProgressService : public ProgressService {
+public:
+    struct Task {
+        QString title;
+        QStringList labels;
+        qint64 total = 0;
+        bool cancellable = false;
+        qint64 last = -1;  // the last value advanced to
+        int advances = 0;
+        bool cancelled = false;
+        bool closed = false;
+    };
+    std::vector<std::shared_ptr<Task>> tasks;
+    qint64 cancelAt = -1;  // -1: never
+    std::unique_ptr<ProgressTask> start(QWidget*, const QString& title, const QString& label, qint64 total,
+                                        bool cancellable) override;
+    const Task& lastTask() const { return *tasks.back(); }
 };
 
 class FakeBeeper : public Beeper {
@@ -194,6 +217,7 @@ public:
     FakeFileDialogs files;
     FakeDesktop desktop;
     std::unique_ptr<PdfPrintService> printer;
+    FakeProgressService progress;
     FakeBeeper beeper;
     FakeRoomPicker roomPicker;
     FakeTenantPicker tenantPicker;

@@ -9,6 +9,7 @@
 #include "common/hooks.h"
 #include "common/ui/keyfilters.h"
 #include "base/text.h"
+#include "base/words.h"
 #include "platform/smsmodem.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -153,7 +154,7 @@ TFormqtcs::TFormqtcs(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     connect(m_smsOn, &QCheckBox::clicked, this, [this](bool on) {
         guarded(m_ctx.prompter, [&] {
             // Takes effect at the next start; the modem stays as it is now.
-            m_ctx.settings->strfdxr = on ? QStringLiteral("Y") : QStringLiteral("N");
+            m_ctx.settings->strfdxr = on ? words::kSmsOn : words::kSmsOff;
             m_ctx.settings->SaveSettings();
         });
     });
@@ -163,9 +164,9 @@ TFormqtcs::TFormqtcs(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
         m_kind->setCurrentIndex(-1);
         reloadLookups(false);
         TGlobal& s = *m_ctx.settings;
-        m_feeByArea->setChecked(s.strmj == QLatin1String("是"));
-        m_printReadings->setChecked(s.strdysd == QLatin1String("1"));
-        m_smsOn->setChecked(s.strfdxr == QLatin1String("Y"));
+        m_feeByArea->setChecked(s.strmj == words::kYes);
+        m_printReadings->setChecked(s.strdysd == words::kPrintReadingsOn);
+        m_smsOn->setChecked(s.strfdxr == words::kSmsOn);
         m_port->setText(s.icom);
         m_signature->setText(s.strdxgg);
         m_leadDays->setText(s.ss_zjts);

@@ -5,6 +5,7 @@
 #include "db/tdbhouse.h"
 #include "base/tglobal.h"
 #include "base/errors.h"
+#include "base/services.h"
 #include "common/hooks.h"
 #include "base/paths.h"
 #include <QCloseEvent>
@@ -202,7 +203,13 @@ void TFormxtbf::restoreNow()
     if (!m_ctx.prompter->askTitled(QStringLiteral("您确定要恢复数据吗?数据如果被恢复,则原有的数据将被覆盖,且不可重新恢复!"),
                                    QStringLiteral("提示")))
         return;
-    const backup::RestoreOutcome r = backup::restoreDatabase(*m_ctx.db, QDir::fromNativeSeparators(m_file->text()));
+    backup::RestoreOutcome r;
+    {
+        // Not cancellable: the old data stay whole until the files are swapped.
+        const auto progress = startProgress(m_ctx, this, QStringLiteral("数据恢复"), QStringLiteral("正在恢复数据…"),
+                                            backup::kRestoreSteps, false);
+        r = backup::restoreDatabase(*m_ctx.db, QDir::fromNativeSeparators(m_file->text()), progress.get());
+    }
     m_ctx.prompter->information(backup::message(r), QStringLiteral("提示"));
     if (r == backup::RestoreOutcome::Done)
         admin::closeWindow(this);

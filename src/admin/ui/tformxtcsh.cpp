@@ -2,6 +2,7 @@
 #include "admin/maintenance.h"
 #include "admin/ui/adminwidgets.h"
 #include "base/errors.h"
+#include "base/services.h"
 #include "common/hooks.h"
 #include <QComboBox>
 #include <QGroupBox>
@@ -62,7 +63,12 @@ void TFormxtcsh::initialise()
 {
     if (!m_ctx.prompter->ask(QStringLiteral("您确定要进行初始化吗，如果是则现有数据将全部清空，且不能恢复？")))
         return;
-    maintenance::initialiseData(*m_ctx.db);
+    {
+        // Not cancellable: the tables are emptied in one transaction.
+        const auto progress = startProgress(m_ctx, this, QStringLiteral("系统初始化"), QStringLiteral("正在清除数据…"),
+                                            maintenance::initialisationSteps(*m_ctx.db), false);
+        maintenance::initialiseData(*m_ctx.db, progress.get());
+    }
     m_ctx.prompter->message(QStringLiteral("数据清除成功！"));
     admin::closeWindow(this);
 }

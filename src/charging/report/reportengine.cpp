@@ -715,13 +715,27 @@ struct SafeRenderer {
 
 }  // namespace
 
+namespace {
+
+// Laid-out pages handed to the preview, which draws the ones it shows.
+class LaidOutPages : public PageSource {
+public:
+    explicit LaidOutPages(QList<ReportPage> pages) : m_pages(std::move(pages)) {}
+    int pageCount() const override { return int(m_pages.size()); }
+    void paintPage(QPainter& painter, int index) const override { paintReportPage(painter, m_pages[index]); }
+
+private:
+    QList<ReportPage> m_pages;
+};
+
+}  // namespace
+
 void previewReport(PrintService& printer, QWidget* parent, const QString& templatePath, const ReportData& data,
                    const QString& title)
 {
     const ReportTemplate tpl = ReportTemplate::load(templatePath);
-    const SafeRenderer render{pagesOrThrow(tpl, data)};
-    printer.preview(parent, tpl.page.pageLayout(), title, render);
-    render.rethrow();
+    const LaidOutPages pages(pagesOrThrow(tpl, data));
+    printer.previewPages(parent, tpl.page.pageLayout(), title, pages);
 }
 
 bool printReport(PrintService& printer, QWidget* parent, const QString& templatePath, const ReportData& data,

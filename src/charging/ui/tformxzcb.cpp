@@ -220,6 +220,10 @@ QWidget* TFormxzcb::widgetOf(MeterField f) const
         return m_amount;
     case MeterField::Area:
         return m_area;
+    case MeterField::SlipNo:
+        return m_slipNo;
+    case MeterField::Note:
+        return m_note;
     case MeterField::None:
         break;
     }

@@ -106,6 +106,16 @@ QString withXlsxSuffix(QString name)
     return name + QStringLiteral(".xlsx");
 }
 
+// The clerk's "取消": the file under its temporary name is removed.
+struct ExportCancelled {};
+
+// Share of the progress bar that closing the workbook (packing the sheet)
+// takes, after the rows.
+qint64 closingShare(int rows)
+{
+    return rows / 10 + 1;
+}
+
 QString xlsxError(lxw_error e)
 {
     return QString::fromUtf8(lxw_strerror(e));
@@ -113,7 +123,8 @@ QString xlsxError(lxw_error e)
 
 // Writes the workbook to path. Throws AppError when the library refuses.
 // Returns the number of cells cut at the cell limit.
-int writeWorkbook(const QString& path, QTableView* grid, const QVector<int>& columns, int rows)
+// Throws ExportCancelled when the clerk cancels.
+int writeWorkbook(const QString& path, QTableView* grid, const QVector<int>& columns, int rows, ProgressTask& progress)
 {
     QAbstractItemModel* model = grid->model();
     const QByteArray tmpDir = QFile::encodeName(QDir::tempPath());
@@ -176,10 +187,14 @@ int writeWorkbook(const QString& path, QTableView* grid, const QVector<int>& col
         put(0, i, model->headerData(columns[i], Qt::Horizontal, Qt::DisplayRole).toString());
 
     const CellReader reader(model);
-    for (int r = 0; r < rows; ++r)
+    for (int r = 0; r < rows; ++r) {
         for (int i = 0; i < columns.size(); ++i)
             put(r + 1, i, reader.text(r, columns[i]));
+        if (!progress.advance(r + 1))
+            throw ExportCancelled{};
+    }
 
+    progress.setLabel(QStringLiteral("正在保存Excel文件…"));
     closer.closed = true;
     const lxw_error e = workbook_close(wb);
     if (e != LXW_NO_ERROR)
@@ -246,6 +261,9 @@ bool exportGrid(AppContext& ctx, QWidget* parent, QTableView* grid, bool fromFir
     int cut = 0;
     try {
         WaitCursor wait;
+        const qint64 steps = qint64(rows) + closingShare(rows);
+        const auto progress = startProgress(ctx, parent, QStringLiteral("导出Excel"),
+                                            QStringLiteral("正在导出%1行数据…").arg(rows), steps, true);
         {
             QTemporaryFile tmp(ti.absolutePath() + QStringLiteral("/.") + ti.completeBaseName()
                                + QStringLiteral(".XXXXXX.tmp"));
@@ -255,7 +273,9 @@ bool exportGrid(AppContext& ctx, QWidget* parent, QTableView* grid, bool fromFir
             tmpName = tmp.fileName();
             tmp.close();
         }
-        cut = writeWorkbook(tmpName, grid, columns, rows);
+        cut = writeWorkbook(tmpName, grid, columns, rows, *progress);
+        if (!progress->advance(steps) || progress->cancelled())
+            throw ExportCancelled{};
         // The temporary file is private; the export gets the usual rights.
         QFile::setPermissions(tmpName, ti.exists() ? ti.permissions()
                                                    : QFileDevice::ReadOwner | QFileDevice::WriteOwner
@@ -266,6 +286,10 @@ bool exportGrid(AppContext& ctx, QWidget* parent, QTableView* grid, bool fromFir
         if (ec)
             throw AppError(QStringLiteral("无法保存文件“%1”：%2").arg(target, QString::fromLocal8Bit(ec.message())));
         tmpName.clear();
+    } catch (const ExportCancelled&) {
+        if (!tmpName.isEmpty())
+            QFile::remove(tmpName);
+        return false;
     } catch (const std::exception& e) {
         if (!tmpName.isEmpty())
             QFile::remove(tmpName);

@@ -1,6 +1,12 @@
 #include "common/ui/realservices.h"
+#include "common/ui/pagepreview.h"
 #include "base/pdftext.h"
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -11,6 +17,9 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QUrl>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace lk {
 
@@ -111,17 +120,163 @@ void renderOnPrinter(QPrinter& printer, const PrintService::Renderer& render)
         mendPdfFile(printer.outputFileName());
 }
 
+namespace {
+
+// A preview's pages and pictures are many small blocks; hand the freed ones
+// back to the system once it has closed, or the process stays at its peak.
+void releaseFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
+class QtProgressTask : public ProgressTask {
+public:
+    QtProgressTask(QWidget* parent, const QString& title, const QString& label, qint64 total, bool cancellable,
+                   int showAfterMs)
+        : m_total(total), m_cancellable(cancellable), m_showAfterMs(showAfterMs)
+    {
+        m_dialog = new QProgressDialog(label, cancellable ? QStringLiteral("取消") : QString(), 0,
+                                       total > 0 ? kSteps : 0, parent);
+        m_dialog->setObjectName(QStringLiteral("progressDialog"));
+        m_dialog->setWindowTitle(title);
+        m_dialog->setWindowModality(Qt::ApplicationModal);
+        m_dialog->setAutoClose(false);
+        m_dialog->setAutoReset(false);
+        m_dialog->setMinimumDuration(std::numeric_limits<int>::max());  // shown by advance(), not by a timer
+        m_dialog->setMinimumWidth(360);
+        if (!cancellable)
+            m_dialog->setCancelButton(nullptr);
+        QObject::connect(m_dialog, &QProgressDialog::canceled, m_dialog, [this] { m_cancelled = true; });
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_clock.start();
+        if (!cancellable) {
+            // The whole of the work happens without the event loop: show the
+            // dialog now, with what lay under the question painted again.
+            m_dialog->setValue(0);
+            m_dialog->show();
+            m_shown = true;
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    }
+    ~QtProgressTask() override
+    {
+        QApplication::restoreOverrideCursor();
+        delete m_dialog.data();
+    }
+
+    void setLabel(const QString& text) override
+    {
+        if (!m_dialog)
+            return;
+        m_dialog->setLabelText(text);
+        refresh(true);
+    }
+
+    bool advance(qint64 done) override
+    {
+        m_done = done;
+        refresh(m_total > 0 && done >= m_total);
+        return !m_cancelled;
+    }
+
+    bool cancelled() const override { return m_cancelled; }
+
+private:
+    static constexpr int kSteps = 10000;
+
+    void refresh(bool now)
+    {
+        if (!m_dialog || (!now && m_tick.isValid() && m_tick.elapsed() < 40))
+            return;
+        m_tick.start();
+        if (m_total > 0)
+            m_dialog->setValue(int(std::min<qint64>(kSteps, m_done * kSteps / m_total)));
+        if (!m_shown && m_clock.elapsed() >= m_showAfterMs) {
+            m_dialog->show();
+            m_shown = true;
+        }
+        if (!m_shown)
+            return;
+        if (m_cancellable)
+            QCoreApplication::processEvents();
+        else
+            m_dialog->repaint();
+    }
+
+    QPointer<QProgressDialog> m_dialog;
+    qint64 m_total;
+    qint64 m_done = 0;
+    bool m_cancellable;
+    bool m_cancelled = false;
+    bool m_shown = false;
+    int m_showAfterMs;
+    QElapsedTimer m_clock, m_tick;
+};
+
+}  // namespace
+
+std::unique_ptr<ProgressTask> QtProgressService::start(QWidget* parent, const QString& title, const QString& label,
+                                                       qint64 total, bool cancellable)
+{
+    return std::make_unique<QtProgressTask>(parent, title, label, total, cancellable, m_showAfterMs);
+}
+
+bool printPagesOn(QPrinter& printer, const PageSource& pages, ProgressService& progress, QWidget* parent,
+                  const QString& title)
+{
+    const int n = pages.pageCount();
+    const QString pdf = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
+    auto task = progress.start(parent, title, QStringLiteral("正在打印…"), n, true);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    bool done = true;
+    for (int i = 0; i < n && done; ++i) {
+        if (i > 0 && !printer.newPage()) {
+            done = false;
+            break;
+        }
+        pages.paintPage(painter, i);
+        done = task->advance(i + 1);
+    }
+    if (!done)
+        printer.abort();
+    painter.end();
+    if (!pdf.isEmpty()) {
+        if (done)
+            mendPdfFile(pdf);
+        else
+            QFile::remove(pdf);
+    }
+    return done;
+}
+
+void QtPrintService::previewPages(QWidget* parent, const QPageLayout& layout, const QString& title,
+                                  const PageSource& pages)
+{
+    {
+        PagePreviewDialog dlg(layout, title, pages, m_progress ? *m_progress : m_ownProgress, parent);
+        dlg.exec();
+    }
+    releaseFreedMemory();
+}
+
 void QtPrintService::preview(QWidget* parent, const QPageLayout& layout, const QString& title, const Renderer& render)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(layout);
-    printer.setDocName(title);
-    QPrintPreviewDialog dlg(&printer, parent);
-    dlg.setWindowTitle(title);
-    QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
-                     [&](QPrinter* p) { renderOnPrinter(*p, render); });
-    dlg.resize(1000, 680);  // with its title bar within a 1024×768 screen
-    dlg.exec();
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageLayout(layout);
+        printer.setDocName(title);
+        QPrintPreviewDialog dlg(&printer, parent);
+        dlg.setWindowTitle(title);
+        QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
+                         [&](QPrinter* p) { renderOnPrinter(*p, render); });
+        dlg.resize(1000, 680);  // with its title bar within a 1024×768 screen
+        dlg.exec();
+    }
+    releaseFreedMemory();
 }
 
 bool QtPrintService::printWithDialog(QWidget* parent, const QPageLayout& layout, const QString& title,

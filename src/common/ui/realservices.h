@@ -9,6 +9,26 @@ namespace lk {
 // Renders on a printer; when the printer writes a PDF file, its text is
 // mended afterwards so that it reads back character for character.
 void renderOnPrinter(QPrinter& printer, const PrintService::Renderer& render);
+// Draws every page in turn with its progress and "取消". A cancelled print to
+// a PDF file leaves no file; returns false when cancelled or the printer
+// could not be painted on.
+bool printPagesOn(QPrinter& printer, const PageSource& pages, ProgressService& progress, QWidget* parent,
+                  const QString& title);
+
+// A progress dialog that appears once the work has taken `showAfterMs`. A
+// cancellable one runs the event loop, so that its "取消" is heard (it is
+// modal: nothing else takes input meanwhile); any other is shown at once and
+// only repainted, so that no timer runs while the data are in the middle of
+// a change.
+class QtProgressService : public ProgressService {
+public:
+    explicit QtProgressService(int showAfterMs = 1000) : m_showAfterMs(showAfterMs) {}
+    std::unique_ptr<ProgressTask> start(QWidget* parent, const QString& title, const QString& label, qint64 total,
+                                        bool cancellable) override;
+
+private:
+    int m_showAfterMs;
+};
 
 class SystemClock : public Clock {
 public:
@@ -42,10 +62,17 @@ public:
 
 class QtPrintService : public PrintService {
 public:
+    explicit QtPrintService(ProgressService* progress = nullptr) : m_progress(progress) {}
+    void previewPages(QWidget* parent, const QPageLayout& layout, const QString& title,
+                      const PageSource& pages) override;
     void preview(QWidget* parent, const QPageLayout& layout, const QString& title, const Renderer& render) override;
     bool printWithDialog(QWidget* parent, const QPageLayout& layout, const QString& title,
                          const Renderer& render) override;
     bool printDirect(const QPageLayout& layout, const QString& title, const Renderer& render) override;
+
+private:
+    ProgressService* m_progress;
+    QtProgressService m_ownProgress;
 };
 
 class QtBeeper : public Beeper {

@@ -126,7 +126,7 @@ void TFormczlscx::printReport()
     const auto rows = m_grid->result();
     if (!rows || rows->size() == 0)
         return;
-    previewListReport(*m_ctx.printer, this, rentalHistoryReport(), *rows);
+    previewListReport(*m_ctx.printer, this, rentalHistoryReport(), rows);
 }
 
 void TFormczlscx::attachments()

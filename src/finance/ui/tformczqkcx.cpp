@@ -208,7 +208,7 @@ void TFormczqkcx::printReport()
     const auto rows = visibleGrid()->result();
     if (!rows || rows->size() == 0)
         return;
-    previewListReport(*m_ctx.printer, this, roomStatusReport(), *rows);
+    previewListReport(*m_ctx.printer, this, roomStatusReport(), rows);
 }
 
 void TFormczqkcx::renameTenant()

@@ -207,7 +207,7 @@ void TFormsfhzcx::printReport()
     const auto rows = m_grid->result();
     if (!rows || rows->size() == 0)
         return;
-    previewListReport(*m_ctx.printer, this, chargeSummaryReport(), *rows);
+    previewListReport(*m_ctx.printer, this, chargeSummaryReport(), rows);
 }
 
 LK_REGISTER_WINDOW(TFormsfhzcx);

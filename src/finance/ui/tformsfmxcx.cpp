@@ -189,7 +189,7 @@ void TFormsfmxcx::printReport()
     const auto rows = m_grid->result();
     if (!rows || rows->size() == 0)
         return;
-    previewListReport(*m_ctx.printer, this, chargeDetailReport(), *rows);
+    previewListReport(*m_ctx.printer, this, chargeDetailReport(), rows);
 }
 
 LK_REGISTER_WINDOW(TFormsfmxcx);

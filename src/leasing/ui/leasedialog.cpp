@@ -444,6 +444,10 @@ QWidget* LeaseDialogBase::widgetFor(LeaseField field) const
         return m_discount;
     case LeaseField::Received:
         return m_received;
+    case LeaseField::SlipNo:
+        return m_manualNo;
+    case LeaseField::Note:
+        return m_note;
     case LeaseField::None:
         break;
     }

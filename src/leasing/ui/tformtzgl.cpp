@@ -162,6 +162,8 @@ LeaseField leaseField(CheckOutField f)
         return LeaseField::PowerReading;  // Edit8 holds the deposit here
     case CheckOutField::Occupants:
         return LeaseField::Occupants;
+    case CheckOutField::SlipNo:
+        return LeaseField::SlipNo;
     case CheckOutField::None:
         break;
     }

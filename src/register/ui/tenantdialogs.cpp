@@ -125,6 +125,7 @@ tenants::TenantInput TenantFields::input() const
 
 void TenantFields::fill(const Record& t)
 {
+    m_stored = t;
     Edit1->setText(t.asString("fkxm"));
     ComboBox1->setEditText(t.asString("mz"));
     ComboBox2->setEditText(t.asString("zjlx"));
@@ -140,7 +141,7 @@ void TenantFields::fill(const Record& t)
 
 bool TenantFields::refuseBadText(Prompter* prompter)
 {
-    const auto r = tenants::badText(input());
+    const auto r = tenants::badText(input(), m_stored);
     if (!r)
         return false;
     prompter->message(r->message);
@@ -152,6 +153,7 @@ bool TenantFields::refuseBadText(Prompter* prompter)
 
 void TenantFields::clear()
 {
+    m_stored = Record();
     for (QLineEdit* e : {Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7, Edit8})
         e->clear();
     for (QComboBox* c : {ComboBox1, ComboBox2, ComboBox3}) {

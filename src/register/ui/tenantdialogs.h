@@ -31,6 +31,9 @@ public:
     QLineEdit *Edit1, *Edit2, *Edit3, *Edit4, *Edit5, *Edit6, *Edit7, *Edit8;
     QComboBox *ComboBox1, *ComboBox2, *ComboBox3;
     QGridLayout* grid;
+
+private:
+    Record m_stored;  // the row filled in, when the fields edit one
 };
 
 class TFormfkxx : public QDialog {

@@ -1,0 +1,57 @@
+#pragma once
+// Texts the program stores: typed into one-line fields, shown in grids, on
+// the room board and on printed forms, and used as keys. A line break or
+// another control character, or a text longer than those can show, is
+// refused. Characters that show nothing (zero-width spaces and joiners,
+// direction marks and embeddings, the byte order mark) are refused in codes,
+// where "admin" and "admin" with one of them would read alike, and dropped
+// from every other text.
+#include <QString>
+#include <initializer_list>
+#include <optional>
+
+namespace lk::fieldtext {
+
+inline constexpr int kRoomNo = 20;  // room numbers: the board's captions
+inline constexpr int kName = 50;    // names, types, areas, buildings, units, phones, slip numbers
+inline constexpr int kNote = 255;   // notes and descriptions
+
+// U+200B-U+200F, U+2060, U+202A-U+202E, U+2066-U+2069, U+FEFF.
+bool isInvisible(char32_t c);
+bool hasInvisibleChars(const QString& text);
+// Characters as the clerk counts them: a pair of UTF-16 units is one.
+qsizetype charCount(const QString& text);
+
+// "房屋备注不能含有换行或控制字符！" or "房屋备注不能超过255个字符！" for a
+// text label may not hold; nothing when it may be saved.
+std::optional<QString> refusal(const QString& label, const QString& text, int maxChars);
+// The same for a code (room number, operator code), which also may not hold
+// a character that shows nothing: "房屋编号不能含有不可见的字符！".
+std::optional<QString> codeRefusal(const QString& label, const QString& text, int maxChars);
+
+// One field of a form: its label, its text and the width it may fill; and,
+// when the form edits a stored row, the value the row holds. A text left as
+// it was stored is not refused (it is cleaned when written), so that an old
+// value never blocks saving the row's other fields.
+struct Field {
+    const char16_t* label;
+    const QString& text;
+    int maxChars;
+    std::optional<QString> stored = std::nullopt;
+    bool code = false;
+};
+// The first field of a form that may not be saved: its message and its
+// place in the list.
+struct Refused {
+    QString message;
+    int index = -1;
+};
+std::optional<Refused> firstRefusal(std::initializer_list<Field> fields);
+
+// What is written for a text: each run of line breaks and other control
+// characters becomes one blank and the characters that show nothing are
+// dropped. The text itself when there is nothing to change.
+QString cleaned(const QString& text);
+bool needsCleaning(const QString& text);
+
+}  // namespace lk::fieldtext
