@@ -83,6 +83,11 @@ QString areaCode(int a)
     return c;
 }
 
+QString lateBuilding(int n)
+{
+    return QStringLiteral("%1号楼").arg(n);
+}
+
 QString tenantName(int i)
 {
     static const QString family = QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗");
@@ -151,7 +156,10 @@ Fill fillOffice(Tdbhouse& db, const OfficeSize& o, const QDate& today)
     for (int i = 0; i < o.rooms; ++i) {
         const int a = std::min(i / perArea, o.areas - 1);
         const QString ssqy = areaCode(a) + QStringLiteral("区");
-        const QString zmc = QStringLiteral("%1幢").arg(i % perArea / 60 + 1);
+        // The last area's buildings have names of their own: a search for one
+        // of them finds its rows at the end of the place index.
+        const QString zmc = a == o.areas - 1 && o.areas > 1 ? lateBuilding(i % perArea / 60 + 1)
+                                                           : QStringLiteral("%1幢").arg(i % perArea / 60 + 1);
         const QString dymc = QStringLiteral("%1单元").arg(i % 60 / 20 + 1);
         const QString fjbh = QStringLiteral("%1-%2").arg(areaCode(a)).arg(i % perArea + 101);
         const QString fjmc = ssqy + zmc + fjbh;

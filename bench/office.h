@@ -22,6 +22,8 @@ struct Fill {
 // Area codes stay distinct past the alphabet: A..Z, then A2..Z2, ...
 QString areaCode(int a);
 QString tenantName(int i);
+// The n-th building (from 1) of the last area, named unlike the others'.
+QString lateBuilding(int n);
 
 // Fills the open, freshly created database in one transaction.
 Fill fillOffice(lk::Tdbhouse& db, const OfficeSize& o, const QDate& today);

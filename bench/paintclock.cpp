@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
 namespace lkbench {
@@ -17,6 +18,7 @@ void BenchApp::arm(const Watch& w)
     m_rowsPending = m_labelPending = m_modelChanged = false;
     m_rowsNs = m_labelNs = -1;
     m_rowsShown = 0;
+    m_longestNs = 0;
     m_viewAtArm = nullptr;
     m_modelAtArm = nullptr;
     if (QWidget* root = w.root ? w.root() : nullptr) {
@@ -62,8 +64,13 @@ bool BenchApp::notify(QObject* receiver, QEvent* e)
         ++m_frames;
     // LKBENCH_TRACE: where a figure's time goes, every event over 1 ms.
     static const bool trace = qEnvironmentVariableIsSet("LKBENCH_TRACE");
-    const qint64 before = trace ? m_clock.nsecsElapsed() : 0;
+    const qint64 before = m_clock.nsecsElapsed();
+    const bool painted = m_rowsNs >= 0;
+    ++m_depth;
     const bool result = QApplication::notify(receiver, e);
+    --m_depth;
+    if (m_depth == 0 && painted)
+        m_longestNs = std::max(m_longestNs, m_clock.nsecsElapsed() - before);
     if (trace && m_clock.nsecsElapsed() - before > 1000000)
         std::fprintf(stderr, "  %8.2f ms  event %-3d %s %s: %.2f ms\n", m_clock.nsecsElapsed() / 1e6, int(t),
                      receiver->metaObject()->className(), qPrintable(receiver->objectName()),

@@ -45,6 +45,9 @@ public:
     double rowsMs() const { return m_rowsNs / 1e6; }  // < 0: not yet
     double labelMs() const { return m_labelNs / 1e6; }
     int rowsShown() const { return m_rowsShown; }
+    // The longest event begun after the rows were painted (events inside
+    // it included): how long the window froze while the rest came.
+    double longestEventMs() const { return m_longestNs / 1e6; }
 
     bool notify(QObject* receiver, QEvent* e) override;
 
@@ -64,6 +67,8 @@ private:
     bool m_rowsPending = false, m_labelPending = false;
     qint64 m_rowsNs = -1, m_labelNs = -1;
     int m_rowsShown = 0;
+    int m_depth = 0;
+    qint64 m_longestNs = 0;
     QEventLoop* m_loop = nullptr;
 };
 

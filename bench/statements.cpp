@@ -199,7 +199,10 @@ void compareOperation(Tdbhouse& db, const Options& o, const QString& name, int n
     std::fflush(stdout);
 }
 
-// How the statement reads its tables: "index" or the tables it scans whole.
+// How the statement reads its tables: "index" when it searches indexes
+// only; otherwise the tables it reads whole ("scan t") and the indexes it
+// walks from its first entry on ("walk ix of t"; a walk stops early only
+// where the statement has a limit).
 QString planOf(sqlite3* h, const Recorded& r)
 {
     sqlite3_stmt* st = nullptr;
@@ -219,8 +222,17 @@ QString planOf(sqlite3* h, const Recorded& r)
     const int detail = sqlite3_column_count(st) - 1;
     while (sqlite3_step(st) == SQLITE_ROW) {
         const QString d = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, detail)));
-        if (d.startsWith(QLatin1String("SCAN TABLE")) && !d.contains(QLatin1String("USING")))
-            scans << QStringLiteral("scan ") + d.section(QLatin1Char(' '), 2, 2);
+        if (!d.startsWith(QLatin1String("SCAN TABLE")))
+            continue;
+        const QString table = d.section(QLatin1Char(' '), 2, 2);
+        const int index = d.indexOf(QLatin1String("INDEX "));
+        if (d.contains(QLatin1String("USING INTEGER PRIMARY KEY")))
+            continue;  // a range of row ids
+        if (index < 0)
+            scans << QStringLiteral("scan ") + table;
+        else
+            scans << QStringLiteral("walk %1 of %2")
+                         .arg(d.mid(index + 6).section(QLatin1Char(' '), 0, 0), table);
     }
     sqlite3_finalize(st);
     return scans.isEmpty() ? QStringLiteral("index") : scans.join(QStringLiteral(", "));
@@ -295,7 +307,8 @@ void runWindowStatements(Tdbhouse& db, const std::vector<WindowScript>& windows,
                 "lk::Query (rows kept as the grids get them) and bare (one statement kept prepared, every column\n"
                 "of every row read by the C API), on the same connection; per set of values, repeated to at least\n"
                 "2 ms a round, best of %d (up to 50 for a small statement) alternating rounds after a warming\n"
-                "one. plan: \"index\", or the tables read whole.\n\n"
+                "one. plan: \"index\" when it searches indexes only, else the tables it reads whole (\"scan\")\n"
+                "and the indexes it walks from their first entry on (\"walk\").\n\n"
                 "| window | statement | runs | rows | program ms | bare ms | ratio | plan | target |\n"
                 "|---|---|---|---|---|---|---|---|---|\n",
                 rounds);

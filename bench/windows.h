@@ -23,6 +23,8 @@ public:
     // A fresh connection: no page in the cache, no statement prepared.
     void reconnect();
     void closeWindows();
+    // How the program's questions are answered (No unless told).
+    void answerYes(bool yes);
 
 private:
     struct Parts;

@@ -255,8 +255,6 @@ DebtBalances rebuildDebtBalances(Tdbhouse& db, const QString& customer, const QS
             q.add("and djrq <= :rq1").bindDate("rq1", d1);
     };
 
-    Transaction t(db);
-    Query(db, "delete from x_khqkb").exec();
     Query g(db);
     g.add("select khmc, coalesce(lxdh, '') as lxdh, coalesce(sfzh, '') as sfzh, lk_cents(qkje) as expr1001");
     g.add("from x_khqkmxb where khmc like :khmc").bind("khmc", customer + QStringLiteral("%"));
@@ -264,6 +262,11 @@ DebtBalances rebuildDebtBalances(Tdbhouse& db, const QString& customer, const QS
     g.add("group by khmc, coalesce(lxdh, ''), coalesce(sfzh, '')");
     g.add("order by khmc collate PINYIN, coalesce(lxdh, ''), coalesce(sfzh, '')");
     g.open();
+    struct Balance {
+        QString khmc, lxdh, sfzh;
+        double yqkje;
+    };
+    std::vector<Balance> balances;
     const int count = g.recordCount();
     int done = 0;
     for (g.first(); !g.eof(); g.next()) {
@@ -277,12 +280,35 @@ DebtBalances rebuildDebtBalances(Tdbhouse& db, const QString& customer, const QS
         r.bind("khmc", g.asString("khmc")).bind("lxdh", g.asString("lxdh")).bind("sfzh", g.asString("sfzh"));
         addDates(r);
         r.open();
-        Query ins(db, "insert into x_khqkb (khmc, lxdh, sfzh, yqkje) values (:khmc, :lxdh, :sfzh, :yqkje)");
-        ins.bind("khmc", g.asString("khmc")).bind("lxdh", g.asString("lxdh")).bind("sfzh", g.asString("sfzh"));
-        ins.bindFloat("yqkje", fromCents(g.asInt("expr1001") - r.asInt("expr1001")));
-        ins.exec();
+        balances.push_back({g.asString("khmc"), g.asString("lxdh"), g.asString("sfzh"),
+                            fromCents(g.asInt("expr1001") - r.asInt("expr1001"))});
     }
-    t.commit();
+
+    // The work table is written only when its rows change: a write commits
+    // to the disk, which cost more than the whole reckoning.
+    bool same = true;
+    {
+        Query w(db, "select khmc, lxdh, sfzh, yqkje from x_khqkb order by iid");
+        w.open();
+        size_t i = 0;
+        for (w.first(); same && !w.eof(); w.next(), ++i)
+            same = i < balances.size() && !w.isNull("khmc") && !w.isNull("lxdh") && !w.isNull("sfzh")
+                   && !w.isNull("yqkje") && w.asString("khmc") == balances[i].khmc
+                   && w.asString("lxdh") == balances[i].lxdh && w.asString("sfzh") == balances[i].sfzh
+                   && w.asFloat("yqkje") == balances[i].yqkje;
+        same = same && i == balances.size();
+    }
+    if (!same) {
+        Transaction t(db);
+        Query(db, "delete from x_khqkb").exec();
+        for (const Balance& b : balances) {
+            Query ins(db, "insert into x_khqkb (khmc, lxdh, sfzh, yqkje) values (:khmc, :lxdh, :sfzh, :yqkje)");
+            ins.bind("khmc", b.khmc).bind("lxdh", b.lxdh).bind("sfzh", b.sfzh);
+            ins.bindFloat("yqkje", b.yqkje);
+            ins.exec();
+        }
+        t.commit();
+    }
 
     DebtBalances b;
     Query l(db, "select * from x_khqkb order by iid");

@@ -180,6 +180,7 @@ private slots:
         const QPoint amountTitle(h->sectionViewportPosition(2) + h->sectionSize(2) / 2, h->height() / 2);
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, amountTitle);
         QCOMPARE(shown(), (QStringList{"A10", "B2", "A9"}));  // amounts as numbers, not as text
+        QCOMPARE(g.model()->mappedRows(), 3);
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, amountTitle);
         QCOMPARE(shown(), (QStringList{"A9", "B2", "A10"}));
         // Row numbers count the rows as shown; the current record is the shown one.
@@ -189,6 +190,10 @@ private slots:
         // A reload keeps the order.
         g.setResult(std::make_shared<ResultSet>(*rs));
         QCOMPARE(shown(), (QStringList{"A9", "B2", "A10"}));
+        // No sort column gives the entry order back, without a mapping.
+        g.sortByColumn(-1, Qt::AscendingOrder);
+        QCOMPARE(shown(), (QStringList{"B2", "A10", "A9"}));
+        QCOMPARE(g.model()->mappedRows(), 0);
     }
 
     void tickColumn()

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
+#include <sqlite3.h>
 
 using namespace lk;
 using namespace lk::finance;
@@ -270,6 +271,14 @@ private slots:
 
         r = rebuildDebtBalances(env.db, "张", "", "");
         QCOMPARE(column_(r.rows, "yqkje"), (QStringList{"300", "250"}));
+        // The same balances again: the work table is not written.
+        const int changes = sqlite3_total_changes(env.db.handle());
+        r = rebuildDebtBalances(env.db, "张", "", "");
+        QCOMPARE(column_(r.rows, "yqkje"), (QStringList{"300", "250"}));
+        QCOMPARE(sqlite3_total_changes(env.db.handle()), changes);
+        QVERIFY(!repay(env, b, "50"));
+        r = rebuildDebtBalances(env.db, "张", "", "");
+        QCOMPARE(column_(r.rows, "yqkje"), (QStringList{"300", "200"}));
 
         // A bad date, or a failure during the rebuild, keeps the last result.
         QVERIFY_THROWS_EXCEPTION(AppError, rebuildDebtBalances(env.db, "", "2024-01-01", "x"));

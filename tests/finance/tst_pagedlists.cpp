@@ -412,6 +412,9 @@ private slots:
         QVERIFY(!g->hasAllRows());
         QCOMPARE(g->rowCount(), kLines);
         QCOMPARE(g->model()->rowCount(), kLines);
+        // Unsorted, the rows pass straight through: the first paint of a
+        // long list maps none of them one by one.
+        QCOMPARE(g->model()->mappedRows(), 0);
         QVERIFY2(g->verticalScrollBar()->maximum() > kLines - 60, qPrintable(QString::number(g->verticalScrollBar()->maximum())));
 
         QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier);
@@ -421,6 +424,7 @@ private slots:
             QCOMPARE(d.shownSerial(r), serial(r));
         QCOMPARE(g->currentRecord().asString("zdlsh"), serial(kLines - 1));
         QVERIFY(!g->hasAllRows());
+        QCOMPARE(g->model()->mappedRows(), 0);
         QVERIFY2(d.list->rowsReadOnDemand() <= 2 * PagedQuery::kBlockRows,
                  qPrintable(QString::number(d.list->rowsReadOnDemand())));
 

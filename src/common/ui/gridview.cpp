@@ -6,6 +6,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <array>
+#include <numeric>
 
 namespace lk {
 
@@ -19,9 +20,133 @@ bool isNumber(const QVariant& v)
 }
 }  // namespace
 
-GridModel::GridModel(PagedResultModel* source, QObject* parent) : QSortFilterProxyModel(parent), m_source(source)
+GridModel::GridModel(PagedResultModel* source, QObject* parent) : QAbstractProxyModel(parent), m_source(source)
 {
-    setSourceModel(source);
+    QAbstractProxyModel::setSourceModel(source);
+    connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(source, &QAbstractItemModel::modelReset, this, [this] {
+        // A grid sorted by a title shows new rows in the same order.
+        m_order = sortedOrder();
+        m_shown.assign(m_order.size(), 0);
+        for (size_t i = 0; i < m_order.size(); ++i)
+            m_shown[size_t(m_order[i])] = int(i);
+        endResetModel();
+    });
+    connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this,
+            [this](const QModelIndex&, int first, int last) {
+        // Unsorted, rows come where they are; sorted, at the end first and
+        // then into their places.
+        const int at = m_order.empty() ? first : rowCount();
+        beginInsertRows({}, at, at + last - first);
+    });
+    connect(source, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
+        if (m_sortColumn < 0) {
+            endInsertRows();
+            return;
+        }
+        const int n = last - first + 1;
+        for (int& r : m_order)
+            if (r >= first)
+                r += n;
+        for (int r = first; r <= last; ++r)
+            m_order.push_back(r);
+        m_shown.assign(m_order.size(), 0);
+        for (size_t i = 0; i < m_order.size(); ++i)
+            m_shown[size_t(m_order[i])] = int(i);
+        endInsertRows();
+        reorder();
+    });
+    connect(source, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
+        if (m_order.empty())
+            beginRemoveRows({}, first, last);
+        else
+            beginResetModel();
+    });
+    connect(source, &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (m_order.empty() && m_sortColumn < 0) {
+            endRemoveRows();
+            return;
+        }
+        m_order = sortedOrder();
+        m_shown.assign(m_order.size(), 0);
+        for (size_t i = 0; i < m_order.size(); ++i)
+            m_shown[size_t(m_order[i])] = int(i);
+        endResetModel();
+    });
+    connect(source, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& tl, const QModelIndex& br, const QList<int>& roles) {
+        if (m_order.empty()) {
+            emit dataChanged(index(tl.row(), tl.column()), index(br.row(), br.column()), roles);
+            return;
+        }
+        if (m_sortColumn >= tl.column() && m_sortColumn <= br.column()) {
+            reorder();
+            return;
+        }
+        int lo = rowCount(), hi = -1;
+        for (int r = tl.row(); r <= br.row(); ++r) {
+            lo = std::min(lo, m_shown[size_t(r)]);
+            hi = std::max(hi, m_shown[size_t(r)]);
+        }
+        if (hi >= 0)
+            emit dataChanged(index(lo, tl.column()), index(hi, br.column()), roles);
+    });
+    connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { beginResetModel(); });
+    connect(source, &QAbstractItemModel::layoutChanged, this, [this] {
+        m_order = sortedOrder();
+        m_shown.assign(m_order.size(), 0);
+        for (size_t i = 0; i < m_order.size(); ++i)
+            m_shown[size_t(m_order[i])] = int(i);
+        endResetModel();
+    });
+    connect(source, &QAbstractItemModel::columnsAboutToBeInserted, this,
+            [this](const QModelIndex&, int first, int last) { beginInsertColumns({}, first, last); });
+    connect(source, &QAbstractItemModel::columnsInserted, this, [this] { endInsertColumns(); });
+    connect(source, &QAbstractItemModel::columnsAboutToBeRemoved, this,
+            [this](const QModelIndex&, int first, int last) { beginRemoveColumns({}, first, last); });
+    connect(source, &QAbstractItemModel::columnsRemoved, this, [this] { endRemoveColumns(); });
+}
+
+QModelIndex GridModel::index(int row, int column, const QModelIndex& parent) const
+{
+    if (parent.isValid() || row < 0 || column < 0 || row >= rowCount() || column >= columnCount())
+        return {};
+    return createIndex(row, column);
+}
+
+QModelIndex GridModel::sibling(int row, int column, const QModelIndex&) const
+{
+    return index(row, column);
+}
+
+int GridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_source->rowCount();
+}
+
+int GridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_source->columnCount();
+}
+
+QModelIndex GridModel::mapToSource(const QModelIndex& proxy) const
+{
+    if (!proxy.isValid() || proxy.model() != this)
+        return {};
+    const int r = proxy.row();
+    if (m_order.empty())
+        return m_source->index(r, proxy.column());
+    return r < int(m_order.size()) ? m_source->index(m_order[size_t(r)], proxy.column()) : QModelIndex();
+}
+
+QModelIndex GridModel::mapFromSource(const QModelIndex& source) const
+{
+    if (!source.isValid() || source.model() != m_source)
+        return {};
+    const int r = source.row();
+    if (m_shown.empty())
+        return index(r, source.column());
+    return r < int(m_shown.size()) ? index(m_shown[size_t(r)], source.column()) : QModelIndex();
 }
 
 int GridModel::sourceRow(int row) const
@@ -40,24 +165,69 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     // The row numbers count the rows as shown.
     if (index.isValid() && index.column() == 0 && role == Qt::DisplayRole)
         return index.row() + 1;
-    return QSortFilterProxyModel::data(index, role);
+    return QAbstractProxyModel::data(index, role);
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation o, int role) const
+{
+    if (o == Qt::Vertical && role == Qt::DisplayRole)
+        return section + 1;
+    return m_source->headerData(section, o, role);
 }
 
 void GridModel::sort(int column, Qt::SortOrder order)
 {
     if (column >= 0 && m_beforeSort)
         m_beforeSort();
-    QSortFilterProxyModel::sort(column, order);
+    m_sortColumn = column;
+    m_sortOrder = order;
+    reorder();
 }
 
-bool GridModel::lessThan(const QModelIndex& left, const QModelIndex& right) const
+std::vector<int> GridModel::sortedOrder() const
 {
+    std::vector<int> order;
+    if (m_sortColumn < 0)
+        return order;
+    order.resize(size_t(m_source->rowCount()));
+    std::iota(order.begin(), order.end(), 0);
     const auto rs = m_source->result();
-    const int c = rs ? rs->column(m_source->fieldAt(left.column())) : -1;
-    if (c < 0)
-        return left.row() < right.row();  // the row numbers: entry order
-    const QVariant& x = rs->rows[left.row()][c];
-    const QVariant& y = rs->rows[right.row()][c];
+    const int c = rs ? rs->column(m_source->fieldAt(m_sortColumn)) : -1;
+    const ResultSet* held = rs.get();
+    // Stable both ways: equal values keep their entry order.
+    if (m_sortOrder == Qt::AscendingOrder)
+        std::stable_sort(order.begin(), order.end(), [held, c](int a, int b) { return lessThan(held, c, a, b); });
+    else
+        std::stable_sort(order.begin(), order.end(), [held, c](int a, int b) { return lessThan(held, c, b, a); });
+    return order;
+}
+
+void GridModel::reorder()
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    QList<QPersistentModelIndex> sources;
+    sources.reserve(before.size());
+    for (const QModelIndex& i : before)
+        sources.push_back(QPersistentModelIndex(mapToSource(i)));
+    m_order = sortedOrder();
+    m_shown.assign(m_order.size(), 0);
+    for (size_t i = 0; i < m_order.size(); ++i)
+        m_shown[size_t(m_order[i])] = int(i);
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QPersistentModelIndex& s : sources)
+        after.push_back(mapFromSource(s));
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+bool GridModel::lessThan(const ResultSet* rs, int c, int left, int right)
+{
+    if (!rs || c < 0 || left >= rs->size() || right >= rs->size())
+        return left < right;  // the row numbers: entry order
+    const QVariant& x = rs->rows[left][c];
+    const QVariant& y = rs->rows[right][c];
     if (isNumber(x) && isNumber(y))
         return x.toDouble() < y.toDouble();
     return QString::localeAwareCompare(valueToString(x), valueToString(y)) < 0;

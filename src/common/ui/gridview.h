@@ -5,16 +5,19 @@
 #include "db/resultmodel.h"
 #include "db/resultrows.h"
 #include <QPointer>
-#include <QSortFilterProxyModel>
+#include <QAbstractProxyModel>
 #include <QTableView>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace lk {
 
 // What a grid shows: its result model, in the order of the column the user
-// sorted by (entry order until then). Rows are counted as shown.
-class GridModel : public QSortFilterProxyModel {
+// sorted by (entry order until then). Rows are counted as shown. Until a
+// title is clicked the rows pass straight through: a list of a million rows
+// costs no mapping of its own at the first paint.
+class GridModel : public QAbstractProxyModel {
     Q_OBJECT
 public:
     explicit GridModel(PagedResultModel* source, QObject* parent = nullptr);
@@ -24,20 +27,39 @@ public:
     QString fieldAt(int column) const { return m_source->fieldAt(column); }
     const QVector<GridColumn>& columns() const { return m_source->columns(); }
     std::shared_ptr<const ResultSet> result() const { return m_source->result(); }
+    int sortColumn() const { return m_sortColumn; }
+    Qt::SortOrder sortOrder() const { return m_sortOrder; }
+    // Rows held in an order of the grid's own (0 while they pass through).
+    int mappedRows() const { return int(m_order.size()); }
 
-    QVariant data(const QModelIndex& index, int role) const override;
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex&) const override { return {}; }
+    QModelIndex sibling(int row, int column, const QModelIndex& idx) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override { return !parent.isValid() && rowCount() > 0; }
+    QModelIndex mapToSource(const QModelIndex& proxy) const override;
+    QModelIndex mapFromSource(const QModelIndex& source) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role = Qt::DisplayRole) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     // Called before sorting by a column: the rows still to come are read.
     void setBeforeSort(std::function<void()> f) { m_beforeSort = std::move(f); }
 
-protected:
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
-    // Nothing is filtered out; a long list is mapped without asking row by row.
-    bool filterAcceptsRow(int, const QModelIndex&) const override { return true; }
-
 private:
+    // Row left before row right by column c of rs (entry order when c < 0).
+    static bool lessThan(const ResultSet* rs, int c, int left, int right);
+    // Orders the rows by the sort column again, moving the persistent
+    // indexes with them (none: entry order).
+    void reorder();
+    std::vector<int> sortedOrder() const;
+
     PagedResultModel* m_source;
     std::function<void()> m_beforeSort;
+    int m_sortColumn = -1;
+    Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
+    std::vector<int> m_order;  // source row of each shown row; empty: the same
+    std::vector<int> m_shown;  // shown row of each source row
 };
 
 class DataGrid : public QTableView {
