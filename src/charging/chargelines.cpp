@@ -308,9 +308,9 @@ SaveResult saveLine(Tdbhouse& db, const ChargeHandover& ho, LineInput& in, const
             return refuse(QStringLiteral("上月度数不能是负数！"), ChargeField::PreviousReading);
         if (cur < 0)
             return refuse(QStringLiteral("本月度数不能是负数！"), ChargeField::CurrentReading);
-        // A meter that went backwards (replaced, or mistyped) is saved only
-        // when the clerk says so.
-        if (cur < prev && !(confirmLower && confirmLower())) {
+        // A meter that went backwards (replaced, or mistyped), or a usage
+        // typed below zero, is saved only when the clerk says so.
+        if ((cur < prev || n.qty < 0) && !(confirmLower && confirmLower())) {
             res.cancelled = true;
             return res;
         }

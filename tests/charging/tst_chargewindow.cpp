@@ -284,6 +284,16 @@ void TestChargeWindow::meterGoingBackwardsAsksFirst()
     QCOMPARE(f.env.prompter.log, QStringList{"message:本月度数不能是负数！"});
     QCOMPARE(f.env.count("zf_fjsfmxlsb"), 0);
 
+    // A usage typed below zero over readings that went forwards asks too.
+    f.env.prompter.log.clear();
+    type("1010");
+    win.e("Edit6")->setText("-80");
+    win.e("Edit7")->setText("0.8");
+    f.env.prompter.answers = {false};
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(f.env.prompter.log, QStringList{question});
+    QCOMPARE(f.env.count("zf_fjsfmxlsb"), 0);
+
     // Yes saves the meter that went backwards.
     f.env.prompter.log.clear();
     type("990");
