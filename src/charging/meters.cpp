@@ -170,13 +170,9 @@ MeterSaveResult saveMeterReading(Tdbhouse& db, const MeterInput& in, const QStri
             return result;
         }
     // The slip number and note a line already holds never block its update.
-    const auto was = [&found](const char* column) -> std::optional<QString> {
-        if (found.isEmpty())
-            return std::nullopt;
-        return found.at(0).asString(QString::fromLatin1(column));
-    };
-    if (const auto f = fieldtext::firstRefusal({{u"手工单号", in.sgdh, fieldtext::kName, was("sgdh")},
-                                                {u"备注说明", in.note, fieldtext::kNote, was("bzsm")}})) {
+    const Record held = found.at(0);  // none: a new line
+    if (const auto f = fieldtext::firstRefusal({{u"手工单号", in.sgdh, fieldtext::kName, held.storedText("sgdh")},
+                                                {u"备注说明", in.note, fieldtext::kNote, held.storedText("bzsm")}})) {
         result.refusal = MeterRefusal{f->message, f->index == 0 ? MeterField::SlipNo : MeterField::Note};
         return result;
     }

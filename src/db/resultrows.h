@@ -15,6 +15,7 @@
 #include <QVector>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -153,6 +154,14 @@ public:
     Record(std::shared_ptr<const ResultSet> rs, int row) : m_rs(std::move(rs)), m_row(row) {}
     bool isValid() const { return m_rs && m_row >= 0 && m_row < m_rs->size(); }
     bool has(const QString& field) const { return m_rs && m_rs->column(field) >= 0; }
+    // The text a row holds, or nothing when there is no row (a new one): what
+    // a field rule compares a typed value with before it refuses it.
+    std::optional<QString> storedText(const QString& field) const
+    {
+        if (!isValid())
+            return std::nullopt;
+        return asString(field);
+    }
     QVariant value(const QString& field) const;  // throws when the field does not exist
     bool isNull(const QString& field) const;
     QString asString(const QString& field) const;

@@ -71,11 +71,7 @@ std::optional<Refusal> badText(const RoomInput& in, bool withNumber, const Recor
                                        RoomField::Decoration, RoomField::Facilities, RoomField::Use,
                                        RoomField::MonthlyBasis, RoomField::Note,     RoomField::Area,
                                        RoomField::Building,   RoomField::Unit};
-    const auto was = [&stored](const char* column) -> std::optional<QString> {
-        if (!stored.isValid())
-            return std::nullopt;
-        return stored.asString(QString::fromLatin1(column));
-    };
+    const auto was = [&stored](const char* column) { return stored.storedText(QString::fromLatin1(column)); };
     const QString noNumber;
     const auto r = firstRefusal({{u"房屋编号", withNumber ? in.fjbh : noNumber, kRoomNo, std::nullopt, true},
                                  {u"房屋名称", in.fjmc, kName, was("fjmc")},

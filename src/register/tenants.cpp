@@ -72,11 +72,7 @@ void buildPickerList(Query& q)
 std::optional<fieldtext::Refused> badText(const TenantInput& in, const Record& stored)
 {
     using namespace fieldtext;
-    const auto was = [&stored](const char* column) -> std::optional<QString> {
-        if (!stored.isValid())
-            return std::nullopt;
-        return stored.asString(QString::fromLatin1(column));
-    };
+    const auto was = [&stored](const char* column) { return stored.storedText(QString::fromLatin1(column)); };
     return firstRefusal({{u"姓名", in.fkxm, kName, was("fkxm")},
                          {u"民族", in.mz, kName, was("mz")},
                          {u"证件", in.zjlx, kName, was("zjlx")},
