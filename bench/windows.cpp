@@ -182,7 +182,26 @@ struct Case {
     std::function<void(QWidget*)> setup = {};
     bool board = false;
     bool confirm = false;  // the button asks first, and is answered Yes
+    bool ctrlEnd = false;  // timed: Ctrl+End pressed as soon as the rows showed, to the last row painted
 };
+
+// A paint of the view's viewport that shows its model's last row.
+std::function<int(QObject*)> lastRowPainted(QAbstractItemView* v)
+{
+    QPointer<QAbstractItemView> view = v;
+    return [view](QObject* o) {
+        if (!view || o != view->viewport() || !view->model())
+            return 0;
+        const int n = view->model()->rowCount();
+        // Any shown column: the first may be hidden.
+        int column = 0;
+        if (auto* t = qobject_cast<QTableView*>(view.data()))
+            while (column < view->model()->columnCount() && t->isColumnHidden(column))
+                ++column;
+        const QRect r = view->visualRect(view->model()->index(n - 1, column));
+        return n > 0 && r.isValid() && r.bottom() <= view->viewport()->height() && r.top() >= 0 ? n : 0;
+    };
+}
 
 void setField(QWidget* w, const char* name, const QString& text)
 {
@@ -242,6 +261,9 @@ std::vector<Case> cases(Tdbhouse& db, const QDate& today)
          fields({{"ComboBox3", lateBuilding(2)}, {"Edit2", none}, {"Edit3", none}})},
         {QStringLiteral("收费明细 删除 a receipt, then its query again (31 days)"), "spSkinButton14", "TFormsfmxcx",
          "DBGrid2", "sb1value", "spSkinButton4", {}, false, true},
+        {QStringLiteral("收费明细 by building, Ctrl+End right after 查询 (click → last row painted)"),
+         "spSkinButton14", "TFormsfmxcx", "DBGrid2", nullptr, "spSkinButton3",
+         fields({{"ComboBox4", building}, {"Edit2", none}, {"Edit3", none}}), false, false, true},
         {QStringLiteral("欠费 electricity"), "spSkinButton9", "TFormqfcx", "DBGrid3", "sb1value", "spSkinButton1"},
         {QStringLiteral("欠费 other charges (30 days)"), "spSkinButton9", "TFormqfcx", "DBGrid2", "sb2value",
          "spSkinButton4",
@@ -347,8 +369,28 @@ ProgramRun programRun(Program& p, const Case& c, bool record, bool cold, bool dr
         std::fprintf(stderr, "%s: %s\n", qPrintable(c.name),
                      app->rowsMs() < 0 ? "no rows painted" : "no new total painted");
     p.answerYes(false);
-    out.t.rows = app->rowsMs();
     out.t.total = app->labelMs();
+    if (c.ctrlEnd) {
+        DataGrid* g = nullptr;
+        if (QWidget* win = m.openWindow(window))
+            for (auto* v : win->findChildren<DataGrid*>(watch.view))
+                g = v;
+        if (!g)
+            die(QStringLiteral("no grid %1 in %2").arg(watch.view, window));
+        BenchApp::Watch end = watch;
+        end.label.clear();
+        end.onRows = {};
+        end.painted = lastRowPainted(g);
+        const double first = app->rowsMs();
+        app->arm(end);
+        QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier);
+        if (!app->waitPainted(60000))
+            std::fprintf(stderr, "%s: the last row was not painted\n", qPrintable(c.name));
+        // From the click: the first screen, then the last row.
+        out.t.rows = app->rowsMs() < 0 ? -1 : first + app->rowsMs();
+    } else {
+        out.t.rows = app->rowsMs();
+    }
     out.t.shown = app->rowsShown();
     // A paged list is whole when its grid has every row, which may come
     // from a worker thread while no event waits.
@@ -593,7 +635,7 @@ public:
         }
     }
 
-    Timing run(bool board)
+    Timing run(bool board, bool ctrlEnd = false)
     {
         BenchApp* app = BenchApp::instance();
         BenchApp::Watch watch;
@@ -650,6 +692,36 @@ public:
         app->waitPainted(60000);
         t.rows = app->rowsMs();
         t.shown = app->rowsShown();
+        if (ctrlEnd && m_view) {
+            // Bare, the last row comes by reading the whole list (the
+            // longest statement of the same width) and jumping to its end.
+            BareRows whole;
+            Kept* longest = nullptr;
+            for (Kept& k : m_kept)
+                k.prepare(m_h);
+            for (Kept& k : m_kept)
+                if (k.width() == m_kept[size_t(m_grid)].width()
+                    && (!longest || k.recorded().rows > longest->recorded().rows))
+                    longest = &k;
+            BenchApp::Watch end = watch;
+            end.painted = lastRowPainted(m_view);
+            const double first = t.rows;
+            app->arm(end);
+            longest->prepare(m_h);
+            longest->reset();
+            longest->step(-1, &whole);
+            whole.setWidth(longest->width());
+            static_cast<BareTableModel*>(m_view->model())->setRows(std::move(whole));
+            // A table with no current row takes its first Ctrl+End to row 0.
+            int column = 0;
+            while (column < m_view->model()->columnCount() && m_view->isColumnHidden(column))
+                ++column;
+            m_view->setCurrentIndex(m_view->model()->index(0, column));
+            QTest::keyClick(m_view, Qt::Key_End, Qt::ControlModifier);
+            app->waitPainted(60000);
+            t.rows = app->rowsMs() < 0 ? -1 : first + app->rowsMs();
+            t.shown = app->rowsShown();
+        }
         // After it: the rest, as the program read it after its paint.
         for (Kept& k : m_kept) {
             k.prepare(m_h);
@@ -782,7 +854,7 @@ std::vector<WindowScript> runWindows(Program& p, const Options& o)
                 if (drop)
                     dropFileCache();
             }
-            const Timing t = bare.run(c.board);
+            const Timing t = bare.run(c.board, c.ctrlEnd);
             return t;
         };
         const Timing progCold = programRun(p, c, false, true, drop).t;
@@ -820,6 +892,11 @@ std::vector<WindowScript> runWindows(Program& p, const Options& o)
         } else {
             // Beside a small bare time a few milliseconds are no wait a clerk
             // sees: within 1.3× or 8 ms of bare, whichever is more.
+            if (c.ctrlEnd) {
+                target << QStringLiteral("< 200 ms");
+                if (warm >= 200)
+                    missed << QStringLiteral("%1 ms").arg(ms(warm));
+            } else {
             target << QStringLiteral("< 100 ms, ≤ 1.3× or +8 ms");
             if (warm >= 100)
                 missed << QStringLiteral("%1 ms").arg(ms(warm));
@@ -832,6 +909,7 @@ std::vector<WindowScript> runWindows(Program& p, const Options& o)
                 const double worst = *std::max_element(longest.begin(), longest.end());
                 if (worst > 50)
                     missed << QStringLiteral("an event of %1 ms").arg(ms(worst));
+            }
             }
             if (c.total) {
                 target << QStringLiteral("total < 200 ms");
