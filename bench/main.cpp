@@ -5,6 +5,7 @@
 //           [--keep DIR | --reuse DIR] [--only REGEX] [--sections LIST] [--drop-caches yes|no]
 //           [--from-version1 yes]
 #include "bench.h"
+#include "memory.h"
 #include "office.h"
 #include "paintclock.h"
 #include "startup.h"
@@ -62,7 +63,7 @@ int usage(const char* argv0)
 {
     std::fprintf(stderr,
                  "usage: %s [--rooms N] [--areas N] [--tenants N] [--years N | --lines N] [--runs N]\n"
-                 "          [--keep DIR | --reuse DIR] [--only REGEX] [--sections windows,statements,saves,startup]\n"
+                 "          [--keep DIR | --reuse DIR] [--only REGEX] [--sections windows,statements,saves,memory,startup]\n"
                  "          [--drop-caches yes|no] [--from-version1 yes]\n",
                  argv0);
     return 1;
@@ -75,6 +76,19 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     BenchApp app(argc, argv);
+    // As the program itself starts: Chinese locale, its font.
+    auto asTheProgram = [] {
+        useChineseLocale();
+        if (QFontDatabase::families().contains(QStringLiteral("Noto Sans CJK SC"))) {
+            QFont f(QStringLiteral("Noto Sans CJK SC"));
+            f.setPointSize(10);
+            QApplication::setFont(f);
+        }
+    };
+    if (app.arguments().size() == 3 && app.arguments()[1] == QLatin1String("--memory-child")) {
+        asTheProgram();
+        return memoryChild(app.arguments()[2]);
+    }
     OfficeSize size;
     Options o;
     QString keep, reuse;
@@ -152,13 +166,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // As the program itself starts: Chinese locale, its font.
-    useChineseLocale();
-    if (QFontDatabase::families().contains(QStringLiteral("Noto Sans CJK SC"))) {
-        QFont f(QStringLiteral("Noto Sans CJK SC"));
-        f.setPointSize(10);
-        QApplication::setFont(f);
-    }
+    asTheProgram();
     int rc = 0;
     {
         Program program(db);
@@ -181,6 +189,8 @@ int main(int argc, char** argv)
         }
         if (o.has("saves"))
             runCommittedSaves(db, o);
+        if (o.has("memory"))
+            runMemory(program, home, o);
         program.closeWindows();
         db.close();
     }

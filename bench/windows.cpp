@@ -802,6 +802,27 @@ std::vector<WindowScript> recordWindows(Program& p, const Options& o)
     return out;
 }
 
+void openEveryWindow(Program& p)
+{
+    for (const Case& c : cases(p.db(), QDate::currentDate()))
+        if (!c.confirm)
+            programRun(p, c, false, false, false);
+}
+
+std::vector<WindowScript> recordEveryWindow(Program& p)
+{
+    std::vector<WindowScript> out;
+    for (const Case& c : cases(p.db(), QDate::currentDate()))
+        if (!c.confirm) {
+            out.push_back({c.name, programRun(p, c, true, false, false).script, QString::fromLatin1(c.window)});
+            for (Recorded& r : out.back().script)
+                if (r.readOnly)
+                    bindValues(p.db().handle(), r);
+            p.closeWindows();
+        }
+    return out;
+}
+
 std::vector<WindowScript> runWindows(Program& p, const Options& o)
 {
     std::vector<WindowScript> out;

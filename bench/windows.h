@@ -35,12 +35,19 @@ private:
 struct WindowScript {
     QString window;
     Script script;
+    QString form = {};  // the class of the window that ran it
 };
 
 // Prints the window figures; returns what each window ran.
 std::vector<WindowScript> runWindows(Program& p, const Options& o);
 // What each window runs, without timing it.
 std::vector<WindowScript> recordWindows(Program& p, const Options& o);
+
+// Every window opened once, as the clerk opens them (no deleting), each
+// queried and its whole list read; they stay open. With a recorder, what
+// each ran, closing each after it.
+void openEveryWindow(Program& p);
+std::vector<WindowScript> recordEveryWindow(Program& p);
 
 // Every pending event handled, windows closed and deleted.
 void settle();
