@@ -1,4 +1,5 @@
 #include "admin/backup.h"
+#include "db/busytick.h"
 #include "db/tdbhouse.h"
 #include "db/query.h"
 #include "db/values.h"
@@ -234,7 +235,13 @@ RestoreOutcome restoreDatabase(Tdbhouse& db, const QString& file, ProgressTask* 
         return RestoreOutcome::Failed;
     step.label(QStringLiteral("正在检查备份数据…"));
     step.at(400);
-    if (!isSoundBackup(db, incoming)) {
+    bool sound = false;
+    {
+        // The check reads every page: about a second per 100 MB here.
+        const BusyTick alive(db, progress, 400, 600, std::max<qint64>(500, QFileInfo(incoming).size() / 100000));
+        sound = isSoundBackup(db, incoming);
+    }
+    if (!sound) {
         QFile::remove(incoming);
         return RestoreOutcome::NotABackup;
     }

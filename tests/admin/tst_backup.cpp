@@ -125,6 +125,31 @@ private slots:
         QVERIFY(!QFileInfo::exists(env.db.path() + ".restore"));
     }
 
+    // The check of the copy reads it whole: on a long office the bar must
+    // move under its label, not stand still until the next step.
+    void checkOfALongCopyMovesTheBar()
+    {
+        test::TestEnv env;
+        Query(env.db, "with recursive n(i) as (select 1 union all select i + 1 from n where i < 8000) "
+                      "insert into zf_fjsfmxb (fjbh, fkxm, fymc, ssje, ssqy, zmc) "
+                      "select 'A' || (i % 500), '租户' || (i % 900), '房租', i, '东区', (i % 7) || '幢' from n")
+            .exec();
+        QCOMPARE(backup::backupDatabase(env.db, env.path("mine")).outcome, BackupOutcome::Done);
+        auto task = env.progress.start(nullptr, "t", "l", backup::kRestoreSteps, false);
+        QCOMPARE(backup::restoreDatabase(env.db, env.path("mine/qmtdemo.db"), task.get()), RestoreOutcome::Done);
+        const auto& steps = env.progress.lastTask().steps;
+        qint64 previous = -1;
+        int duringCheck = 0;
+        for (const auto& [label, at] : steps) {
+            QVERIFY2(at >= previous, "the bar never goes back");
+            previous = at;
+            if (label == QStringLiteral("正在检查备份数据…") && at > 400 && at < 600)
+                ++duringCheck;
+        }
+        QVERIFY2(duringCheck >= 2, qPrintable(QString::number(duringCheck)));
+        QCOMPARE(previous, qint64(backup::kRestoreSteps));
+    }
+
     // A backup cut off in a folder of the user's choosing left its part file
     // there; the next backup to that folder takes it away before writing.
     void partFileOfACutOffBackupIsReplaced()

@@ -89,6 +89,7 @@ public:
     {
         m_task->last = done;
         ++m_task->advances;
+        m_task->steps.emplace_back(m_task->labels.last(), done);
         if (m_task->cancellable && m_cancelAt >= 0 && done >= m_cancelAt)
             m_task->cancelled = true;
         return !m_task->cancelled;

@@ -157,6 +157,7 @@ public:
         bool cancellable = false;
         qint64 last = -1;  // the last value advanced to
         int advances = 0;
+        std::vector<std::pair<QString, qint64>> steps;  // each value advanced to, under its label
         bool cancelled = false;
         bool closed = false;
     };
