@@ -1,6 +1,6 @@
 #pragma once
 // Keeps a progress bar moving while one long statement runs (an integrity
-// check, a table emptied whole), when nothing else would call it back.
+// check, say), when nothing else would call it back.
 #include <QElapsedTimer>
 #include <QtGlobal>
 

@@ -34,13 +34,16 @@ void buildListQuery(Query& q)
 bool saveOwner(Tdbhouse& db, const OwnerInput& in)
 {
     throwOnBadText(in);
+    // Looked up as it will be stored: a name typed with an invisible
+    // character is the owner already there.
+    const QString name = fieldtext::cleaned(in.yzxm);
     Transaction t(db);
     Query q(db);
-    q.add("select count(*) as expr1000 from zf_yzb where yzxm = :yzxm").bind("yzxm", in.yzxm).open();
+    q.add("select count(*) as expr1000 from zf_yzb where yzxm = :yzxm").bind("yzxm", name).open();
     const bool add = q.asInt("expr1000") == 0;
     if (add)
         Query(db, "insert into zf_yzb (yzxm, dh, dz, bzsm) values (:yzxm, :dh, :dz, :bzsm)")
-            .bind("yzxm", in.yzxm)
+            .bind("yzxm", name)
             .bind("dh", in.dh)
             .bind("dz", in.dz.left(kMaxText))
             .bind("bzsm", in.bzsm.left(kMaxText))
@@ -50,7 +53,7 @@ bool saveOwner(Tdbhouse& db, const OwnerInput& in)
             .bind("dh", in.dh)
             .bind("dz", in.dz.left(kMaxText))
             .bind("bzsm", in.bzsm.left(kMaxText))
-            .bind("yzxm", in.yzxm)
+            .bind("yzxm", name)
             .exec();
     t.commit();
     return add;

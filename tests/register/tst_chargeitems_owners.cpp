@@ -170,6 +170,9 @@ private slots:
         QCOMPARE(env.scalar("select dh || dz || bzsm from zf_yzb where yzxm = '王业主'"),
                  QStringLiteral("333南街新备注"));
         QCOMPARE(w.Edit4->text(), QStringLiteral("新备注"));  // the note stays for the next owner
+        // The same name with an invisible character in it is the same owner.
+        enter(QStringLiteral("王\u200b业主"), "333", QStringLiteral("南街"), QStringLiteral("新备注"));
+        QCOMPARE(env.count("zf_yzb"), 2);
 
         // Renamed to a name another owner bears: "保存" then updates both.
         w.grid()->setCurrentRow(1);
