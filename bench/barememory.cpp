@@ -3,6 +3,7 @@
 // cache, keeps each window's longest result in a table shown on screen,
 // and prints its peak memory. Linked with Qt Widgets and SQLCipher only;
 // the PINYIN collation comes from the program's SQLite extension.
+#include "bench.h"
 #include <QApplication>
 #include <QAbstractTableModel>
 #include <QDataStream>
@@ -124,16 +125,6 @@ std::unique_ptr<Rows> run(sqlite3* h, QDataStream& in)
     return rows;
 }
 
-long statusKiB(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : status.readAll().split('\n'))
-            if (line.startsWith(field))
-                return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -189,7 +180,7 @@ int main(int argc, char** argv)
         view->raise();
         QCoreApplication::processEvents();
     }
-    std::printf("memory %ld %ld\n", statusKiB("VmHWM:"), statusKiB("VmRSS:"));
+    std::printf("memory %lld %lld\n", lkbench::peakKiB(), lkbench::residentKiB());
     std::fflush(stdout);
     std::_Exit(0);
 }
