@@ -148,6 +148,11 @@ void PagedQuery::start(const PagedList& list)
     m_rest->index = m_rows->index;
     m_rest->rows.setWidth(int(m_rows->columns.size()));
     m_rest->rows.reserveCells(size_t(rowTotal()) * size_t(m_rows->columns.size()));
+    // The texts too, at twice the first page's bytes a row: a buffer that
+    // grows on the way is copied whole inside one slice (60 ms at 200,000
+    // rows). Room never written is address space only.
+    const qsizetype perRow = m_rows->size() > 0 ? m_rows->rows.byteCount() / m_rows->size() + 1 : 64;
+    m_rest->rows.reserveBytes(2 * perRow * rowTotal());
     m_db.addOpenRead(this);
     m_open = true;
     m_timer.setInterval(0);
