@@ -918,11 +918,12 @@ std::vector<WindowScript> runWindows(Program& p, const Options& o)
                 if (warm >= 200)
                     missed << QStringLiteral("%1 ms").arg(ms(warm));
             } else {
-            target << QStringLiteral("< 100 ms, ≤ 1.3× or +8 ms");
-            if (warm >= 100)
-                missed << QStringLiteral("%1 ms").arg(ms(warm));
-            if (warm > std::max(1.3 * warmBare, warmBare + 8))
-                missed << QStringLiteral("%1× (+%2 ms)").arg(ratio, 0, 'f', 2).arg(ms(warm - warmBare));
+                target << QStringLiteral("< 100 ms, ≤ 1.3× or +8 ms");
+                if (warm >= 100)
+                    missed << QStringLiteral("%1 ms").arg(ms(warm));
+                if (warm > std::max(1.3 * warmBare, warmBare + 8))
+                    missed << QStringLiteral("%1× (+%2 ms)").arg(ratio, 0, 'f', 2).arg(ms(warm - warmBare));
+            }
             if (first.t.paged) {
                 target << QStringLiteral("all < 1 s, no event > 50 ms");
                 if (median(idle) >= 1000)
@@ -930,7 +931,6 @@ std::vector<WindowScript> runWindows(Program& p, const Options& o)
                 const double worst = *std::max_element(longest.begin(), longest.end());
                 if (worst > 50)
                     missed << QStringLiteral("an event of %1 ms").arg(ms(worst));
-            }
             }
             if (c.total) {
                 target << QStringLiteral("total < 200 ms");
