@@ -207,6 +207,7 @@ sqlite3* openBare(const QString& file, const QByteArray& key, int cacheSizePragm
         != SQLITE_OK)
         die("cannot open", QFile::encodeName(file));
     sqlite3_key(h, key.constData(), int(key.size()));
+    sqlite3_busy_timeout(h, 5000);  // as the program's connection waits
     const QByteArray pragmas = "PRAGMA cipher_page_size=4096; PRAGMA cache_size=" + QByteArray::number(cacheSizePragma)
                                + "; select count(*) from sqlite_master;";
     if (sqlite3_exec(h, pragmas.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)

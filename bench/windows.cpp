@@ -531,15 +531,14 @@ public:
         delete m_view;
         delete m_board;
         m_script = std::move(script);
-        m_skipped = 0;
-        for (Recorded& r : m_script)
-            if (r.readOnly)
-                bindValues(m_h, r);
-        for (const Recorded& r : m_script)
-            if (r.readOnly)
-                m_kept.emplace_back(&r);
-            else
-                ++m_skipped;
+        m_writes = 0;
+        // Writes are replayed too, with the values the program bound: a
+        // window that writes before it shows does that work on both sides.
+        for (Recorded& r : m_script) {
+            bindValues(m_h, r);
+            m_kept.emplace_back(&r);
+            m_writes += !r.readOnly;
+        }
         m_grid = -1;
         int bestScore = -1;
         for (size_t i = 0; i < m_kept.size(); ++i) {
@@ -600,7 +599,7 @@ public:
         }
         return true;
     }
-    int skipped() const { return m_skipped; }
+    int writes() const { return m_writes; }
     Script takeScript()
     {
         m_kept.clear();
@@ -770,7 +769,7 @@ private:
     Script m_script;
     std::vector<Kept> m_kept;
     int m_grid = -1;
-    int m_skipped = 0;
+    int m_writes = 0;
     GridShape m_shape;
     std::vector<int> m_columnOf;
     std::array<int, 4> m_boardColumns{};  // number, use, state, due
@@ -917,6 +916,12 @@ std::vector<WindowScript> runWindows(Program& p, const Options& o)
                 target << QStringLiteral("< 200 ms");
                 if (warm >= 200)
                     missed << QStringLiteral("%1 ms").arg(ms(warm));
+            } else if (c.confirm) {
+                // The bare side replays the delete of a receipt the recording
+                // run took away: it finds nothing, so no ratio is fair.
+                target << QStringLiteral("< 100 ms");
+                if (warm >= 100)
+                    missed << QStringLiteral("%1 ms").arg(ms(warm));
             } else {
                 target << QStringLiteral("< 100 ms, ≤ 1.3× or +8 ms");
                 if (warm >= 100)
@@ -944,7 +949,7 @@ std::vector<WindowScript> runWindows(Program& p, const Options& o)
             target << QStringLiteral("bare unsorted");
         std::printf("| %s | %d | %d%s | %s | %s | %s | %s | %.2f | %s | %s (%s) | %s | %s%s |\n", qPrintable(c.name),
                     shown,
-                    bare.statements(), bare.skipped() ? qPrintable(QStringLiteral("+%1 w").arg(bare.skipped())) : "",
+                    bare.statements(), bare.writes() ? qPrintable(QStringLiteral(" (%1 w)").arg(bare.writes())) : "",
                     qPrintable(ms(progCold.rows)), qPrintable(ms(bareCold.rows)), qPrintable(ms(warm)),
                     qPrintable(ms(warmBare)), ratio, qPrintable(ms(total)), qPrintable(ms(median(idle))),
                     qPrintable(ms(median(bareIdle))),
