@@ -88,7 +88,8 @@ private:
         QTimer::singleShot(30000, this, [this] { report(-1); });
     }
 
-    // A few turns of the event loop for what the end of the open posted.
+    // Without an open (the bare dialog): the same few turns of the event loop
+    // as after the end of one, so both sides are read alike.
     void settle(int opened)
     {
         QTimer::singleShot(0, this, [this, opened] {
