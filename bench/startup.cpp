@@ -16,7 +16,9 @@ namespace {
 
 struct Probe {
     double ms = -1;
-    double peakMB = -1;
+    double paintMB = -1;  // peak when the dialog had painted
+    double peakMB = -1;   // peak once the open behind it had ended too
+    int opened = 0;       // 1: an open ended; 0: none seen; -1: it did not end in time
 };
 
 qint64 monotonicNs()
@@ -73,7 +75,11 @@ Probe probe(const QString& program, const QStringList& args)
         return {};
     }
     const QList<QByteArray> words = said.mid(at + 6).trimmed().split(' ');
-    return {double(words.value(0).toLongLong() - start) / 1e6, words.value(1).toDouble() / 1024.0};
+    Probe p{double(words.value(0).toLongLong() - start) / 1e6, words.value(1).toDouble() / 1024.0,
+            words.value(2).toDouble() / 1024.0, words.value(3).toInt()};
+    if (p.opened < 0)
+        std::fprintf(stderr, "%s: its database open did not end within 30 s\n", qPrintable(program));
+    return p;
 }
 
 }  // namespace
@@ -83,7 +89,8 @@ void runStartup(const QString& home, const Options& o)
     if (!o.only.match(QStringLiteral("start-up")).hasMatch())
         return;
     const int runs = std::max(3, std::min(o.runs, 9));
-    std::vector<double> prog, bare, progMem, bareMem;
+    std::vector<double> prog, bare, progMem, bareMem, progPaintMem;
+    int opened = 0;
     // one start of each first: the libraries come from the file cache after it
     probe(QStringLiteral(LKBENCH_PROGRAM), {QStringLiteral("--home"), home});
     probe(QStringLiteral(LKBENCH_BARE_DIALOG), {});
@@ -92,18 +99,23 @@ void runStartup(const QString& home, const Options& o)
         const Probe b = probe(QStringLiteral(LKBENCH_BARE_DIALOG), {});
         prog.push_back(a.ms);
         progMem.push_back(a.peakMB);
+        progPaintMem.push_back(a.paintMB);
+        opened += a.opened > 0;
         bare.push_back(b.ms);
         bareMem.push_back(b.peakMB);
     }
-    const double t = median(prog), tb = median(bare), m = median(progMem), mb = median(bareMem);
+    const double t = median(prog), tb = median(bare), m = median(progMem), mb = median(bareMem),
+                 mp = median(progPaintMem);
     std::printf("\n## Start-up: a fresh process until its login dialog has painted\n\n"
                 "The program (lodgekeel --home on this office) against lkbench_baredialog, a Qt Widgets program that\n"
                 "shows a login dialog and nothing else; median of %d runs each, alternating, after one start of each.\n"
                 "The program's designed wait before its login dialog (one second) is set to nothing by the probe,\n"
                 "so it is not counted.\n"
-                "Peak memory: VmHWM when the dialog is shown.\n\n"
+                "Peak memory: VmHWM once the dialog has painted and the database open the program starts behind it\n"
+                "has ended (%d of %d runs saw it end), as a check of the process while the dialog waits reads it;\n"
+                "the program's peak when the dialog had painted: %.1f MB.\n\n"
                 "| figure | program | bare dialog | ratio | target |\n|---|---|---|---|---|\n",
-                runs);
+                runs, opened, runs, mp);
     const bool timeOk = t > 0 && tb > 0 && t / tb <= 2, memOk = m > 0 && mb > 0 && m / mb <= 1.5;
     std::printf("| start-up to the login dialog | %.1f ms | %.1f ms | %.2f | ≤ 2×%s |\n", t, tb, tb > 0 ? t / tb : 0,
                 timeOk ? "" : " **missed**");

@@ -3,6 +3,7 @@
 #include <unicode/ucol.h>
 #include <unicode/ustring.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -43,15 +44,7 @@ struct TextEqual {
 // costs a fraction of a collator's comparison.
 class PinyinCollator {
 public:
-    PinyinCollator()
-    {
-        UErrorCode err = U_ZERO_ERROR;
-        m_coll = ucol_open("zh", &err);
-        if (U_FAILURE(err)) {
-            ucol_close(m_coll);
-            m_coll = nullptr;  // without ICU's data the order is the bytes'
-        }
-    }
+    PinyinCollator() = default;
     ~PinyinCollator() { ucol_close(m_coll); }
     PinyinCollator(const PinyinCollator&) = delete;
     PinyinCollator& operator=(const PinyinCollator&) = delete;
@@ -62,7 +55,7 @@ public:
     std::string makeKey(std::string_view text)
     {
         std::string key;
-        if (m_coll) {
+        if (collator()) {
             UErrorCode err = U_ZERO_ERROR;
             int32_t units = 0;
             m_utf16.resize(text.size() + 1);
@@ -92,17 +85,17 @@ public:
     {
         if (a == b)
             return 0;
-        if (!m_coll)
+        if (!collator())
             return compareBytes(a, b);
         return compareBytes(cachedKey(a), cachedKey(b));
     }
 
     // One comparison, without keeping keys.
-    int compareOnce(std::string_view a, std::string_view b) const
+    int compareOnce(std::string_view a, std::string_view b)
     {
         if (a == b)
             return 0;
-        if (m_coll) {
+        if (collator()) {
             UErrorCode err = U_ZERO_ERROR;
             const UCollationResult r =
                 ucol_strcollUTF8(m_coll, a.data(), int32_t(a.size()), b.data(), int32_t(b.size()), &err);
@@ -112,7 +105,27 @@ public:
         return compareBytes(a, b);
     }
 
+    static int openedCount() { return s_opened.load(); }
+
 private:
+    // Opened at the first comparison, not with the connection: the collator
+    // and its tables take megabytes that a connection which never sorts by
+    // name (the login's) does not need.
+    UCollator* collator()
+    {
+        if (!m_tried) {
+            m_tried = true;
+            UErrorCode err = U_ZERO_ERROR;
+            m_coll = ucol_open("zh", &err);
+            if (U_FAILURE(err)) {
+                ucol_close(m_coll);
+                m_coll = nullptr;  // without ICU's data the order is the bytes'
+            }
+            ++s_opened;
+        }
+        return m_coll;
+    }
+
     std::string_view cachedKey(std::string_view text)
     {
         if (const auto it = m_keys.find(text); it != m_keys.end())
@@ -124,7 +137,9 @@ private:
         return m_keys.emplace(std::string(text), makeKey(text)).first->second;
     }
 
+    static inline std::atomic<int> s_opened{0};
     UCollator* m_coll = nullptr;
+    bool m_tried = false;
     std::vector<UChar> m_utf16;
     std::unordered_map<std::string, std::string, TextHash, TextEqual> m_keys;
 };
@@ -159,6 +174,11 @@ int comparePinyin(const char* a, int na, const char* b, int nb)
 std::string pinyinSortKey(const char* text, int n)
 {
     return threadCollator().makeKey(std::string_view(text, size_t(n > 0 ? n : 0)));
+}
+
+int pinyinCollatorsOpened()
+{
+    return PinyinCollator::openedCount();
 }
 
 bool registerCollations(sqlite3* db)

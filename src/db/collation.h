@@ -22,6 +22,10 @@ int comparePinyin(const char* a, int na, const char* b, int nb);
 std::string pinyinSortKey(const char* text, int n);
 
 // Defines the collation PINYIN on the connection; false when SQLite refuses.
+// ICU's collator behind it is opened at its first comparison.
 bool registerCollations(sqlite3* db);
+
+// How many collators have been opened in this process so far.
+int pinyinCollatorsOpened();
 
 }  // namespace lk

@@ -104,6 +104,21 @@ private slots:
             QCOMPARE(q.at(i).asInt("iid"), qint64(keyed[size_t(i)].second));
     }
 
+    // Opening a database (its indexes in the collation included) loads no
+    // collator: ICU's tables take megabytes while the login dialog waits. The
+    // first sort by name does.
+    void collatorOpenedAtFirstSort()
+    {
+        const int before = pinyinCollatorsOpened();
+        test::TestEnv env;
+        env.db.reopen();
+        QCOMPARE(env.scalar("select count(*) from sqlite_master where sql like '%collate PINYIN%'").toInt() > 0, true);
+        QCOMPARE(env.scalar("select dm from userk where dm = 'admin'"), QString("admin"));
+        QCOMPARE(pinyinCollatorsOpened(), before);
+        QCOMPARE(ordered(env.db, {"张", "安"}), (QStringList{"安", "张"}));
+        QCOMPARE(pinyinCollatorsOpened(), before + 1);
+    }
+
     // The sqlcipher shell checks a file with an index in the collation once
     // the extension built with the program is loaded, and cannot without it.
     void shellChecksWithTheExtension()
