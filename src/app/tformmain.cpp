@@ -23,6 +23,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPainter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
@@ -33,6 +34,49 @@
 namespace lk {
 
 namespace {
+
+// A navigation button drawn by itself: a style sheet would bring Qt's style
+// sheet machinery into memory while the login dialog waits.
+class NavButton : public QToolButton {
+public:
+    explicit NavButton(QWidget* parent) : QToolButton(parent)
+    {
+        QFont f = font();
+        f.setPointSize(11);
+        setFont(f);
+        setAttribute(Qt::WA_Hover);
+    }
+    QSize sizeHint() const override
+    {
+        const QSize text = fontMetrics().size(Qt::TextSingleLine, this->text());
+        return {text.width() + 2 * kPadding + 2, text.height() + 2 * kPadding + 2};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor face = isDown() ? QColor(0xc4, 0xd6, 0xe8)
+                            : underMouse() ? QColor(0xdb, 0xe8, 0xf5)
+                                           : QColor(0xf4, 0xf8, 0xfc);
+        p.setPen(QColor(0x9d, 0xb4, 0xcc));
+        p.setBrush(face);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+        p.drawText(rect(), Qt::AlignCenter, text());
+        if (hasFocus()) {
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setPen(QPen(QColor(0x4a, 0x6f, 0x96), 1, Qt::DotLine));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(rect().adjusted(3, 3, -4, -4));
+        }
+    }
+
+private:
+    static constexpr int kPadding = 4;
+};
 
 struct NavRow {
     const char* button;
@@ -190,7 +234,7 @@ void TFormmain::buildNavigation()
     auto* v = new QVBoxLayout(panel);
     v->setSpacing(4);
     for (const NavRow& row : kNav) {
-        auto* b = new QToolButton(panel);
+        auto* b = new NavButton(panel);
         b->setObjectName(QString::fromLatin1(row.button));
         b->setText(QString::fromUtf8(row.caption));
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -202,9 +246,6 @@ void TFormmain::buildNavigation()
         v->addWidget(b);
     }
     v->addStretch();
-    panel->setStyleSheet(QStringLiteral(
-        "QToolButton{background:#f4f8fc;border:1px solid #9db4cc;border-radius:4px;font-size:11pt;padding:4px}"
-        "QToolButton:hover{background:#dbe8f5}"));
     // On a low screen the buttons scroll instead of being cut; the panel is
     // always as wide as its longest caption.
     auto* scroll = new QScrollArea(dock);
