@@ -1,14 +1,6 @@
 #include "startup.h"
-#include <QByteArrayList>
-#include <QFile>
 #include <cstdio>
 #include <ctime>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace lkbench {
 
@@ -33,42 +25,9 @@ qint64 monotonicNs()
 // the time is the child's own from its exec.
 Probe probe(const QString& program, const QStringList& args)
 {
-    int out[2];
-    if (pipe(out) != 0)
-        return {};
-    QByteArrayList argv8{QFile::encodeName(program)};
-    for (const QString& a : args)
-        argv8 << a.toLocal8Bit();
-    std::vector<char*> argv;
-    for (QByteArray& a : argv8)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    QByteArrayList env8;
-    for (char** e = environ; *e; ++e)
-        if (!QByteArray(*e).startsWith("LD_PRELOAD="))
-            env8 << QByteArray(*e);
-    env8 << "LKBENCH_PROBE=1" << QByteArray("LD_PRELOAD=" LKBENCH_PROBE_LIB);
-    std::vector<char*> envp;
-    for (QByteArray& e : env8)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
     const qint64 start = monotonicNs();
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    QByteArray said;
-    char buf[256];
-    for (ssize_t n; rc == 0 && (n = read(out[0], buf, sizeof buf)) > 0;)
-        said.append(buf, n);
-    close(out[0]);
-    if (rc == 0)
-        waitpid(pid, nullptr, 0);
+    const QByteArray said =
+        runChild(program, args, {"LKBENCH_PROBE=1", QByteArray("LD_PRELOAD=" LKBENCH_PROBE_LIB)});
     const qsizetype at = said.indexOf("shown ");
     if (at < 0) {
         std::fprintf(stderr, "%s did not show its dialog\n", qPrintable(program));
