@@ -77,6 +77,13 @@ public:
         m_bytes.clear();
     }
     void setWidth(int w) { m_width = w; }
+    void reserve(size_t cells, qsizetype bytes)
+    {
+        m_cells.reserve(cells);
+        m_bytes.reserve(bytes);
+    }
+    size_t cellCount() const { return m_cells.size(); }
+    qsizetype byteCount() const { return m_bytes.size(); }
     int width() const { return m_width; }
     int size() const { return m_width ? int(m_cells.size() / size_t(m_width)) : 0; }
     void appendInt(qint64 v) { m_cells.push_back({v, 0, 0, 0, Value::Int}); }

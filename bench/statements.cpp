@@ -117,11 +117,13 @@ QStringList vacantRooms(Tdbhouse& db)
 }
 
 // Runs the statements of one recorded operation, bare: every column of
-// every row read by the C API.
+// every row read by the C API and kept, as the program keeps its rows.
 void replay(std::vector<Kept>& kept)
 {
-    for (Kept& k : kept)
-        k.step(-1, nullptr);
+    for (Kept& k : kept) {
+        BareRows rows;
+        k.step(-1, &rows);
+    }
 }
 
 // A rule of the program against the statements it ran, each recorded with
@@ -137,8 +139,8 @@ void compareOperation(Tdbhouse& db, const Options& o, const QString& name, int n
     if (!std::exchange(headed, true))
         std::printf("\n## Operations: the program's rules against the statements they ran, bare\n\n"
                     "Per operation, best of %d alternating rounds after one warming round; bare: the recorded\n"
-                    "statements kept prepared on the same connection, every column of every row read by the C API.\n"
-                    "Writes are rolled back after each.\n\n"
+                    "statements kept prepared on the same connection, every column of every row read by the C API\n"
+                    "and kept as SQLite gives it. Writes are rolled back after each.\n\n"
                     "| operation | program ms | bare ms | ratio | target |\n|---|---|---|---|---|\n",
                     std::max(3, o.runs));
     sqlite3* h = db.handle();
@@ -305,7 +307,9 @@ void runWindowStatements(Tdbhouse& db, const std::vector<WindowScript>& windows,
     std::printf("\n## Statements the windows ran: the program's query layer against bare\n\n"
                 "Each statement the windows ran, with every set of values a window bound to it (runs), through\n"
                 "lk::Query (rows kept as the grids get them) and bare (one statement kept prepared, every column\n"
-                "of every row read by the C API), on the same connection; per set of values, repeated to at least\n"
+                "of every row read by the C API and kept as SQLite gives it, in room reserved from the run\n"
+                "before, as the program's kept statements reserve it), on the same connection; per set of\n"
+                "values, repeated to at least\n"
                 "2 ms a round, best of %d (up to 50 for a small statement) alternating rounds after a warming\n"
                 "one. plan: \"index\" when it searches indexes only, else the tables it reads whole (\"scan\")\n"
                 "and the indexes it walks from their first entry on (\"walk\").\n\n"
@@ -369,6 +373,19 @@ void runWindowStatements(Tdbhouse& db, const std::vector<WindowScript>& windows,
         };
         Kept k(g.runs.front());
         k.prepare(h);
+        // Bare keeps the rows too, as the program does for its grids, in
+        // room reserved from the run before (as the program's kept
+        // statements reserve).
+        size_t lastCells = 0;
+        qsizetype lastBytes = 0;
+        auto bareRun = [&] {
+            BareRows rows;
+            rows.reserve(lastCells, lastBytes);
+            const qint64 n = k.step(-1, &rows);
+            lastCells = rows.cellCount();
+            lastBytes = rows.byteCount();
+            return n;
+        };
         double mine = 0, bare = 0;
         qint64 rows = 0;
         for (const Recorded* r : g.runs) {
@@ -388,7 +405,7 @@ void runWindowStatements(Tdbhouse& db, const std::vector<WindowScript>& windows,
                 const double x = double(t.nsecsElapsed()) / 1e6 / reps;
                 t.restart();
                 for (int i = 0; i < reps; ++i)
-                    g_sink = g_sink + k.step(-1, nullptr);
+                    g_sink = g_sink + bareRun();
                 const double y = double(t.nsecsElapsed()) / 1e6 / reps;
                 if (round > 0) {
                     a = std::min(a, x);
