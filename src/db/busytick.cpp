@@ -30,7 +30,10 @@ BusyTick::~BusyTick()
 int BusyTick::tick(void* self)
 {
     auto* t = static_cast<BusyTick*>(self);
-    const double ms = double(t->m_clock.elapsed());
+    // Time, and the machine's steps as a floor: a fast machine still sees
+    // the bar move as the work goes on.
+    ++t->m_ticks;
+    const double ms = std::max(double(t->m_clock.elapsed()), 0.5 * double(t->m_ticks));
     const qint64 at = t->m_from + qint64(double(t->m_to - t->m_from - 1) * ms / (ms + t->m_expectedMs));
     if (at > t->m_at) {
         t->m_at = at;

@@ -29,6 +29,7 @@ private:
     qint64 m_from, m_to;
     double m_expectedMs;
     qint64 m_at;
+    qint64 m_ticks = 0;
     QElapsedTimer m_clock;
 };
 
