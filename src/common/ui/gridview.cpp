@@ -26,10 +26,7 @@ GridModel::GridModel(PagedResultModel* source, QObject* parent) : QAbstractProxy
     connect(source, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
     connect(source, &QAbstractItemModel::modelReset, this, [this] {
         // A grid sorted by a title shows new rows in the same order.
-        m_order = sortedOrder();
-        m_shown.assign(m_order.size(), 0);
-        for (size_t i = 0; i < m_order.size(); ++i)
-            m_shown[size_t(m_order[i])] = int(i);
+        setOrder(sortedOrder());
         endResetModel();
     });
     connect(source, &QAbstractItemModel::rowsAboutToBeInserted, this,
@@ -50,9 +47,7 @@ GridModel::GridModel(PagedResultModel* source, QObject* parent) : QAbstractProxy
                 r += n;
         for (int r = first; r <= last; ++r)
             m_order.push_back(r);
-        m_shown.assign(m_order.size(), 0);
-        for (size_t i = 0; i < m_order.size(); ++i)
-            m_shown[size_t(m_order[i])] = int(i);
+        setOrder(std::move(m_order));
         endInsertRows();
         reorder();
     });
@@ -67,10 +62,7 @@ GridModel::GridModel(PagedResultModel* source, QObject* parent) : QAbstractProxy
             endRemoveRows();
             return;
         }
-        m_order = sortedOrder();
-        m_shown.assign(m_order.size(), 0);
-        for (size_t i = 0; i < m_order.size(); ++i)
-            m_shown[size_t(m_order[i])] = int(i);
+        setOrder(sortedOrder());
         endResetModel();
     });
     connect(source, &QAbstractItemModel::dataChanged, this,
@@ -93,10 +85,7 @@ GridModel::GridModel(PagedResultModel* source, QObject* parent) : QAbstractProxy
     });
     connect(source, &QAbstractItemModel::layoutAboutToBeChanged, this, [this] { beginResetModel(); });
     connect(source, &QAbstractItemModel::layoutChanged, this, [this] {
-        m_order = sortedOrder();
-        m_shown.assign(m_order.size(), 0);
-        for (size_t i = 0; i < m_order.size(); ++i)
-            m_shown[size_t(m_order[i])] = int(i);
+        setOrder(sortedOrder());
         endResetModel();
     });
     connect(source, &QAbstractItemModel::columnsAboutToBeInserted, this,
@@ -202,6 +191,15 @@ std::vector<int> GridModel::sortedOrder() const
     return order;
 }
 
+void GridModel::setOrder(std::vector<int> order)
+{
+    // Where each source row shows: the order turned inside out.
+    m_order = std::move(order);
+    m_shown.assign(m_order.size(), 0);
+    for (size_t i = 0; i < m_order.size(); ++i)
+        m_shown[size_t(m_order[i])] = int(i);
+}
+
 void GridModel::reorder()
 {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
@@ -210,10 +208,7 @@ void GridModel::reorder()
     sources.reserve(before.size());
     for (const QModelIndex& i : before)
         sources.push_back(QPersistentModelIndex(mapToSource(i)));
-    m_order = sortedOrder();
-    m_shown.assign(m_order.size(), 0);
-    for (size_t i = 0; i < m_order.size(); ++i)
-        m_shown[size_t(m_order[i])] = int(i);
+    setOrder(sortedOrder());
     QModelIndexList after;
     after.reserve(before.size());
     for (const QPersistentModelIndex& s : sources)

@@ -52,6 +52,7 @@ private:
     // Orders the rows by the sort column again, moving the persistent
     // indexes with them (none: entry order).
     void reorder();
+    void setOrder(std::vector<int> order);  // and where each source row shows
     std::vector<int> sortedOrder() const;
 
     PagedResultModel* m_source;
