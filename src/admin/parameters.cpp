@@ -25,15 +25,7 @@ std::shared_ptr<const ResultSet> lookupRows(Tdbhouse& db)
 
 bool addLookup(Tdbhouse& db, const QString& kind, const QString& value)
 {
-    Query q(db, "select count(*) as expr1000 from zf_fjfzszb where fznr=:fznr and fzbz=:fzbz");
-    q.bind("fznr", value).bind("fzbz", kind).open();
-    if (q.asInt("expr1000") > 0)
-        return false;
-    Query(db, "insert into zf_fjfzszb (fzbz, fznr) values (:fzbz, :fznr)")
-        .bind("fzbz", kind)
-        .bind("fznr", value)
-        .exec();
-    return true;
+    return addIfNew(db, "zf_fjfzszb", {{"fzbz", kind}, {"fznr", value}});
 }
 
 void deleteLookup(Tdbhouse& db, qint64 iid)

@@ -1,4 +1,6 @@
 #include "db/query.h"
+#include "base/fieldtext.h"
+#include "db/transaction.h"
 #include "db/keptstatements.h"
 #include "db/rowsort.h"
 #include "db/storedtext.h"
@@ -341,6 +343,32 @@ void Query::run(bool keepRows)
     m_lastInsertId = sqlite3_last_insert_rowid(db);
     m_rs = std::move(rs);
     m_pos = 0;
+}
+
+bool addIfNew(Tdbhouse& db, const char* table, std::initializer_list<std::pair<const char*, QString>> texts)
+{
+    QStringList where, columns, params;
+    for (const auto& [column, text] : texts) {
+        const QString c = QString::fromLatin1(column);
+        where << c + QStringLiteral(" = :") + c;
+        columns << c;
+        params << QStringLiteral(":") + c;
+    }
+    const QString t = QString::fromLatin1(table);
+    Transaction guard(db);
+    Query found(db, QStringLiteral("select count(*) as n from %1 where %2").arg(t, where.join(QStringLiteral(" and "))));
+    Query add(db, QStringLiteral("insert into %1 (%2) values (%3)")
+                      .arg(t, columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))));
+    for (const auto& [column, text] : texts) {
+        const QString stored = fieldtext::cleaned(text);
+        found.bind(QString::fromLatin1(column), stored);
+        add.bind(QString::fromLatin1(column), stored);
+    }
+    if (found.open().asInt(QStringLiteral("n")) > 0)
+        return false;
+    add.exec();
+    guard.commit();
+    return true;
 }
 
 }  // namespace lk

@@ -12,7 +12,9 @@
 #include <QString>
 #include <QVarLengthArray>
 #include <QVector>
+#include <initializer_list>
 #include <memory>
+#include <utility>
 
 struct sqlite3_stmt;
 
@@ -98,5 +100,12 @@ private:
     int m_pos = 0;
     qint64 m_lastInsertId = 0;
 };
+
+// Adds a row of these texts to `table` unless one with the same texts is
+// there. The texts are looked up as they will be stored (the last net's
+// cleaning), so one typed with an invisible character finds its twin.
+// Table and column names come from the code, never from input. False when
+// the row was there.
+bool addIfNew(Tdbhouse& db, const char* table, std::initializer_list<std::pair<const char*, QString>> texts);
 
 }  // namespace lk

@@ -62,10 +62,7 @@ std::optional<EntryRefusal> badText(const EntryInput& in)
 
 void addDescriptionIfNew(Tdbhouse& db, const QString& kind, const QString& text)
 {
-    Query q(db, "select count(*) as expr1000 from zf_cwsmb where bz = :bz and sm = :sm");
-    q.bind("bz", kind).bind("sm", text).open();
-    if (q.asInt("expr1000") == 0)
-        Query(db, "insert into zf_cwsmb (bz, sm) values (:bz, :sm)").bind("bz", kind).bind("sm", text).exec();
+    addIfNew(db, "zf_cwsmb", {{"bz", kind}, {"sm", text}});
 }
 
 void insertEntry(Tdbhouse& db, const QString& kind, const EntryInput& in, double amount, const QDate& day)

@@ -30,10 +30,7 @@ void addPhraseIfNew(Tdbhouse& db, const QString& text)
 {
     if (text.isEmpty())
         return;
-    Query q(db, "select count(*) as expr1000 from x_zyb where zymc = :zymc");
-    q.bind("zymc", text).open();
-    if (q.asInt("expr1000") == 0)
-        Query(db, "insert into x_zyb (zymc) values (:zymc)").bind("zymc", text).exec();
+    addIfNew(db, "x_zyb", {{"zymc", text}});
 }
 
 // yhkje and whkje of one debt from its repayments as they now stand.

@@ -37,15 +37,18 @@ void buildListQuery(Query& q)
 std::optional<Refusal> saveItem(Tdbhouse& db, const QString& typedName, const QString& priceText)
 {
     // Items are matched by exact name elsewhere: keep blanks off the ends.
-    const QString name = typedName.trimmed();
-    if (name.isEmpty())
+    const QString typed = typedName.trimmed();
+    if (typed.isEmpty())
         return Refusal{QStringLiteral("收费项目名称不能为空！"), ItemField::Name};
-    if (const auto m = fieldtext::refusal(QStringLiteral("收费项目名称"), name, fieldtext::kName))
+    if (const auto m = fieldtext::refusal(QStringLiteral("收费项目名称"), typed, fieldtext::kName))
         return Refusal{*m, ItemField::Name};
     if (priceText.trimmed().isEmpty())
         return Refusal{QStringLiteral("单价不能为空！"), ItemField::Price};
     const double dj = price(priceText);
 
+    // Looked up as it will be stored: a name typed with an invisible
+    // character is the item already there.
+    const QString name = fieldtext::cleaned(typed);
     Transaction t(db);
     Query q(db);
     q.add("select count(*) as expr1000 from zf_sfxmb where sfmc = :sfmc").bind("sfmc", name).open();

@@ -140,17 +140,7 @@ void addLookup(Tdbhouse& db, const QString& kind, const QString& value)
 {
     if (value.trimmed().isEmpty())  // nothing to offer as a choice
         return;
-    Query q(db);
-    q.add("select count(*) as expr1000 from zf_fjfzszb where fzbz = :fzbz and fznr = :fznr")
-        .bind("fzbz", kind)
-        .bind("fznr", value)
-        .open();
-    if (q.asInt("expr1000") > 0)
-        return;
-    Query(db, "insert into zf_fjfzszb (fzbz, fznr) values (:fzbz, :fznr)")
-        .bind("fzbz", kind)
-        .bind("fznr", value)
-        .exec();
+    addIfNew(db, "zf_fjfzszb", {{"fzbz", kind}, {"fznr", value}});
 }
 
 QStringList buildings(Tdbhouse& db)

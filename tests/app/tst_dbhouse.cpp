@@ -1,4 +1,6 @@
 #include "app/application.h"
+#include "admin/parameters.h"
+#include "register/chargeitems.h"
 #include "base/paths.h"
 #include "base/tglobal.h"
 #include "db/schema.h"
@@ -86,6 +88,31 @@ private slots:
         // A search binds its text as typed.
         Query q(env.db, "select count(*) as n from zf_sdb where bzsm = :bzsm");
         QCOMPARE(q.bind("bzsm", "x\ny").open().asInt("n"), 0);
+    }
+
+    // A name typed again with a character that shows nothing is the row
+    // already stored (the net drops the character on write), not a twin.
+    void addedNamesFindTheirStoredTwin_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("lookup word") << "zf_fjfzszb";
+        QTest::newRow("charge item") << "zf_sfxmb";
+        QTest::newRow("phrase") << "x_zyb";
+    }
+    void addedNamesFindTheirStoredTwin()
+    {
+        QFETCH(QString, table);
+        test::TestEnv env;
+        const qint64 before = env.count(table);
+        for (const QString& typed : {QStringLiteral("阁楼"), QStringLiteral("阁\u200b楼"), QStringLiteral("\ufeff阁楼")}) {
+            if (table == "zf_fjfzszb")
+                parameters::addLookup(env.db, QStringLiteral("房屋类型"), typed);
+            else if (table == "zf_sfxmb")
+                QVERIFY(!chargeitems::saveItem(env.db, typed, "5"));
+            else
+                addIfNew(env.db, "x_zyb", {{"zymc", typed}});
+        }
+        QCOMPARE(env.count(table), before + 1);
     }
 
     void datesWithAndWithoutTimeAgainstToday()
