@@ -185,6 +185,16 @@ struct Case {
     bool ctrlEnd = false;  // timed: Ctrl+End pressed as soon as the rows showed, to the last row painted
 };
 
+// A column the view shows: the first may be hidden.
+int firstShownColumn(QAbstractItemView* view)
+{
+    int column = 0;
+    if (auto* t = qobject_cast<QTableView*>(view))
+        while (column < view->model()->columnCount() && t->isColumnHidden(column))
+            ++column;
+    return column;
+}
+
 // A paint of the view's viewport that shows its model's last row.
 std::function<int(QObject*)> lastRowPainted(QAbstractItemView* v)
 {
@@ -193,12 +203,7 @@ std::function<int(QObject*)> lastRowPainted(QAbstractItemView* v)
         if (!view || o != view->viewport() || !view->model())
             return 0;
         const int n = view->model()->rowCount();
-        // Any shown column: the first may be hidden.
-        int column = 0;
-        if (auto* t = qobject_cast<QTableView*>(view.data()))
-            while (column < view->model()->columnCount() && t->isColumnHidden(column))
-                ++column;
-        const QRect r = view->visualRect(view->model()->index(n - 1, column));
+        const QRect r = view->visualRect(view->model()->index(n - 1, firstShownColumn(view)));
         return n > 0 && r.isValid() && r.bottom() <= view->viewport()->height() && r.top() >= 0 ? n : 0;
     };
 }
@@ -712,10 +717,7 @@ public:
             whole.setWidth(longest->width());
             static_cast<BareTableModel*>(m_view->model())->setRows(std::move(whole));
             // A table with no current row takes its first Ctrl+End to row 0.
-            int column = 0;
-            while (column < m_view->model()->columnCount() && m_view->isColumnHidden(column))
-                ++column;
-            m_view->setCurrentIndex(m_view->model()->index(0, column));
+            m_view->setCurrentIndex(m_view->model()->index(0, firstShownColumn(m_view)));
             QTest::keyClick(m_view, Qt::Key_End, Qt::ControlModifier);
             app->waitPainted(60000);
             t.rows = app->rowsMs() < 0 ? -1 : first + app->rowsMs();
