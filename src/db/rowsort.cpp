@@ -71,7 +71,7 @@ int compareCells(const ResultRows& rows, int a, int b, int c, bool nocase)
 // values (as compareCells() sees them) share one. Returns the largest. A
 // column of whole numbers and nulls is numbered by its values; any other
 // has its distinct values sorted once.
-quint64 columnRanks(const ResultRows& rows, int c, bool nocase, bool pinyin, std::vector<quint64>& out)
+quint64 ascendingRanks(const ResultRows& rows, int c, bool nocase, bool pinyin, std::vector<quint64>& out)
 {
     const int n = rows.size();
     out.assign(size_t(n), 0);
@@ -158,9 +158,39 @@ quint64 columnRanks(const ResultRows& rows, int c, bool nocase, bool pinyin, std
     return rank;
 }
 
+// The same in the key's direction: descending numbers the values from the
+// other end, so rows equal in the key still keep their order.
+quint64 columnRanks(const ResultRows& rows, int c, const SortKey& key, std::vector<quint64>& out)
+{
+    const quint64 top = ascendingRanks(rows, c, key.nocase, key.pinyin, out);
+    if (key.descending)
+        for (quint64& r : out)
+            r = top - r;
+    return top;
+}
+
 }  // namespace
 
-void sortResult(ResultSet& rs, const QVector<SortKey>& keys)
+SortKey listOrderKey(const QString& field)
+{
+    // The columns the lists order "collate PINYIN", and the charge lines'
+    // item name beside the item's own.
+    static const QStringList names{QStringLiteral("ssqy"), QStringLiteral("zmc"),  QStringLiteral("dymc"),
+                                   QStringLiteral("fkxm"), QStringLiteral("yzxm"), QStringLiteral("sfmc"),
+                                   QStringLiteral("fymc"), QStringLiteral("khmc"), QStringLiteral("fzbz"),
+                                   QStringLiteral("zymc")};
+    // Codes of a column declared "collate nocase", which "order by" keeps.
+    static const QStringList codes{QStringLiteral("fjbh"),   QStringLiteral("htbhz"),    QStringLiteral("zdlsh"),
+                                   QStringLiteral("zddh"),   QStringLiteral("qkdh"),     QStringLiteral("dm"),
+                                   QStringLiteral("userid"), QStringLiteral("loginuser")};
+    const QString f = field.trimmed().toLower();
+    SortKey key{field};
+    key.pinyin = names.contains(f);
+    key.nocase = codes.contains(f);
+    return key;
+}
+
+QVector<int> sortedRows(const ResultSet& rs, const QVector<SortKey>& keys)
 {
     QVector<QPair<int, const SortKey*>> cols;
     for (const SortKey& k : keys) {
@@ -171,8 +201,10 @@ void sortResult(ResultSet& rs, const QVector<SortKey>& keys)
     }
     const ResultRows& rows = rs.rows;
     const int n = rows.size();
+    QVector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
     if (n < 2 || cols.isEmpty())
-        return;
+        return order;
     // Comparing the cells of a long list row by row, key by key, took far
     // longer than reading it: each key's cells become ranks first, and
     // where they fit, one number per row.
@@ -181,11 +213,9 @@ void sortResult(ResultSet& rs, const QVector<SortKey>& keys)
     int bits = 0;
     for (qsizetype k = 0; k < cols.size(); ++k) {
         const SortKey& key = *cols[k].second;
-        widths.push_back(
-            int(std::bit_width(columnRanks(rows, cols[k].first, key.nocase, key.pinyin, ranks[size_t(k)]))));
+        widths.push_back(int(std::bit_width(columnRanks(rows, cols[k].first, key, ranks[size_t(k)]))));
         bits += widths.back();
     }
-    QVector<int> order(n);
     if (bits <= 64) {
         std::vector<std::pair<quint64, int>> packed(static_cast<size_t>(n));
         for (int r = 0; r < n; ++r) {
@@ -198,7 +228,6 @@ void sortResult(ResultSet& rs, const QVector<SortKey>& keys)
         for (int r = 0; r < n; ++r)
             order[r] = packed[size_t(r)].second;
     } else {
-        std::iota(order.begin(), order.end(), 0);
         std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
             for (const auto& column : ranks)
                 if (column[size_t(a)] != column[size_t(b)])
@@ -206,7 +235,14 @@ void sortResult(ResultSet& rs, const QVector<SortKey>& keys)
             return false;
         });
     }
-    rs.rows = rows.reordered(order);
+    return order;
+}
+
+void sortResult(ResultSet& rs, const QVector<SortKey>& keys)
+{
+    const QVector<int> order = sortedRows(rs, keys);
+    if (rs.size() > 1 && !keys.isEmpty())
+        rs.rows = rs.rows.reordered(order);
 }
 
 }  // namespace lk

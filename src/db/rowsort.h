@@ -13,14 +13,26 @@ struct ResultSet;
 // One key of an order the program sorts itself, the way SQLite's "order by"
 // sorts: nulls first, then numbers by value, then texts byte by byte (with
 // ASCII letters folded for a NOCASE column), a shorter text first on a tie,
-// or in the collation PINYIN ("collate PINYIN").
+// or in the collation PINYIN ("collate PINYIN"). Descending ("desc") is the
+// same order turned round.
 struct SortKey {
     QString field;
     bool nocase = false;
     bool pinyin = false;
+    bool descending = false;
 };
-// Puts the rows in the order of the keys (rows equal in every key keep
-// their order); throws DbError for a field the rows do not have.
+
+// How the lists order a field of theirs: names (tenants, owners, areas,
+// buildings, units, charge items, debtors, lookup kinds, phrases) in the
+// collation PINYIN, codes whose column ignores case (room numbers among
+// them) without regard to case, anything else as stored.
+SortKey listOrderKey(const QString& field);
+
+// The rows in the order of the keys, as the row each place holds; rows
+// equal in every key keep their order, in a descending key too. Throws
+// DbError for a field the rows do not have.
+QVector<int> sortedRows(const ResultSet& rs, const QVector<SortKey>& keys);
+// Puts the rows in that order.
 void sortResult(ResultSet& rs, const QVector<SortKey>& keys);
 
 }  // namespace lk

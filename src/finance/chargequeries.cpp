@@ -120,18 +120,17 @@ QStringList roomNumbers(Tdbhouse& db)
 
 namespace {
 
-// A list's order: in SQL and as the program sorts it. The room number
-// column compares without regard to case, as in the table; names (area,
-// building, unit, tenant) in the collation PINYIN.
+// A list's order: in SQL and as the program sorts it, each field as the
+// lists order it (names in the collation PINYIN, the room number without
+// regard to case, as in the table).
 void setOrder(PagedList& l, const QStringList& fields)
 {
-    static const QStringList names{"ssqy", "zmc", "dymc", "fkxm"};
     QStringList sql;
     l.order.clear();
     for (const QString& f : fields) {
-        const bool pinyin = names.contains(f);
-        sql << (pinyin ? f + QStringLiteral(" collate PINYIN") : f);
-        l.order.push_back({f, f == QLatin1String("fjbh"), pinyin});
+        const SortKey key = listOrderKey(f);
+        sql << (key.pinyin ? f + QStringLiteral(" collate PINYIN") : f);
+        l.order.push_back(key);
     }
     l.orderBy = sql.join(QStringLiteral(", "));
 }

@@ -1,10 +1,15 @@
 #include "common/ui/gridview.h"
+#include "db/pagedquery.h"
+#include "db/query.h"
 #include "db/resultmodel.h"
 #include "db/resultrows.h"
+#include "db/rowsort.h"
+#include "support/fakes.h"
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QWheelEvent>
 #include <QtTest>
+#include <ctime>
 
 using namespace lk;
 
@@ -17,6 +22,75 @@ std::shared_ptr<ResultSet> rows(int n)
     for (int i = 0; i < n; ++i)
         rs->rows.push_back({QString("R%1").arg(i + 1), double(i) / 2});
     return rs;
+}
+
+void clickTitle(DataGrid& g, int column)
+{
+    QHeaderView* h = g.horizontalHeader();
+    const QPoint at(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() / 2);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+}
+
+// n rows of a table "t" in entry order: room numbers that differ in case
+// only, repeated Chinese names, whole and fractional amounts, nulls in each.
+std::shared_ptr<const ResultSet> fillRooms(test::TestEnv& env, int n)
+{
+    env.db.execRaw("create table t (iid integer primary key, fjbh text collate nocase, fkxm text, je)");
+    env.db.execRaw(
+        QStringLiteral(
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < %1)"
+            " insert into t (fjbh, fkxm, je) select"
+            " case when i % 89 = 0 then null else substr('aAbB', i % 4 + 1, 1) || '-' || (i * 37 % 600) end,"
+            " case when i % 97 = 0 then null"
+            "  else substr('王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗', i * 7 % 20 + 1, 1)"
+            "  || substr('伟芳娜秀英敏静丽强磊军洋勇艳杰娟涛明超兰霞平刚桂', i * 13 % 26 + 1, 1)"
+            "  || substr('伟芳娜秀英敏静丽强磊军洋勇艳杰娟涛明超兰霞平刚桂 ', i * 31 % 27 + 1, 1) end,"
+            " case when i % 50 = 0 then null when i % 3 = 0 then i * 17 % 1000 else (i * 17 % 1000) / 4.0 end"
+            " from n")
+            .arg(n));
+    Query q(env.db, "select * from t order by iid");
+    q.open();
+    return q.result();
+}
+
+QVector<qint64> sqlIds(test::TestEnv& env, const QString& orderBy)
+{
+    Query q(env.db, "select iid from t order by " + orderBy);
+    q.open();
+    QVector<qint64> out;
+    for (int r = 0; r < q.recordCount(); ++r)
+        out << q.at(r).asInt("iid");
+    return out;
+}
+
+QVector<qint64> shownIds(const DataGrid& g)
+{
+    const auto rs = g.model()->result();
+    const int c = rs->column("iid");
+    QVector<qint64> out;
+    for (int r = 0; r < g.model()->rowCount(); ++r)
+        out << rs->rows.integer(g.model()->sourceRow(r), c);
+    return out;
+}
+
+// Where two orders part, for a readable failure.
+QString firstDifference(const QVector<qint64>& got, const QVector<qint64>& want)
+{
+    if (got.size() != want.size())
+        return QStringLiteral("%1 rows, not %2").arg(got.size()).arg(want.size());
+    for (int i = 0; i < got.size(); ++i)
+        if (got[i] != want[i])
+            return QStringLiteral("row %1: iid %2, not %3").arg(i).arg(got[i]).arg(want[i]);
+    return {};
+}
+
+// Time this thread has run: a loaded machine lengthens the wall clock of
+// the same work, hardly this.
+qint64 threadMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
 void wheel(QWidget* w, int deltaY)
@@ -194,6 +268,127 @@ private slots:
         g.sortByColumn(-1, Qt::AscendingOrder);
         QCOMPARE(shown(), (QStringList{"B2", "A10", "A9"}));
         QCOMPARE(g.model()->mappedRows(), 0);
+    }
+
+    // The record made current stays current through a title click: the
+    // highlight goes with it to its new row, and that row is told.
+    void titleClickKeepsTheCurrentRecord()
+    {
+        auto rs = std::make_shared<ResultSet>();
+        rs->columns = {"fjbh", "je"};
+        rs->index = {{"fjbh", 0}, {"je", 1}};
+        rs->rows = {{QString("B2"), 10.0}, {QString("A10"), 9.0}, {QString("A9"), 100.0}};
+        DataGrid g;
+        g.resize(400, 200);
+        g.setColumns({{"fjbh", "房间编号"}, {"je", "金额"}});
+        g.setSortable(true);
+        g.setResult(rs);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(g.model()->index(1, 1)).center());
+        QCOMPARE(g.currentRecord().asString("fjbh"), QString("A10"));
+        QSignalSpy changed(&g, &DataGrid::currentRowChanged);
+        for (const auto& [row, calls] : {std::pair{0, 1}, std::pair{2, 2}}) {  // by amount, then reversed
+            clickTitle(g, 2);
+            QCOMPARE(g.currentRow(), row);
+            QCOMPARE(g.currentRecord().asString("fjbh"), QString("A10"));
+            const QModelIndexList selected = g.selectionModel()->selectedRows();
+            QCOMPARE(selected.size(), 1);
+            QCOMPARE(selected.first().row(), row);
+            QCOMPARE(changed.count(), calls);
+            QCOMPARE(changed.last().at(0).toInt(), row);
+        }
+        // A click on the row now under the old row number is a move.
+        QTest::mouseClick(g.viewport(), Qt::LeftButton, {}, g.visualRect(g.model()->index(1, 1)).center());
+        QCOMPARE(changed.last().at(0).toInt(), 1);
+        QCOMPARE(g.currentRecord().asString("fjbh"), QString("B2"));
+    }
+
+    // A title click orders the rows as the lists' "order by" does: names in
+    // the collation PINYIN, numbers by value, room numbers without regard
+    // to case; a second click is the exact reverse where values differ, and
+    // rows of equal value keep the order they came in, both ways. 50,000
+    // rows take about as long as the program's own sort of them.
+    void titleClickOrdersAsTheLists()
+    {
+        constexpr int kRows = 50000;
+        test::TestEnv env;
+        const auto rs = fillRooms(env, kRows);
+        QCOMPARE(rs->size(), kRows);
+        DataGrid g;
+        g.resize(700, 400);
+        g.setColumns({{"fjbh", "房间编号"}, {"fkxm", "租户姓名"}, {"je", "金额"}});
+        g.setSortable(true);
+        g.setResult(rs);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+
+        // the program's own sort of the same rows, the collator opened
+        sortedRows(*rs, {listOrderKey("fkxm")});
+        qint64 own = threadMs();
+        sortedRows(*rs, {listOrderKey("fkxm")});
+        own = threadMs() - own;
+
+        const struct {
+            int column;
+            QString orderBy;
+        } cases[] = {{2, "fkxm collate PINYIN"}, {3, "je"}, {1, "fjbh"}};
+        for (const auto& c : cases) {
+            g.setCurrentRow(0);  // the first row as it came: iid 1
+            const qint64 current = g.currentRecord().asInt("iid");
+            const qint64 before = threadMs();
+            clickTitle(g, c.column);
+            const qint64 took = threadMs() - before;
+            QCOMPARE(g.model()->sortOrder(), Qt::AscendingOrder);
+            const QString up = firstDifference(shownIds(g), sqlIds(env, c.orderBy + ", iid"));
+            QVERIFY2(up.isEmpty(), qPrintable(c.orderBy + ": " + up));
+            // the current record is kept and in view
+            QCOMPARE(g.currentRecord().asInt("iid"), current);
+            QVERIFY(g.viewport()->rect().contains(g.visualRect(g.currentIndex()).center()));
+            if (c.column == 2) {
+                qInfo("%d rows by name: title click %lld ms, own sort %lld ms", kRows, took, own);
+                QVERIFY2(took <= 3 * own + 40, qPrintable(QStringLiteral("%1 ms, own sort %2 ms").arg(took).arg(own)));
+            }
+            clickTitle(g, c.column);
+            QCOMPARE(g.model()->sortOrder(), Qt::DescendingOrder);
+            const QString down = firstDifference(shownIds(g), sqlIds(env, c.orderBy + " desc, iid"));
+            QVERIFY2(down.isEmpty(), qPrintable(c.orderBy + " desc: " + down));
+            QCOMPARE(g.currentRecord().asInt("iid"), current);
+        }
+    }
+
+    // A long list still reading its rest sorts every row on a title click,
+    // not the first page, and keeps the current record, also one that had
+    // been read on demand.
+    void titleClickOnAListStillComing()
+    {
+        test::TestEnv env;
+        fillRooms(env, 5000);
+        PagedList list;
+        list.table = "t";
+        list.orderBy = "fjbh, iid";
+        list.order = {listOrderKey("fjbh"), listOrderKey("iid")};
+        PagedQuery paged(env.db);
+        paged.setSliceMs(0);
+        paged.start(list);
+        DataGrid g;
+        g.resize(700, 400);
+        g.setColumns({{"fjbh", "房间编号"}, {"fkxm", "租户姓名"}, {"je", "金额"}});
+        g.setSortable(true);
+        g.setPagedResult(&paged);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        QVERIFY(!g.hasAllRows());
+        g.setCurrentRow(4000);  // past the first page: read on demand
+        const qint64 current = g.currentRecord().asInt("iid");
+        QCOMPARE(current, sqlIds(env, "fjbh, iid").at(4000));
+        QVERIFY(!g.hasAllRows());
+        clickTitle(g, 2);
+        QVERIFY(g.hasAllRows());
+        QCOMPARE(g.rowCount(), 5000);
+        const QString diff = firstDifference(shownIds(g), sqlIds(env, "fkxm collate PINYIN, fjbh, iid"));
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        QCOMPARE(g.currentRecord().asInt("iid"), current);
     }
 
     void tickColumn()

@@ -1,6 +1,7 @@
 #include "base/errors.h"
 #include "db/query.h"
 #include "db/rowsort.h"
+#include "db/transaction.h"
 #include "support/fakes.h"
 #include <QRandomGenerator>
 #include <QtTest>
@@ -40,6 +41,13 @@ private slots:
         QTest::newRow("pinyin, several keys")
             << "b collate PINYIN, n, a collate PINYIN, iid"
             << QVector<SortKey>{{"b", true, true}, {"n"}, {"a", false, true}, {"iid"}};
+        // descending: the same order turned round, ties still as they came
+        QTest::newRow("desc, mixed types") << "n desc, iid" << QVector<SortKey>{{"n", false, false, true}};
+        QTest::newRow("desc, several keys")
+            << "a collate PINYIN desc, b desc, n, iid"
+            << QVector<SortKey>{{"a", false, true, true}, {"b", true, false, true}, {"n"}};
+        QTest::newRow("desc, wide numbers")
+            << "w desc, a, iid" << QVector<SortKey>{{"w", false, false, true}, {"a"}, {"iid"}};
     }
     void sameOrderAsTheDatabase()
     {
@@ -51,6 +59,7 @@ private slots:
                                 "区", "区A", "幢", "Z", "_", "[", "é", "E", "王刚静", "吴刚杰", "安", "白", "张",
                                 "张 ", "电费", "押金", "1号楼", "A座"};
         QRandomGenerator rng(4711);
+        Transaction t(env.db);
         Query ins(env.db, "insert into t (a, b, n, w, p) values (:a, :b, :n, :w, :p)");
         for (int i = 0; i < 400; ++i) {
             const auto pick = [&](int nulls) -> QVariant {
@@ -96,6 +105,7 @@ private slots:
             ins.bindInt("p", 1 + rng.bounded(4));
             ins.exec();
         }
+        t.commit();
         Query want(env.db, "select * from t order by " + orderBy);
         want.open();
         Query got(env.db, "select * from t");

@@ -1,23 +1,16 @@
 #include "common/ui/gridview.h"
-#include "db/values.h"
+#include "db/rowsort.h"
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <algorithm>
 #include <array>
-#include <numeric>
 
 namespace lk {
 
 namespace {
 constexpr int kRowNumberWidth = 44;
-
-bool isNumber(const QVariant& v)
-{
-    const int t = v.typeId();
-    return t == QMetaType::Double || t == QMetaType::LongLong || t == QMetaType::Int;
-}
 }  // namespace
 
 GridModel::GridModel(PagedResultModel* source, QObject* parent) : QAbstractProxyModel(parent), m_source(source)
@@ -178,16 +171,25 @@ std::vector<int> GridModel::sortedOrder() const
     std::vector<int> order;
     if (m_sortColumn < 0)
         return order;
-    order.resize(size_t(m_source->rowCount()));
-    std::iota(order.begin(), order.end(), 0);
+    const int n = m_source->rowCount();
+    order.reserve(size_t(n));
     const auto rs = m_source->result();
-    const int c = rs ? rs->column(m_source->fieldAt(m_sortColumn)) : -1;
-    const ResultSet* held = rs.get();
-    // Stable both ways: equal values keep their entry order.
-    if (m_sortOrder == Qt::AscendingOrder)
-        std::stable_sort(order.begin(), order.end(), [held, c](int a, int b) { return lessThan(held, c, a, b); });
-    else
-        std::stable_sort(order.begin(), order.end(), [held, c](int a, int b) { return lessThan(held, c, b, a); });
+    const QString field = m_source->fieldAt(m_sortColumn);
+    const bool byField = rs && !field.isEmpty() && rs->column(field) >= 0;
+    if (byField) {
+        // As the lists order the column, through the program's own sort:
+        // one order for a title click and an "order by".
+        SortKey key = listOrderKey(field);
+        key.descending = m_sortOrder == Qt::DescendingOrder;
+        for (const int r : sortedRows(*rs, {key}))
+            order.push_back(r);
+    }
+    // Rows a paged list could not read stay after the others as they came.
+    for (int r = int(order.size()); r < n; ++r)
+        order.push_back(r);
+    // "序号" (no field): the rows as they came, or turned round.
+    if (!byField && m_sortOrder == Qt::DescendingOrder)
+        std::reverse(order.begin(), order.end());
     return order;
 }
 
@@ -217,17 +219,6 @@ void GridModel::reorder()
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-bool GridModel::lessThan(const ResultSet* rs, int c, int left, int right)
-{
-    if (!rs || c < 0 || left >= rs->size() || right >= rs->size())
-        return left < right;  // the row numbers: entry order
-    const QVariant& x = rs->rows[left][c];
-    const QVariant& y = rs->rows[right][c];
-    if (isNumber(x) && isNumber(y))
-        return x.toDouble() < y.toDouble();
-    return QString::localeAwareCompare(valueToString(x), valueToString(y)) < 0;
-}
-
 DataGrid::DataGrid(QWidget* parent)
     : QTableView(parent), m_model(new PagedResultModel(this)), m_view(new GridModel(m_model, this))
 {
@@ -250,6 +241,17 @@ DataGrid::DataGrid(QWidget* parent)
         if (m_quiet || row == m_lastRow)
             return;
         m_lastRow = row;
+        emit currentRowChanged(row);
+    });
+    // A title click takes the current record to its new row: it stays the
+    // current one, in view, and its new row number is told.
+    connect(m_view, &QAbstractItemModel::layoutChanged, this, [this] {
+        const int row = currentRow();
+        if (m_quiet || row == m_lastRow)
+            return;
+        m_lastRow = row;
+        if (row >= 0)
+            scrollTo(currentIndex());
         emit currentRowChanged(row);
     });
     connect(this, &QTableView::doubleClicked, this, [this](const QModelIndex& idx) {

@@ -14,9 +14,10 @@
 namespace lk {
 
 // What a grid shows: its result model, in the order of the column the user
-// sorted by (entry order until then). Rows are counted as shown. Until a
-// title is clicked the rows pass straight through: a list of a million rows
-// costs no mapping of its own at the first paint.
+// sorted by, as the lists order that column (entry order until then). Rows
+// are counted as shown. Until a title is clicked the rows pass straight
+// through: a list of a million rows costs no mapping of its own at the
+// first paint.
 class GridModel : public QAbstractProxyModel {
     Q_OBJECT
 public:
@@ -47,8 +48,6 @@ public:
     void setBeforeSort(std::function<void()> f) { m_beforeSort = std::move(f); }
 
 private:
-    // Row left before row right by column c of rs (entry order when c < 0).
-    static bool lessThan(const ResultSet* rs, int c, int left, int right);
     // Orders the rows by the sort column again, moving the persistent
     // indexes with them (none: entry order).
     void reorder();
