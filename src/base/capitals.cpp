@@ -44,6 +44,46 @@ std::optional<std::int64_t> absoluteCents(double amount)
     return std::llround(std::fabs(roundCents(amount)) * 100.0);
 }
 
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// Cents of a plain decimal text, rounded half away from zero; nullopt for
+// anything else and for 10^12 or more.
+std::optional<std::int64_t> centsOfText(const QString& amountText)
+{
+    const QString t = amountText.trimmed();
+    const qsizetype point = t.indexOf(QLatin1Char('.'));
+    const QStringView whole = QStringView(t).left(point < 0 ? t.size() : point);
+    const QStringView decimals = point < 0 ? QStringView() : QStringView(t).mid(point + 1);
+    if (whole.isEmpty() && decimals.isEmpty())
+        return std::nullopt;  // empty, or a point alone
+    for (const QStringView part : {whole, decimals})
+        for (QChar c : part)
+            if (!isDigit(c))
+                return std::nullopt;
+
+    std::int64_t yuan = 0;
+    int significant = 0;
+    for (QChar c : whole) {
+        if (significant == 0 && c == QLatin1Char('0'))
+            continue;  // leading zeros say nothing
+        if (++significant > 12)
+            return std::nullopt;
+        yuan = yuan * 10 + c.digitValue();
+    }
+    std::int64_t cents = yuan * 100;
+    for (int k = 0; k < 2 && k < decimals.size(); ++k)
+        cents += decimals.at(k).digitValue() * (k == 0 ? 10 : 1);
+    // The third decimal alone decides: the text is exact.
+    if (decimals.size() > 2 && decimals.at(2).digitValue() >= 5)
+        ++cents;
+    if (cents >= std::int64_t(kMoneyLimit) * 100)
+        return std::nullopt;
+    return cents;
+}
+
 QString wording(std::int64_t cents)
 {
     if (cents == 0)
@@ -101,12 +141,18 @@ QString wording(std::int64_t cents)
 
 }  // namespace
 
+QString AmountInChineseCapitals(const QString& amountText)
+{
+    const auto cents = centsOfText(amountText);
+    return cents ? wording(*cents) : QString();
+}
+
 QString SignedAmountInChineseCapitals(double amount)
 {
     const auto cents = absoluteCents(amount);
     if (!cents)
         return {};
-    return (amount < 0 && *cents > 0 ? QStringLiteral("负") : QString()) + wording(*cents);
+    return (amount < 0 && *cents > 0 ? QStringLiteral("负") : QString()) + AmountInChineseCapitals(fmtCents(*cents));
 }
 
 }  // namespace lk

@@ -49,6 +49,16 @@ QString chargeKind(Tdbhouse& db, const QString& item)
     return q.isEmpty() ? QString() : q.asString("sflx");
 }
 
+std::optional<QString> lowerReadingQuestion(double previous, double current, double usage)
+{
+    if (current < previous)
+        return usage < 0 ? QStringLiteral("本次读数小于上次读数，用量为负数，确定要保存吗？")
+                         : QStringLiteral("本次读数小于上次读数，确定要保存吗？");
+    if (usage < 0)
+        return QStringLiteral("用量为负数，确定要保存吗？");
+    return std::nullopt;
+}
+
 std::shared_ptr<const ResultSet> pendingLines(Tdbhouse& db, const QString& fjbh)
 {
     Query q(db);
@@ -261,7 +271,7 @@ bool hasPendingDeposit(Tdbhouse& db, const QString& fjbh)
 }  // namespace
 
 SaveResult saveLine(Tdbhouse& db, const ChargeHandover& ho, LineInput& in, const QDate& today,
-                    const std::function<bool()>& confirmLower)
+                    const Confirm& confirmLower)
 {
     SaveResult res;
     auto refuse = [&](const QString& msg, ChargeField focus) {
@@ -310,7 +320,8 @@ SaveResult saveLine(Tdbhouse& db, const ChargeHandover& ho, LineInput& in, const
             return refuse(QStringLiteral("本月度数不能是负数！"), ChargeField::CurrentReading);
         // A meter that went backwards (replaced, or mistyped), or a usage
         // typed below zero, is saved only when the clerk says so.
-        if ((cur < prev || n.qty < 0) && !(confirmLower && confirmLower())) {
+        if (const auto question = lowerReadingQuestion(prev, cur, n.qty);
+            question && !(confirmLower && confirmLower(*question))) {
             res.cancelled = true;
             return res;
         }

@@ -64,6 +64,13 @@ inline bool isMeterItem(const QString& item)
 // Kind stored with a new line: the meter kind, else the item row's sflx ("" without a row).
 QString chargeKind(Tdbhouse& db, const QString& item);
 
+// The question before a meter line is saved whose current reading is below
+// the previous one (a meter replaced, or mistyped) or whose usage is below
+// zero, saying which of the two it is; nullopt when the line needs none.
+std::optional<QString> lowerReadingQuestion(double previous, double current, double usage);
+// Asks the clerk a question; true for Yes.
+using Confirm = std::function<bool(const QString& question)>;
+
 // The room's pending lines in entry order (every column).
 std::shared_ptr<const ResultSet> pendingLines(Tdbhouse& db, const QString& fjbh);
 // Sum of ssje over the room's pending lines (0 without lines).
@@ -124,15 +131,15 @@ struct LineInput {
 // Saves one pending line for the room of the hand-over. Empty year and month
 // of the plain panel become "0" and an empty quantity "1" (written back into
 // `in`). Returns the refusal (nothing written) or the new line's iid. A
-// negative reading is refused; a current reading below the previous one is
-// saved only when confirmLower answers yes (cancelled otherwise, nothing
-// written).
+// negative reading is refused; a current reading below the previous one, or
+// a usage below zero, is saved only when confirmLower answers yes to
+// lowerReadingQuestion (cancelled otherwise, nothing written).
 struct SaveResult {
     std::optional<Refusal> refusal;
     qint64 iid = 0;
     bool cancelled = false;
 };
 SaveResult saveLine(Tdbhouse& db, const ChargeHandover& ho, LineInput& in, const QDate& today,
-                    const std::function<bool()>& confirmLower = {});
+                    const Confirm& confirmLower = {});
 
 }  // namespace lk::charging

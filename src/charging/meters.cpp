@@ -8,6 +8,7 @@
 #include "base/words.h"
 #include "db/query.h"
 #include "db/transaction.h"
+#include <algorithm>
 #include <cmath>
 
 namespace lk::charging {
@@ -95,7 +96,9 @@ std::optional<MeterRefusal> check(const MeterInput& in, Numbers& n)
         return MeterRefusal{QStringLiteral("月份必须是1到12的数字！"), MeterField::Month};
     n.year = *year;
     n.month = *month;
-    n.usage = roundTo(n.usage, std::max(decimalsOf(in.previous), decimalsOf(in.current)));
+    // To the readings' decimals, or the typed usage's own when it has more:
+    // 0.5 typed over whole readings stays 0.5, as its amount was computed.
+    n.usage = roundTo(n.usage, std::max({decimalsOf(in.previous), decimalsOf(in.current), decimalsOf(in.usage)}));
     n.amount = round2(n.amount);
     return std::nullopt;
 }
@@ -135,7 +138,7 @@ std::optional<QString> meterAmount(const QString& usage, const QString& price)
 }
 
 MeterSaveResult saveMeterReading(Tdbhouse& db, const MeterInput& in, const QString& operatorCode, const QDate& today,
-                                 const std::function<bool()>& confirmLower)
+                                 const std::function<bool(const QString& question)>& confirmLower)
 {
     MeterSaveResult result;
     Numbers n;
@@ -178,7 +181,8 @@ MeterSaveResult saveMeterReading(Tdbhouse& db, const MeterInput& in, const QStri
     }
     // A meter that went backwards (replaced, or mistyped), or a usage typed
     // below zero, is saved only when the clerk says so.
-    if ((n.current < n.previous || n.usage < 0) && !(confirmLower && confirmLower())) {
+    if (const auto question = lowerReadingQuestion(n.previous, n.current, n.usage);
+        question && !(confirmLower && confirmLower(*question))) {
         result.saved = MeterSaved::Cancelled;
         return result;
     }

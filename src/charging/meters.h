@@ -46,12 +46,13 @@ std::optional<QString> readingRefusal(const QString& label, const QString& text)
 // Inserts the reading, or updates the pending line of the same room, item,
 // year and month. A line of that month that is already settled is refused,
 // and so is a negative reading. A current reading below the previous one is
-// saved only when confirmLower answers yes (Cancelled otherwise, nothing
-// written); so is a usage typed over the computed one that comes out
-// negative. Usage keeps the readings' decimals and the amount is rounded to
-// the cent.
+// saved only when confirmLower answers yes to lowerReadingQuestion
+// (Cancelled otherwise, nothing written); so is a usage typed over the
+// computed one that comes out negative. Usage keeps the readings' decimals
+// (a typed usage its own when it has more) and the amount is rounded to the
+// cent.
 MeterSaveResult saveMeterReading(Tdbhouse& db, const MeterInput& in, const QString& operatorCode, const QDate& today,
-                                 const std::function<bool()>& confirmLower = {});
+                                 const std::function<bool(const QString& question)>& confirmLower = {});
 
 // Live usage (current - previous, to the readings' decimals) and amount
 // (usage x price, to the cent); nullopt when a field is empty or not a number.

@@ -9,7 +9,20 @@ namespace lk {
 namespace {
 // Steps of SQLite's machine between calls: a few hundred microseconds.
 constexpr int kSteps = 2000;
+// Set while a test's clock stands in for the real one.
+const std::function<qint64()>* g_testClock = nullptr;
 }  // namespace
+
+BusyTick::ClockForTests::ClockForTests(std::function<qint64()> elapsedMs)
+    : m_elapsed(std::move(elapsedMs)), m_before(g_testClock)
+{
+    g_testClock = &m_elapsed;
+}
+
+BusyTick::ClockForTests::~ClockForTests()
+{
+    g_testClock = m_before;
+}
 
 BusyTick::BusyTick(Tdbhouse& db, ProgressTask* task, qint64 from, qint64 to, qint64 expectedMs)
     : m_task(task), m_from(from), m_to(to), m_expectedMs(double(std::max<qint64>(1, expectedMs))), m_at(from)
@@ -33,7 +46,8 @@ int BusyTick::tick(void* self)
     // Time, and the machine's steps as a floor: a fast machine still sees
     // the bar move as the work goes on.
     ++t->m_ticks;
-    const double ms = std::max(double(t->m_clock.elapsed()), 0.5 * double(t->m_ticks));
+    const qint64 elapsed = g_testClock ? (*g_testClock)() : t->m_clock.elapsed();
+    const double ms = std::max(double(elapsed), 0.5 * double(t->m_ticks));
     const qint64 at = t->m_from + qint64(double(t->m_to - t->m_from - 1) * ms / (ms + t->m_expectedMs));
     if (at > t->m_at) {
         t->m_at = at;

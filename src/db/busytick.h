@@ -3,6 +3,7 @@
 // check, say), when nothing else would call it back.
 #include <QElapsedTimer>
 #include <QtGlobal>
+#include <functional>
 
 struct sqlite3;
 
@@ -21,6 +22,21 @@ public:
     ~BusyTick();
     BusyTick(const BusyTick&) = delete;
     BusyTick& operator=(const BusyTick&) = delete;
+
+    // While one lives, every tick reads the milliseconds since its work
+    // began from `elapsedMs` instead of the real clock: tests hold the clock
+    // still to see what the machine's steps alone do to the bar.
+    class ClockForTests {
+    public:
+        explicit ClockForTests(std::function<qint64()> elapsedMs);
+        ~ClockForTests();
+        ClockForTests(const ClockForTests&) = delete;
+        ClockForTests& operator=(const ClockForTests&) = delete;
+
+    private:
+        std::function<qint64()> m_elapsed;
+        const std::function<qint64()>* m_before;
+    };
 
 private:
     static int tick(void* self);

@@ -4,6 +4,7 @@
 #include "app/application.h"
 #include "app/tloginfm.h"
 #include "base/paths.h"
+#include "db/busytick.h"
 #include "db/exitbackup.h"
 #include "support/fakes.h"
 #include "support/modal.h"
@@ -126,9 +127,12 @@ private slots:
     }
 
     // The check of the copy reads it whole: on a long office the bar must
-    // move under its label, not stand still until the next step.
+    // move under its label, not stand still until the next step. The clock
+    // is held still, as on a machine so fast that no millisecond passes: the
+    // check's own steps move the bar.
     void checkOfALongCopyMovesTheBar()
     {
+        const BusyTick::ClockForTests stopped([] { return qint64(0); });
         test::TestEnv env;
         Query(env.db, "with recursive n(i) as (select 1 union all select i + 1 from n where i < 8000) "
                       "insert into zf_fjsfmxb (fjbh, fkxm, fymc, ssje, ssqy, zmc) "

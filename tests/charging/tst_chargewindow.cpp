@@ -54,6 +54,8 @@ private slots:
     void meterLineEntry();
     void meterItemNeedsAYear();
     void meterGoingBackwardsAsksFirst();
+    void meterQuestionSaysWhatIsBelow_data();
+    void meterQuestionSaysWhatIsBelow();
     void saveRefusalFocusesField();
     void lineTextsFollowTheFieldRules_data();
     void lineTextsFollowTheFieldRules();
@@ -284,16 +286,6 @@ void TestChargeWindow::meterGoingBackwardsAsksFirst()
     QCOMPARE(f.env.prompter.log, QStringList{"message:本月度数不能是负数！"});
     QCOMPARE(f.env.count("zf_fjsfmxlsb"), 0);
 
-    // A usage typed below zero over readings that went forwards asks too.
-    f.env.prompter.log.clear();
-    type("1010");
-    win.e("Edit6")->setText("-80");
-    win.e("Edit7")->setText("0.8");
-    f.env.prompter.answers = {false};
-    QTest::mouseClick(save, Qt::LeftButton);
-    QCOMPARE(f.env.prompter.log, QStringList{question});
-    QCOMPARE(f.env.count("zf_fjsfmxlsb"), 0);
-
     // Yes saves the meter that went backwards.
     f.env.prompter.log.clear();
     type("990");
@@ -302,6 +294,62 @@ void TestChargeWindow::meterGoingBackwardsAsksFirst()
     QCOMPARE(f.env.prompter.log, QStringList{question});
     QCOMPARE(f.str("select scdbsl||'/'||bcdbsl||'/'||sl||'/'||ssje from zf_fjsfmxlsb"),
              QString("1000.0/990.0/-10.0/-8.0"));
+}
+
+// The question before a reading below the previous one or a usage below
+// zero says which of the two it is; Yes saves the line as typed.
+void TestChargeWindow::meterQuestionSaysWhatIsBelow_data()
+{
+    QTest::addColumn<QString>("current");
+    QTest::addColumn<QString>("usage");  // "": as computed
+    QTest::addColumn<QString>("question");
+    QTest::addColumn<QString>("saved");
+    const QString both = "本次读数小于上次读数，用量为负数，确定要保存吗？";
+    const QString lower = "本次读数小于上次读数，确定要保存吗？";
+    const QString negative = "用量为负数，确定要保存吗？";
+    const auto row =
+        [](const char* name, const char* current, const char* usage, const QString& question, const char* saved) {
+        QTest::newRow(name) << QString(current) << QString(usage) << question << QString(saved);
+    };
+    // the previous reading is 1000
+    row("forwards", "1010", "", "", "10");
+    row("backwards", "990", "", both, "-10");
+    row("new meter, usage typed", "4", "25", lower, "25");
+    row("forwards, usage typed below zero", "1010", "-80", negative, "-80");
+    row("unchanged, usage typed below zero", "1000", "-1", negative, "-1");
+}
+
+void TestChargeWindow::meterQuestionSaysWhatIsBelow()
+{
+    QFETCH(QString, current);
+    QFETCH(QString, usage);
+    QFETCH(QString, question);
+    ChargeFixture f;
+    Window win(f);
+    win.choose("电费");
+    QCOMPARE(win.e("Edit4")->text(), QString("1000"));
+    const auto type = [&](const char* field, const QString& text) {
+        QLineEdit* e = win.e(field);
+        e->selectAll();
+        QTest::keyClicks(e, text);
+    };
+    type("Edit5", current);
+    if (!usage.isEmpty())
+        type("Edit6", usage);
+    type("Edit7", "0.8");
+    auto* save = win.w.findChild<QPushButton*>("spSkinButton13");
+    const QStringList asked = question.isEmpty() ? QStringList() : QStringList{"ask:" + question};
+    if (!question.isEmpty()) {
+        f.env.prompter.answers = {false};
+        QTest::mouseClick(save, Qt::LeftButton);
+        QCOMPARE(f.env.prompter.log, asked);
+        QCOMPARE(f.env.count("zf_fjsfmxlsb"), 0);
+        f.env.prompter.log.clear();
+        f.env.prompter.answers = {true};
+    }
+    QTest::mouseClick(save, Qt::LeftButton);
+    QCOMPARE(f.env.prompter.log, asked);
+    QTEST(f.env.scalar("select sl from zf_fjsfmxlsb"), "saved");
 }
 
 void TestChargeWindow::saveRefusalFocusesField()

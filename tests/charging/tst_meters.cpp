@@ -396,30 +396,64 @@ private slots:
         QCOMPARE(env.count("zf_fjsfmxlsb"), 1);
     }
 
-    // A usage typed over the computed one that comes out negative is the
-    // same case as a reading below the previous one.
-    void negativeTypedUsageAsksFirst()
+    // A reading below the previous one, or a usage below zero, is saved only
+    // after the clerk's Yes to a question that says which of the two it is.
+    void questionSaysWhatIsBelow_data()
     {
+        QTest::addColumn<QString>("previous");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("usage");  // "": as computed
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("saved");
+        const QString both = "本次读数小于上次读数，用量为负数，确定要保存吗？";
+        const QString lower = "本次读数小于上次读数，确定要保存吗？";
+        const QString negative = "用量为负数，确定要保存吗？";
+        const auto row = [](const char* name, const char* previous, const char* current, const char* usage,
+                            const QString& question, const char* saved) {
+            QTest::newRow(name) << QString(previous) << QString(current) << QString(usage) << question
+                                << QString(saved);
+        };
+        row("forwards", "100", "120", "", "", "20");
+        row("unchanged", "100", "100", "", "", "0");
+        row("backwards", "150", "120", "", both, "-30");
+        row("backwards, usage typed below zero", "150", "120", "-5", both, "-5");
+        row("new meter, usage typed", "1000", "5", "30", lower, "30");
+        row("backwards, usage typed zero", "150", "120", "0", lower, "0");
+        row("forwards, usage typed below zero", "100", "120", "-80", negative, "-80");
+        row("unchanged, usage typed below zero", "100", "100", "-0.5", negative, "-0.5");
+    }
+    void questionSaysWhatIsBelow()
+    {
+        QFETCH(QString, previous);
+        QFETCH(QString, current);
+        QFETCH(QString, usage);
+        QFETCH(QString, question);
         TestEnv env;
         addRoom(env, "101");
         TFormxzcb dlg(env.ctx, nullptr);
         chooseRoomAndItem(dlg, "水费");
-        child<QLineEdit>(&dlg, "Edit4")->setText("100");
-        QTest::keyClicks(child<QLineEdit>(&dlg, "Edit5"), "120");
-        QTest::keyClicks(child<QLineEdit>(&dlg, "Edit7"), "1.2");
-        QLineEdit* usage = child<QLineEdit>(&dlg, "Edit6");
-        QCOMPARE(usage->text(), QString("20"));
-        usage->selectAll();
-        QTest::keyClicks(usage, "-80");
-        QCOMPARE(usage->text(), QString("-80"));
+        const auto type = [&](const char* field, const QString& text) {
+            QLineEdit* e = child<QLineEdit>(&dlg, field);
+            e->selectAll();
+            QTest::keyClicks(e, text);
+        };
+        type("Edit4", previous);
+        type("Edit5", current);
+        type("Edit7", "1.2");
+        if (!usage.isEmpty())  // last: a change of any other field computes it again
+            type("Edit6", usage);
         auto* save = child<QPushButton>(&dlg, "spSkinButton13");
-        env.prompter.answers = {false};
+        if (!question.isEmpty()) {
+            env.prompter.answers = {false};
+            QTest::mouseClick(save, Qt::LeftButton);
+            QCOMPARE(env.prompter.log, QStringList{"ask:" + question});
+            QCOMPARE(env.count("zf_fjsfmxlsb"), 0);
+            env.prompter.clear();
+            env.prompter.answers = {true};
+        }
         QTest::mouseClick(save, Qt::LeftButton);
-        QCOMPARE(env.prompter.log, QStringList{"ask:本次读数小于上次读数，用量为负数，确定要保存吗？"});
-        QCOMPARE(env.count("zf_fjsfmxlsb"), 0);
-        env.prompter.answers = {true};
-        QTest::mouseClick(save, Qt::LeftButton);
-        QCOMPARE(env.scalar("select sl from zf_fjsfmxlsb"), QString("-80"));
+        QCOMPARE(env.prompter.log, question.isEmpty() ? QStringList() : QStringList{"ask:" + question});
+        QTEST(env.scalar("select sl from zf_fjsfmxlsb"), "saved");
     }
 
     // A reading or price too large for an amount is named, not the amount it

@@ -11,9 +11,72 @@ using namespace Qt::StringLiterals;
 class TestCapitals : public QObject {
     Q_OBJECT
 private slots:
+    void textWording_data();
+    void textWording();
     void wording_data();
     void wording();
 };
+
+void TestCapitals::textWording_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("wording");
+
+    const auto row = [](const char* text, const QString& wording) { QTest::newRow(text) << QString(text) << wording; };
+    row("1", u"壹元整"_s);
+    row("15", u"壹拾伍元整"_s);
+    row("105", u"壹佰零伍元整"_s);
+    row("1005", u"壹仟零伍元整"_s);
+    row("10005", u"壹万零伍元整"_s);
+    row("100000", u"壹拾万元整"_s);
+    row("12345678", u"壹仟贰佰叁拾肆万伍仟陆佰柒拾捌元整"_s);
+    row("100000001", u"壹亿零壹元整"_s);
+    row("100010000", u"壹亿零壹万元整"_s);
+    row("10.5", u"壹拾元伍角整"_s);
+    row("1200.50", u"壹仟贰佰元伍角整"_s);
+    row("10.05", u"壹拾元零伍分"_s);
+    row("2.34", u"贰元叁角肆分"_s);
+    row("999999999999.99", u"玖仟玖佰玖拾玖亿玖仟玖佰玖拾玖万玖仟玖佰玖拾玖元玖角玖分"_s);
+    // A zero amount and one below a yuan are read as people say them.
+    row("0", u"零元整"_s);
+    row("0.00", u"零元整"_s);
+    row("0.5", u"伍角整"_s);
+    row("0.05", u"伍分"_s);
+    // Forms a field's text may take.
+    row("007", u"柒元整"_s);
+    row("000000000000001", u"壹元整"_s);
+    row("12.", u"壹拾贰元整"_s);
+    row(".5", u"伍角整"_s);
+    row(" 15 ", u"壹拾伍元整"_s);
+    row("1200.500", u"壹仟贰佰元伍角整"_s);
+    // Past the cent: half away from zero on the text itself.
+    row("1.005", u"壹元零壹分"_s);
+    row("1.00499999", u"壹元整"_s);
+    row("9.995", u"壹拾元整"_s);
+    row("0.004", u"零元整"_s);
+    // What no receipt can state, and what is not a plain amount, gets no wording.
+    row("1000000000000", QString());
+    row("999999999999.995", QString());
+    row("", QString());
+    row(" ", QString());
+    row(".", QString());
+    row("-35", QString());
+    row("+35", QString());
+    row("1,200", QString());
+    row("1e3", QString());
+    row("1.2.3", QString());
+    row("12 3", QString());
+    row("abc", QString());
+    QTest::newRow("full-width digits") << u"１２"_s << QString();
+    QTest::newRow("a digit of another script") << u"١٢"_s << QString();
+}
+
+void TestCapitals::textWording()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, wording);
+    QCOMPARE(AmountInChineseCapitals(text), wording);
+}
 
 void TestCapitals::wording_data()
 {

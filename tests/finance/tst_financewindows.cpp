@@ -253,6 +253,59 @@ private slots:
         QCOMPARE(text.count(QRegularExpression("\\b900\\b")), 3);  // price, amount, sum
     }
 
+    // Deleting the last row of the list leaves the new last row current, so
+    // that the next 删除 acts on it; the list's only row leaves none, and
+    // 删除 then asks nothing.
+    void deletingTheLastRowKeepsARowCurrent()
+    {
+        test::TestEnv env;
+        addReceipt(env, "SF1", "101", "2024-04-20", {{QStringLiteral("房租租金"), 800}});
+        addReceipt(env, "SF2", "102", "2024-04-21", {{QStringLiteral("房租租金"), 900}, {QStringLiteral("押金"), 50}});
+        addReceipt(env, "SF3", "103", "2024-04-22", {{QStringLiteral("房租租金"), 700}});
+        TFormsfmxcx w(env.ctx, nullptr);
+        w.resize(1000, 600);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        DataGrid* g = w.grid();
+        auto* del = child<QPushButton>(&w, "spSkinButton4");
+        const QString question = QStringLiteral("ask:您确定要删除您选择的这张单据记录吗？");
+        QCOMPARE(g->rowCount(), 4);
+        const auto deleteCurrent = [&] {
+            env.prompter.clear();
+            env.prompter.answers = {true};
+            QTest::mouseClick(del, Qt::LeftButton);
+            QCOMPARE(env.prompter.log, QStringList{question});
+        };
+
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(g->model()->index(1, 1)).center());
+        QCOMPARE(g->currentRow(), 1);
+        QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(g->currentRow(), 3);
+        QCOMPARE(g->currentRecord().asString("zdlsh"), QString("SF3"));
+        deleteCurrent();
+        QCOMPARE(env.count("zf_fjsfmxb", "zdlsh='SF3'"), 0);
+        QCOMPARE(g->rowCount(), 3);
+        QCOMPARE(g->currentRow(), 2);
+        QCOMPARE(g->currentRecord().asString("zdlsh"), QString("SF2"));
+
+        // The next 删除 takes the receipt now last, both its lines.
+        deleteCurrent();
+        QCOMPARE(env.count("zf_fjsfmxb", "zdlsh='SF2'"), 0);
+        QCOMPARE(env.count("zf_fjsfmxb"), 1);
+        QCOMPARE(g->rowCount(), 1);
+        QCOMPARE(g->currentRow(), 0);
+        QCOMPARE(w.totalText(), QString("800"));
+
+        QCOMPARE(g->currentRecord().asString("zdlsh"), QString("SF1"));
+        deleteCurrent();
+        QCOMPARE(env.count("zf_fjsfmxb"), 0);
+        QCOMPARE(g->rowCount(), 0);
+        QCOMPARE(g->currentRow(), -1);
+        env.prompter.clear();
+        QTest::mouseClick(del, Qt::LeftButton);
+        QCOMPARE(env.prompter.log, QStringList());
+    }
+
     void arrearsWindowTabsAndTheSuperOperatorsDelete()
     {
         test::TestEnv env;

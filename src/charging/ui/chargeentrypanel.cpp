@@ -351,8 +351,9 @@ void ChargeEntryPanel::showRefusal(const Refusal& r)
 bool ChargeEntryPanel::saveLine()
 {
     LineInput in = input();
-    const SaveResult res = charging::saveLine(*m_ctx.db, m_ho, in, m_ctx.clock->today(), [this] {
-        return m_ctx.prompter->ask(QStringLiteral("本次读数小于上次读数，用量为负数，确定要保存吗？"));
+    const SaveResult res = charging::saveLine(*m_ctx.db, m_ho, in, m_ctx.clock->today(),
+                                              [this](const QString& question) {
+        return m_ctx.prompter->ask(question);
     });
     // Defaults the save filled in stay visible.
     if (!in.meter) {

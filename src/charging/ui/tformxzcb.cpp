@@ -233,8 +233,8 @@ QWidget* TFormxzcb::widgetOf(MeterField f) const
 bool TFormxzcb::save()
 {
     const MeterSaveResult r = saveMeterReading(*m_ctx.db, input(), m_ctx.db->currentOperatorCode, m_ctx.clock->today(),
-                                               [this] {
-        return m_ctx.prompter->ask(QStringLiteral("本次读数小于上次读数，用量为负数，确定要保存吗？"));
+                                               [this](const QString& question) {
+        return m_ctx.prompter->ask(question);
     });
     if (r.saved == MeterSaved::Cancelled)
         return false;
