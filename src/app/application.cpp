@@ -95,7 +95,8 @@ std::unique_ptr<InstanceLock> holdProgramFolder(Prompter& prompter)
     // Not another copy: a lock file this copy cannot use.
     std::fprintf(stderr, "lodgekeel: cannot lock %s: %s; this one ends\n", QFile::encodeName(lock->file()).constData(),
                  std::strerror(lock->error()));
-    prompter.message(QStringLiteral("无法使用锁文件“%1”：%2。程序不能启动。").arg(lock->file(), systemCause(lock->error())));
+    prompter.message(
+        QStringLiteral("无法使用锁文件“%1”：%2。程序不能启动。").arg(lock->file(), systemCause(lock->error())));
     return nullptr;
 }
 

@@ -350,8 +350,9 @@ bool TFormmain::openedOrEnded(const std::function<void()>& open)
     } catch (const StorageError& e) {
         return openFailed(e.message());  // its stderr line is written where it was found
     } catch (...) {
-        std::fprintf(stderr, "lodgekeel: data error: %s does not open with the key in %s or is not a database of this program\n",
-                     QFile::encodeName(databaseFile()).constData(), QFile::encodeName(databaseKeyFile()).constData());
+        std::fprintf(
+            stderr, "lodgekeel: data error: %s does not open with the key in %s or is not a database of this program\n",
+            QFile::encodeName(databaseFile()).constData(), QFile::encodeName(databaseKeyFile()).constData());
         return openFailed(QStringLiteral("data error"));
     }
 }

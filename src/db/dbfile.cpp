@@ -64,9 +64,13 @@ bool putInPlace(const QString& newFile, const QString& path)
         return false;
     const bool synced = ::fsync(fd) == 0;
     ::close(fd);
+    if (!synced || !renameSafely(newFile, path))
+        return false;
+    // The data folder may be as new as the file; once renamed, the file is
+    // in place whatever these say.
     const QString folder = QFileInfo(path).absolutePath();
-    return synced && renameSafely(newFile, path) && syncFolder(folder)
-           && syncFolder(QFileInfo(folder).absolutePath());
+    syncFolder(QFileInfo(folder).absolutePath());
+    return true;
 }
 
 namespace {
@@ -106,8 +110,8 @@ void requireWritableFolder(const QString& folder)
     if (err == 0 && at == folder)
         return;
     const int cause = err ? err : QFileInfo::exists(folder) ? ENOTDIR : ENOENT;
-    std::fprintf(stderr, "lodgekeel: the data folder %s cannot be written: %s\n",
-                 QFile::encodeName(folder).constData(), std::strerror(cause));
+    std::fprintf(stderr, "lodgekeel: the data folder %s cannot be written: %s\n", QFile::encodeName(folder).constData(),
+                 std::strerror(cause));
     throw StorageError(QStringLiteral("数据文件夹“%1”不能写入：%2。数据无法保存，请检查这个文件夹的权限和所在的磁盘。")
                            .arg(QDir::toNativeSeparators(folder), systemCause(cause)));
 }

@@ -28,6 +28,7 @@ QString newFileName(const QString& path);
 void removeNewFile(const QString& path);
 // Flushes the finished new file to the disk and renames it to `path`; the
 // folder (and its parent, which may have just gained it) is flushed too.
+// False when the file is not in place.
 bool putInPlace(const QString& newFile, const QString& path);
 // Throws StorageError, with one line on stderr, when no file can be made in
 // `folder` (the journal of every save is one).

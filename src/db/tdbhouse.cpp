@@ -44,15 +44,17 @@ void throwDbError(sqlite3* db, const QString& sql)
                                          : QStringLiteral("dat");
     switch (code & 0xff) {
     case SQLITE_FULL:
-        throw StorageError(QStringLiteral("磁盘已满，刚才的操作没有完成。请在数据文件夹“%1”所在的磁盘上腾出空间后再试。")
-                               .arg(folder));
+        throw StorageError(
+            QStringLiteral("磁盘已满，刚才的操作没有完成。请在数据文件夹“%1”所在的磁盘上腾出空间后再试。").arg(folder));
     case SQLITE_READONLY:
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
         throw StorageError(
-            QStringLiteral("数据文件夹“%1”不能写入，刚才的操作没有完成。请检查这个文件夹的权限和所在的磁盘。").arg(folder));
+            QStringLiteral("数据文件夹“%1”不能写入，刚才的操作没有完成。请检查这个文件夹的权限和所在的磁盘。")
+                .arg(folder));
     case SQLITE_IOERR:
-        throw StorageError(QStringLiteral("读写数据文件夹“%1”里的数据文件时出错（%2），刚才的操作没有完成。").arg(folder, err));
+        throw StorageError(
+            QStringLiteral("读写数据文件夹“%1”里的数据文件时出错（%2），刚才的操作没有完成。").arg(folder, err));
     default:
         throw DbError(QStringLiteral("数据库错误：%1").arg(err));
     }

@@ -356,12 +356,16 @@ private slots:
         env.settings->strautopath = env.path("auto");
         QDir().mkpath(env.path("auto"));
         QDir().mkpath(env.path("backup"));
-        const QStringList leftovers = {"dat/qmtdemo.db.restore", "dat/qmtdemo.db.restore.part",
-                                       "dat/qmtdemo.db.before-restore.part", "backup/2024050117qmtdemo.db.part",
-                                       "auto/2024050118qmtdemo.db.part", "auto/qmtdemo.db.part",
-                                       "dat/qmtdemo.db.new", "dat/qmtdemo.db.new-journal"};
-        const QStringList kept = {"dat/qmtdemo.db.before-restore", "backup/2024050116qmtdemo.db",
-                                  "auto/notes.part", "dat/other.part"};
+        const QStringList leftovers = {"dat/qmtdemo.db.restore",
+                                       "dat/qmtdemo.db.restore.part",
+                                       "dat/qmtdemo.db.before-restore.part",
+                                       "backup/2024050117qmtdemo.db.part",
+                                       "auto/2024050118qmtdemo.db.part",
+                                       "auto/qmtdemo.db.part",
+                                       "dat/qmtdemo.db.new",
+                                       "dat/qmtdemo.db.new-journal"};
+        const QStringList kept = {"dat/qmtdemo.db.before-restore", "backup/2024050116qmtdemo.db", "auto/notes.part",
+                                  "dat/other.part"};
         for (const QString& f : leftovers + kept)
             writeFile(env.path(f), "x");
         writeFile(databaseKeyFile(), "test-key\n");

@@ -352,7 +352,8 @@ private slots:
         }
         const QList<QByteArray> lines = err.lines();
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines[0].startsWith("lodgekeel: ") && lines[0].contains(QFile::encodeName(named) + " cannot be written"),
+        QVERIFY2(lines[0].startsWith("lodgekeel: ")
+                     && lines[0].contains(QFile::encodeName(named) + " cannot be written"),
                  lines[0].constData());
         QVERIFY(!env.db.isOpen());
         QCOMPARE(test::fileBytes(file), before);

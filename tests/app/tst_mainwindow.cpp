@@ -799,8 +799,7 @@ private slots:
         QVERIFY2(!err.contains("another copy"), err.constData());
         p.kill();  // its message box waits for a click no one can give offscreen
         p.waitForFinished();
-        QCOMPARE(QDir(home.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
-                 QStringList{"lodgekeel.lock"});
+        QCOMPARE(QDir(home.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"lodgekeel.lock"});
     }
 
     // A first start killed while its login dialog is up (the key and the
@@ -979,7 +978,8 @@ private slots:
         QVERIFY2(shown.startsWith(said.arg(QDir::toNativeSeparators(dat))), qPrintable(shown));
         QVERIFY2(!shown.contains("zf_sfxmb") && !shown.contains("insert", Qt::CaseInsensitive), qPrintable(shown));
         QVERIFY(!lines.isEmpty());
-        QVERIFY2(lines[0].startsWith("lodgekeel: database error") && lines[0].contains("zf_sfxmb"), lines[0].constData());
+        QVERIFY2(lines[0].startsWith("lodgekeel: database error") && lines[0].contains("zf_sfxmb"),
+                 lines[0].constData());
         QCOMPARE(env.count("zf_sfxmb"), before);
 
         if (full)
