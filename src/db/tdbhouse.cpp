@@ -133,6 +133,9 @@ void Tdbhouse::open(const QString& path, const QByteArray& key, const QString& i
         // next start refuses.
         const QString made = dbfile::newFileName(path);
         dbfile::removeNewFile(path);
+        // A journal without its file belongs to no data of ours; SQLite would
+        // play it back into the new file.
+        QFile::remove(path + QStringLiteral("-journal"));
         try {
             openFile(made, key, initialOperatorPassword);
             close();

@@ -30,6 +30,28 @@ int fileMode(const QString& f)
     return ::stat(QFile::encodeName(f).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
+// A hot journal of another database with the same key, as a write cut off
+// midway leaves it; returns its path.
+QString hotJournal(const QString& file)
+{
+    sqlite3* raw = nullptr;
+    sqlite3_open(QFile::encodeName(file).constData(), &raw);
+    sqlite3_key(raw, "test-key", 8);
+    sqlite3_exec(raw,
+                 "create table t (b blob);"
+                 "with recursive n(i) as (select 1 union all select i + 1 from n where i < 200)"
+                 " insert into t select randomblob(3000) from n;",
+                 nullptr, nullptr, nullptr);
+    // A small cache spills the changed pages into the file, so the journal
+    // is synced with its record count, as a hot one is.
+    sqlite3_exec(raw, "pragma cache_size = 2; begin; update t set b = randomblob(3000);", nullptr, nullptr, nullptr);
+    const QString copy = file + "-hot";
+    QFile::copy(file + "-journal", copy);
+    sqlite3_exec(raw, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+    return copy;
+}
+
 }  // namespace
 
 class TstDbhouse : public QObject {
@@ -314,6 +336,9 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("half");
         }
+        // So is a journal an earlier cut-off start left without its file:
+        // played back into the new file, it would spoil it.
+        QVERIFY(QFile::copy(hotJournal(d.path() + "/other.db"), file + "-journal"));
         db.open(file, "test-key");
         db.close();
         QCOMPARE(QDir(d.path() + "/dat").entryList(QDir::Files), QStringList{"qmtdemo.db"});
