@@ -1,5 +1,6 @@
 #include "admin/backup.h"
 #include "db/busytick.h"
+#include "db/dbfile.h"
 #include "db/tdbhouse.h"
 #include "db/query.h"
 #include "db/values.h"
@@ -171,6 +172,8 @@ void removeLeftovers(const QString& databaseFile, const QStringList& backupFolde
 {
     // A restore cut off before its swap: the live file is the old data.
     QFile::remove(restoreFile(databaseFile));
+    // A first start cut off while it made the database: the next makes it anew.
+    dbfile::removeNewFile(databaseFile);
     const QString name = QFileInfo(databaseFile).fileName();
     QStringList folders{QFileInfo(databaseFile).absolutePath()};
     for (const QString& f : backupFolders)

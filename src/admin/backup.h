@@ -44,8 +44,9 @@ QString message(RestoreOutcome o);
 QString safetyCopyFile(const Tdbhouse& db);
 
 // Removes what a copy cut off by a crash or power cut left behind: the copy
-// a restore had taken aside, and part files of copies of the database in its
-// folder and in the backup folders. Run before the database is opened.
+// a restore had taken aside, a new database a first start was making, and
+// part files of copies of the database in its folder and in the backup
+// folders. Run before the database is opened.
 void removeLeftovers(const QString& databaseFile, const QStringList& backupFolders);
 
 // Replaces the live database by the copy in `file`: the copy is taken aside,

@@ -29,6 +29,8 @@
 #include <QScreen>
 #include <QTranslator>
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
 #include <memory>
 #include <optional>
 
@@ -51,13 +53,20 @@ QByteArray databaseKey()
         throw KeyFileMissing(QStringLiteral("data error\n数据库密钥文件“%1”不存在，无法打开数据库。").arg(path));
     }
     if (!f.exists()) {
-        // A program folder named with --home may not exist yet.
-        if (!QDir().mkpath(QFileInfo(path).absolutePath())
-            || !f.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly))
+        // A program folder named with --home may not exist yet. The key is
+        // whole and on the disk before a database is made with it: written
+        // beside its place and renamed, as a cut-off start may leave an
+        // empty file and nothing could open the database then.
+        QFile made(path + QStringLiteral(".new"));
+        const bool ok = QDir().mkpath(QFileInfo(path).absolutePath())
+                        && made.open(QIODevice::WriteOnly | QIODevice::Truncate, kOwnerOnly)
+                        && made.setPermissions(kOwnerOnly) && made.write(kDefaultDatabaseKey) > 0
+                        && made.write("\n") == 1 && made.flush() && ::fsync(made.handle()) == 0;
+        made.close();
+        if (!ok || !renameSafely(made.fileName(), path)) {
+            made.remove();
             throw AppError(QStringLiteral("data error"));
-        f.write(kDefaultDatabaseKey);
-        f.write("\n");
-        f.close();
+        }
     } else if (f.permissions() & ~(kOwnerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) {
         // A key others can read opens the database for them.
         if (f.setPermissions(kOwnerOnly))
@@ -72,11 +81,22 @@ QByteArray databaseKey()
 std::unique_ptr<InstanceLock> holdProgramFolder(Prompter& prompter)
 {
     auto lock = std::make_unique<InstanceLock>(programFolder());
-    if (lock->isLocked())
+    switch (lock->state()) {
+    case InstanceLock::State::Locked:
         return lock;
-    std::fprintf(stderr, "lodgekeel: another copy is running on %s (it holds %s); this one ends\n",
-                 QFile::encodeName(programFolder()).constData(), QFile::encodeName(lock->file()).constData());
-    prompter.message(QStringLiteral("程序已经在运行，不能同时打开两次！"));
+    case InstanceLock::State::HeldElsewhere:
+        std::fprintf(stderr, "lodgekeel: another copy is running on %s (it holds %s); this one ends\n",
+                     QFile::encodeName(programFolder()).constData(), QFile::encodeName(lock->file()).constData());
+        prompter.message(QStringLiteral("程序已经在运行，不能同时打开两次！"));
+        return nullptr;
+    case InstanceLock::State::Failed:
+        break;
+    }
+    // Not another copy: a lock file this copy cannot use.
+    std::fprintf(stderr, "lodgekeel: cannot lock %s: %s; this one ends\n", QFile::encodeName(lock->file()).constData(),
+                 std::strerror(lock->error()));
+    prompter.message(
+        QStringLiteral("无法使用锁文件“%1”：%2。程序不能启动。").arg(lock->file(), systemCause(lock->error())));
     return nullptr;
 }
 

@@ -27,8 +27,10 @@ public:
 QByteArray databaseKey();
 // Holds the program folder for this copy until the lock is dropped; when
 // another running copy holds it, says "程序已经在运行，不能同时打开两次！"
-// (and one line on stderr) and returns nothing. Taken before the settings,
-// the key or the database are touched.
+// (and one line on stderr) and returns nothing; a lock file that cannot be
+// opened or locked (a folder of that name, no rights, a read-only folder, a
+// file system without locks) is named with its cause, likewise. Taken before
+// the settings, the key or the database are touched.
 std::unique_ptr<InstanceLock> holdProgramFolder(Prompter& prompter);
 // Opens (creating on first start) the program's database; throws on failure.
 void openDatabase(Tdbhouse& db, const TGlobal& settings);

@@ -14,9 +14,11 @@
 #include "platform/smsmodem.h"
 #include "register/duealarms.h"
 #include "db/query.h"
+#include "db/tdbhouse.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QLabel>
@@ -28,12 +30,22 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cstdio>
 #include <functional>
 #include <utility>
 
 namespace lk {
 
 namespace {
+
+// Start-up milestones on stderr when LK_TRACE_START is set: a test that runs
+// the program itself learns when the login dialog is up.
+void traceStart(const char* what)
+{
+    static const bool on = qEnvironmentVariableIsSet("LK_TRACE_START");
+    if (on)
+        std::fprintf(stderr, "lodgekeel: %s\n", what);
+}
 
 // A navigation button drawn by itself: a style sheet would bring Qt's style
 // sheet machinery into memory while the login dialog waits.
@@ -319,6 +331,7 @@ bool TFormmain::startUp()
     if (!openedOrEnded([opening] { opening->wait(); }))
         return false;
     m_opened = Open::Done;
+    traceStart("database open");
     afterOpen();
     if (m_login)
         m_login->showInitialPasswordHint();
@@ -334,7 +347,12 @@ bool TFormmain::openedOrEnded(const std::function<void()>& open)
         return openFailed(e.message());
     } catch (const KeyFileMissing& e) {
         return openFailed(e.message());
+    } catch (const StorageError& e) {
+        return openFailed(e.message());  // its stderr line is written where it was found
     } catch (...) {
+        std::fprintf(
+            stderr, "lodgekeel: data error: %s does not open with the key in %s or is not a database of this program\n",
+            QFile::encodeName(databaseFile()).constData(), QFile::encodeName(databaseKeyFile()).constData());
         return openFailed(QStringLiteral("data error"));
     }
 }
@@ -342,6 +360,8 @@ bool TFormmain::openedOrEnded(const std::function<void()>& open)
 bool TFormmain::openFailed(const QString& message)
 {
     m_opened = Open::Failed;
+    // A refused start leaves the settings file as it found it.
+    m_ctx.settings->saveWhenFreed = false;
     m_timer2->stop();
     if (m_login)
         m_login->reject();
@@ -398,6 +418,7 @@ void TFormmain::loginTrigger()
         dlg.hintAfterOpen = m_opened == Open::Pending;
         new AfterFirstPaint(&dlg, this, [this] {
             databaseOpening()->start();
+            traceStart("login dialog shown");
             buildParts();
         });
         dlg.onSuccess = [this] { ApplyRights(); };

@@ -19,6 +19,10 @@ private:
 };
 using DbError = AppError;
 
+// The cause of a failed system call (an errno value) in words a clerk
+// understands: "没有权限", "文件系统是只读的", "磁盘已满", ...
+QString systemCause(int errnum);
+
 // Runs a handler body; any error is shown in the standard error box and
 // swallowed, so no exception crosses the event loop. Returns false on error.
 bool guarded(Prompter* prompter, const std::function<void()>& body);

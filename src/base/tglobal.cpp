@@ -60,6 +60,8 @@ TGlobal::TGlobal(const QString& ini) : iniFileName(ini)
 
 TGlobal::~TGlobal()
 {
+    if (!saveWhenFreed)
+        return;
     try {
         SaveSettings();
     } catch (...) {

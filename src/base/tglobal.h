@@ -16,12 +16,14 @@ std::optional<int> parseLeadDays(const QString& text);
 class TGlobal {
 public:
     explicit TGlobal(const QString& iniFileName);
-    ~TGlobal();  // saves once more; errors are swallowed here
+    ~TGlobal();  // saves once more, when saveWhenFreed; errors are swallowed here
 
     void LoadSettings();
     void SaveSettings();  // throws AppError when the file cannot be written
 
     QString iniFileName;
+    // Cleared by a start that was refused: the file stays as it was found.
+    bool saveWhenFreed = true;
 
     QString strfd, server_name, strzdjf, strlab1, strlab2, strlab3, strlab4, strlab5, strjfz, stryjezjf, str_server,
         strmj, strdysd, strfdxr, strdxgg, icom, strdxnr, strautopath, strjczy, ss_zjts;

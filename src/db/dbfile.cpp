@@ -2,10 +2,16 @@
 #include "db/tdbhouse.h"
 #include "db/sqlfunctions.h"
 #include "base/errors.h"
+#include "base/paths.h"
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace lk::dbfile {
 
@@ -39,6 +45,85 @@ bool quickCheckOk(sqlite3* db)
 }
 
 }  // namespace
+
+QString newFileName(const QString& path)
+{
+    return path + QStringLiteral(".new");
+}
+
+void removeNewFile(const QString& path)
+{
+    QFile::remove(newFileName(path));
+    QFile::remove(newFileName(path) + QStringLiteral("-journal"));
+}
+
+bool putInPlace(const QString& newFile, const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(newFile).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    if (!synced || !renameSafely(newFile, path))
+        return false;
+    // The data folder may be as new as the file; once renamed, the file is
+    // in place whatever these say.
+    const QString folder = QFileInfo(path).absolutePath();
+    syncFolder(QFileInfo(folder).absolutePath());
+    return true;
+}
+
+namespace {
+
+// errno of making a file in `folder`, 0 when it can be done.
+int folderWriteError(const QString& folder)
+{
+    const QByteArray dir = QFile::encodeName(folder);
+    // An unnamed file leaves nothing behind, whatever happens next.
+    int fd = ::open(dir.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return 0;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return errno;
+    // A file system without unnamed files.
+    const QByteArray probe = dir + "/.lodgekeel-write-test";
+    ::unlink(probe.constData());
+    fd = ::open(probe.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    ::unlink(probe.constData());
+    return 0;
+}
+
+}  // namespace
+
+void requireWritableFolder(const QString& folder)
+{
+    // A folder that could not be made is told by the nearest one that exists.
+    QString at = folder;
+    while (!QFileInfo(at).isDir() && QFileInfo(at).absolutePath() != at)
+        at = QFileInfo(at).absolutePath();
+    const int err = folderWriteError(at);
+    if (err == 0 && at == folder)
+        return;
+    const int cause = err ? err : QFileInfo::exists(folder) ? ENOTDIR : ENOENT;
+    std::fprintf(stderr, "lodgekeel: the data folder %s cannot be written: %s\n", QFile::encodeName(folder).constData(),
+                 std::strerror(cause));
+    throw StorageError(QStringLiteral("数据文件夹“%1”不能写入：%2。数据无法保存，请检查这个文件夹的权限和所在的磁盘。")
+                           .arg(QDir::toNativeSeparators(folder), systemCause(cause)));
+}
+
+void throwNotWritable(const QString& path)
+{
+    const int err = ::access(QFile::encodeName(path).constData(), W_OK) == 0 ? EACCES : errno;
+    std::fprintf(stderr, "lodgekeel: the database %s cannot be written: %s\n", QFile::encodeName(path).constData(),
+                 std::strerror(err));
+    throw StorageError(QStringLiteral("数据文件“%1”不能写入：%2。数据无法保存，请检查这个文件的权限。")
+                           .arg(QDir::toNativeSeparators(path), systemCause(err)));
+}
 
 bool hasProgramTables(sqlite3* db)
 {

@@ -21,6 +21,21 @@ bool readable(sqlite3* db, int pageSize);
 // True when the file has the tables every database of the program has had
 // since its first version.
 bool hasProgramTables(sqlite3* db);
+// The name a new database is made under beside `path` until it is whole.
+QString newFileName(const QString& path);
+// Removes a new database (and its journal) that was cut off before it was
+// put in place.
+void removeNewFile(const QString& path);
+// Flushes the finished new file to the disk and renames it to `path`; the
+// folder (and its parent, which may have just gained it) is flushed too.
+// False when the file is not in place.
+bool putInPlace(const QString& newFile, const QString& path);
+// Throws StorageError, with one line on stderr, when no file can be made in
+// `folder` (the journal of every save is one).
+void requireWritableFolder(const QString& folder);
+// Throws StorageError naming the database file that may not be written.
+[[noreturn]] void throwNotWritable(const QString& path);
+
 // Copies a file of old 1 KB pages into one of 4 KB pages beside it and puts
 // the copy in its place in one rename; the old file stays as it was until
 // then. Closes db.

@@ -18,12 +18,12 @@ Tdbhouse::Prepared& Tdbhouse::prepared(const QString& sql)
     if (!p->st)
         throw DbError(QStringLiteral("空的SQL语句"));
     if (tail && QByteArray(tail).trimmed().size() > 0 && QByteArray(tail).trimmed() != ";")
-        throw DbError(QStringLiteral("一次只能执行一条SQL语句：\n%1").arg(sql));
+        throwStatementError(QStringLiteral("一次只能执行一条SQL语句"), sql);
     const int n = sqlite3_bind_parameter_count(p->st);
     for (int i = 1; i <= n; ++i) {
         const char* raw = sqlite3_bind_parameter_name(p->st, i);
         if (!raw)
-            throw DbError(QStringLiteral("SQL里不能有无名参数：\n%1").arg(sql));
+            throwStatementError(QStringLiteral("SQL里不能有无名参数"), sql);
         const QString name = QString::fromUtf8(raw + 1);
         if (!p->params.contains(name))
             ++p->distinctParams;

@@ -13,13 +13,51 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <cstdio>
 #include <sqlite3.h>
 
 namespace lk {
 
+namespace {
+
+void logStatement(const QString& what, const QString& sql)
+{
+    std::fprintf(stderr, "lodgekeel: %s; statement: %s\n", what.toUtf8().constData(),
+                 sql.simplified().toUtf8().constData());
+}
+
+}  // namespace
+
+void throwStatementError(const QString& message, const QString& sql)
+{
+    logStatement(message.simplified(), sql);
+    throw DbError(message);
+}
+
 void throwDbError(sqlite3* db, const QString& sql)
 {
-    throw DbError(QStringLiteral("数据库错误：%1\n%2").arg(QString::fromUtf8(sqlite3_errmsg(db)), sql));
+    const int code = sqlite3_extended_errcode(db);
+    const QString err = QString::fromUtf8(sqlite3_errmsg(db));
+    logStatement(QStringLiteral("database error %1: %2").arg(code).arg(err), sql);
+    const char* file = sqlite3_db_filename(db, "main");
+    const QString folder = file && *file ? QDir::toNativeSeparators(QFileInfo(QString::fromUtf8(file)).absolutePath())
+                                         : QStringLiteral("dat");
+    switch (code & 0xff) {
+    case SQLITE_FULL:
+        throw StorageError(
+            QStringLiteral("磁盘已满，刚才的操作没有完成。请在数据文件夹“%1”所在的磁盘上腾出空间后再试。").arg(folder));
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+        throw StorageError(
+            QStringLiteral("数据文件夹“%1”不能写入，刚才的操作没有完成。请检查这个文件夹的权限和所在的磁盘。")
+                .arg(folder));
+    case SQLITE_IOERR:
+        throw StorageError(
+            QStringLiteral("读写数据文件夹“%1”里的数据文件时出错（%2），刚才的操作没有完成。").arg(folder, err));
+    default:
+        throw DbError(QStringLiteral("数据库错误：%1").arg(err));
+    }
 }
 
 Tdbhouse::Tdbhouse() = default;
@@ -63,12 +101,8 @@ void Tdbhouse::execRaw(const QString& sql)
     if (std::none_of(keep.begin(), keep.end(),
                      [&](const QString& k) { return sql.startsWith(k, Qt::CaseInsensitive); }))
         dropPrepared();
-    char* err = nullptr;
-    if (sqlite3_exec(handle(), sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
-        const QString msg = QString::fromUtf8(err ? err : "");
-        sqlite3_free(err);
-        throw DbError(QStringLiteral("数据库错误：%1\n%2").arg(msg, sql));
-    }
+    if (sqlite3_exec(handle(), sql.toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        throwDbError(m_db, sql);
 }
 
 namespace {
@@ -87,11 +121,41 @@ void Tdbhouse::open(const QString& path, const QByteArray& key, const QString& i
     // An empty key would create or read a database in clear.
     if (key.isEmpty())
         throw DbError(QStringLiteral("data error"));
+    const QString folder = QFileInfo(path).absolutePath();
+    const bool existed = QFileInfo::exists(path);
+    if (!existed)
+        QDir().mkpath(folder);
+    // Said now, not at the first save after a login.
+    dbfile::requireWritableFolder(folder);
+    if (!existed) {
+        // Made whole beside its place, then renamed into it: a first start
+        // cut off at any moment leaves no file or a whole one, never one the
+        // next start refuses.
+        const QString made = dbfile::newFileName(path);
+        dbfile::removeNewFile(path);
+        // A journal without its file belongs to no data of ours; SQLite would
+        // play it back into the new file.
+        QFile::remove(path + QStringLiteral("-journal"));
+        try {
+            openFile(made, key, initialOperatorPassword);
+            close();
+            if (!dbfile::putInPlace(made, path))
+                throw DbError(QStringLiteral("data error"));
+        } catch (...) {
+            close();
+            dbfile::removeNewFile(path);
+            throw;
+        }
+    }
+    openFile(path, key, initialOperatorPassword);
+}
+
+void Tdbhouse::openFile(const QString& path, const QByteArray& key, const QString& initialOperatorPassword)
+{
     const bool existed = QFileInfo::exists(path);
     if (!existed) {
         // Made owner-only before SQLite writes to it (its journal takes the
         // same mode); an empty file opens as an empty database.
-        QDir().mkpath(QFileInfo(path).absolutePath());
         QFile(path).open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly);
     }
     sqlite3* db = nullptr;
@@ -118,6 +182,11 @@ void Tdbhouse::open(const QString& path, const QByteArray& key, const QString& i
     // and nothing may be written into it.
     if (existed && !dbfile::hasProgramTables(db))
         fail();
+    // SQLite opens a file it may not write read-only, without a word.
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        sqlite3_close(db);
+        dbfile::throwNotWritable(path);
+    }
     if (legacy) {
         dbfile::convertPageSize(db, path, key);  // closes db in any case
         open(path, key, initialOperatorPassword);

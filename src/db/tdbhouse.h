@@ -5,6 +5,7 @@
 // between events, which it finishes before any write or close. While it is
 // closed, handle() throws.
 #include "db/sessionstate.h"
+#include "base/errors.h"
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -16,8 +17,20 @@ struct sqlite3;
 
 namespace lk {
 
-// Throws the connection's last error, with the statement it came from.
+// The database cannot be written: its folder takes no files (no rights, a
+// read-only file system), the file is read-only, or the disk is full. The
+// message names the folder or file and the cause.
+class StorageError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// Throws the connection's last error in words for the clerk (StorageError
+// for a full disk or a folder that cannot be written); the statement it came
+// from goes to stderr only, on one line with SQLite's own message.
 [[noreturn]] void throwDbError(sqlite3* db, const QString& sql);
+// Throws `message`, with the statement on one stderr line.
+[[noreturn]] void throwStatementError(const QString& message, const QString& sql);
 
 // A read left open between events (a long list read a piece at a time).
 // The connection has it finished before it writes or closes, so that no
@@ -41,7 +54,10 @@ public:
     // schema and its seed rows) the encrypted database. Throws AppError
     // "data error" when the key is empty or the file exists but does not
     // open with the key or lacks the program's tables (a zero-byte or foreign
-    // file): such a file is left untouched, and a failed creation leaves none.
+    // file): such a file is left untouched. A new file is made whole under a
+    // temporary name and renamed into place, so a creation cut off at any
+    // point leaves none. Throws StorageError when the file's folder or the
+    // file cannot be written.
     void open(const QString& path, const QByteArray& key, const QString& initialOperatorPassword = "888888");
     // True when the file opens read-only with the key, holds the program's
     // tables and passes SQLite's quick check.
@@ -66,6 +82,8 @@ public:
     void removeOpenRead(OpenRead* read);
 
 private:
+    // Opens `path` as it is, or creates it in place when missing.
+    void openFile(const QString& path, const QByteArray& key, const QString& initialOperatorPassword);
     friend class Transaction;
     void finishOpenReads();
     std::vector<OpenRead*> m_openReads;

@@ -349,7 +349,7 @@ private slots:
         QCOMPARE(QDir(env.path("backup")).entryList(QDir::Files), QStringList{"2024050117qmtdemo.db"});
     }
 
-    // What a copy cut off by a crash left behind is gone at the next start;
+    // What a copy or a first start cut off by a crash left behind is gone at the next start;
     // finished copies and other files stay.
     void leftoversOfACutOffCopyAreRemovedAtStart()
     {
@@ -360,11 +360,16 @@ private slots:
         env.settings->strautopath = env.path("auto");
         QDir().mkpath(env.path("auto"));
         QDir().mkpath(env.path("backup"));
-        const QStringList leftovers = {"dat/qmtdemo.db.restore", "dat/qmtdemo.db.restore.part",
-                                       "dat/qmtdemo.db.before-restore.part", "backup/2024050117qmtdemo.db.part",
-                                       "auto/2024050118qmtdemo.db.part", "auto/qmtdemo.db.part"};
-        const QStringList kept = {"dat/qmtdemo.db.before-restore", "backup/2024050116qmtdemo.db",
-                                  "auto/notes.part", "dat/other.part"};
+        const QStringList leftovers = {"dat/qmtdemo.db.restore",
+                                       "dat/qmtdemo.db.restore.part",
+                                       "dat/qmtdemo.db.before-restore.part",
+                                       "backup/2024050117qmtdemo.db.part",
+                                       "auto/2024050118qmtdemo.db.part",
+                                       "auto/qmtdemo.db.part",
+                                       "dat/qmtdemo.db.new",
+                                       "dat/qmtdemo.db.new-journal"};
+        const QStringList kept = {"dat/qmtdemo.db.before-restore", "backup/2024050116qmtdemo.db", "auto/notes.part",
+                                  "dat/other.part"};
         for (const QString& f : leftovers + kept)
             writeFile(env.path(f), "x");
         writeFile(databaseKeyFile(), "test-key\n");

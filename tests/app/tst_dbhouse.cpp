@@ -11,6 +11,8 @@
 #include "db/transaction.h"
 #include "base/text.h"
 #include "support/fakes.h"
+#include "support/filesystem.h"
+#include "db/dbfile.h"
 #include <QFile>
 #include <QtTest>
 #include <sqlite3.h>
@@ -26,6 +28,28 @@ int fileMode(const QString& f)
 {
     struct stat st {};
     return ::stat(QFile::encodeName(f).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+// A hot journal of another database with the same key, as a write cut off
+// midway leaves it; returns its path.
+QString hotJournal(const QString& file)
+{
+    sqlite3* raw = nullptr;
+    sqlite3_open(QFile::encodeName(file).constData(), &raw);
+    sqlite3_key(raw, "test-key", 8);
+    sqlite3_exec(raw,
+                 "create table t (b blob);"
+                 "with recursive n(i) as (select 1 union all select i + 1 from n where i < 200)"
+                 " insert into t select randomblob(3000) from n;",
+                 nullptr, nullptr, nullptr);
+    // A small cache spills the changed pages into the file, so the journal
+    // is synced with its record count, as a hot one is.
+    sqlite3_exec(raw, "pragma cache_size = 2; begin; update t set b = randomblob(3000);", nullptr, nullptr, nullptr);
+    const QString copy = file + "-hot";
+    QFile::copy(file + "-journal", copy);
+    sqlite3_exec(raw, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+    return copy;
 }
 
 }  // namespace
@@ -300,14 +324,64 @@ private slots:
         QVERIFY(!QFile::exists(file));
         // A failure while creating the schema (no journal can be written)
         // removes the half-made file too.
-        QVERIFY(QDir().mkpath(file + "-journal"));
+        const QString made = dbfile::newFileName(file);
+        QVERIFY(QDir().mkpath(made + "-journal"));
         QVERIFY_THROWS_EXCEPTION(AppError, db.open(file, "test-key"));
         QVERIFY(!QFile::exists(file));
-        QVERIFY(QDir().rmdir(file + "-journal"));
+        QVERIFY(!QFile::exists(made));
+        QVERIFY(QDir().rmdir(made + "-journal"));
+        // What a start killed while it made the database left is made anew.
+        for (const QString& left : {made, made + "-journal"}) {
+            QFile f(left);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("half");
+        }
+        // So is a journal an earlier cut-off start left without its file:
+        // played back into the new file, it would spoil it.
+        QVERIFY(QFile::copy(hotJournal(d.path() + "/other.db"), file + "-journal"));
         db.open(file, "test-key");
         db.close();
+        QCOMPARE(QDir(d.path() + "/dat").entryList(QDir::Files), QStringList{"qmtdemo.db"});
         QVERIFY(Tdbhouse::isSoundFile(file, "test-key"));
         QVERIFY(!Tdbhouse::isSoundFile(file, "wrong-key"));
+    }
+
+    // A data folder or database file the program cannot write is said when
+    // the file is opened, naming it and the cause, with one stderr line;
+    // the file stays as it was.
+    void unwritableDataIsSaidAtOpen_data()
+    {
+        QTest::addColumn<bool>("wholeFolder");
+        QTest::newRow("read-only data folder") << true;
+        QTest::newRow("read-only database file") << false;
+    }
+
+    void unwritableDataIsSaidAtOpen()
+    {
+        QFETCH(bool, wholeFolder);
+        test::TestEnv env;
+        const QString file = env.db.path();
+        const QString named = wholeFolder ? QFileInfo(file).absolutePath() : file;
+        env.db.close();
+        const QByteArray before = test::fileBytes(file);
+        test::ReadOnlyPath readOnly(named);
+        if (!readOnly.ok())
+            QSKIP("no read-only bind mount here");
+        test::StderrCapture err;
+        try {
+            env.db.open(file, "test-key");
+            QFAIL("opened a database it cannot write");
+        } catch (const StorageError& e) {
+            QVERIFY2(e.message().contains(QDir::toNativeSeparators(named) + "”不能写入："), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(geteuid() == 0 ? "只读" : "没有权限"), qPrintable(e.message()));
+        }
+        const QList<QByteArray> lines = err.lines();
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].startsWith("lodgekeel: ")
+                     && lines[0].contains(QFile::encodeName(named) + " cannot be written"),
+                 lines[0].constData());
+        QVERIFY(!env.db.isOpen());
+        QCOMPARE(test::fileBytes(file), before);
     }
 
     // --home may name a folder that does not exist yet: the first start

@@ -10,6 +10,7 @@
 #include "register/duealarms.h"
 #include "support/fakesmsmodem.h"
 #include "support/modal.h"
+#include "support/filesystem.h"
 #include "admin/ui/passworddialogs.h"
 #include "charging/ui/templatedesigner.h"
 #include "charging/ui/tformfjsf.h"
@@ -59,6 +60,8 @@
 #include <QTemporaryFile>
 #include <cstdio>
 #include <unistd.h>
+#include <sys/fsuid.h>
+#include <QElapsedTimer>
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
@@ -727,6 +730,268 @@ private slots:
         QVERIFY(p.waitForFinished());
         QVERIFY(QFile::exists(home.path() + "/lodgekeel.lock"));
         QVERIFY(InstanceLock(home.path()).isLocked());
+    }
+
+    // Only a lock another copy holds means "already running": a lock file
+    // that cannot be opened or locked is named with its cause, on stderr
+    // too, and the start ends before anything else of the folder is used.
+    void unusableLockFileIsNamed_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("a folder of that name") << "folder" << QStringLiteral("同名的是一个文件夹");
+        QTest::newRow("another user's lock file") << "other user" << QStringLiteral("没有权限");
+        QTest::newRow("read-only program folder")
+            << "read-only" << (geteuid() == 0 ? QStringLiteral("文件系统是只读的") : QStringLiteral("没有权限"));
+    }
+
+    void unusableLockFileIsNamed()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, cause);
+        QTemporaryDir home;
+        setProgramFolder(home.path());
+        const QString lockFile = home.path() + "/lodgekeel.lock";
+        std::unique_ptr<test::ReadOnlyPath> readOnly;
+        bool otherUser = false;
+        if (fault == "folder") {
+            QVERIFY(QDir().mkdir(lockFile));
+        } else if (fault == "read-only") {
+            readOnly = std::make_unique<test::ReadOnlyPath>(home.path());
+            if (!readOnly->ok())
+                QSKIP("no read-only bind mount here");
+        } else {
+            QVERIFY(InstanceLock(home.path()).isLocked());  // made, then let go
+            QFile::setPermissions(home.path(), QFileDevice::Permissions(0x7755));
+            if (geteuid() == 0)
+                otherUser = true;  // checked as "nobody" sees the files
+            else
+                QFile::setPermissions(lockFile, {});
+        }
+        test::FakePrompter prompter;
+        test::StderrCapture err;
+        if (otherUser)
+            ::setfsuid(65534);
+        const auto held = holdProgramFolder(prompter);
+        if (otherUser)
+            ::setfsuid(0);
+        const QList<QByteArray> lines = err.lines();
+        QVERIFY(!held);
+        QCOMPARE(prompter.log.size(), 1);
+        QVERIFY2(prompter.log[0].startsWith("message:无法使用锁文件“" + lockFile + "”：" + cause),
+                 qPrintable(prompter.log[0]));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].startsWith("lodgekeel: cannot lock " + QFile::encodeName(lockFile)), lines[0].constData());
+        QFile::setPermissions(lockFile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+
+    // The program itself on a folder whose lock file is a folder: it says so
+    // and makes nothing there (no key, no settings, no database).
+    void programEndsOnAnUnusableLockFile()
+    {
+        QTemporaryDir home;
+        QVERIFY(QDir(home.path()).mkdir("lodgekeel.lock"));
+        QProcess p;
+        p.start(program(), {"--home", home.path()});
+        QVERIFY(p.waitForStarted());
+        QByteArray err;
+        QTRY_VERIFY_WITH_TIMEOUT((err += p.readAllStandardError()).contains("cannot lock"), 10000);
+        QVERIFY2(!err.contains("another copy"), err.constData());
+        p.kill();  // its message box waits for a click no one can give offscreen
+        p.waitForFinished();
+        QCOMPARE(QDir(home.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"lodgekeel.lock"});
+    }
+
+    // A first start killed while its login dialog is up (the key and the
+    // database being made behind it), at moments from the dialog's first
+    // paint to after the database is made: the next start always opens.
+    void firstStartCutOffStartsAgain()
+    {
+        QProcessEnvironment traced = QProcessEnvironment::systemEnvironment();
+        traced.insert("LK_TRACE_START", "1");
+        // Reads the program's output until one of `stops` shows or it ends.
+        const auto until = [](QProcess& p, QByteArray& out, const QList<QByteArray>& stops) {
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 30000) {
+                out += p.readAll();
+                for (const QByteArray& s : stops)
+                    if (out.contains(s))
+                        return s;
+                if (p.state() == QProcess::NotRunning)
+                    return QByteArray();
+                p.waitForReadyRead(50);
+            }
+            return QByteArray();
+        };
+        for (int delayMs : {0, 0, 20, 100, 200, 260, 320, 400, 700}) {
+            QTemporaryDir home;
+            QProcess first;
+            first.setProcessEnvironment(traced);
+            first.setProcessChannelMode(QProcess::MergedChannels);
+            first.start(program(), {"--home", home.path()});
+            QByteArray out;
+            QCOMPARE(until(first, out, {"login dialog shown"}), QByteArray("login dialog shown"));
+            if (delayMs)
+                QThread::msleep(delayMs);
+            ::kill(pid_t(first.processId()), SIGKILL);
+            first.waitForFinished();
+
+            QProcess next;
+            next.setProcessEnvironment(traced);
+            next.setProcessChannelMode(QProcess::MergedChannels);
+            next.start(program(), {"--home", home.path()});
+            QByteArray said;
+            const QByteArray end = until(next, said, {"database open", "data error", "cannot be written"});
+            next.kill();
+            next.waitForFinished();
+            QVERIFY2(end == "database open" && said.contains("login dialog shown"),
+                     qPrintable(QString("killed %1 ms after the dialog showed; the next start said: %2")
+                                    .arg(delayMs)
+                                    .arg(QString::fromUtf8(said))));
+            QVERIFY(!QFile::exists(home.path() + "/dat/qmtdemo.db.new"));
+            QVERIFY(!QFile::exists(home.path() + "/lodgekeel.key.new"));
+        }
+    }
+
+    // A refused start (the key missing or wrong, a data folder it cannot
+    // write) says why once, on stderr once, shows no empty main window and
+    // leaves the settings file, the key and the database as they were.
+    void refusedStartWritesNothing_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("said");       // in the message
+        QTest::addColumn<QByteArray>("logged");  // in the stderr line
+        QTest::newRow("key missing") << "no key" << QStringLiteral("lodgekeel.key”不存在") << QByteArray("missing");
+        QTest::newRow("wrong key") << "wrong key" << QStringLiteral("data error") << QByteArray("data error");
+        QTest::newRow("data folder read-only")
+            << "read-only" << QStringLiteral("”不能写入：") << QByteArray("cannot be written");
+    }
+
+    void refusedStartWritesNothing()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, said);
+        QFETCH(QByteArray, logged);
+        struct Prompter : test::FakePrompter {
+            QWidget* main = nullptr;
+            QList<bool> mainShown;
+            void message(const QString& text) override
+            {
+                mainShown << (main && main->isVisible());
+                test::FakePrompter::message(text);
+            }
+        } prompter;
+        test::TestEnv env;
+        env.ctx.prompter = &prompter;
+        const QString file = env.db.path();
+        env.db.close();
+        // A settings file as an office has it: strautopath empty, which a
+        // start that went through would fill.
+        {
+            QFile ini(settingsFile());
+            QVERIFY(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ini.write("[Judge]\r\nstrjczy=zs\r\nstrautopath=\r\n");
+        }
+        env.settings->LoadSettings();
+        std::unique_ptr<test::ReadOnlyPath> readOnly;
+        if (fault != "no key")
+            writeKey(fault == "wrong key" ? "another-key\n" : "test-key\n");
+        if (fault == "read-only") {
+            readOnly = std::make_unique<test::ReadOnlyPath>(QFileInfo(file).absolutePath());
+            if (!readOnly->ok())
+                QSKIP("no read-only bind mount here");
+        }
+        const QByteArray ini = test::fileBytes(settingsFile()), key = test::fileBytes(databaseKeyFile()),
+                         data = test::fileBytes(file);
+        test::StderrCapture err;
+        {
+            TFormmain w(env.ctx);
+            prompter.main = &w;
+            int quits = 0;
+            w.quitProgram = [&] { ++quits; };
+            w.show();
+            QTRY_VERIFY_WITH_TIMEOUT(quits > 0, 10000);
+            QCOMPARE(quits, 1);
+        }
+        env.settings.reset();  // as at the program's end
+        const QList<QByteArray> lines = err.lines();
+        QCOMPARE(prompter.log.size(), 1);
+        QVERIFY2(prompter.log[0].contains(said), qPrintable(prompter.log[0]));
+        QCOMPARE(prompter.mainShown, QList<bool>{false});
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].startsWith("lodgekeel: ") && lines[0].contains(logged), lines[0].constData());
+        QCOMPARE(test::fileBytes(settingsFile()), ini);
+        QCOMPARE(test::fileBytes(databaseKeyFile()), key);
+        QCOMPARE(test::fileBytes(file), data);
+        QVERIFY(!env.db.isOpen());
+    }
+
+    // A save on a full disk, or into a data folder that went read-only,
+    // shows a clear message naming the folder and no SQL (that goes to
+    // stderr); nothing is saved, and once the fault is gone the same save
+    // goes through.
+    void saveOnAFullOrReadOnlyDisk_data()
+    {
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("full disk") << true << QStringLiteral("error:磁盘已满，刚才的操作没有完成。请在数据文件夹“%1”");
+        QTest::newRow("read-only data folder")
+            << false << QStringLiteral("error:数据文件夹“%1”不能写入，刚才的操作没有完成。");
+    }
+
+    void saveOnAFullOrReadOnlyDisk()
+    {
+        QFETCH(bool, full);
+        QFETCH(QString, said);
+        test::TestEnv env;
+        const QString file = env.db.path(), dat = QFileInfo(file).absolutePath();
+        std::unique_ptr<test::SmallDisk> disk;
+        std::unique_ptr<test::ReadOnlyPath> readOnly;
+        if (full) {
+            env.db.close();
+            const QByteArray data = test::fileBytes(file);
+            disk = std::make_unique<test::SmallDisk>(dat, data.size() + 256 * 1024);
+            if (!disk->ok())
+                QSKIP("no tmpfs mount here");
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.write(data) == data.size());
+            f.close();
+            env.db.open(file, "test-key");
+            disk->fill("filler");
+        } else {
+            readOnly = std::make_unique<test::ReadOnlyPath>(dat);
+            if (!readOnly->ok())
+                QSKIP("no read-only bind mount here");
+        }
+        const qint64 before = env.count("zf_sfxmb");
+        TFormsfmcsz w(env.ctx, nullptr);
+        w.show();
+        w.nameEdit()->setText(QStringLiteral("卫生费"));
+        w.priceEdit()->setText("12.5");
+        test::StderrCapture err;
+        QTest::mouseClick(test::child<QPushButton>(&w, "spSkinButton13"), Qt::LeftButton);
+        const QList<QByteArray> lines = err.lines();
+        QCOMPARE(env.prompter.log.size(), 1);
+        const QString shown = env.prompter.log[0];
+        QVERIFY2(shown.startsWith(said.arg(QDir::toNativeSeparators(dat))), qPrintable(shown));
+        QVERIFY2(!shown.contains("zf_sfxmb") && !shown.contains("insert", Qt::CaseInsensitive), qPrintable(shown));
+        QVERIFY(!lines.isEmpty());
+        QVERIFY2(lines[0].startsWith("lodgekeel: database error") && lines[0].contains("zf_sfxmb"),
+                 lines[0].constData());
+        QCOMPARE(env.count("zf_sfxmb"), before);
+
+        if (full)
+            QVERIFY(QFile::remove(dat + "/filler"));
+        readOnly.reset();
+        env.prompter.clear();
+        w.nameEdit()->setText(QStringLiteral("卫生费"));
+        w.priceEdit()->setText("12.5");
+        QTest::mouseClick(test::child<QPushButton>(&w, "spSkinButton13"), Qt::LeftButton);
+        QCOMPARE(env.prompter.log, QStringList());
+        QCOMPARE(env.count("zf_sfxmb"), before + 1);
+        env.db.close();  // before the small disk goes
     }
 
     void pastedLinesNeverReachTheSettings()

@@ -1,0 +1,105 @@
+#include "support/filesystem.h"
+#include <QFile>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lk::test {
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+ReadOnlyPath::ReadOnlyPath(const QString& path) : m_path(path)
+{
+    const QByteArray p = QFile::encodeName(path);
+    if (::geteuid() == 0) {
+        if (::mount(p.constData(), p.constData(), nullptr, MS_BIND, nullptr) != 0)
+            return;
+        m_mounted = true;
+        m_ok = ::mount(nullptr, p.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+        return;
+    }
+    struct stat st {};
+    if (::stat(p.constData(), &st) != 0)
+        return;
+    m_mode = st.st_mode & 07777;
+    m_ok = ::chmod(p.constData(), m_mode & ~0222u) == 0;
+}
+
+ReadOnlyPath::~ReadOnlyPath()
+{
+    const QByteArray p = QFile::encodeName(m_path);
+    if (m_mounted)
+        ::umount2(p.constData(), MNT_DETACH);
+    else if (m_ok)
+        ::chmod(p.constData(), m_mode);
+}
+
+SmallDisk::SmallDisk(const QString& folder, qint64 bytes) : m_folder(folder)
+{
+    const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
+    m_ok = ::geteuid() == 0
+           && ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, options.constData()) == 0;
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (m_ok)
+        ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+}
+
+void SmallDisk::fill(const QString& fileName) const
+{
+    QFile f(m_folder + "/" + fileName);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    const QByteArray block(4096, 'x');
+    while (f.write(block) == block.size() && f.flush()) {
+    }
+}
+
+StderrCapture::StderrCapture()
+{
+    char name[] = "/tmp/lkstderrXXXXXX";
+    m_file = ::mkstemp(name);
+    ::unlink(name);
+    std::fflush(stderr);
+    m_saved = ::dup(2);
+    ::dup2(m_file, 2);
+}
+
+StderrCapture::~StderrCapture()
+{
+    stop();
+}
+
+void StderrCapture::stop()
+{
+    if (m_saved < 0)
+        return;
+    std::fflush(stderr);
+    ::dup2(m_saved, 2);
+    ::close(m_saved);
+    m_saved = -1;
+    ::lseek(m_file, 0, SEEK_SET);
+    char buf[4096];
+    for (ssize_t n; (n = ::read(m_file, buf, sizeof buf)) > 0;)
+        m_text.append(buf, n);
+    ::close(m_file);
+}
+
+QList<QByteArray> StderrCapture::lines()
+{
+    stop();
+    QList<QByteArray> out = m_text.split('\n');
+    while (!out.isEmpty() && out.last().isEmpty())
+        out.removeLast();
+    return out;
+}
+
+}  // namespace lk::test

@@ -1,0 +1,66 @@
+#pragma once
+// File-system faults for tests that run as root as well as not: root writes
+// through permission bits, so a read-only place is a read-only bind mount
+// there, and a full disk is a small tmpfs. What cannot be made is said by
+// ok() and the test skips.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace lk::test {
+
+// A file's bytes; a null array when it cannot be read.
+QByteArray fileBytes(const QString& path);
+
+// Makes a folder or file read-only in place until destroyed: a read-only
+// bind mount for root, the write bits cleared for anyone else.
+class ReadOnlyPath {
+public:
+    explicit ReadOnlyPath(const QString& path);
+    ~ReadOnlyPath();
+    ReadOnlyPath(const ReadOnlyPath&) = delete;
+    ReadOnlyPath& operator=(const ReadOnlyPath&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_path;
+    bool m_mounted = false;
+    bool m_ok = false;
+    unsigned m_mode = 0;
+};
+
+// A tmpfs of `bytes` mounted over a folder (its files hidden meanwhile)
+// until destroyed; root only.
+class SmallDisk {
+public:
+    SmallDisk(const QString& folder, qint64 bytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool ok() const { return m_ok; }
+    // Fills what is left with a file of that name; removing it frees the room.
+    void fill(const QString& fileName) const;
+
+private:
+    QString m_folder;
+    bool m_ok = false;
+};
+
+// Everything written to stderr (fd 2) while it lives, in lines.
+class StderrCapture {
+public:
+    StderrCapture();
+    ~StderrCapture();
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+    // Stops the capture (once) and returns the lines written.
+    QList<QByteArray> lines();
+
+private:
+    void stop();
+    int m_saved = -1;
+    int m_file = -1;
+    QByteArray m_text;
+};
+
+}  // namespace lk::test
