@@ -380,15 +380,15 @@ struct KeyColumns {
     const char* label;
     const char* table;
     std::initializer_list<const char*> columns;
-    bool nocase;       // the column's collation: ASCII letters without case
-    bool trimSpaces;   // the unique index is on trim(column)
+    bool nocase;      // the column's collation: ASCII letters without case
+    bool trimSpaces;  // the unique index is on trim(column)
 };
 const KeyColumns kCleanedKeys[] = {
-    {"房间编号", "zf_fjb", {"fjbh"}, true, false},
-    {"用户代号", "userk", {"dm"}, true, true},
-    {"用户ID", "userk", {"userid"}, true, false},
-    {"参数内容", "zf_fjfzszb", {"fzbz", "fznr"}, false, false},
-    {"收费项目名称", "zf_sfxmb", {"sfmc"}, true, false},
+    {"房间编号", "zf_fjb", {"fjbh"}, true, false},               // unique index
+    {"用户代号", "userk", {"dm"}, true, true},                   // unique index
+    {"用户ID", "userk", {"userid"}, true, false},                // unique index
+    {"参数内容", "zf_fjfzszb", {"fzbz", "fznr"}, false, false},  // one row per kind and value
+    {"收费项目名称", "zf_sfxmb", {"sfmc"}, true, false},         // one row per name
 };
 
 QString quoted(const QString& identifier)
@@ -579,13 +579,15 @@ void cleanStoredTexts(Tdbhouse& db)
     }
     if (!clashes.isEmpty())
         throw UpgradeRefused(
-            QStringLiteral("数据库升级失败：以下名称去掉换行、控制字符和看不见的字符（写作<U+…>）后相同，系统不能区分：\n%1\n"
-                           "请用原来的程序把其中的名称改成不同的名称后再打开。数据没有改动。")
+            QStringLiteral(
+                "数据库升级失败：以下名称去掉换行、控制字符和看不见的字符（写作<U+…>）后相同，系统不能区分：\n%1\n"
+                "请用原来的程序把其中的名称改成不同的名称后再打开。数据没有改动。")
                 .arg(clashes.join(QLatin1Char('\n'))));
 
     Transaction t(db);
     for (const Change& c : changes)
-        Query(db, QStringLiteral("update %1 set %2 = :text where rowid = :rowid").arg(quoted(c.table), quoted(c.column)))
+        Query(db,
+              QStringLiteral("update %1 set %2 = :text where rowid = :rowid").arg(quoted(c.table), quoted(c.column)))
             .bind("text", c.text, c.kind)
             .bindInt("rowid", c.rowid)
             .exec();

@@ -193,10 +193,12 @@ private slots:
         QTest::newRow("as wide as a name") << "房间类型" << QString(50, QChar(u'阁')) << "";
         QTest::newRow("wider than a name") << "房间类型" << QString(51, QChar(u'阁')) << "参数内容不能超过50个字符！";
         QTest::newRow("as wide as a note") << "房间备注" << QString(255, QChar(u'朝')) << "";
-        QTest::newRow("wider than a note") << "房间备注" << QString(256, QChar(u'朝'))
-                                           << "参数内容不能超过255个字符！";
-        QTest::newRow("line break") << "房间类型" << "阁\n楼" << "参数内容不能含有换行或控制字符！";
-        QTest::newRow("kind wider than a name") << QString(51, QChar(u'类')) << "阁楼" << "参数标题不能超过50个字符！";
+        QTest::newRow("wider than a note") << "房间备注" << QString(256, QChar(u'朝')) << "参数内容不能超过255个字符！";
+        QTest::newRow("line break") << "房间类型"
+                                    << "阁\n楼"
+                                    << "参数内容不能含有换行或控制字符！";
+        QTest::newRow("kind wider than a name") << QString(51, QChar(u'类')) << "阁楼"
+                                                << "参数标题不能超过50个字符！";
     }
     void lookupWordsAreFields()
     {

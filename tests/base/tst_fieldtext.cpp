@@ -55,8 +55,8 @@ private slots:
         const QString pair = QString(high) + low;  // 😀
         QTest::newRow("high at the end") << QStringLiteral("张三") + high << QStringLiteral("张三");
         QTest::newRow("low at the start") << low + QStringLiteral("张三") << QStringLiteral("张三");
-        QTest::newRow("high before a letter") << QStringLiteral("张") + high + QStringLiteral("三")
-                                              << QStringLiteral("张三");
+        QTest::newRow("high before a letter")
+            << QStringLiteral("张") + high + QStringLiteral("三") << QStringLiteral("张三");
         QTest::newRow("two highs then a low") << QString(high) + high + low << pair;
         QTest::newRow("a pair is a character") << QStringLiteral("张") + pair << QStringLiteral("张") + pair;
     }
@@ -88,10 +88,10 @@ private slots:
         const QString mixed = QStringLiteral("一\r\n二\r三\n\n四\u2028五\t六") + QChar(0) + QStringLiteral("七\x85");
         QTest::newRow("line") << mixed << Stored::Line << QStringLiteral("一 二 三 四 五 六 七 ");
         QTest::newRow("note") << mixed << Stored::Note << QStringLiteral("一\n二\n三\n\n四\n五 六 七 ");
-        QTest::newRow("note: blank before a break") << QStringLiteral("a\t\x01\nb") << Stored::Note
-                                                    << QStringLiteral("a \nb");
-        QTest::newRow("note: paragraph and invisible") << QStringLiteral("a\u2029\u200Bb\u00A0") << Stored::Note
-                                                       << QStringLiteral("a\nb\u00A0");
+        QTest::newRow("note: blank before a break")
+            << QStringLiteral("a\t\x01\nb") << Stored::Note << QStringLiteral("a \nb");
+        QTest::newRow("note: paragraph and invisible")
+            << QStringLiteral("a\u2029\u200Bb\u00A0") << Stored::Note << QStringLiteral("a\nb\u00A0");
         QTest::newRow("exact") << mixed << Stored::Exact << mixed;
     }
     void storedKinds()

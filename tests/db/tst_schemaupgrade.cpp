@@ -213,21 +213,22 @@ private slots:
     void textsStoredBeforeTheRulesAreCleanedOnce()
     {
         test::TestEnv env;
-        makeVersion6(env, {
-            "insert into zf_fjb (fjbh, fjmc, fjlx, fjzt, fjydzt, czlx, yzjg, bjts, ssqy, zmc, dymc)"
-            " values ('L' || char(9) || '1', '一' || char(10) || '号', '单间', '空闲', '空闲', '月', 1200, 5,"
-            " 'A区', '1幢', '1单元')",
-            "insert into zf_fjb (fjbh, fjzt) values ('M1 ' || char(8203), '空闲')",
-            "insert into zf_fjsfmxlsb (fjbh, ssje) values ('M1 ' || char(8203), 10)",
-            "insert into zf_fkxxb (fkxm, sjhm, sfrz) values ('张' || char(8203) || '三', '13800000001', '否')",
-            "insert into dd_ckwjb (htbhz, wjmc, bzsm, wj) values ('HT1', 'a' || char(10) || 'b',"
-            " '一' || char(13, 10) || '二' || char(9, 8203) || '三' || char(10), x'00090a')",
-            "insert into userk (dm, loginuser, pd, userid) values ('zs', '张三', 'x' || char(9), '002')",
-            "insert into zf_fjfzszb (fzbz, fznr) values ('房间用途', '住' || char(8203) || '宅')",
-            // twins stored before stay as they are: cleaning makes none
-            "insert into zf_fjfzszb (fzbz, fznr) values ('房间类型', '阁楼')",
-            "insert into zf_fjfzszb (fzbz, fznr) values ('房间类型', '阁楼')",
-        });
+        makeVersion6(
+            env, {
+                     "insert into zf_fjb (fjbh, fjmc, fjlx, fjzt, fjydzt, czlx, yzjg, bjts, ssqy, zmc, dymc)"
+                     " values ('L' || char(9) || '1', '一' || char(10) || '号', '单间', '空闲', '空闲', '月', 1200, 5,"
+                     " 'A区', '1幢', '1单元')",
+                     "insert into zf_fjb (fjbh, fjzt) values ('M1 ' || char(8203), '空闲')",
+                     "insert into zf_fjsfmxlsb (fjbh, ssje) values ('M1 ' || char(8203), 10)",
+                     "insert into zf_fkxxb (fkxm, sjhm, sfrz) values ('张' || char(8203) || '三', '13800000001', '否')",
+                     "insert into dd_ckwjb (htbhz, wjmc, bzsm, wj) values ('HT1', 'a' || char(10) || 'b',"
+                     " '一' || char(13, 10) || '二' || char(9, 8203) || '三' || char(10), x'00090a')",
+                     "insert into userk (dm, loginuser, pd, userid) values ('zs', '张三', 'x' || char(9), '002')",
+                     "insert into zf_fjfzszb (fzbz, fznr) values ('房间用途', '住' || char(8203) || '宅')",
+                     // twins stored before stay as they are: cleaning makes none
+                     "insert into zf_fjfzszb (fzbz, fznr) values ('房间类型', '阁楼')",
+                     "insert into zf_fjfzszb (fzbz, fznr) values ('房间类型', '阁楼')",
+                 });
         const QString file = env.path("dat/qmtdemo.db");
         env.db.open(file, "test-key");
         QCOMPARE(env.scalar("PRAGMA user_version"), QString::number(schema::kVersion));

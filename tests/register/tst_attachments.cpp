@@ -127,8 +127,8 @@ private slots:
         QTest::newRow("never half a character") << QStringLiteral("😀").repeated(150) << ".jpg"
                                                 << QStringLiteral("😀").repeated(48) + "~%1.jpg";
         // A name that fits exactly is left whole.
-        QTest::newRow("200 bytes exactly") << QString(196, QLatin1Char('a')) << ".pdf"
-                                           << QString(196, QLatin1Char('a')) + ".pdf";
+        QTest::newRow("200 bytes exactly")
+            << QString(196, QLatin1Char('a')) << ".pdf" << QString(196, QLatin1Char('a')) + ".pdf";
         QTest::newRow("200 bytes of Chinese exactly") << "a" + QString(65, QChar(u'合')) << ".pdf"
                                                       << "a" + QString(65, QChar(u'合')) + ".pdf";
         QTest::newRow("300 character extension") << "a" << "." + QString(299, QLatin1Char('x'))
