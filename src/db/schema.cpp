@@ -488,11 +488,19 @@ void cleanStoredTexts(Tdbhouse& db)
                 columns << info.asString("name");
         if (columns.isEmpty())
             continue;
-        QStringList keyColumns;
-        for (const KeyColumns& k : kCleanedKeys)
-            if (table == QLatin1String(k.table))
-                for (const char* c : k.columns)
-                    keyColumns << QString::fromLatin1(c);
+        // Per column: a key's (whose every text is kept for the clash test)
+        // and how it stores its texts.
+        std::vector<bool> isKey(size_t(columns.size()), false);
+        std::vector<fieldtext::Stored> kinds;
+        for (int i = 0; i < columns.size(); ++i) {
+            for (const KeyColumns& k : kCleanedKeys)
+                if (table == QLatin1String(k.table))
+                    for (const char* c : k.columns)
+                        if (columns[i].compare(QLatin1String(c), Qt::CaseInsensitive) == 0)
+                            isKey[size_t(i)] = true;
+            kinds.push_back(storedKind(table, columns[i]));
+        }
+        const bool roomTable = roomTables.contains(table);
         QStringList select;
         for (const QString& c : columns)
             select << quoted(c);
@@ -514,15 +522,14 @@ void cleanStoredTexts(Tdbhouse& db)
                     continue;
                 const auto* bytes = sqlite3_column_text(st, i + 1);
                 const int size = sqlite3_column_bytes(st, i + 1);
-                const bool key = keyColumns.contains(columns[i], Qt::CaseInsensitive);
+                const bool key = isKey[size_t(i)];
                 if (!key && !mayNeedCleaning(bytes, size))
                     continue;
                 const QString before = storedText(bytes, size);
-                const fieldtext::Stored kind = storedKind(table, columns[i]);
+                const fieldtext::Stored kind = kinds[size_t(i)];
                 QString after = fieldtext::cleaned(before, kind);
                 // Room numbers are kept without blanks around them.
-                if (after != before && columns[i].compare(QLatin1String("fjbh"), Qt::CaseInsensitive) == 0
-                    && roomTables.contains(table))
+                if (after != before && roomTable && columns[i].compare(QLatin1String("fjbh"), Qt::CaseInsensitive) == 0)
                     after = after.trimmed();
                 if (after != before)
                     changes.push_back({table, columns[i], kind, rowid, after});
