@@ -88,7 +88,7 @@ std::optional<Refusal> addOperator(Tdbhouse& db, const OperatorInput& in, const 
     Query q(db, "insert into userk (dm, loginuser, pd, userid, cskl) values (:dm, :loginuser, :pd, :userid, :cskl)");
     q.bind("dm", in.code.trimmed())
         .bind("loginuser", in.name)
-        .bind("pd", hashPassword(plain))
+        .bind("pd", hashPassword(plain), fieldtext::Stored::Exact)
         .bind("userid", in.userId);
     q.bindBool("cskl", plain == initialPassword);
     try {
@@ -163,7 +163,7 @@ ChangeResult changePassword(Tdbhouse& db, const QString& code, const QString& ol
         return ChangeResult::InvalidNewPassword;
     // Still the initial password only if it was and stays the same text.
     Query(db, "update userk set pd=:aaspd, cskl = (cskl <> 0 and :same) where iid=:iid")
-        .bind("aaspd", hashPassword(newPassword))
+        .bind("aaspd", hashPassword(newPassword), fieldtext::Stored::Exact)
         .bindBool("same", newPassword == oldPassword)
         .bindInt("iid", q.asInt("iid"))
         .exec();

@@ -1,4 +1,5 @@
 #include "admin/parameters.h"
+#include "base/errors.h"
 #include "base/tglobal.h"
 #include "base/text.h"
 #include "base/words.h"
@@ -23,8 +24,20 @@ std::shared_ptr<const ResultSet> lookupRows(Tdbhouse& db)
     return q.open().result();
 }
 
+std::optional<LookupRefusal> lookupRefusal(const QString& kind, const QString& value)
+{
+    if (const auto m = fieldtext::refusal(QStringLiteral("参数标题"), kind, fieldtext::kName))
+        return LookupRefusal{*m, true};
+    const int width = kind == words::kKindNote ? fieldtext::kNote : fieldtext::kName;
+    if (const auto m = fieldtext::refusal(QStringLiteral("参数内容"), value, width))
+        return LookupRefusal{*m, false};
+    return std::nullopt;
+}
+
 bool addLookup(Tdbhouse& db, const QString& kind, const QString& value)
 {
+    if (const auto r = lookupRefusal(kind, value))
+        throw AppError(r->message);
     return addIfNew(db, "zf_fjfzszb", {{"fzbz", kind}, {"fznr", value}});
 }
 
@@ -85,9 +98,20 @@ std::optional<int> parseMargin(const QString& text)
     return t.toInt();
 }
 
+std::optional<fieldtext::Refused> printInfoRefusal(const PrintInfo& typed, const PrintInfo& stored)
+{
+    using namespace fieldtext;
+    return firstRefusal({{u"公司名称", typed.gsmc, kName, stored.gsmc},
+                         {u"公司电话", typed.gsdh, kName, stored.gsdh},
+                         {u"公司地址", typed.gsdz, kNote, stored.gsdz},
+                         {u"其它说明", typed.gsqt, kNote, stored.gsqt}});
+}
+
 void savePrintInfo(Tdbhouse& db, const PrintInfo& info)
 {
     Transaction t(db);
+    if (const auto r = printInfoRefusal(info, printInfo(db)))
+        throw AppError(r->message);
     loadPrintInfo(db);  // the row exists before the update
     Query(db, "update zf_dyszb set gsmc=:gsmc, gsdh=:gsdh, gsdz=:gsdz, gsqt=:gsqt, zleft=:zleft")
         .bind("gsmc", info.gsmc)

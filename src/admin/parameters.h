@@ -2,6 +2,7 @@
 // Rules of the parameter and print information windows: lookup lists,
 // charging switches, rent reminder lead days and the company lines of
 // printouts.
+#include "base/fieldtext.h"
 #include "db/tdbhouse.h"
 #include "db/resultrows.h"
 #include "register/printinfo.h"
@@ -19,7 +20,16 @@ namespace lk::parameters {
 // Lookup lists (zf_fjfzszb).
 QStringList lookupKinds(Tdbhouse& db);
 std::shared_ptr<const ResultSet> lookupRows(Tdbhouse& db);  // ordered by kind
+// "参数标题" and "参数内容" are one-line fields; a value is as wide as the
+// room field it is offered for ("房间备注": a note, any other: a name). The
+// message of the first that may not be stored and whether it is the kind.
+struct LookupRefusal {
+    QString message;
+    bool kind = false;
+};
+std::optional<LookupRefusal> lookupRefusal(const QString& kind, const QString& value);
 // Adds the value to the kind unless the pair exists; true when added.
+// Throws AppError with the refusal.
 bool addLookup(Tdbhouse& db, const QString& kind, const QString& value);
 void deleteLookup(Tdbhouse& db, qint64 iid);
 
@@ -39,6 +49,11 @@ void saveLeadDays(Tdbhouse& db, TGlobal& settings, int days, const std::function
 PrintInfo loadPrintInfo(Tdbhouse& db);
 // Margin typed: empty is 2; otherwise a whole number from 0 to 99.
 std::optional<int> parseMargin(const QString& text);
+// The four lines are one-line fields: name and phone as wide as a name,
+// address and other text as a note. A line left as stored is not refused.
+// The message and the place (0 to 3) of the first that may not be stored.
+std::optional<fieldtext::Refused> printInfoRefusal(const PrintInfo& typed, const PrintInfo& stored);
+// Throws AppError with the refusal.
 void savePrintInfo(Tdbhouse& db, const PrintInfo& info);
 
 }  // namespace lk::parameters

@@ -1,6 +1,5 @@
 #include "base/fieldtext.h"
 #include "base/text.h"
-#include <algorithm>
 
 namespace lk::fieldtext {
 
@@ -9,6 +8,30 @@ namespace {
 bool isControl(char16_t u)
 {
     return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029;
+}
+
+// A line break of a note; "\r\n" is one.
+bool isLineBreak(char16_t u)
+{
+    return u == u'\n' || u == u'\r' || u == 0x2028 || u == 0x2029;
+}
+
+bool isSurrogate(char16_t u)
+{
+    return u >= 0xD800 && u <= 0xDFFF;
+}
+
+// Unit i of u (a surrogate) lacks its other half.
+bool isLoneSurrogate(const char16_t* u, qsizetype n, qsizetype i)
+{
+    if (QChar::isHighSurrogate(u[i]))
+        return i + 1 >= n || !QChar::isLowSurrogate(u[i + 1]);
+    return i == 0 || !QChar::isHighSurrogate(u[i - 1]);
+}
+
+const char16_t* unitsOf(const QString& text)
+{
+    return reinterpret_cast<const char16_t*>(text.constData());
 }
 
 }  // namespace
@@ -21,8 +44,13 @@ bool isInvisible(char32_t c)
 
 bool hasInvisibleChars(const QString& text)
 {
-    // All of them lie in the basic plane: one UTF-16 unit each.
-    return std::any_of(text.begin(), text.end(), [](QChar c) { return isInvisible(c.unicode()); });
+    // All of the listed ones lie in the basic plane: one UTF-16 unit each.
+    const char16_t* u = unitsOf(text);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i)
+        if (isInvisible(u[i]) || (isSurrogate(u[i]) && isLoneSurrogate(u, n, i)))
+            return true;
+    return false;
 }
 
 qsizetype charCount(const QString& text)
@@ -32,6 +60,15 @@ qsizetype charCount(const QString& text)
         if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
             ++i;
     return n;
+}
+
+QString leftChars(const QString& text, qsizetype n)
+{
+    qsizetype i = 0;
+    for (qsizetype chars = 0; i < text.size() && chars < n; ++i, ++chars)
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+    return i == text.size() ? text : text.left(i);
 }
 
 std::optional<QString> refusal(const QString& label, const QString& text, int maxChars)
@@ -64,33 +101,52 @@ std::optional<Refused> firstRefusal(std::initializer_list<Field> fields)
     return std::nullopt;
 }
 
-bool needsCleaning(const QString& text)
+bool needsCleaning(const QString& text, Stored kind)
 {
-    return std::any_of(text.begin(), text.end(), [](QChar c) {
-        const char16_t u = c.unicode();
-        return isControl(u) || isInvisible(u);
-    });
+    if (kind == Stored::Exact)
+        return false;
+    // Runs on every text every statement binds: one pass, no copy.
+    const char16_t* u = unitsOf(text);
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = u[i];
+        if (c >= 0x20 && c < 0x7F)
+            continue;
+        if (c == u'\n' && kind == Stored::Note)
+            continue;
+        if (isControl(c) || isInvisible(c) || (isSurrogate(c) && isLoneSurrogate(u, n, i)))
+            return true;
+    }
+    return false;
 }
 
-QString cleaned(const QString& text)
+QString cleaned(const QString& text, Stored kind)
 {
-    if (!needsCleaning(text))
+    if (!needsCleaning(text, kind))
         return text;
+    const char16_t* u = unitsOf(text);
+    const qsizetype n = text.size();
     QString out;
-    out.reserve(text.size());
-    bool inBreak = false;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (isInvisible(u))
+    out.reserve(n);
+    bool inRun = false;  // within a run of control characters, which gives one blank
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = u[i];
+        if (isInvisible(c) || (isSurrogate(c) && isLoneSurrogate(u, n, i)))
             continue;
-        if (isControl(u)) {
-            if (!inBreak)
-                out += QLatin1Char(' ');
-            inBreak = true;
+        if (kind == Stored::Note && isLineBreak(c)) {
+            if (!(c == u'\r' && i + 1 < n && u[i + 1] == u'\n'))
+                out += QLatin1Char('\n');
+            inRun = false;
             continue;
         }
-        inBreak = false;
-        out += c;
+        if (isControl(c)) {
+            if (!inRun)
+                out += QLatin1Char(' ');
+            inRun = true;
+            continue;
+        }
+        inRun = false;
+        out += QChar(c);
     }
     return out;
 }

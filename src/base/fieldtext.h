@@ -3,9 +3,9 @@
 // the room board and on printed forms, and used as keys. A line break or
 // another control character, or a text longer than those can show, is
 // refused. Characters that show nothing (zero-width spaces and joiners,
-// direction marks and embeddings, the byte order mark) are refused in codes,
-// where "admin" and "admin" with one of them would read alike, and dropped
-// from every other text.
+// direction marks and embeddings, the byte order mark, half of a surrogate
+// pair) are refused in codes, where "admin" and "admin" with one of them
+// would read alike, and dropped from every other text.
 #include <QString>
 #include <initializer_list>
 #include <optional>
@@ -16,11 +16,24 @@ inline constexpr int kRoomNo = 20;  // room numbers: the board's captions
 inline constexpr int kName = 50;    // names, types, areas, buildings, units, phones, slip numbers
 inline constexpr int kNote = 255;   // notes and descriptions
 
+// How a text is stored, and so how it is looked up: the statement that binds
+// it says so, and the query layer cleans it accordingly on every run.
+enum class Stored : unsigned char {
+    Line,   // a one-line field, the default: each run of line breaks and other
+            // control characters becomes one blank
+    Note,   // a multi-line note: each line break is kept as "\n", other
+            // control characters as in a line
+    Exact,  // as given: password hashes, file paths of the connection
+};
+
 // U+200B-U+200F, U+2060, U+202A-U+202E, U+2066-U+2069, U+FEFF.
 bool isInvisible(char32_t c);
+// Those, or a surrogate without its other half.
 bool hasInvisibleChars(const QString& text);
 // Characters as the clerk counts them: a pair of UTF-16 units is one.
 qsizetype charCount(const QString& text);
+// The first n characters, never half of a pair.
+QString leftChars(const QString& text, qsizetype n);
 
 // "房屋备注不能含有换行或控制字符！" or "房屋备注不能超过255个字符！" for a
 // text label may not hold; nothing when it may be saved.
@@ -48,10 +61,10 @@ struct Refused {
 };
 std::optional<Refused> firstRefusal(std::initializer_list<Field> fields);
 
-// What is written for a text: each run of line breaks and other control
-// characters becomes one blank and the characters that show nothing are
-// dropped. The text itself when there is nothing to change.
-QString cleaned(const QString& text);
-bool needsCleaning(const QString& text);
+// What is written for a text stored so: the characters that show nothing are
+// dropped and the control characters replaced as its kind says. The text
+// itself, not a copy, when there is nothing to change.
+QString cleaned(const QString& text, Stored kind = Stored::Line);
+bool needsCleaning(const QString& text, Stored kind = Stored::Line);
 
 }  // namespace lk::fieldtext

@@ -18,7 +18,10 @@ void passwordAccepted(Tdbhouse& db, qint64 iid, const QString& stored, const QSt
 {
     Transaction t(db);
     if (needsRehash(stored))
-        Query(db, "update userk set pd = :pd where iid = :iid").bind("pd", hashPassword(plain)).bindInt("iid", iid).exec();
+        Query(db, "update userk set pd = :pd where iid = :iid")
+            .bind("pd", hashPassword(plain), fieldtext::Stored::Exact)
+            .bindInt("iid", iid)
+            .exec();
     Query(db, "update userk set cskl = :cskl where iid = :iid and cskl <> :cskl")
         .bindBool("cskl", plain == initialPassword)
         .bindInt("iid", iid)

@@ -3,7 +3,6 @@
 #include "db/transaction.h"
 #include "db/keptstatements.h"
 #include "db/rowsort.h"
-#include "db/storedtext.h"
 #include "db/tdbhouse.h"
 #include "base/errors.h"
 #include "base/text.h"
@@ -86,10 +85,11 @@ Query::Param& Query::param(const QString& name)
     return p;
 }
 
-Query& Query::bind(const QString& name, const QString& text)
+Query& Query::bind(const QString& name, const QString& text, fieldtext::Stored kind)
 {
     Param& p = param(name);
     p.kind = Param::Text;
+    p.stored = kind;
     p.text = text;  // a null text is bound as an empty one
     return *this;
 }
@@ -111,13 +111,13 @@ Query& Query::bindDate(const QString& name, const QDate& d)
 {
     if (!d.isValid())
         return bindNull(name);
-    return bind(name, fmtDate(d));
+    return bind(name, fmtDate(d), fieldtext::Stored::Exact);
 }
 Query& Query::bindDateTime(const QString& name, const QDateTime& dt)
 {
     if (!dt.isValid())
         return bindNull(name);
-    return bind(name, fmtDateTime(dt));
+    return bind(name, fmtDateTime(dt), fieldtext::Stored::Exact);
 }
 Query& Query::bindBool(const QString& name, bool v)
 {
@@ -159,10 +159,6 @@ Query& Query::open()
 
 int Query::exec()
 {
-    // The field rules' last net over every text the statement stores.
-    for (Param& p : m_params)
-        if (p.kind == Param::Text)
-            p.text = storedText(m_sql, p.name, p.text);
     run(false);
     return sqlite3_changes(m_db.handle());
 }
@@ -224,7 +220,7 @@ void Query::bindCopies(sqlite3_stmt* st) const
             rc = sqlite3_bind_blob64(st, i, v->blob.constData(), sqlite3_uint64(v->blob.size()), SQLITE_TRANSIENT);
             break;
         case Param::Text: {
-            const QByteArray b = v->text.toUtf8();
+            const QByteArray b = fieldtext::cleaned(v->text, v->stored).toUtf8();
             rc = sqlite3_bind_text64(st, i, b.isNull() ? "" : b.constData(), sqlite3_uint64(b.size()),
                                      SQLITE_TRANSIENT, SQLITE_UTF8);
             break;
@@ -239,9 +235,13 @@ void Query::run(bool keepRows)
 {
     sqlite3* db = m_db.handle();
     close();
-    Tdbhouse::Prepared& p = m_db.prepared(m_sql);
-    if (!m_db.m_openReads.empty() && !sqlite3_stmt_readonly(p.st))
+    // A write first finishes the reads left open. Finishing one tells its
+    // grid, whose handlers may prepare statements (the connection drops its
+    // kept ones at its limit) or change the tables: the statement is taken
+    // after that, never held across it.
+    if (!m_db.m_openReads.empty() && !sqlite3_stmt_readonly(m_db.prepared(m_sql).st))
         m_db.finishOpenReads();
+    Tdbhouse::Prepared& p = m_db.prepared(m_sql);
     struct Reset {
         sqlite3_stmt* s;
         ~Reset()
@@ -266,7 +266,11 @@ void Query::run(bool keepRows)
         if (at < 0)
             throw DbError(QStringLiteral("参数“%1”没有赋值：\n%2").arg(name, m_sql));
         p.slot[size_t(i)] = at;
-        values[i] = &m_params[at];
+        Param& v = m_params[at];
+        // the last net: the text as its column stores it
+        if (v.kind == Param::Text && fieldtext::needsCleaning(v.text, v.stored))
+            v.text = fieldtext::cleaned(v.text, v.stored);
+        values[i] = &v;
         if (values[i]->kind == Param::Text)
             textRoom += values[i]->text.size() * 3;
     }
@@ -360,9 +364,8 @@ bool addIfNew(Tdbhouse& db, const char* table, std::initializer_list<std::pair<c
     Query add(db, QStringLiteral("insert into %1 (%2) values (%3)")
                       .arg(t, columns.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))));
     for (const auto& [column, text] : texts) {
-        const QString stored = fieldtext::cleaned(text);
-        found.bind(QString::fromLatin1(column), stored);
-        add.bind(QString::fromLatin1(column), stored);
+        found.bind(QString::fromLatin1(column), text);
+        add.bind(QString::fromLatin1(column), text);
     }
     if (found.open().asInt(QStringLiteral("n")) > 0)
         return false;

@@ -5,6 +5,12 @@
 // ResultSet of its own, which stays valid after the query moves on; exec()
 // keeps none. Binding a name the SQL does not have, or leaving one of its
 // names unbound, throws before anything runs.
+//
+// The field rules' last net: each text is bound with the way its column
+// stores it (fieldtext::Stored, a one-line field unless said otherwise) and
+// is cleaned so on every run, whatever the statement does with it. A value
+// written is stored clean, and one looked up is looked up as it is stored.
+#include "base/fieldtext.h"
 #include "db/resultrows.h"
 #include <QByteArray>
 #include <QDate>
@@ -34,8 +40,11 @@ public:
     Query& add(const QString& line);
     QString sql() const { return m_sql; }
 
-    Query& bind(const QString& name, const QString& text);
-    Query& bind(const QString& name, const char* text) { return bind(name, QString::fromUtf8(text)); }
+    Query& bind(const QString& name, const QString& text, fieldtext::Stored kind = fieldtext::Stored::Line);
+    Query& bind(const QString& name, const char* text, fieldtext::Stored kind = fieldtext::Stored::Line)
+    {
+        return bind(name, QString::fromUtf8(text), kind);
+    }
     Query& bindInt(const QString& name, qint64 v);
     Query& bindFloat(const QString& name, double v);
     Query& bindDate(const QString& name, const QDate& d);  // invalid date -> null
@@ -84,6 +93,7 @@ private:
         enum Kind : quint8 { Null, Int, Float, Text, Blob };
         QString name;  // without ':'
         Kind kind = Null;
+        fieldtext::Stored stored = fieldtext::Stored::Line;  // of a text
         qint64 i = 0;
         double f = 0;
         QString text;
@@ -102,8 +112,8 @@ private:
 };
 
 // Adds a row of these texts to `table` unless one with the same texts is
-// there. The texts are looked up as they will be stored (the last net's
-// cleaning), so one typed with an invisible character finds its twin.
+// there. The texts are looked up as they will be stored (one-line fields),
+// so one typed with an invisible character finds its twin.
 // Table and column names come from the code, never from input. False when
 // the row was there.
 bool addIfNew(Tdbhouse& db, const char* table, std::initializer_list<std::pair<const char*, QString>> texts);

@@ -1,5 +1,6 @@
 #pragma once
 #include "base/errors.h"
+#include "base/fieldtext.h"
 #include <QString>
 
 namespace lk {
@@ -8,12 +9,14 @@ namespace schema {
 
 // 2: indexes of the query windows; 3: room numbers; 4: receipts and paid
 // lines by tenant, area and building; 5: page indexes of the long lists;
-// 6: their indexes in the collation PINYIN (see schema.cpp)
-constexpr int kVersion = 6;
+// 6: their indexes in the collation PINYIN; 8: texts stored before the field
+// rules cleaned as the rules store them (see schema.cpp)
+constexpr int kVersion = 8;
 
 // An older database that cannot be brought up to date without a decision of
-// the office (e.g. two rooms whose numbers differ only in blanks or case).
-// The room numbers stay as they were; the message says what to correct.
+// the office (e.g. two rooms whose numbers differ only in blanks or case, or
+// in characters that show nothing). The rows stay as they were; the message
+// says what to correct.
 class UpgradeRefused : public AppError {
 public:
     using AppError::AppError;
@@ -27,6 +30,10 @@ void upgrade(Tdbhouse& db, const QString& initialOperatorPassword);
 // Characters trimmed from room numbers: those QString::trimmed() removes
 // that occur in typed text, as an SQL expression for trim(x, ...).
 inline constexpr const char* kTrimmedBlanks = "char(32, 9, 10, 11, 12, 13, 160, 12288)";
+// How a column stores its texts: a one-line field, except the attachments'
+// description (a note of several lines) and the password hashes (as given).
+// The statements that bind those columns say the same.
+fieldtext::Stored storedKind(const QString& table, const QString& column);
 // Makes sure the charge item "物业管理费" exists (price 8), as start-up and login do.
 void ensurePropertyFeeItem(Tdbhouse& db);
 

@@ -228,7 +228,7 @@ void Tdbhouse::attach(const QString& file, const QString& schemaName)
         bool ok = false;
         try {
             Query(*this, QStringLiteral("attach database :file as %1 key :key").arg(schemaName))
-                .bind(QStringLiteral("file"), file)
+                .bind(QStringLiteral("file"), file, fieldtext::Stored::Exact)
                 .bindBlob(QStringLiteral("key"), m_key)
                 .exec();
             ok = true;

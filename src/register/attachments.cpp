@@ -1,5 +1,6 @@
 #include "register/attachments.h"
 #include "base/errors.h"
+#include "base/fieldtext.h"
 #include "base/paths.h"
 #include "base/text.h"
 #include "db/query.h"
@@ -123,8 +124,16 @@ QByteArray readSource(const QString& path)
     return bytes;
 }
 
+std::optional<QString> nameRefusal(const QString& wjmc)
+{
+    return fieldtext::refusal(QStringLiteral("文件名"), wjmc, kMaxNameChars);
+}
+
 qint64 add(Tdbhouse& db, const NewAttachment& a, const QByteArray& content, const QDate& today)
 {
+    if (const auto m = nameRefusal(a.wjmc))
+        throw AppError(*m);
+    using fieldtext::Stored;
     const QString fileName = QFileInfo(a.sourcePath).fileName();
     Query q(db);
     q.add("insert into dd_ckwjb(htbhz,wjmc,wjpath,bzsm,czy,drq,wj,kzm,fjbh,fjmc )");
@@ -132,7 +141,7 @@ qint64 add(Tdbhouse& db, const NewAttachment& a, const QByteArray& content, cons
     q.bind("htbhz", a.htbhz)
         .bind("wjmc", a.wjmc)
         .bind("wjpath", programFolder() + QStringLiteral("/path/") + a.htbhz + QLatin1Char('/') + fileName)
-        .bind("bzsm", a.bzsm.left(250))
+        .bind("bzsm", fieldtext::leftChars(fieldtext::cleaned(a.bzsm, Stored::Note), kMaxDescription), Stored::Note)
         .bindDate("drq", today)
         .bindBlob("wj", content)
         .bind("kzm", extensionOf(a.sourcePath))

@@ -7,6 +7,7 @@
 #include "db/resultrows.h"
 #include <QByteArray>
 #include <QDate>
+#include <optional>
 
 namespace lk::attachments {
 
@@ -24,9 +25,19 @@ struct NewAttachment {
     QString bzsm;        // description
     QString sourcePath;  // the chosen file
 };
+// "文件名": one line, at most this many characters.
+inline constexpr int kMaxNameChars = 100;
+// "文件说明": several lines, at most this many characters, line breaks
+// included; longer text is cut.
+inline constexpr int kMaxDescription = 250;
+// "文件名不能超过100个字符！" or "文件名不能含有换行或控制字符！"; nothing
+// when the name may be stored.
+std::optional<QString> nameRefusal(const QString& wjmc);
 // Reads the whole file; throws AppError when it cannot be read.
 QByteArray readSource(const QString& path);
 // Stores the file's bytes with the row of the data model; returns its iid.
+// The description keeps its line breaks. Throws AppError with the refusal of
+// the name.
 qint64 add(Tdbhouse& db, const NewAttachment& a, const QByteArray& content, const QDate& today);
 
 // Deletes the row (and only the row).

@@ -183,6 +183,44 @@ private slots:
         QCOMPARE(env.prompter.last(), QStringLiteral("message:数据保存成功！"));
     }
 
+    // A lookup word is offered to a room field: one that the field would
+    // refuse is refused here, with its message, and nothing is added.
+    void lookupWordsAreFields_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("refused");  // empty: added
+        QTest::newRow("as wide as a name") << "房间类型" << QString(50, QChar(u'阁')) << "";
+        QTest::newRow("wider than a name") << "房间类型" << QString(51, QChar(u'阁')) << "参数内容不能超过50个字符！";
+        QTest::newRow("as wide as a note") << "房间备注" << QString(255, QChar(u'朝')) << "";
+        QTest::newRow("wider than a note") << "房间备注" << QString(256, QChar(u'朝')) << "参数内容不能超过255个字符！";
+        QTest::newRow("line break") << "房间类型"
+                                    << "阁\n楼"
+                                    << "参数内容不能含有换行或控制字符！";
+        QTest::newRow("kind wider than a name") << QString(51, QChar(u'类')) << "阁楼"
+                                                << "参数标题不能超过50个字符！";
+    }
+    void lookupWordsAreFields()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, value);
+        QFETCH(QString, refused);
+        test::TestEnv env;
+        TFormqtcs w(env.ctx, nullptr);
+        const qint64 before = env.count("zf_fjfzszb");
+        child<QComboBox>(&w, "ComboBox1")->setEditText(kind);
+        child<QLineEdit>(&w, "Edit1")->setText(value);
+        child<QPushButton>(&w, "spSkinButton4")->click();
+        if (refused.isEmpty()) {
+            QCOMPARE(env.count("zf_fjfzszb"), before + 1);
+            QVERIFY(env.prompter.log.isEmpty());
+        } else {
+            QCOMPARE(env.prompter.last(), "message:" + refused);
+            QCOMPARE(env.count("zf_fjfzszb"), before);
+            QCOMPARE(child<QLineEdit>(&w, "Edit1")->text(), value);
+        }
+    }
+
     // The SMS switch, port and signature go to the settings file at once.
     void smsSettingsReachTheFile()
     {
@@ -256,6 +294,37 @@ private slots:
         QCOMPARE(env.prompter.last(), QStringLiteral("message:设置成功！"));
         QCOMPARE(margin->text(), QString("2"));
         QCOMPARE(env.scalar("select gsmc || '/' || zleft from zf_dyszb"), QStringLiteral("栖木物业公司/2"));
+    }
+
+    // The company lines are fields of a printout; a line stored before
+    // that is longer does not block saving the others.
+    void printLinesAreFields()
+    {
+        test::TestEnv env;
+        const QString old(300, QChar(u'说'));
+        Query(env.db, "update zf_dyszb set gsqt = :t").bind("t", old).exec();
+        TFormdysz w(env.ctx, nullptr);
+        auto* save = child<QPushButton>(&w, "spSkinButton4");
+        auto* phone = child<QLineEdit>(&w, "Edit2");
+        auto* address = child<QLineEdit>(&w, "Edit3");
+        auto* other = child<QLineEdit>(&w, "Edit4");
+        phone->setText(QString(51, QChar(u'8')));
+        save->click();
+        QCOMPARE(env.prompter.last(), QStringLiteral("message:公司电话不能超过50个字符！"));
+        phone->setText("0371-1234567");
+        address->setText("郑州\t路");  // pasted
+        save->click();
+        QCOMPARE(env.prompter.last(), QStringLiteral("message:公司地址不能含有换行或控制字符！"));
+        QCOMPARE(env.scalar("select gsdh || '|' || gsdz from zf_dyszb"), QString("|"));
+        address->setText(QString(255, QChar(u'路')));
+        save->click();
+        QCOMPARE(env.prompter.last(), QStringLiteral("message:设置成功！"));
+        QCOMPARE(env.scalar("select gsdh || '|' || length(gsdz) || '|' || gsqt from zf_dyszb"),
+                 "0371-1234567|255|" + old);
+        other->setText(old + "。");
+        save->click();
+        QCOMPARE(env.prompter.last(), QStringLiteral("message:其它说明不能超过255个字符！"));
+        QCOMPARE(env.scalar("select gsqt from zf_dyszb"), old);
     }
 };
 

@@ -89,29 +89,48 @@ private slots:
     }
 
     // Whatever a rule forgot, a stored text never holds a line break, a
-    // control character or one that shows nothing; a condition still finds
-    // a row stored with them.
+    // control character or one that shows nothing, however the statement
+    // is written; a text looked up is looked up as it is stored.
+    void storedTextsPassTheLastNet_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("insert") << "insert into zf_sdb (fjbh, bzsm) values (:fjbh, :bzsm)";
+        QTest::newRow("with ... insert")
+            << "with v(a, b) as (select :fjbh, :bzsm) insert into zf_sdb (fjbh, bzsm) select a, b from v";
+        QTest::newRow("begins with a comment") << "-- a row\ninsert into zf_sdb (fjbh, bzsm) values (:fjbh, :bzsm)";
+        QTest::newRow("set after a subquery's where")
+            << "update zf_sdb set fjbh = (select :fjbh from zf_sdfdjb where iid > 0), bzsm = :bzsm";
+        QTest::newRow("insert or replace") << "replace into zf_sdb (iid, fjbh, bzsm) values (1, :fjbh, :bzsm)";
+    }
     void storedTextsPassTheLastNet()
     {
+        QFETCH(QString, sql);
         test::TestEnv env;
-        const QString dirty = QStringLiteral("一\r\n二\t三\u2028\u200B四\uFEFF") + QChar(0) + QStringLiteral("五");
-        Query(env.db, "insert into zf_sdb (fjbh, bzsm) values (:fjbh, :bzsm)").bind("fjbh", "A").bind("bzsm", dirty).exec();
-        QCOMPARE(env.scalar("select bzsm from zf_sdb"), QStringLiteral("一 二 三 四 五"));
-        Query(env.db, "update zf_sdb set bzsm = :bzsm where fjbh = :fjbh").bind("bzsm", "x\ny").bind("fjbh", "A").exec();
-        QCOMPARE(env.scalar("select bzsm from zf_sdb"), QStringLiteral("x y"));
-        QCOMPARE(env.scalar("select count(*) from zf_sdb where bzsm like '%' || char(10) || '%'"), QString("0"));
-
-        // An old row keyed by such a text is still matched by the condition.
-        env.db.execRaw("insert into zf_sdb (fjbh, bzsm) values ('B' || char(10), 'old')");
-        const int changed = Query(env.db, "update zf_sdb set bzsm = :bzsm where fjbh = :fjbh")
-                                .bind("bzsm", "new")
-                                .bind("fjbh", QStringLiteral("B\n"))
-                                .exec();
-        QCOMPARE(changed, 1);
-        QCOMPARE(Query(env.db, "delete from zf_sdb where fjbh = :fjbh").bind("fjbh", QStringLiteral("B\n")).exec(), 1);
-        // A search binds its text as typed.
-        Query q(env.db, "select count(*) as n from zf_sdb where bzsm = :bzsm");
-        QCOMPARE(q.bind("bzsm", "x\ny").open().asInt("n"), 0);
+        env.db.execRaw("insert into zf_sdb (fjbh, bzsm) values ('old', 'old')");
+        const QString dirty = QStringLiteral("一\r\n二\t三\u2028\u200B四\uFEFF") + QChar(0) + QStringLiteral("五")
+                              + QChar(0xD800);
+        Query(env.db, sql).bind("fjbh", QStringLiteral("L\t1")).bind("bzsm", dirty).exec();
+        QCOMPARE(env.scalar("select fjbh || '|' || bzsm from zf_sdb order by iid desc limit 1"),
+                 QStringLiteral("L 1|一 二 三 四 五"));
+        // found by the text as typed
+        Query q(env.db, "select count(*) as n from zf_sdb where fjbh = :fjbh and bzsm = :bzsm");
+        QCOMPARE(q.bind("fjbh", QStringLiteral("L\u200B\t1")).bind("bzsm", dirty).open().asInt("n"), 1);
+    }
+    // A note keeps its line breaks; a text bound as exact stays as given.
+    void notesAndExactTexts()
+    {
+        test::TestEnv env;
+        Query ins(env.db, "insert into zf_sdb (fjbh, bzsm) values (:fjbh, :bzsm)");
+        ins.bind("fjbh", "note").bind("bzsm", QStringLiteral("一\r\n二\t\u200B三\n"), fieldtext::Stored::Note).exec();
+        ins.bind("fjbh", "exact").bind("bzsm", QStringLiteral("a\tb\u200B"), fieldtext::Stored::Exact).exec();
+        QCOMPARE(env.scalar("select bzsm from zf_sdb where fjbh = 'note'"), QStringLiteral("一\n二 三\n"));
+        QCOMPARE(env.scalar("select bzsm from zf_sdb where fjbh = 'exact'"), QStringLiteral("a\tb\u200B"));
+        Query q(env.db, "select fjbh from zf_sdb where bzsm = :bzsm");
+        QCOMPARE(q.bind("bzsm", QStringLiteral("一\r\n二\t三\n"), fieldtext::Stored::Note).open().asString("fjbh"),
+                 QString("note"));
+        QVERIFY(q.bind("bzsm", QStringLiteral("a\tb\u200B")).open().isEmpty());
+        QCOMPARE(q.bind("bzsm", QStringLiteral("a\tb\u200B"), fieldtext::Stored::Exact).open().asString("fjbh"),
+                 QString("exact"));
     }
 
     // A name typed again with a character that shows nothing is the row
@@ -523,6 +542,44 @@ private slots:
         other.open(env.db.path(), "test-key");
         Query(other, "insert into zf_sdb (fjbh) values ('B1')").exec();
         QCOMPARE(env.count("zf_sdb"), 2);
+    }
+
+    // A write finishes the reads left open first; what their finishing does
+    // (enough statements to make the connection drop its kept ones, or a
+    // change of the tables) must not free the write's own statement.
+    void writeAfterOpenReadsFinish_data()
+    {
+        QTest::addColumn<bool>("ddl");
+        QTest::newRow("statements past the kept limit") << false;
+        QTest::newRow("a change of the tables") << true;
+    }
+    void writeAfterOpenReadsFinish()
+    {
+        QFETCH(bool, ddl);
+        test::TestEnv env;
+        struct Read : OpenRead {
+            Tdbhouse& db;
+            bool ddl;
+            int finished = 0;
+            Read(Tdbhouse& d, bool changeTables) : db(d), ddl(changeTables) {}
+            void finishRead() override
+            {
+                db.removeOpenRead(this);
+                ++finished;
+                if (ddl) {
+                    db.execRaw("create table lk_scratch (x)");
+                    return;
+                }
+                for (int i = 0; i < 450; ++i)
+                    Query(db, QStringLiteral("select %1 as n").arg(i)).open();
+            }
+        } read(env.db, ddl);
+        const QString ins = "insert into zf_sdb (fjbh, bzsm) values (:fjbh, 'w')";
+        Query(env.db, ins).bind("fjbh", "first").exec();  // kept before the read
+        env.db.addOpenRead(&read);
+        QCOMPARE(Query(env.db, ins).bind("fjbh", "second").exec(), 1);
+        QCOMPARE(read.finished, 1);
+        QCOMPARE(env.scalar("select group_concat(fjbh) from zf_sdb"), QString("first,second"));
     }
 
     void storedRowsKeepTypesAndOrder()

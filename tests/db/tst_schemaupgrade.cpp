@@ -1,4 +1,6 @@
 #include "admin/backup.h"
+#include "charging/chargelines.h"
+#include "leasing/rentout.h"
 #include "db/pagedquery.h"
 #include "db/schema.h"
 #include "db/sqlfunctions.h"
@@ -135,6 +137,18 @@ class TstSchemaUpgrade : public QObject {
         QCOMPARE(check.column("PRAGMA user_version"), QStringList{"1"});
     }
 
+    // Turns the environment's database into one as version 6 left it, with
+    // these rows written past the query layer (SQL, texts built with char()).
+    void makeVersion6(test::TestEnv& env, const QStringList& statements)
+    {
+        const QString file = env.db.path();
+        env.db.close();
+        Raw r(file, 4096);
+        for (const QString& sql : statements)
+            r.run(sql);
+        r.run("PRAGMA user_version=6");
+    }
+
 private slots:
     void versionOneIsBroughtUpToDate()
     {
@@ -191,6 +205,116 @@ private slots:
         QCOMPARE(r.column("select fjbh from zf_fjb order by iid"),
                  QStringList({"A-101", "a-101" + QString(QChar(0x3000)), "B-202", "B-202\t"}));
         QCOMPARE(r.column("select count(*) from zf_fjsfmxlsb"), QStringList{"4"});
+    }
+
+    // Texts stored before the field rules are cleaned once, each as its
+    // column stores it, and match the copies made from them since: a room
+    // let after the upgrade shows its line in the charge window.
+    void textsStoredBeforeTheRulesAreCleanedOnce()
+    {
+        test::TestEnv env;
+        makeVersion6(
+            env, {
+                     "insert into zf_fjb (fjbh, fjmc, fjlx, fjzt, fjydzt, czlx, yzjg, bjts, ssqy, zmc, dymc)"
+                     " values ('L' || char(9) || '1', '一' || char(10) || '号', '单间', '空闲', '空闲', '月', 1200, 5,"
+                     " 'A区', '1幢', '1单元')",
+                     "insert into zf_fjb (fjbh, fjzt) values ('M1 ' || char(8203), '空闲')",
+                     "insert into zf_fjsfmxlsb (fjbh, ssje) values ('M1 ' || char(8203), 10)",
+                     "insert into zf_fkxxb (fkxm, sjhm, sfrz) values ('张' || char(8203) || '三', '13800000001', '否')",
+                     "insert into dd_ckwjb (htbhz, wjmc, bzsm, wj) values ('HT1', 'a' || char(10) || 'b',"
+                     " '一' || char(13, 10) || '二' || char(9, 8203) || '三' || char(10), x'00090a')",
+                     "insert into userk (dm, loginuser, pd, userid) values ('zs', '张三', 'x' || char(9), '002')",
+                     "insert into zf_fjfzszb (fzbz, fznr) values ('房间用途', '住' || char(8203) || '宅')",
+                     // twins stored before stay as they are: cleaning makes none
+                     "insert into zf_fjfzszb (fzbz, fznr) values ('房间类型', '阁楼')",
+                     "insert into zf_fjfzszb (fzbz, fznr) values ('房间类型', '阁楼')",
+                 });
+        const QString file = env.path("dat/qmtdemo.db");
+        env.db.open(file, "test-key");
+        QCOMPARE(env.scalar("PRAGMA user_version"), QString::number(schema::kVersion));
+        QCOMPARE(env.scalar("select group_concat(fjbh || '/' || coalesce(fjmc, ''), '|') from zf_fjb"),
+                 QString("L 1/一 号|M1/"));
+        QCOMPARE(env.scalar("select fjbh from zf_fjsfmxlsb"), QString("M1"));
+        QCOMPARE(env.scalar("select fkxm from zf_fkxxb"), QString("张三"));
+        QCOMPARE(env.scalar("select wjmc || '|' || bzsm || '|' || hex(wj) from dd_ckwjb"),
+                 QString("a b|一\n二 三\n|00090A"));
+        QCOMPARE(env.scalar("select pd from userk where dm = 'zs'"), QString("x\t"));
+        QCOMPARE(env.scalar("select group_concat(fznr) from zf_fjfzszb"), QString("住宅,阁楼,阁楼"));
+
+        // The room and tenant as the room board and the picker read them.
+        leasing::RentOutInput in;
+        in.fjbh = env.scalar("select fjbh from zf_fjb where fjmc is not null");
+        in.fjmc = env.scalar("select fjmc from zf_fjb where fjmc is not null");
+        in.fjlx = "单间";
+        in.fkxm = env.scalar("select fkxm from zf_fkxxb");
+        in.fkiid = env.scalar("select iid from zf_fkxxb");
+        in.rs = "1";
+        in.count = "1";
+        in.start = "2024-05-01";
+        in.end = "2024-05-31";
+        in.days = "31";
+        in.contractEnd = "2025-04-30";
+        in.rentDue = in.received = in.price = "1200";
+        in.serial = "SF24050100100001";
+        in.dbds = in.sbds = "0";
+        const auto saved = leasing::saveRentOut(env.db, QDate(2024, 5, 1), in);
+        QVERIFY2(!saved.refusal, qPrintable(saved.refusal ? saved.refusal->message : QString()));
+        QCOMPARE(charging::pendingLines(env.db, in.fjbh)->size(), 1);
+        QCOMPARE(env.scalar("select count(*) from zf_fjczbakb where fjbh = 'L 1'"), QString("1"));
+        QCOMPARE(charging::tenantMobile(env.db, 0, QStringLiteral("张\u200B三")), QString("13800000001"));
+
+        // opening again changes nothing more
+        env.db.close();
+        const QByteArray once = bytes(file);
+        env.db.open(file, "test-key");
+        env.db.close();
+        QCOMPARE(bytes(file), once);
+    }
+
+    // Keys that cleaning would make one are named, with the characters that
+    // show nothing written out, and nothing is changed.
+    void keysMadeOneByCleaningStopTheUpgrade_data()
+    {
+        QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("kept");  // counts the row cleaning would have changed
+        QTest::newRow("room numbers") << QStringList{"insert into zf_fjb (fjbh) values ('L 1')",
+                                                     "insert into zf_fjb (fjbh) values ('l' || char(9) || '1')"}
+                                      << "房间编号：“L 1”、“l<U+0009>1”"
+                                      << "select count(*) from zf_fjb where fjbh = 'l' || char(9) || '1'";
+        QTest::newRow("operator codes")
+            << QStringList{"insert into userk (dm, loginuser, userid) values ('ad' || char(8203) || 'min', 'x', '002')"}
+            << "用户代号：“admin”、“ad<U+200B>min”"
+            << "select count(*) from userk where dm = 'ad' || char(8203) || 'min'";
+        QTest::newRow("lookup words")
+            << QStringList{"insert into zf_fjfzszb (fzbz, fznr) values ('房间类型', '阁楼')",
+                           "insert into zf_fjfzszb (fzbz, fznr) values ('房间类型', char(65279) || '阁楼')"}
+            << "参数内容：“房间类型：阁楼”、“房间类型：<U+FEFF>阁楼”"
+            << "select count(*) from zf_fjfzszb where fznr = char(65279) || '阁楼'";
+        QTest::newRow("charge items")
+            << QStringList{"insert into zf_sfxmb (sfmc, sflx, dj) values ('水' || char(8207) || '费', '水费', 0)"}
+            << "收费项目名称：“水费”、“水<U+200F>费”"
+            << "select count(*) from zf_sfxmb where sfmc = '水' || char(8207) || '费'";
+    }
+    void keysMadeOneByCleaningStopTheUpgrade()
+    {
+        QFETCH(QStringList, rows);
+        QFETCH(QString, named);
+        QFETCH(QString, kept);
+        test::TestEnv env;
+        makeVersion6(env, rows);
+        const QString file = env.path("dat/qmtdemo.db");
+        try {
+            env.db.open(file, "test-key");
+            QFAIL("a clash must refuse the upgrade");
+        } catch (const schema::UpgradeRefused& e) {
+            QVERIFY2(e.message().contains(named), qPrintable(e.message()));
+            QVERIFY(e.message().contains("数据没有改动"));
+        }
+        QVERIFY(!env.db.isOpen());
+        Raw r(file, 4096);
+        QVERIFY(r.column("PRAGMA user_version").value(0).toInt() < schema::kVersion);
+        QCOMPARE(r.column(kept), QStringList{"1"});
     }
 
     // A backup taken before the upgrade (old pages, version 1, another salt)

@@ -126,6 +126,11 @@ private slots:
                                      << QString(193, QLatin1Char('a')) + "~%1.docx";
         QTest::newRow("never half a character") << QStringLiteral("😀").repeated(150) << ".jpg"
                                                 << QStringLiteral("😀").repeated(48) + "~%1.jpg";
+        // A name that fits exactly is left whole.
+        QTest::newRow("200 bytes exactly")
+            << QString(196, QLatin1Char('a')) << ".pdf" << QString(196, QLatin1Char('a')) + ".pdf";
+        QTest::newRow("200 bytes of Chinese exactly") << "a" + QString(65, QChar(u'合')) << ".pdf"
+                                                      << "a" + QString(65, QChar(u'合')) + ".pdf";
         QTest::newRow("300 character extension") << "a" << "." + QString(299, QLatin1Char('x'))
                                                  << "a." + QString(39, QLatin1Char('x'));
     }
@@ -215,6 +220,42 @@ private slots:
         QCOMPARE(w.grid()->rowCount(), 0);
         QCOMPARE(readFile(outside), QByteArray("keep"));
         QCOMPARE(f.env.count("dd_ckwjb"), 1);  // the other contract's row stays
+    }
+
+    // The chooser takes a name the list and the file system can hold; the
+    // description keeps its lines.
+    void chooserNameAndDescription()
+    {
+        Fixture f;
+        const QString src = writeFile(f.env.path("lease.pdf"), "x");
+        TFormhtfjgl w(f.env.ctx, nullptr);
+        w.runChooser = [&](TFormxzddwj& c) {
+            f.env.files.results.push_back(src);
+            QTest::mouseClick(child<QPushButton>(&c, "BitBtn1"), Qt::LeftButton);
+            c.descriptionBox()->setPlainText(QStringLiteral("第一行\n第二行\t末"));
+            c.nameField()->setText(QString(101, QChar(u'合')));
+            QTest::mouseClick(child<QPushButton>(&c, "BitBtn2"), Qt::LeftButton);
+            if (f.env.prompter.last() != QStringLiteral("message:文件名不能超过100个字符！")
+                || c.result() == QDialog::Accepted)
+                return int(QDialog::Rejected);
+            c.nameField()->setText(QString(100, QChar(u'合')));
+            QTest::mouseClick(child<QPushButton>(&c, "BitBtn2"), Qt::LeftButton);
+            return c.result();
+        };
+        QTest::mouseClick(child<QPushButton>(&w, "spSkinButton10"), Qt::LeftButton);
+        QCOMPARE(f.env.scalar("select length(wjmc) || '|' || bzsm from dd_ckwjb"),
+                 QStringLiteral("100|第一行\n第二行 末"));
+
+        // Past the chooser's button the window still refuses it.
+        w.runChooser = [&](TFormxzddwj& c) {
+            f.env.files.results.push_back(src);
+            QTest::mouseClick(child<QPushButton>(&c, "BitBtn1"), Qt::LeftButton);
+            c.nameField()->setText("a\tb");
+            return int(QDialog::Accepted);
+        };
+        QTest::mouseClick(child<QPushButton>(&w, "spSkinButton10"), Qt::LeftButton);
+        QCOMPARE(f.env.prompter.last(), QStringLiteral("message:文件名不能含有换行或控制字符！"));
+        QCOMPARE(f.env.count("dd_ckwjb"), 1);
     }
 
     void chooserRefusalsAndCancel()

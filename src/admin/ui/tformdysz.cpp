@@ -81,7 +81,7 @@ TFormdysz::TFormdysz(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
     connect(back, &QPushButton::clicked, this, [this] { admin::closeWindow(this); });
 
     guarded(m_ctx.prompter, [this] {
-        const PrintInfo p = parameters::loadPrintInfo(*m_ctx.db);
+        const PrintInfo p = m_stored = parameters::loadPrintInfo(*m_ctx.db);
         m_company->setText(p.gsmc);
         m_phone->setText(p.gsdh);
         m_address->setText(p.gsdz);
@@ -98,9 +98,16 @@ void TFormdysz::save()
         m_margin->setFocus();
         return;
     }
+    const PrintInfo typed{m_company->text(), m_phone->text(), m_address->text(), m_other->text(), *margin};
+    if (const auto r = parameters::printInfoRefusal(typed, m_stored)) {
+        m_ctx.prompter->message(r->message);
+        QLineEdit* const lines[] = {m_company, m_phone, m_address, m_other};
+        lines[r->index]->setFocus();
+        return;
+    }
     m_margin->setText(QString::number(*margin));
-    parameters::savePrintInfo(*m_ctx.db,
-                              {m_company->text(), m_phone->text(), m_address->text(), m_other->text(), *margin});
+    parameters::savePrintInfo(*m_ctx.db, typed);
+    m_stored = parameters::loadPrintInfo(*m_ctx.db);
     m_ctx.prompter->message(QStringLiteral("设置成功！"));
 }
 

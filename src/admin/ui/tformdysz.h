@@ -1,5 +1,6 @@
 #pragma once
 #include "base/services.h"
+#include "register/printinfo.h"
 #include <QWidget>
 
 class QLineEdit;
@@ -20,6 +21,7 @@ private:
     QLineEdit* m_address;
     QLineEdit* m_other;
     QLineEdit* m_margin;
+    PrintInfo m_stored;  // as read when the window opened or last saved
 };
 
 }  // namespace lk

@@ -193,6 +193,11 @@ void TFormqtcs::addLookup()
         m_value->setFocus();
         return;
     }
+    if (const auto r = parameters::lookupRefusal(m_kind->currentText(), m_value->text())) {
+        m_ctx.prompter->message(r->message);
+        (r->kind ? static_cast<QWidget*>(m_kind) : m_value)->setFocus();
+        return;
+    }
     parameters::addLookup(*m_ctx.db, m_kind->currentText(), m_value->text());
     reloadLookups(true);
     m_value->clear();

@@ -1,5 +1,6 @@
 #include "register/ui/tformhtfjgl.h"
 #include "base/errors.h"
+#include "base/fieldtext.h"
 #include "base/paths.h"
 #include "base/services.h"
 #include "common/ui/gridview.h"
@@ -18,7 +19,6 @@
 namespace lk {
 
 namespace {
-constexpr int kMaxDescription = 250;
 const QString kFailed = QStringLiteral("操作失败");
 }  // namespace
 
@@ -65,7 +65,14 @@ TFormxzddwj::TFormxzddwj(AppContext& ctx, QWidget* parent) : QDialog(parent), m_
     top->addLayout(buttons);
 
     connect(choose, &QPushButton::clicked, this, [this] { guarded(m_ctx.prompter, [this] { chooseFile(); }); });
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ok, &QPushButton::clicked, this, [this] {
+        if (const auto m = attachments::nameRefusal(storedName())) {
+            m_ctx.prompter->message(*m);
+            m_name->setFocus();
+            return;
+        }
+        accept();
+    });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     m_contract->setText(ctx.db->currentContractNo);
@@ -76,10 +83,10 @@ TFormxzddwj::TFormxzddwj(AppContext& ctx, QWidget* parent) : QDialog(parent), m_
 void TFormxzddwj::capDescription()
 {
     const QString t = m_description->toPlainText();
-    if (t.size() <= kMaxDescription)
+    if (fieldtext::charCount(t) <= attachments::kMaxDescription)
         return;
     QSignalBlocker block(m_description);
-    m_description->setPlainText(t.left(kMaxDescription));
+    m_description->setPlainText(fieldtext::leftChars(t, attachments::kMaxDescription));
     m_description->moveCursor(QTextCursor::End);
 }
 
@@ -159,6 +166,10 @@ void TFormhtfjgl::addFile()
     const QString path = chooser.chosenPath();
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
         m_ctx.prompter->message(QStringLiteral("请选择文件"));
+        return;
+    }
+    if (const auto m = attachments::nameRefusal(chooser.storedName())) {
+        m_ctx.prompter->message(*m);
         return;
     }
     const QByteArray content = attachments::readSource(path);  // unreadable: standard error box
