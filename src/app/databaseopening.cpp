@@ -1,6 +1,45 @@
 #include "app/databaseopening.h"
+#include "base/services.h"
+#include <QCoreApplication>
+#include <QThread>
 
 namespace lk {
+
+// The worker's side of a task: each call notes the step and has it shown in
+// the opening's thread, which may be waiting in wait() or in the login
+// dialog's event loop.
+class DatabaseOpening::WorkerTask : public ProgressTask {
+public:
+    WorkerTask(DatabaseOpening* opening, const QString& label, qint64 total) : m_opening(opening)
+    {
+        const std::lock_guard lock(m_opening->m_mutex);
+        m_opening->m_steps = {label, total, 0, true, false, m_opening->m_steps.posted};
+        m_opening->stepsChanged();
+    }
+    ~WorkerTask() override
+    {
+        const std::lock_guard lock(m_opening->m_mutex);
+        m_opening->m_steps.running = false;
+        m_opening->stepsChanged();
+    }
+    void setLabel(const QString& text) override
+    {
+        const std::lock_guard lock(m_opening->m_mutex);
+        m_opening->m_steps.label = text;
+        m_opening->stepsChanged();
+    }
+    bool advance(qint64 done) override
+    {
+        const std::lock_guard lock(m_opening->m_mutex);
+        m_opening->m_steps.done = done;
+        m_opening->stepsChanged();
+        return true;
+    }
+    bool cancelled() const override { return false; }
+
+private:
+    DatabaseOpening* m_opening;
+};
 
 DatabaseOpening::DatabaseOpening(std::function<void()> open, QObject* parent)
     : QObject(parent), m_open(std::move(open))
@@ -25,17 +64,93 @@ void DatabaseOpening::start()
         } catch (...) {
             m_error = std::current_exception();
         }
-        QMetaObject::invokeMethod(this, [this] { emit finished(); }, Qt::QueuedConnection);
+        {
+            const std::lock_guard lock(m_mutex);
+            m_ended = true;
+        }
+        m_wake.notify_all();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_waited)
+                    emit finished();
+            },
+            Qt::QueuedConnection);
     });
 }
 
 void DatabaseOpening::wait()
 {
     start();
+    m_waited = true;
+    {
+        // Shows the worker's steps while it works; without any, just waits.
+        std::unique_lock lock(m_mutex);
+        while (!m_ended) {
+            m_wake.wait(lock, [this] { return m_ended || m_steps.changed; });
+            if (m_steps.changed) {
+                lock.unlock();
+                showSteps();
+                lock.lock();
+            }
+        }
+    }
     if (m_worker.joinable())
         m_worker.join();
+    showSteps();  // the last step, and the task closed
     if (m_error)
         std::rethrow_exception(m_error);
+}
+
+std::unique_ptr<ProgressTask> DatabaseOpening::workerProgress(const QString& label, qint64 total)
+{
+    return std::make_unique<WorkerTask>(this, label, total);
+}
+
+void DatabaseOpening::stepsChanged()
+{
+    m_steps.changed = true;
+    m_wake.notify_all();
+    if (!m_steps.posted) {
+        m_steps.posted = true;
+        QMetaObject::invokeMethod(this, [this] { showSteps(); }, Qt::QueuedConnection);
+    }
+}
+
+void DatabaseOpening::showSteps()
+{
+    // A task being made may let events through (the dialog shows at once).
+    if (m_showing)
+        return;
+    Steps now;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_steps.posted = false;
+        m_steps.changed = false;
+        now = m_steps;
+    }
+    m_showing = true;
+    if (now.running && !m_shown && m_show)
+        m_shown = m_show(now.label, now.total);
+    if (m_shown) {
+        m_shown->setLabel(now.label);
+        m_shown->advance(now.done);
+    }
+    if (!now.running)
+        m_shown.reset();
+    m_showing = false;
+}
+
+std::function<std::unique_ptr<ProgressTask>(const QString&, qint64)>
+openProgressFor(DatabaseOpening::ShowProgress show, QPointer<DatabaseOpening> opening)
+{
+    return [show = std::move(show), opening](const QString& label, qint64 total) -> std::unique_ptr<ProgressTask> {
+        if (opening && QThread::currentThread() != opening->thread())
+            return opening->workerProgress(label, total);
+        if (QThread::currentThread() == qApp->thread() && show)
+            return show(label, total);
+        return nullptr;
+    };
 }
 
 }  // namespace lk

@@ -303,16 +303,17 @@ void setPinyinCollatorLocale(const char* locale)
 
 bool registerCollations(sqlite3* db)
 {
-    // One collator and its keys per connection; the collation owns it.
+    // One collator and its keys per connection. The function owns it (SQLite
+    // destroys it with the connection, or when the function is defined
+    // again); the collation and the commit hook use it, so a collation
+    // defined over this one leaves the hook nothing freed to read.
     auto* coll = new PinyinCollator;
-    if (sqlite3_create_collation_v2(db, kPinyinCollation, SQLITE_UTF8, coll, sqlCompare, sqlDestroy) != SQLITE_OK) {
-        delete coll;  // SQLite calls no destructor for a refused definition
-        return false;
-    }
+    if (sqlite3_create_function_v2(db, "lk_pinyin_version", 0, SQLITE_UTF8, coll, sqlVersion, nullptr, nullptr,
+                                   sqlDestroy)
+        != SQLITE_OK)
+        return false;  // and SQLite has destroyed it
     sqlite3_commit_hook(db, refuseCommit, coll);
-    return sqlite3_create_function_v2(db, "lk_pinyin_version", 0, SQLITE_UTF8, coll, sqlVersion, nullptr, nullptr,
-                                      nullptr)
-           == SQLITE_OK;
+    return sqlite3_create_collation_v2(db, kPinyinCollation, SQLITE_UTF8, coll, sqlCompare, nullptr) == SQLITE_OK;
 }
 
 }  // namespace lk

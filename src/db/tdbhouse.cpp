@@ -1,6 +1,7 @@
 #include "db/tdbhouse.h"
 #include "db/dbfile.h"
 #include "db/keptstatements.h"
+#include "db/pinyinorder.h"
 #include "db/query.h"
 #include "db/schema.h"
 #include "db/sqlfunctions.h"
@@ -19,6 +20,9 @@ namespace lk {
 
 void throwDbError(sqlite3* db, const QString& sql)
 {
+    // Refused because the collator of the pinyin order could not be opened.
+    if (sqlite3_extended_errcode(db) == SQLITE_CONSTRAINT_COMMITHOOK)
+        throw pinyinorder::Missing();
     throw DbError(QStringLiteral("数据库错误：%1\n%2").arg(QString::fromUtf8(sqlite3_errmsg(db)), sql));
 }
 
@@ -65,6 +69,10 @@ void Tdbhouse::execRaw(const QString& sql)
         dropPrepared();
     char* err = nullptr;
     if (sqlite3_exec(handle(), sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        if (sqlite3_extended_errcode(m_db) == SQLITE_CONSTRAINT_COMMITHOOK) {
+            sqlite3_free(err);
+            throw pinyinorder::Missing();
+        }
         const QString msg = QString::fromUtf8(err ? err : "");
         sqlite3_free(err);
         throw DbError(QStringLiteral("数据库错误：%1\n%2").arg(msg, sql));

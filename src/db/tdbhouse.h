@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +16,8 @@
 struct sqlite3;
 
 namespace lk {
+
+class ProgressTask;
 
 // Throws the connection's last error, with the statement it came from.
 [[noreturn]] void throwDbError(sqlite3* db, const QString& sql);
@@ -61,6 +64,11 @@ public:
     void execRaw(const QString& sql);
 
     bool isSuperOperator() const;
+
+    // Long work of an open (the indexes in the pinyin order built again)
+    // shows its steps in a task made here, on the thread that opens, with
+    // its label and total; unset, nothing is shown.
+    std::function<std::unique_ptr<ProgressTask>(const QString& label, qint64 total)> openProgress;
 
     void addOpenRead(OpenRead* read);
     void removeOpenRead(OpenRead* read);
