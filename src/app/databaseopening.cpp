@@ -13,7 +13,8 @@ public:
     WorkerTask(DatabaseOpening* opening, const QString& label, qint64 total) : m_opening(opening)
     {
         const std::lock_guard lock(m_opening->m_mutex);
-        m_opening->m_steps = {label, total, 0, true, false, m_opening->m_steps.posted};
+        Steps& s = m_opening->m_steps;
+        s = {label, total, 0, true, s.begun + 1, s.changed, s.posted};
         m_opening->stepsChanged();
     }
     ~WorkerTask() override
@@ -119,25 +120,39 @@ void DatabaseOpening::stepsChanged()
 
 void DatabaseOpening::showSteps()
 {
-    // A task being made may let events through (the dialog shows at once).
-    if (m_showing)
-        return;
-    Steps now;
-    {
+    if (m_showing) {
+        // A task being made lets events through (its dialog shows at once):
+        // the call below reads the steps again when it is made.
         const std::lock_guard lock(m_mutex);
         m_steps.posted = false;
-        m_steps.changed = false;
-        now = m_steps;
+        return;
     }
     m_showing = true;
-    if (now.running && !m_shown && m_show)
-        m_shown = m_show(now.label, now.total);
-    if (m_shown) {
-        m_shown->setLabel(now.label);
-        m_shown->advance(now.done);
+    for (;;) {
+        Steps now;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_steps.posted = false;
+            m_steps.changed = false;
+            now = m_steps;
+        }
+        // Every task the worker began is shown, also one that ended before
+        // this thread came to it.
+        if (now.begun != m_shownBegun && m_show) {
+            m_shown.reset();
+            m_shown = m_show(now.label, now.total);
+            m_shownBegun = now.begun;
+        }
+        if (m_shown) {
+            m_shown->setLabel(now.label);
+            m_shown->advance(now.done);
+        }
+        if (!now.running)
+            m_shown.reset();
+        const std::lock_guard lock(m_mutex);
+        if (!m_steps.changed)
+            break;
     }
-    if (!now.running)
-        m_shown.reset();
     m_showing = false;
 }
 

@@ -50,6 +50,7 @@ private:
         QString label;
         qint64 total = 0, done = 0;
         bool running = false;  // between the worker task's start and end
+        int begun = 0;         // worker tasks begun so far
         bool changed = false;
         bool posted = false;  // a call of showSteps() is on its way
     };
@@ -63,6 +64,7 @@ private:
     bool m_waited = false;
     ShowProgress m_show;
     std::unique_ptr<ProgressTask> m_shown;
+    int m_shownBegun = 0;
     bool m_showing = false;
     std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -12,8 +12,8 @@
 namespace lk::pinyinorder {
 
 Missing::Missing()
-    : AppError(QStringLiteral("无法打开拼音排序所需的 ICU 中文排序规则（libicu 的数据不全或缺失），"
-                              "程序不能按拼音顺序保存数据，将要退出。数据库没有改动。\n"
+    : AppError(QStringLiteral("无法打开拼音排序所需的 ICU 中文排序规则（libicu 的数据缺失或不全），"
+                              "不能按拼音顺序保存数据。数据库没有改动。\n"
                               "请重新安装 ICU 程序库（libicu）后再打开本程序。"))
 {
 }
