@@ -9,11 +9,14 @@
 // Readings come from ICU's Han-Latin transliteration, one character at a
 // time, with ü kept apart as "v" (lv, nve) before the accents are dropped.
 // A few old one-character unit names get their two-syllable reading, which
-// ICU either lacks or shortens to the first syllable.
+// ICU either lacks or shortens to the first syllable, and the characters of
+// src/base/usualreadings.h their usual reading instead of ICU's.
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/uscript.h>
+
+#include "base/usualreadings.h"
 
 #include <iconv.h>
 
@@ -110,7 +113,7 @@ int main()
     }
 
     std::vector<int> map;
-    int gbkHan = 0, withReading = 0, noIcuReading = 0, notInList = 0, unitReadings = 0;
+    int gbkHan = 0, withReading = 0, noIcuReading = 0, notInList = 0, unitReadings = 0, usualReadings = 0;
     std::map<std::string, int> unknown;
     for (int lead = kLeadFirst; lead <= kLeadLast; ++lead) {
         for (int trail = kTrailFirst; trail <= kTrailLast; ++trail) {
@@ -128,9 +131,14 @@ int main()
                 if (ch.countChar32() == 1 && uscript_getScript(cp, &e) == USCRIPT_HAN) {
                     ++gbkHan;
                     std::string reading;
+                    const auto usual = std::find_if(std::begin(lk::kUsualReadings), std::end(lk::kUsualReadings),
+                                                    [cp](const lk::UsualReading& r) { return UChar32(r.ch) == cp; });
                     if (auto it = kUnitReadings.find(cp); it != kUnitReadings.end()) {
                         reading = it->second;
                         ++unitReadings;
+                    } else if (usual != std::end(lk::kUsualReadings)) {
+                        reading = usual->syllable;
+                        ++usualReadings;
                     } else {
                         icu::UnicodeString s = ch;
                         toPinyin->transliterate(s);
@@ -189,9 +197,9 @@ int main()
     std::printf("};\n\n}  // namespace lk::pinyin_data\n");
 
     std::fprintf(stderr,
-                 "entries %zu, GBK Han %d, with reading %d (unit names %d), no ICU reading %d, "
+                 "entries %zu, GBK Han %d, with reading %d (unit names %d, usual readings %d), no ICU reading %d, "
                  "reading not in the syllable list %d\n",
-                 map.size(), gbkHan, withReading, unitReadings, noIcuReading, notInList);
+                 map.size(), gbkHan, withReading, unitReadings, usualReadings, noIcuReading, notInList);
     for (const auto& [r, n] : unknown)
         std::fprintf(stderr, "  not in list: %s x%d\n", r.c_str(), n);
     return map.size() == size_t(126 * 191) ? 0 : 1;

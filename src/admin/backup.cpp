@@ -1,6 +1,7 @@
 #include "admin/backup.h"
 #include "db/busytick.h"
 #include "db/dbfile.h"
+#include "db/pinyinorder.h"
 #include "db/tdbhouse.h"
 #include "db/query.h"
 #include "db/values.h"
@@ -93,7 +94,10 @@ QSet<QString> tablesOf(Tdbhouse& db, const QString& schemaName)
 }
 
 // Opens the candidate with the live database's key and checks it through.
-bool isSoundBackup(Tdbhouse& db, const QString& candidate)
+// Its indexes in the pinyin order are built in this program's order first
+// (it is a copy aside): one built in the order of an older program or ICU
+// would fail the check, and would have to be built again at the open.
+bool isSoundBackup(Tdbhouse& db, const QString& candidate, ProgressTask* progress)
 {
     bool ok = false;
     try {
@@ -102,6 +106,9 @@ bool isSoundBackup(Tdbhouse& db, const QString& candidate)
         return false;
     }
     try {
+        pinyinorder::rebuildAttached(db, QStringLiteral("lkcand"), progress);
+        if (progress)
+            progress->setLabel(QStringLiteral("正在检查备份数据…"));
         Query check(db, "pragma lkcand.integrity_check");
         check.open();
         ok = check.recordCount() == 1 && valueToString(check.result()->rows[0][0]) == QLatin1String("ok");
@@ -111,6 +118,12 @@ bool isSoundBackup(Tdbhouse& db, const QString& candidate)
                 if (!t.startsWith(QLatin1String("sqlite_")) && !have.contains(t))
                     ok = false;
         }
+    } catch (const pinyinorder::Missing&) {
+        try {
+            Query(db, "detach database lkcand").exec();
+        } catch (const std::exception&) {
+        }
+        throw;
     } catch (const std::exception&) {
         ok = false;
     }
@@ -242,7 +255,12 @@ RestoreOutcome restoreDatabase(Tdbhouse& db, const QString& file, ProgressTask* 
     {
         // The check reads every page: about a second per 100 MB here.
         const BusyTick alive(db, progress, 400, 600, std::max<qint64>(500, QFileInfo(incoming).size() / 100000));
-        sound = isSoundBackup(db, incoming);
+        try {
+            sound = isSoundBackup(db, incoming, progress);
+        } catch (const pinyinorder::Missing&) {
+            QFile::remove(incoming);
+            throw;
+        }
     }
     if (!sound) {
         QFile::remove(incoming);

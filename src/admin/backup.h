@@ -53,7 +53,8 @@ void removeLeftovers(const QString& databaseFile, const QStringList& backupFolde
 // opened with the database key, checked (integrity and tables), the live file
 // is kept as a safety copy, the files are swapped and the connection reopened.
 // On any failure the old data stays and the connection is open again.
-// `progress` counts to kRestoreSteps through the copies and the check; it is
+// Throws pinyinorder::Missing (nothing changed) when the copy's indexes in
+// the pinyin order cannot be brought to this program's order. `progress` counts to kRestoreSteps through the copies and the check; it is
 // never cancelled midway (the swap is all or nothing).
 constexpr int kRestoreSteps = 1000;
 RestoreOutcome restoreDatabase(Tdbhouse& db, const QString& file, ProgressTask* progress = nullptr);

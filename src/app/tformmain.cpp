@@ -5,6 +5,7 @@
 #include "base/menutree.h"
 #include "base/rights.h"
 #include "db/schema.h"
+#include "db/pinyinorder.h"
 #include "base/tglobal.h"
 #include "app/tloginfm.h"
 #include "common/hooks.h"
@@ -183,7 +184,11 @@ TFormmain::TFormmain(AppContext& ctx, QWidget* parent, Parts parts) : QMainWindo
     quitProgram = [this] { close(); };
 }
 
-TFormmain::~TFormmain() = default;
+TFormmain::~TFormmain()
+{
+    delete m_opening;  // waits for its worker, which may show steps over this window
+    m_ctx.db->openProgress = nullptr;
+}
 
 void TFormmain::buildParts()
 {
@@ -296,6 +301,14 @@ void TFormmain::setDatabaseOpening(DatabaseOpening* opening)
     m_opening = opening;
     m_opening->setParent(this);
     connect(m_opening, &DatabaseOpening::finished, this, [this] { startUp(); });
+    // A long open (the indexes built again in a new pinyin order) shows its
+    // steps over the login dialog, from the worker too.
+    const DatabaseOpening::ShowProgress show = [this](const QString& label, qint64 total) {
+        return startProgress(m_ctx, m_login ? static_cast<QWidget*>(m_login) : this, QStringLiteral("数据库升级"),
+                             label, total, false);
+    };
+    m_opening->setShowProgress(show);
+    m_ctx.db->openProgress = openProgressFor(show, m_opening);
 }
 
 DatabaseOpening* TFormmain::databaseOpening()
@@ -344,6 +357,9 @@ bool TFormmain::openedOrEnded(const std::function<void()>& open)
         open();
         return true;
     } catch (const schema::UpgradeRefused& e) {
+        return openFailed(e.message());
+    } catch (const pinyinorder::Missing& e) {
+        std::fprintf(stderr, "%s\n", pinyinorder::kMissingLine);
         return openFailed(e.message());
     } catch (const KeyFileMissing& e) {
         return openFailed(e.message());

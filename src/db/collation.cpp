@@ -1,9 +1,13 @@
 #include "db/collation.h"
+#include "base/usualreadings.h"
 
 #include <unicode/ucol.h>
+#include <unicode/uscript.h>
 #include <unicode/ustring.h>
+#include <unicode/uversion.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -23,10 +27,24 @@ namespace lk {
 
 namespace {
 
+// Our own changes to ICU's order: the script order below and the readings of
+// kUsualReadings. Counted up whenever either changes, so that the version
+// recorded with a database changes and its indexes are built again.
+constexpr int kTailoring = 1;
+
+std::atomic<const char*> s_locale{"zh"};
+
 int compareBytes(std::string_view a, std::string_view b)
 {
     const int c = a.compare(b);
     return c == 0 ? 0 : (c < 0 ? -1 : 1);
+}
+
+std::string versionText(const UVersionInfo v)
+{
+    char text[U_MAX_VERSION_STRING_LENGTH];
+    u_versionToString(v, text);
+    return std::string(text) + "/" + std::to_string(kTailoring);
 }
 
 struct TextHash {
@@ -38,10 +56,9 @@ struct TextEqual {
     bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
 };
 
-// The Chinese collator (pinyin order for Han characters, its own order for
-// digits, Latin letters and signs) with the keys of the texts it has seen: a
-// long "order by" compares each text many times, and comparing two keys
-// costs a fraction of a collator's comparison.
+// The order of the Chinese collator with our changes, and the keys of the
+// texts it has seen: a long "order by" compares each text many times, and
+// comparing two keys costs a fraction of a collator's comparison.
 class PinyinCollator {
 public:
     PinyinCollator() = default;
@@ -56,17 +73,13 @@ public:
     {
         std::string key;
         if (collator()) {
-            UErrorCode err = U_ZERO_ERROR;
-            int32_t units = 0;
-            m_utf16.resize(text.size() + 1);
-            // Ill-formed bytes read as U+FFFD, as the collator reads them.
-            u_strFromUTF8WithSub(m_utf16.data(), int32_t(m_utf16.size()), &units, text.data(), int32_t(text.size()),
-                                 0xFFFD, nullptr, &err);
-            if (U_SUCCESS(err)) {
+            const int32_t units = collatorText(text, m_utf16);
+            if (units >= 0) {
                 key.resize(64);
                 int32_t n = ucol_getSortKey(m_coll, m_utf16.data(), units, reinterpret_cast<uint8_t*>(key.data()),
                                             int32_t(key.size()));
                 if (n > int32_t(key.size())) {
+                    // Too small: n is the size the key needs; ask again.
                     key.resize(size_t(n));
                     n = ucol_getSortKey(m_coll, m_utf16.data(), units, reinterpret_cast<uint8_t*>(key.data()),
                                         int32_t(key.size()));
@@ -87,7 +100,23 @@ public:
             return 0;
         if (!collator())
             return compareBytes(a, b);
-        return compareBytes(cachedKey(a), cachedKey(b));
+        // Both keys are in the cache before either is read: making room for
+        // one must not free the other.
+        auto ka = m_keys.find(a), kb = m_keys.find(b);
+        if (ka == m_keys.end() || kb == m_keys.end()) {
+            // Names and places number in the thousands; a list of free texts
+            // must not make the cache grow without end.
+            if (m_keys.size() + 2 > kMaxKeys) {
+                m_keys.clear();
+                ka = kb = m_keys.end();
+            }
+            if (ka == m_keys.end())
+                ka = m_keys.emplace(std::string(a), makeKey(a)).first;
+            if (kb == m_keys.end())
+                kb = m_keys.emplace(std::string(b), makeKey(b)).first;
+        }
+        // (an insertion leaves the other entry where it is)
+        return compareBytes(ka->second, kb->second);
     }
 
     // One comparison, without keeping keys.
@@ -96,18 +125,35 @@ public:
         if (a == b)
             return 0;
         if (collator()) {
-            UErrorCode err = U_ZERO_ERROR;
-            const UCollationResult r =
-                ucol_strcollUTF8(m_coll, a.data(), int32_t(a.size()), b.data(), int32_t(b.size()), &err);
-            if (U_SUCCESS(err) && r != UCOL_EQUAL)
-                return r == UCOL_LESS ? -1 : 1;
+            const int32_t na = collatorText(a, m_utf16), nb = collatorText(b, m_utf16b);
+            if (na >= 0 && nb >= 0) {
+                const UCollationResult r = ucol_strcoll(m_coll, m_utf16.data(), na, m_utf16b.data(), nb);
+                if (r != UCOL_EQUAL)
+                    return r == UCOL_LESS ? -1 : 1;
+            }
         }
         return compareBytes(a, b);
     }
 
+    // pinyinOrderVersion() of this collator; empty when it cannot be opened.
+    std::string version()
+    {
+        if (!collator())
+            return {};
+        UVersionInfo v;
+        ucol_getVersion(m_coll, v);
+        return versionText(v);
+    }
+
+    // Tried to open and could not: the texts compared meanwhile went by
+    // their bytes.
+    bool failed() const { return m_tried && !m_coll; }
+
     static int openedCount() { return s_opened.load(); }
 
 private:
+    static constexpr size_t kMaxKeys = 100000;
+
     // Opened at the first comparison, not with the connection: the collator
     // and its tables take megabytes that a connection which never sorts by
     // name (the login's) does not need.
@@ -115,32 +161,73 @@ private:
     {
         if (!m_tried) {
             m_tried = true;
-            UErrorCode err = U_ZERO_ERROR;
-            m_coll = ucol_open("zh", &err);
-            if (U_FAILURE(err)) {
-                ucol_close(m_coll);
-                m_coll = nullptr;  // without ICU's data the order is the bytes'
-            }
+            m_coll = openCollator();
             ++s_opened;
         }
         return m_coll;
     }
 
-    std::string_view cachedKey(std::string_view text)
+    static UCollator* openCollator()
     {
-        if (const auto it = m_keys.find(text); it != m_keys.end())
-            return it->second;
-        // Names and places number in the thousands; a list of free texts
-        // must not make the cache grow without end.
-        if (m_keys.size() >= 100000)
-            m_keys.clear();
-        return m_keys.emplace(std::string(text), makeKey(text)).first->second;
+        UErrorCode err = U_ZERO_ERROR;
+        UCollator* coll = ucol_open(s_locale.load(), &err);
+        // ICU without its Chinese data falls back to its root order, which
+        // is no pinyin order: that counts as no collator.
+        if (U_SUCCESS(err) && err != U_USING_DEFAULT_WARNING) {
+            // Digits and signs keep their place before every script.
+            const int32_t scripts[] = {USCRIPT_LATIN, USCRIPT_HAN};
+            ucol_setReorderCodes(coll, scripts, int32_t(std::size(scripts)), &err);
+        }
+        if (U_FAILURE(err) || err == U_USING_DEFAULT_WARNING) {
+            ucol_close(coll);
+            return nullptr;
+        }
+        return coll;
+    }
+
+    // The text in UTF-16 as the collator reads it: ill-formed bytes as
+    // U+FFFD, and each character of kUsualReadings as the character it
+    // follows and U+FFFF, whose weight is above every other one, so that it
+    // sorts right after that character and before the next. Returns the
+    // number of units, -1 when it cannot be converted.
+    static int32_t collatorText(std::string_view text, std::vector<UChar>& out)
+    {
+        // Every character of the list takes 3 bytes in UTF-8 and 2 units
+        // here: the text's bytes are room enough.
+        out.resize(text.size() + 1);
+        UErrorCode err = U_ZERO_ERROR;
+        int32_t units = 0;
+        u_strFromUTF8WithSub(out.data(), int32_t(out.size()), &units, text.data(), int32_t(text.size()), 0xFFFD,
+                             nullptr, &err);
+        if (U_FAILURE(err))
+            return -1;
+        const auto usual = [](UChar c) -> const UsualReading* {
+            for (const UsualReading& r : kUsualReadings)
+                if (r.ch == c)
+                    return &r;
+            return nullptr;
+        };
+        int32_t extra = 0;
+        for (int32_t i = 0; i < units; ++i)
+            extra += usual(out[size_t(i)]) != nullptr;
+        if (extra == 0)
+            return units;
+        // From the end, so that every unit moves once.
+        for (int32_t from = units - 1, to = units + extra - 1; from >= 0; --from) {
+            if (const UsualReading* r = usual(out[size_t(from)])) {
+                out[size_t(to--)] = 0xFFFF;
+                out[size_t(to--)] = r->after;
+            } else {
+                out[size_t(to--)] = out[size_t(from)];
+            }
+        }
+        return units + extra;
     }
 
     static inline std::atomic<int> s_opened{0};
     UCollator* m_coll = nullptr;
     bool m_tried = false;
-    std::vector<UChar> m_utf16;
+    std::vector<UChar> m_utf16, m_utf16b;
     std::unordered_map<std::string, std::string, TextHash, TextEqual> m_keys;
 };
 
@@ -163,6 +250,22 @@ void sqlDestroy(void* coll)
     delete static_cast<PinyinCollator*>(coll);
 }
 
+void sqlVersion(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    const std::string v = static_cast<PinyinCollator*>(sqlite3_user_data(ctx))->version();
+    if (v.empty())
+        sqlite3_result_null(ctx);
+    else
+        sqlite3_result_text(ctx, v.data(), int(v.size()), SQLITE_TRANSIENT);
+}
+
+// A transaction that compared texts while the collator could not be opened
+// put them into indexes in their bytes' order: it is rolled back.
+int refuseCommit(void* coll)
+{
+    return static_cast<PinyinCollator*>(coll)->failed() ? 1 : 0;
+}
+
 }  // namespace
 
 int comparePinyin(const char* a, int na, const char* b, int nb)
@@ -176,28 +279,56 @@ std::string pinyinSortKey(const char* text, int n)
     return threadCollator().makeKey(std::string_view(text, size_t(n > 0 ? n : 0)));
 }
 
+std::string pinyinOrderVersion()
+{
+    return PinyinCollator().version();
+}
+
+std::string pinyinLibraryVersion()
+{
+    UVersionInfo v;
+    u_getVersion(v);
+    return "ICU " + versionText(v);
+}
+
 int pinyinCollatorsOpened()
 {
     return PinyinCollator::openedCount();
 }
 
+void setPinyinCollatorLocale(const char* locale)
+{
+    s_locale = locale;
+}
+
 bool registerCollations(sqlite3* db)
 {
-    // One collator and its keys per connection.
+    // One collator and its keys per connection. The function owns it (SQLite
+    // destroys it with the connection, or when the function is defined
+    // again); the collation and the commit hook use it, so a collation
+    // defined over this one leaves the hook nothing freed to read.
     auto* coll = new PinyinCollator;
-    const int rc = sqlite3_create_collation_v2(db, kPinyinCollation, SQLITE_UTF8, coll, sqlCompare, sqlDestroy);
-    if (rc != SQLITE_OK)
-        delete coll;  // SQLite calls no destructor for a refused definition
-    return rc == SQLITE_OK;
+    if (sqlite3_create_function_v2(db, "lk_pinyin_version", 0, SQLITE_UTF8, coll, sqlVersion, nullptr, nullptr,
+                                   sqlDestroy)
+        != SQLITE_OK)
+        return false;  // and SQLite has destroyed it
+    sqlite3_commit_hook(db, refuseCommit, coll);
+    return sqlite3_create_collation_v2(db, kPinyinCollation, SQLITE_UTF8, coll, sqlCompare, nullptr) == SQLITE_OK;
 }
 
 }  // namespace lk
 
 #ifdef LK_SQLITE_EXTENSION
 // Entry point found by the file's name: ".load ./lkpinyin" in the sqlcipher shell.
-extern "C" int sqlite3_lkpinyin_init(sqlite3* db, char** /*error*/, const sqlite3_api_routines* api)
+// Without the collator the extension is not loaded, and the shell can
+// neither read nor write an index in the collation.
+extern "C" int sqlite3_lkpinyin_init(sqlite3* db, char** error, const sqlite3_api_routines* api)
 {
     SQLITE_EXTENSION_INIT2(api);
+    if (lk::pinyinOrderVersion().empty()) {
+        *error = sqlite3_mprintf("lkpinyin: ICU's Chinese collator cannot be opened");
+        return SQLITE_ERROR;
+    }
     return lk::registerCollations(db) ? SQLITE_OK : SQLITE_ERROR;
 }
 #endif

@@ -1,5 +1,6 @@
 #include "db/dbfile.h"
 #include "db/tdbhouse.h"
+#include "db/pinyinorder.h"
 #include "db/sqlfunctions.h"
 #include "base/errors.h"
 #include "base/paths.h"
@@ -28,7 +29,10 @@ void runOn(sqlite3* db, const QByteArray& sql, const QByteArray& key = {}, const
     while (rc == SQLITE_OK || rc == SQLITE_ROW)
         rc = sqlite3_step(st);
     const QString err = QString::fromUtf8(sqlite3_errmsg(db));
+    const bool noCollator = sqlite3_extended_errcode(db) == SQLITE_CONSTRAINT_COMMITHOOK;
     sqlite3_finalize(st);
+    if (noCollator)
+        throw pinyinorder::Missing();  // the copy would hold indexes in another order
     if (rc != SQLITE_DONE)
         throw DbError(QStringLiteral("数据库错误：%1").arg(err));
 }

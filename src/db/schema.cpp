@@ -2,6 +2,7 @@
 #include "base/menutree.h"
 #include "base/passwords.h"
 #include "db/tdbhouse.h"
+#include "db/pinyinorder.h"
 #include "db/query.h"
 #include "db/transaction.h"
 #include "base/words.h"
@@ -133,6 +134,7 @@ const char* const kTables[] = {
     "create table zf_sdfdjb (iid integer primary key autoincrement, dfdj real, sfdj real)",
     "create table zf_sdb (iid integer primary key autoincrement, fjbh text, bzsm text)",
     "create table zf_spjhb (iid integer primary key autoincrement, fjbh text, bzsm text)",
+    pinyinorder::kRecordTable,
 };
 
 // ---- indexes of the charge, arrears and room queries (schema version 2)
@@ -623,14 +625,30 @@ void runSteps(Tdbhouse& db, const QString& initialOperatorPassword, bool fresh)
         upgradeBy(db, kPageIndexes, 5);
     if (v < 6)
         upgradeBy(db, kPinyinIndexes, 6);
+    // Version 7: the record of the pinyin order (written by the check that
+    // comes before these steps); a program of version 6, which would write
+    // in its own order, refuses the file from now on.
+    if (v < 7) {
+        const char* const record[] = {pinyinorder::kRecordTable};
+        upgradeBy(db, record, 7);
+    }
     if (v < 8)
         cleanStoredTexts(db);
+}
+
+void refuseNewer(Tdbhouse& db)
+{
+    const int v = userVersion(db);
+    if (v > kVersion)
+        throw DbError(QStringLiteral("数据库版本（%1）比本程序新，请升级程序").arg(v));
 }
 
 }  // namespace
 
 void create(Tdbhouse& db, const QString& initialOperatorPassword)
 {
+    // Without the collator nothing is made.
+    pinyinorder::currentVersion(db);
     Transaction t(db);
     for (const char* ddl : kTables)
         db.execRaw(QString::fromUtf8(ddl));
@@ -639,11 +657,16 @@ void create(Tdbhouse& db, const QString& initialOperatorPassword)
     db.execRaw(QStringLiteral("PRAGMA user_version=%1").arg(kQueryIndexesVersion));
     // The later versions' steps make a new database what they make an old one.
     runSteps(db, initialOperatorPassword, true);
+    pinyinorder::record(db);
     t.commit();
 }
 
 void upgrade(Tdbhouse& db, const QString& initialOperatorPassword)
 {
+    // Nothing reads or writes through an index in the pinyin order before it
+    // is in this program's order; the later steps write texts into them.
+    refuseNewer(db);
+    pinyinorder::check(db);
     // A reservation keeps the serial of its deposit receipt, so that deleting
     // it removes exactly that receipt.
     Query cols(db, "PRAGMA table_info(zf_ydb)");

@@ -9,8 +9,9 @@ namespace schema {
 
 // 2: indexes of the query windows; 3: room numbers; 4: receipts and paid
 // lines by tenant, area and building; 5: page indexes of the long lists;
-// 6: their indexes in the collation PINYIN; 8: texts stored before the field
-// rules cleaned as the rules store them (see schema.cpp)
+// 6: their indexes in the collation PINYIN (see schema.cpp); 7: the record
+// of the pinyin order those indexes were built in (db/pinyinorder.h); 8: texts
+// stored before the field rules cleaned as the rules store them
 constexpr int kVersion = 8;
 
 // An older database that cannot be brought up to date without a decision of
@@ -25,7 +26,9 @@ public:
 // Creates every table, index and seed row of a new database, in one transaction.
 void create(Tdbhouse& db, const QString& initialOperatorPassword);
 // Brings an older database up to kVersion, each version's step in one
-// transaction. Throws UpgradeRefused (database unchanged) or AppError.
+// transaction, after its indexes in the pinyin order have been brought to
+// this program's order (pinyinorder::check). Throws UpgradeRefused or
+// pinyinorder::Missing (database unchanged) or AppError.
 void upgrade(Tdbhouse& db, const QString& initialOperatorPassword);
 // Characters trimmed from room numbers: those QString::trimmed() removes
 // that occur in typed text, as an SQL expression for trim(x, ...).

@@ -1,6 +1,7 @@
 #include "db/tdbhouse.h"
 #include "db/dbfile.h"
 #include "db/keptstatements.h"
+#include "db/pinyinorder.h"
 #include "db/query.h"
 #include "db/schema.h"
 #include "db/sqlfunctions.h"
@@ -36,6 +37,9 @@ void throwStatementError(const QString& message, const QString& sql)
 
 void throwDbError(sqlite3* db, const QString& sql)
 {
+    // Refused because the collator of the pinyin order could not be opened.
+    if (sqlite3_extended_errcode(db) == SQLITE_CONSTRAINT_COMMITHOOK)
+        throw pinyinorder::Missing();
     const int code = sqlite3_extended_errcode(db);
     const QString err = QString::fromUtf8(sqlite3_errmsg(db));
     logStatement(QStringLiteral("database error %1: %2").arg(code).arg(err), sql);

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +17,8 @@
 struct sqlite3;
 
 namespace lk {
+
+class ProgressTask;
 
 // The database cannot be written: its folder takes no files (no rights, a
 // read-only file system), the file is read-only, or the disk is full. The
@@ -77,6 +80,11 @@ public:
     void execRaw(const QString& sql);
 
     bool isSuperOperator() const;
+
+    // Long work of an open (the indexes in the pinyin order built again)
+    // shows its steps in a task made here, on the thread that opens, with
+    // its label and total; unset, nothing is shown.
+    std::function<std::unique_ptr<ProgressTask>(const QString& label, qint64 total)> openProgress;
 
     void addOpenRead(OpenRead* read);
     void removeOpenRead(OpenRead* read);

@@ -46,7 +46,10 @@
 #include <QCalendarWidget>
 #include "app/application.h"
 #include "app/databaseopening.h"
+#include "db/collation.h"
+#include "db/pinyinorder.h"
 #include "db/query.h"
+#include "db/schema.h"
 #include "db/resultrows.h"
 #include "db/tdbhouse.h"
 #include <QScopeGuard>
@@ -1072,6 +1075,60 @@ private slots:
         QVERIFY(!z.startUp());
         QVERIFY(quit && !env.db.isOpen());
         QCOMPARE(env.prompter.last(), QString("message:data error"));
+    }
+
+    // A file whose indexes are in another pinyin order (version 6) has them
+    // built again by the open on its worker, the steps shown whether the
+    // login's event loop runs or start-up waits for the open; without ICU's
+    // collator the program says so and ends, the file unchanged.
+    void pinyinOrderAtStartUp_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("shown while the login dialog waits") << "events";
+        QTest::newRow("shown while start-up waits") << "wait";
+        QTest::newRow("no collator") << "none";
+    }
+    void pinyinOrderAtStartUp()
+    {
+        QFETCH(QString, how);
+        test::TestEnv env;
+        env.db.execRaw("drop table zf_pxbb");
+        env.db.execRaw("PRAGMA user_version=6");
+        env.db.close();
+        writeKey("test-key\n");
+        const auto restore = qScopeGuard([] { setPinyinCollatorLocale("zh"); });
+        if (how == "none")
+            setPinyinCollatorLocale("xx");
+        const auto fileBytes = [&] {
+            QFile f(databaseFile());
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        };
+        const QByteArray before = fileBytes();
+        TFormmain w(env.ctx);
+        bool quit = false;
+        w.quitProgram = [&] { quit = true; };
+        auto* opening = new DatabaseOpening(databaseOpener(env.db, *env.settings));
+        w.setDatabaseOpening(opening);
+        opening->start();
+        if (how == "events")
+            QTRY_VERIFY_WITH_TIMEOUT(!env.progress.tasks.empty() && env.progress.lastTask().closed, 20000);
+        QCOMPARE(w.startUp(), how != "none");
+        if (how == "none") {
+            QVERIFY(quit && !env.db.isOpen());
+            QCOMPARE(env.prompter.last(), "message:" + pinyinorder::Missing().message());
+            QVERIFY(env.progress.tasks.empty());
+            QCOMPARE(fileBytes(), before);
+            return;
+        }
+        QCOMPARE(env.progress.tasks.size(), size_t(1));
+        const auto& task = env.progress.lastTask();
+        QCOMPARE(task.title, QString("数据库升级"));
+        QCOMPARE(task.labels.first(), QString("正在按新的拼音顺序重建索引…"));
+        QCOMPARE(task.last, qint64(pinyinorder::kOrderSteps));
+        QVERIFY(task.closed);
+        QCOMPARE(env.scalar("PRAGMA user_version"), QString::number(schema::kVersion));
+        QCOMPARE(env.scalar("PRAGMA integrity_check"), QString("ok"));
     }
 
     // The login dialog shows while the database is still opening (held here

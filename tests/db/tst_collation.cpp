@@ -1,3 +1,4 @@
+#include "base/pinyin.h"
 #include "db/collation.h"
 #include "db/query.h"
 #include "db/tdbhouse.h"
@@ -37,8 +38,13 @@ private slots:
         QTest::addColumn<QStringList>("want");
         QTest::newRow("tenants") << QStringList{"安", "白", "王刚静", "吴刚杰", "张"};
         QTest::newRow("charge items") << QStringList{"电费", "房租租金", "水费", "物业管理费", "押金"};
-        // digits, Chinese, then Latin letters: where the Chinese collator puts them
-        QTest::newRow("buildings") << QStringList{"1号楼", "2号楼", "八号楼", "东楼", "A座", "b座", "B座"};
+        // digits, then Latin letters, then Chinese, as office spreadsheets sort
+        QTest::newRow("buildings") << QStringList{"1号楼", "2号楼", "A座", "b座", "B座", "八号楼", "东楼"};
+        QTest::newRow("areas") << QStringList{"10号楼", "Anna", "A区", "B区", "蔡", "东区"};
+        // keys longer than the first buffer, differing at their end only
+        const QString wang(41, QChar(0x738B));  // 王
+        QTest::newRow("42 characters") << QStringList{wang + "阿", wang + "张"};
+        QTest::newRow("50 characters") << QStringList{wang + "王王王王王王王王阿", wang + "王王王王王王王王张"};
     }
     void chineseNamesByPinyin()
     {
@@ -48,6 +54,43 @@ private slots:
         std::reverse(shuffled.begin(), shuffled.end());
         std::swap(shuffled.first(), shuffled[shuffled.size() / 2]);
         QCOMPARE(ordered(env.db, shuffled), want);
+    }
+
+    // Characters ICU reads by a rarer reading go by their usual one, in
+    // the initials and in the order alike; other polyphones keep ICU's.
+    void usualReadings_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("initials");
+        QTest::addColumn<QString>("before");  // by the usual reading, just before and after it
+        QTest::addColumn<QString>("after");
+        QTest::newRow("长 cháng") << "长安小区" << "caxq" << "蔡" << "陈";
+        QTest::newRow("長 cháng") << "長" << "c" << "蔡" << "陈";
+        QTest::newRow("张长江") << "张长江" << "zcj" << "扎" << "张龙";
+        QTest::newRow("幢 zhuàng") << "3幢" << "3z" << "3庄" << "3追";
+        QTest::newRow("翟 zhái") << "翟志刚" << "zzg" << "扎" << "詹";
+        QTest::newRow("茄 qié") << "茄子" << "qz" << "桥" << "亲";
+        QTest::newRow("傀 kuǐ") << "傀" << "k" << "宽" << "昆";
+        QTest::newRow("炔 quē") << "炔" << "q" << "全" << "群";
+        QTest::newRow("粘 nián") << "粘" << "n" << "尼" << "娘";
+        QTest::newRow("椎 zhuī") << "椎" << "z" << "专" << "准";
+        QTest::newRow("曾 céng as ICU") << "曾" << "c" << "策" << "茶";
+        QTest::newRow("单 dān as ICU") << "单" << "d" << "大" << "当";
+    }
+    void usualReadings()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, initials);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QCOMPARE(PinyinInitials(text), initials);
+        test::TestEnv env;
+        QCOMPARE(ordered(env.db, {after, text, before}), (QStringList{before, text, after}));
+        const QByteArray b = before.toUtf8(), t = text.toUtf8(), a = after.toUtf8();
+        QVERIFY(comparePinyin(b.data(), int(b.size()), t.data(), int(t.size())) < 0);
+        QVERIFY(comparePinyin(t.data(), int(t.size()), a.data(), int(a.size())) < 0);
+        QVERIFY(pinyinSortKey(b.data(), int(b.size())) < pinyinSortKey(t.data(), int(t.size())));
+        QVERIFY(pinyinSortKey(t.data(), int(t.size())) < pinyinSortKey(a.data(), int(a.size())));
     }
 
     // One total order: only equal bytes compare equal, a text the collator
@@ -70,6 +113,9 @@ private slots:
                                       "\xE7\x8E\x8B",    // 王
                                       "\xE5\x90\xB4",    // 吴
                                       "\xE5\x90\xB4\xE5\x88\x9A",  // 吴刚
+                                      "\xE9\x95\xBF",           // 长, keyed as 常 and U+FFFF
+                                      "\xE5\xB8\xB8\xEF\xBF\xBF",  // 常 and U+FFFF itself
+                                      "\xE5\xB8\xB8",           // 常
                                       "\xFF\xFE",                  // not UTF-8
                                       QByteArray("a\0b", 3)};
         for (const QByteArray& a : texts)
@@ -104,19 +150,50 @@ private slots:
             QCOMPARE(q.at(i).asInt("iid"), qint64(keyed[size_t(i)].second));
     }
 
-    // Opening a database (its indexes in the collation included) loads no
-    // collator: ICU's tables take megabytes while the login dialog waits. The
-    // first sort by name does.
+    // Opening a database whose order is recorded with this ICU library (its
+    // indexes in the collation included) loads no collator: ICU's tables
+    // take megabytes while the login dialog waits. The first sort by name does.
     void collatorOpenedAtFirstSort()
     {
-        const int before = pinyinCollatorsOpened();
         test::TestEnv env;
+        const int before = pinyinCollatorsOpened();
         env.db.reopen();
         QCOMPARE(env.scalar("select count(*) from sqlite_master where sql like '%collate PINYIN%'").toInt() > 0, true);
         QCOMPARE(env.scalar("select dm from userk where dm = 'admin'"), QString("admin"));
         QCOMPARE(pinyinCollatorsOpened(), before);
         QCOMPARE(ordered(env.db, {"张", "安"}), (QStringList{"安", "张"}));
         QCOMPARE(pinyinCollatorsOpened(), before + 1);
+    }
+
+    // One connection compares more distinct texts than it keeps keys of (an
+    // index built over them): making room for a key frees none in use, so
+    // the index is whole, in the program and in the shell with the extension.
+    void moreTextsThanTheKeyCache()
+    {
+        const QByteArray fill = "create table many (v text);\n"
+                                "with recursive n(x) as (select 1 union all select x + 1 from n where x < 300000)"
+                                " insert into many select char(19968 + x % 20000) || char(19968 + x / 20000) || x from n;\n"
+                                "create index ix_many on many (v collate PINYIN);\n";
+        {
+            test::TestEnv env;
+            for (const QByteArray& sql : fill.split('\n'))
+                if (!sql.isEmpty())
+                    env.db.execRaw(QString::fromUtf8(sql));
+            QCOMPARE(env.scalar("select count(distinct v) from many"), QString("300000"));
+            QCOMPARE(env.scalar("PRAGMA integrity_check"), QString("ok"));
+        }
+        const QString shell = QStandardPaths::findExecutable("sqlcipher");
+        if (shell.isEmpty())
+            QSKIP("the sqlcipher shell is not installed");
+        QTemporaryDir dir;
+        QProcess p;
+        p.start(shell, {dir.filePath("many.db")});
+        p.write(".load " + QFile::encodeName(qEnvironmentVariable("LK_BINARY_DIR") + "/lkpinyin") + "\n" + fill
+                + "PRAGMA integrity_check;\n");
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(120000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        QCOMPARE(out, QString("ok\n"));
     }
 
     // The sqlcipher shell checks a file with an index in the collation once

@@ -1,7 +1,9 @@
 #include "admin/backup.h"
 #include "charging/chargelines.h"
+#include "db/collation.h"
 #include "leasing/rentout.h"
 #include "db/pagedquery.h"
+#include "db/pinyinorder.h"
 #include "db/schema.h"
 #include "db/sqlfunctions.h"
 #include "db/tdbhouse.h"
@@ -10,6 +12,11 @@
 #include "base/words.h"
 #include "support/fakes.h"
 #include <QFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <QtTest>
 #include <sqlite3.h>
@@ -30,6 +37,15 @@ public:
         defineSqlFunctions(m_db);
     }
     ~Raw() { sqlite3_close(m_db); }
+    // PINYIN as the bytes' order, as another collator might have ordered.
+    void pinyinAsBytes()
+    {
+        const auto bytes = [](void*, int na, const void* a, int nb, const void* b) {
+            const int c = std::memcmp(a, b, size_t(std::min(na, nb)));
+            return c != 0 ? c : na - nb;
+        };
+        sqlite3_create_collation_v2(m_db, "PINYIN", SQLITE_UTF8, nullptr, bytes, nullptr);
+    }
     void run(const QString& sql)
     {
         char* err = nullptr;
@@ -86,6 +102,18 @@ QByteArray bytes(const QString& file)
     QFile f(file);
     f.open(QIODevice::ReadOnly);
     return f.readAll();
+}
+
+// What the sqlcipher shell with the collation's extension says to the script.
+QString inShell(const QString& file, const QByteArray& script)
+{
+    QProcess p;
+    p.start(QStandardPaths::findExecutable("sqlcipher"), {file});
+    p.write("PRAGMA key = 'test-key';\nPRAGMA cipher_page_size = 4096;\n.load "
+            + QFile::encodeName(qEnvironmentVariable("LK_BINARY_DIR") + "/lkpinyin") + "\n" + script);
+    p.closeWriteChannel();
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
 }
 
 }  // namespace
@@ -147,6 +175,51 @@ class TstSchemaUpgrade : public QObject {
         for (const QString& sql : statements)
             r.run(sql);
         r.run("PRAGMA user_version=6");
+    }
+
+    // Receipts whose areas and tenants read in another order by their bytes
+    // than by pinyin, with the indexes in PINYIN built in the bytes' order
+    // and a record that says another order (or, for a file of version 6,
+    // none): as a file of an older program or another ICU may be.
+    void inAnotherOrder(test::TestEnv& env, bool version6)
+    {
+        const QStringList areas{"东区", "B区", "A区", "长安小区", "10号楼"};
+        const QStringList tenants{"张伟", "翟志刚", "Anna", "蔡", "陈"};
+        for (int i = 0; i < 40; ++i)
+            test::insertRow(env.db, "zf_fjsfhzb", {{"fjbh", QString("R%1").arg(i)}, {"ssqy", areas[i % 5]},
+                                             {"fkxm", tenants[i / 8]}, {"jzrq", "2024-01-05"}, {"ssje", 10}});
+        const QString file = env.db.path();
+        env.db.close();
+        {
+            Raw r(file, 4096);
+            r.pinyinAsBytes();
+            r.run("REINDEX PINYIN");
+            if (version6) {
+                r.run("drop table zf_pxbb");
+                r.run("PRAGMA user_version=6");
+            } else {
+                r.run("update zf_pxbb set kbb = 'ICU 71.1.0.0/1', pxbb = '141.0.0.0/1'");
+            }
+        }
+        // as it is, the program's order finds rows missing from those indexes
+        Raw check(file, 4096);
+        QVERIFY(check.column("PRAGMA integrity_check") != QStringList{"ok"});
+    }
+    // The areas and tenants as the lists read them through their indexes.
+    static QStringList throughIndexes(test::TestEnv& env)
+    {
+        QStringList out;
+        for (const char* sql : {"select distinct ssqy as v from zf_fjsfhzb indexed by ix_zf_fjsfhzb_place"
+                                " order by ssqy collate PINYIN",
+                                "select distinct fkxm as v from zf_fjsfhzb indexed by ix_zf_fjsfhzb_tenant"
+                                " order by fkxm collate PINYIN"}) {
+            Query q(env.db, sql);
+            QStringList names;
+            for (q.open(); !q.eof(); q.next())
+                names << q.asString("v");
+            out << names.join(',');
+        }
+        return out;
     }
 
 private slots:
@@ -329,6 +402,118 @@ private slots:
         QCOMPARE(env.scalar("PRAGMA user_version"), QString::number(schema::kVersion));
         QCOMPARE(env.scalar("PRAGMA page_size"), QString("4096"));
         QCOMPARE(env.scalar("select fjbh from zf_fjb"), QString("A-101"));
+    }
+
+    // A file whose indexes are in another pinyin order (version 6, or
+    // another ICU) has them built again at the open, before anything reads,
+    // with the steps shown; its lists read in this program's order, the
+    // record says so, and the next open builds nothing.
+    void anotherOrderIsBuiltAgainAtTheOpen_data()
+    {
+        QTest::addColumn<bool>("version6");
+        QTest::newRow("version 6, nothing recorded") << true;
+        QTest::newRow("recorded with another ICU") << false;
+    }
+    void anotherOrderIsBuiltAgainAtTheOpen()
+    {
+        QFETCH(bool, version6);
+        test::TestEnv env;
+        inAnotherOrder(env, version6);
+        const QString file = env.path("dat/qmtdemo.db");
+        QStringList labels;
+        env.db.openProgress = [&](const QString& label, qint64 total) {
+            labels << label;
+            return env.progress.start(nullptr, {}, label, total, false);
+        };
+        env.db.open(file, "test-key");
+        QCOMPARE(labels, QStringList{"正在按新的拼音顺序重建索引…"});
+        QCOMPARE(env.progress.lastTask().total, qint64(pinyinorder::kOrderSteps));
+        QCOMPARE(env.progress.lastTask().last, qint64(pinyinorder::kOrderSteps));
+        QVERIFY(env.progress.lastTask().closed);
+
+        QCOMPARE(env.scalar("PRAGMA user_version"), QString::number(schema::kVersion));
+        QCOMPARE(env.scalar("PRAGMA integrity_check"), QString("ok"));
+        QCOMPARE(throughIndexes(env), (QStringList{"10号楼,A区,B区,长安小区,东区", "Anna,蔡,陈,翟志刚,张伟"}));
+        QCOMPARE(env.scalar("select kbb || ' ' || pxbb from zf_pxbb"),
+                 QString::fromStdString(pinyinLibraryVersion() + " " + pinyinOrderVersion()));
+        QCOMPARE(env.count("zf_pxbb"), qint64(1));
+
+        env.db.close();
+        const QByteArray once = bytes(file);
+        env.db.open(file, "test-key");
+        env.db.close();
+        QCOMPARE(bytes(file), once);
+        QCOMPARE(labels.size(), 1);
+        env.db.openProgress = nullptr;
+
+        if (QStandardPaths::findExecutable("sqlcipher").isEmpty())
+            QSKIP("the sqlcipher shell is not installed");
+        QCOMPARE(inShell(file, "PRAGMA integrity_check;\n"), QString("ok\n"));
+    }
+
+    // Without ICU's Chinese collator nothing is written: a file to be
+    // brought to this order is refused at the open, a new one is not made,
+    // and a file already in it opens (no collator is needed to open) but
+    // takes no write, with the message that says why.
+    void withoutTheCollatorNothingIsWritten()
+    {
+        test::TestEnv env;
+        test::insertRow(env.db, "zf_fjsfhzb", {{"fjbh", "R1"}, {"ssqy", "东区"}, {"fkxm", "张伟"}});
+        const QString file = env.path("dat/qmtdemo.db");
+        env.db.close();
+        const QByteArray before = bytes(file);
+        const auto restore = qScopeGuard([] { setPinyinCollatorLocale("zh"); });
+        setPinyinCollatorLocale("xx");  // ICU has no collator for it: its root order would be no pinyin
+
+        env.db.open(file, "test-key");
+        try {
+            test::insertRow(env.db, "zf_fjsfhzb", {{"fjbh", "R2"}, {"ssqy", "A区"}, {"fkxm", "蔡"}});
+            QFAIL("a text written into an index in another order");
+        } catch (const pinyinorder::Missing& e) {
+            QVERIFY2(e.message().contains("ICU") && e.message().contains("数据库没有改动"), qPrintable(e.message()));
+        }
+        // nor anything else on that connection
+        QVERIFY_THROWS_EXCEPTION(pinyinorder::Missing, test::insertRow(env.db, "zf_sfxmb", {{"sfmc", "停车费"}}));
+        QCOMPARE(env.count("zf_fjsfhzb"), qint64(1));
+        env.db.close();
+        QCOMPARE(bytes(file), before);
+
+        for (const char* older : {"update zf_pxbb set kbb = 'ICU 71.1.0.0/1', pxbb = '141.0.0.0/1'",
+                                  "drop table zf_pxbb; PRAGMA user_version=6"}) {
+            Raw(file, 4096).run(older);
+            const QByteArray was = bytes(file);
+            QVERIFY_THROWS_EXCEPTION(pinyinorder::Missing, env.db.open(file, "test-key"));
+            QVERIFY(!env.db.isOpen());
+            QCOMPARE(bytes(file), was);
+        }
+
+        const QString fresh = env.path("dat/fresh.db");
+        QVERIFY_THROWS_EXCEPTION(pinyinorder::Missing, env.db.open(fresh, "test-key"));
+        QVERIFY(!QFile::exists(fresh));
+    }
+
+    // A backup whose indexes are in another order is restored: its copy
+    // aside is built in this program's order before it is checked, with
+    // the step shown, and the restored file opens without a rebuild.
+    void backupInAnotherOrderRestores()
+    {
+        test::TestEnv old;
+        inAnotherOrder(old, true);
+        test::TestEnv env;
+        int rebuilds = 0;
+        env.db.openProgress = [&](const QString&, qint64) -> std::unique_ptr<ProgressTask> {
+            ++rebuilds;
+            return nullptr;
+        };
+        const auto task = env.progress.start(nullptr, {}, {}, backup::kRestoreSteps, false);
+        QCOMPARE(backup::restoreDatabase(env.db, old.path("dat/qmtdemo.db"), task.get()),
+                 backup::RestoreOutcome::Done);
+        QVERIFY(env.progress.lastTask().labels.contains("正在按新的拼音顺序重建备份数据的索引…"));
+        QCOMPARE(rebuilds, 0);
+        QCOMPARE(env.scalar("PRAGMA user_version"), QString::number(schema::kVersion));
+        QCOMPARE(env.scalar("PRAGMA integrity_check"), QString("ok"));
+        QCOMPARE(throughIndexes(env), (QStringList{"10号楼,A区,B区,长安小区,东区", "Anna,蔡,陈,翟志刚,张伟"}));
+        env.db.openProgress = nullptr;
     }
 
     void passwordFlagWithoutHashing()
