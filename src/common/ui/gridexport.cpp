@@ -338,8 +338,7 @@ int writeRows(Workbook& book, QPointer<QTableView> grid, const QVector<int>& col
     int cut = 0;
     for (int r = 0; r < rows; ++r) {
         if (!reader.ready(r)) {
-            const QString label = QStringLiteral("正在读取数据…");
-            progress.setLabel(label);
+            progress.setLabel(QStringLiteral("正在读取数据…"));
             const bool waited = waitUntil(progress, r, withInput, [&] {
                 // A failed read has been told by the list's window.
                 return !grid || readFailed || !paged || paged->complete() || reader.ready(r);
@@ -397,7 +396,6 @@ void closeWorkbook(Workbook& book, ProgressTask& progress, StagedFile& staged, q
         },
         true);
     worker.t.join();
-    worker.t = std::thread();
     if (progress.cancelled())
         throw ExportCancelled{};
     if (result != LXW_NO_ERROR)
