@@ -2,6 +2,7 @@
 #include "common/ui/gridview.h"
 #include "common/ui/realservices.h"
 #include "support/fakes.h"
+#include "support/modal.h"
 #include "support/xlsx.h"
 #include <QProgressDialog>
 #include <QPushButton>
@@ -429,6 +430,52 @@ private slots:
         QCOMPARE(f.readAll(), QByteArray("earlier"));
         QVERIFY(env.desktop.opened.isEmpty());
         QCOMPARE(env.prompter.log, QStringList{"ask:该文件已经存在，要覆盖吗？"});
+    }
+
+    // The real progress dialog: shown for a long export, its "取消" clicked
+    // while the workbook is being packed is heard, and the earlier file stays.
+    void cancelClickedWhileSaving()
+    {
+        test::TestEnv env;
+        QtProgressService real;  // a long export does not wait the second before it shows
+        env.ctx.progress = &real;
+        auto grid = makeGrid(manyRows(30000));
+        const QString file = env.path("earlier.xlsx");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("earlier");
+        }
+        env.files.results.push_back(file);
+        bool clicked = false;
+        test::onModal([&](QDialog* d) {
+            auto* dialog = qobject_cast<QProgressDialog*>(d);
+            QVERIFY(dialog);
+            // Still driving the dialog until the click.
+            ++test::modal_detail::acting();
+            auto* poll = new QTimer(dialog);
+            poll->setInterval(2);
+            connect(poll, &QTimer::timeout, dialog, [&clicked, dialog, poll] {
+                if (dialog->labelText() != QStringLiteral("正在保存Excel文件…"))
+                    return;
+                poll->stop();
+                --test::modal_detail::acting();
+                for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                    if (b->text() == QStringLiteral("取消")) {
+                        QTest::mouseClick(b, Qt::LeftButton);
+                        clicked = true;
+                    }
+            });
+            poll->start();
+        });
+        QVERIFY(!ExportGridToExcel(env.ctx, nullptr, grid.get()));
+        QVERIFY(clicked);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("earlier"));
+        QCOMPARE(QDir(env.dir.path()).entryList({"*.xlsx", "*.tmp"}, QDir::Files | QDir::Hidden),
+                 QStringList{"earlier.xlsx"});
+        QVERIFY(env.desktop.opened.isEmpty());
     }
 
     // What an export killed half way left beside its file goes at the next
