@@ -329,6 +329,27 @@ private slots:
         QCOMPARE(env.prompter.log, earlierFile ? QStringList{"ask:该文件已经存在，要覆盖吗？"} : QStringList{});
     }
 
+    // A cancelled export keeps no file open: the workbook's row store is
+    // closed with it.
+    void cancelledExportKeepsNoFileOpen()
+    {
+        test::TestEnv env;
+        auto grid = makeGrid(sampleRows());
+        const auto openFiles = [] {
+            return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+        };
+        const auto cancelled = [&] {
+            env.files.results.push_back(env.path("out.xlsx"));
+            env.progress.cancelAt = 2;
+            return !ExportGridToExcel(env.ctx, nullptr, grid.get());
+        };
+        QVERIFY(cancelled());  // what a first export opens for good
+        const qsizetype before = openFiles();
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(cancelled());
+        QCOMPARE(openFiles(), before);
+    }
+
     void progressReachesItsEnd()
     {
         test::TestEnv env;

@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -230,15 +231,13 @@ public:
             throw AppError(QStringLiteral("无法创建Excel文件。"));
         sheet = workbook_add_worksheet(m_wb, nullptr);
         text = workbook_add_format(m_wb);
-        if (!sheet || !text)
+        if (!sheet || !text) {
+            drop();
             throw AppError(QStringLiteral("无法创建Excel工作表。"));
+        }
         format_set_num_format_index(text, 49);  // built-in "@" (text)
     }
-    ~Workbook()
-    {
-        if (m_wb)
-            lxw_workbook_free(m_wb);
-    }
+    ~Workbook() { drop(); }
     Workbook(const Workbook&) = delete;
     Workbook& operator=(const Workbook&) = delete;
 
@@ -260,6 +259,19 @@ public:
     lxw_format* text = nullptr;
 
 private:
+    // A workbook never written is freed without writing it. The library
+    // leaves open the file its constant-memory sheet keeps the rows in.
+    void drop()
+    {
+        if (!m_wb)
+            return;
+        if (sheet && sheet->optimize_tmpfile) {
+            std::fclose(sheet->optimize_tmpfile);
+            sheet->optimize_tmpfile = nullptr;
+        }
+        lxw_workbook_free(std::exchange(m_wb, nullptr));
+    }
+
     static void check(lxw_error e)
     {
         if (e != LXW_NO_ERROR)
