@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sqlite3.h>
+#include <algorithm>
 #include <unordered_map>
 
 namespace lkbench {
@@ -285,9 +286,18 @@ void Kept::finalize()
 
 qint64 Kept::step(qint64 limit, BareRows* rows)
 {
+    const int cols = sqlite3_column_count(m_st);
     if (!m_running) {
         bindAll(m_st, *m_rec);
         m_running = true;
+        if (rows && rows->cellCount() == 0) {
+            // The cells as many as last time, or as the program stepped
+            // (whose count it knows before it reads a long list).
+            size_t cells = m_lastCells ? m_lastCells : size_t(std::max<qint64>(m_rec->rows, 0)) * size_t(cols);
+            if (limit >= 0)
+                cells = std::min(cells, size_t(limit) * size_t(cols));
+            rows->reserve(cells, limit < 0 ? m_lastBytes : 0);
+        }
     }
     qint64 n = 0;
     while (limit < 0 || n < limit) {
@@ -295,12 +305,15 @@ qint64 Kept::step(qint64 limit, BareRows* rows)
         if (rc == SQLITE_DONE) {
             sqlite3_reset(m_st);
             m_running = false;
+            if (rows) {
+                m_lastCells = rows->cellCount();
+                m_lastBytes = rows->byteCount();
+            }
             break;
         }
         if (rc != SQLITE_ROW)
             die(sqlite3_errmsg(sqlite3_db_handle(m_st)), m_rec->expanded);
         ++n;
-        const int cols = sqlite3_column_count(m_st);
         if (!rows) {
             touch(m_st, cols);
             continue;
@@ -354,16 +367,16 @@ QStringList Kept::columnNames() const
 
 QVariant BareRows::value(int row, int c) const
 {
-    const Cell& v = m_cells[size_t(row) * size_t(m_width) + size_t(c)];
+    const Cell& v = cell(row, c);
     switch (v.kind) {
     case Value::Int:
         return qlonglong(v.i);
     case Value::Float:
         return v.f;
     case Value::Text:
-        return QString::fromUtf8(m_bytes.constData() + v.offset, qsizetype(v.size));
+        return QString::fromUtf8(m_bytes.constData() + v.b.offset, qsizetype(v.b.size));
     case Value::Blob:
-        return m_bytes.mid(qsizetype(v.offset), qsizetype(v.size));
+        return m_bytes.mid(qsizetype(v.b.offset), qsizetype(v.b.size));
     default:
         return {};
     }

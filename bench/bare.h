@@ -4,6 +4,7 @@
 // sqlite3 C API into a vector of rows; a minimal table model over those rows.
 #include <QAbstractTableModel>
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -68,7 +69,7 @@ void closeBare(sqlite3*& h);
 void bindValues(sqlite3* h, Recorded& r);
 
 // Rows as SQLite gives them: numbers as numbers, texts and blobs as their
-// bytes in one buffer.
+// bytes in one buffer; 16 bytes a cell, as the program keeps them.
 class BareRows {
 public:
     void clear()
@@ -86,24 +87,55 @@ public:
     qsizetype byteCount() const { return m_bytes.size(); }
     int width() const { return m_width; }
     int size() const { return m_width ? int(m_cells.size() / size_t(m_width)) : 0; }
-    void appendInt(qint64 v) { m_cells.push_back({v, 0, 0, 0, Value::Int}); }
-    void appendFloat(double v) { m_cells.push_back({0, v, 0, 0, Value::Float}); }
-    void appendNull() { m_cells.push_back({0, 0, 0, 0, Value::Null}); }
+    void appendInt(qint64 v)
+    {
+        Cell c;
+        c.kind = Value::Int;
+        c.i = v;
+        m_cells.push_back(c);
+    }
+    void appendFloat(double v)
+    {
+        Cell c;
+        c.kind = Value::Float;
+        c.f = v;
+        m_cells.push_back(c);
+    }
+    void appendNull() { m_cells.push_back(Cell{}); }
     void appendBytes(Value::Kind k, const char* data, int size)
     {
-        m_cells.push_back({0, 0, quint32(m_bytes.size()), quint32(size), k});
+        Cell c;
+        c.kind = k;
+        c.b = {quint32(m_bytes.size()), quint32(size)};
+        m_cells.push_back(c);
         m_bytes.append(data, size);
     }
     // The stored value; a text is decoded for the cell that asks.
     QVariant value(int row, int c) const;
+    Value::Kind kind(int row, int c) const { return cell(row, c).kind; }
+    qint64 integer(int row, int c) const { return cell(row, c).i; }
+    double real(int row, int c) const { return cell(row, c).f; }
+    // The stored bytes of a text or blob, without a copy.
+    QByteArrayView bytes(int row, int c) const
+    {
+        const Cell& v = cell(row, c);
+        return QByteArrayView(m_bytes.constData() + v.b.offset, qsizetype(v.b.size));
+    }
 
 private:
     struct Cell {
-        qint64 i;
-        double f;
-        quint32 offset, size;
-        Value::Kind kind;
+        union {
+            qint64 i;
+            double f;
+            struct {
+                quint32 offset, size;
+            } b;
+        };
+        Value::Kind kind = Value::Null;
+        Cell() : i(0) {}
     };
+    static_assert(sizeof(Cell) == 16);
+    const Cell& cell(int row, int c) const { return m_cells[size_t(row) * size_t(m_width) + size_t(c)]; }
     std::vector<Cell> m_cells;
     QByteArray m_bytes;
     int m_width = 0;
@@ -115,7 +147,11 @@ class Kept {
 public:
     explicit Kept(const Recorded* r) : m_rec(r) {}
     ~Kept();
-    Kept(Kept&& o) noexcept : m_rec(o.m_rec), m_st(o.m_st) { o.m_st = nullptr; }
+    Kept(Kept&& o) noexcept
+        : m_rec(o.m_rec), m_st(o.m_st), m_lastCells(o.m_lastCells), m_lastBytes(o.m_lastBytes)
+    {
+        o.m_st = nullptr;
+    }
     Kept(const Kept&) = delete;
     Kept& operator=(const Kept&) = delete;
 
@@ -126,7 +162,9 @@ public:
     // Binds (on the first step of a run) and steps up to `limit` rows (< 0:
     // to the end), reading every column of every row: into rows when given,
     // or by the C API alone. Returns the rows stepped; resets the statement
-    // when it is done.
+    // when it is done. Rows kept start in room for what the run before kept
+    // (on the first run: the rows the program stepped), as the program's
+    // statements reserve theirs.
     qint64 step(qint64 limit, BareRows* rows);
     void reset();  // a run stopped before its end
     int width() const;
@@ -137,6 +175,8 @@ private:
     const Recorded* m_rec;
     sqlite3_stmt* m_st = nullptr;
     bool m_running = false;
+    size_t m_lastCells = 0;  // kept by the last whole run
+    qsizetype m_lastBytes = 0;
 };
 
 // A bare table: the stored values of the rows, columns picked by index

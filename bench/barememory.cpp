@@ -18,15 +18,21 @@
 
 namespace {
 
-// Rows as SQLite gives them: numbers as numbers, texts as their bytes.
+// Rows as SQLite gives them: numbers as numbers, texts as their bytes; 16
+// bytes a cell, as the program keeps them.
 class Rows : public QAbstractTableModel {
 public:
     struct Cell {
-        qint64 i;
-        double f;
-        quint32 offset, size;
-        int type;
+        union {
+            qint64 i;
+            double f;
+            struct {
+                quint32 offset, size;
+            } b;
+        };
+        quint8 type;
     };
+    static_assert(sizeof(Cell) == 16);
     int width = 0;
     std::vector<Cell> cells;
     QByteArray bytes;
@@ -46,7 +52,7 @@ public:
         case SQLITE_NULL:
             return {};
         default:
-            return QString::fromUtf8(bytes.constData() + c.offset, c.size);
+            return QString::fromUtf8(bytes.constData() + c.b.offset, c.b.size);
         }
     }
 };
@@ -72,8 +78,9 @@ void centsDone(sqlite3_context* ctx)
 std::unique_ptr<Rows> run(sqlite3* h, QDataStream& in)
 {
     QByteArray sql;
+    qint64 stepped = 0;
     qint32 n = 0;
-    in >> sql >> n;
+    in >> sql >> stepped >> n;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
         fail(sqlite3_errmsg(h), sql.constData());
@@ -102,20 +109,24 @@ std::unique_ptr<Rows> run(sqlite3* h, QDataStream& in)
     }
     auto rows = std::make_unique<Rows>();
     rows->width = sqlite3_column_count(st);
+    // Room for every cell, as the program makes for a long list whose count
+    // it has read first (the texts grow as they come).
+    rows->cells.reserve(size_t(stepped) * size_t(rows->width));
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW)
         for (int c = 0; c < rows->width; ++c) {
             const int type = sqlite3_column_type(st, c);
-            Rows::Cell cell{0, 0, 0, 0, type};
+            Rows::Cell cell{};
+            cell.type = quint8(type);
             if (type == SQLITE_INTEGER) {
                 cell.i = sqlite3_column_int64(st, c);
             } else if (type == SQLITE_FLOAT) {
                 cell.f = sqlite3_column_double(st, c);
             } else if (type != SQLITE_NULL) {
                 const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
-                cell.offset = quint32(rows->bytes.size());
-                cell.size = quint32(sqlite3_column_bytes(st, c));
-                rows->bytes.append(p, cell.size);
+                cell.b.offset = quint32(rows->bytes.size());
+                cell.b.size = quint32(sqlite3_column_bytes(st, c));
+                rows->bytes.append(p, cell.b.size);
             }
             rows->cells.push_back(cell);
         }

@@ -14,7 +14,7 @@ struct Options {
     int runs = 7;            // warm runs of each window, rounds of each statement
     bool dropCaches = true;  // drop the system's file cache before each cold run
     QRegularExpression only{QStringLiteral(".*")};  // figures whose names match
-    QStringList sections{"windows", "statements", "saves", "memory", "startup"};
+    QStringList sections{"windows", "export", "statements", "saves", "memory", "startup"};
     bool has(const char* section) const { return sections.contains(QLatin1String(section)); }
 };
 

@@ -63,7 +63,8 @@ int usage(const char* argv0)
 {
     std::fprintf(stderr,
                  "usage: %s [--rooms N] [--areas N] [--tenants N] [--years N | --lines N] [--runs N]\n"
-                 "          [--keep DIR | --reuse DIR] [--only REGEX] [--sections windows,statements,saves,memory,startup]\n"
+                 "          [--keep DIR | --reuse DIR] [--only REGEX]\n"
+                 "          [--sections windows,export,statements,saves,memory,startup]\n"
                  "          [--drop-caches yes|no] [--from-version1 yes]\n",
                  argv0);
     return 1;
@@ -183,6 +184,8 @@ int main(int argc, char** argv)
             scripts = runWindows(program, o);
         else if (o.has("statements"))
             scripts = recordWindows(program, o);
+        if (o.has("export"))
+            runExport(program, o);
         if (o.has("statements")) {
             runOperations(db, o);
             runWindowStatements(db, scripts, o);

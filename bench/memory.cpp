@@ -21,15 +21,22 @@ namespace {
 
 struct Peak {
     double peakMB = -1, residentMB = -1;
+    QStringList unpainted;  // windows that painted no rows
 };
 
 Peak parse(const QByteArray& said)
 {
+    Peak p;
+    for (const QByteArray& line : said.split('\n'))
+        if (line.startsWith("unpainted "))
+            p.unpainted << QString::fromUtf8(line.mid(10));
     const qsizetype at = said.indexOf("memory ");
     if (at < 0)
-        return {};
+        return p;
     const QList<QByteArray> words = said.mid(at + 7).trimmed().split(' ');
-    return {words.value(0).toDouble() / 1024.0, words.value(1).toDouble() / 1024.0};
+    p.peakMB = words.value(0).toDouble() / 1024.0;
+    p.residentMB = words.value(1).toDouble() / 1024.0;
+    return p;
 }
 
 // What the bare side replays: the connection's settings, then per window its
@@ -49,7 +56,7 @@ bool writeScripts(QFileDevice& f, Program& p, const std::vector<WindowScript>& s
         for (const Recorded& r : w.script) {
             if (!r.readOnly)
                 continue;
-            out << r.sql << qint32(r.values.size());
+            out << r.sql << qint64(r.rows) << qint32(r.values.size());
             for (const Value& v : r.values)
                 out << qint32(v.kind) << v.i << v.f << v.bytes;
         }
@@ -73,9 +80,13 @@ void runMemory(Program& p, const QString& home, const Options& o)
     p.closeWindows();
     const int runs = std::max(3, std::min(o.runs, 5));
     std::vector<double> prog, bare, progNow, bareNow;
+    QStringList unpainted;
     for (int i = 0; i < runs; ++i) {
         const Peak a = parse(runChild(QCoreApplication::applicationFilePath(),
                                       {QStringLiteral("--memory-child"), home}));
+        for (const QString& w : a.unpainted)
+            if (!unpainted.contains(w))
+                unpainted << w;
         const Peak b = parse(runChild(QStringLiteral(LKBENCH_BARE_MEMORY), {file.fileName()}));
         prog.push_back(a.peakMB);
         progNow.push_back(a.residentMB);
@@ -87,7 +98,8 @@ void runMemory(Program& p, const QString& home, const Options& o)
         if (!forms.contains(w.form))
             forms << w.form;
     const double m = median(prog), mb = median(bare);
-    const bool ok = m > 0 && mb > 0 && m / mb <= 1.5;
+    // A window that painted nothing may have held less than it should.
+    const bool ok = m > 0 && mb > 0 && m / mb <= 1.5 && unpainted.isEmpty();
     std::printf("\n## Memory: every window opened once\n\n"
                 "The program (a fresh lkbench process: the main window past its login) opens every window of the\n"
                 "window figures but the delete, queries it as timed there, and waits for its whole list; the\n"
@@ -102,7 +114,9 @@ void runMemory(Program& p, const QString& home, const Options& o)
                 ok ? "" : " **missed**");
     std::fflush(stdout);
     if (!ok)
-        miss(QStringLiteral("peak memory after every window: %1× bare").arg(mb > 0 ? m / mb : 0, 0, 'f', 2));
+        miss(QStringLiteral("peak memory after every window: %1× bare").arg(mb > 0 ? m / mb : 0, 0, 'f', 2)
+             + (unpainted.isEmpty() ? QString()
+                                    : QStringLiteral(", no rows painted in %1").arg(unpainted.join(QStringLiteral("; ")))));
 }
 
 int memoryChild(const QString& home)
@@ -110,7 +124,8 @@ int memoryChild(const QString& home)
     setProgramFolder(home);
     Tdbhouse db;
     Program p(db);
-    openEveryWindow(p);
+    for (const QString& w : openEveryWindow(p))
+        std::printf("unpainted %s\n", qPrintable(w));
     std::printf("memory %lld %lld\n", peakKiB(), residentKiB());
     std::fflush(stdout);
     std::_Exit(0);

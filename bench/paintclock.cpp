@@ -152,4 +152,32 @@ double BenchApp::waitIdle(int timeoutMs)
     return last / 1e6;
 }
 
+FreezeClock::FreezeClock() : m_timer(new QTimer(BenchApp::instance()))
+{
+    m_timer->setTimerType(Qt::PreciseTimer);
+    m_timer->setInterval(1);
+    QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+        ++m_beats;
+    });
+}
+
+void FreezeClock::start()
+{
+    m_longest = 0;
+    m_beats = 0;
+    m_clock.start();
+    m_last = 0;
+    m_timer->start();
+}
+
+double FreezeClock::stop()
+{
+    m_timer->stop();
+    m_longest = std::max(m_longest, m_clock.nsecsElapsed() - m_last);
+    return m_longest / 1e6;
+}
+
 }  // namespace lkbench

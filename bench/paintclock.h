@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTimer>
 #include <functional>
 #include <vector>
 
@@ -70,6 +71,28 @@ private:
     int m_depth = 0;
     qint64 m_longestNs = 0;
     QEventLoop* m_loop = nullptr;
+};
+
+// How long the thread went without turning its event loop, at any depth
+// (a modal dialog's loop and the processEvents() of a progress count): the
+// longest gap between the firings of a 1 ms timer, from start() to stop().
+// Neither a repaint nor the clerk's click is handled in such a gap, however
+// the work inside it is cut into events.
+class FreezeClock {
+public:
+    FreezeClock();
+    ~FreezeClock() { delete m_timer; }
+    FreezeClock(const FreezeClock&) = delete;
+    FreezeClock& operator=(const FreezeClock&) = delete;
+    void start();
+    double stop();  // the longest gap in ms, the last one (to stop()) included
+    int beats() const { return m_beats; }
+
+private:
+    QTimer* m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0, m_longest = 0;
+    int m_beats = 0;
 };
 
 }  // namespace lkbench

@@ -21,11 +21,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFileInfo>
 #include <QListView>
 #include <QMdiArea>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -34,7 +37,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <sqlite3.h>
+#include <utility>
+#include <xlsxwriter.h>
 
 using namespace lk;
 
@@ -42,16 +48,52 @@ namespace lkbench {
 
 namespace {
 
-// Messages go to stderr; questions are answered No.
+// Messages go to stderr (a saved file's notice is not one); questions are
+// answered No, or shown in the program's own box when the figure times one.
 class QuietPrompter : public Prompter {
 public:
     void message(const QString& t) override { std::fprintf(stderr, "message: %s\n", qPrintable(t)); }
-    void information(const QString& t, const QString&) override { message(t); }
-    bool ask(const QString&) override { return yes; }
-    bool yes = false;
+    void information(const QString& t, const QString&) override
+    {
+        if (!t.startsWith(QStringLiteral("文件已保存到")))
+            message(t);
+    }
+    bool ask(const QString& t) override
+    {
+        lastQuestion = t;
+        return showQuestions && real.ask(t);
+    }
     bool askTitled(const QString&, const QString&) override { return false; }
     SaveAnswer askToSave(const QString&) override { return SaveAnswer::Cancel; }
     void error(const QString& t) override { std::fprintf(stderr, "error: %s\n", qPrintable(t)); }
+    bool showQuestions = false;
+    QString lastQuestion;
+    MessageBoxPrompter real;
+};
+
+// The save dialog answers with the file the figure names (the clerk's
+// typing is not timed); other dialogs are the real ones.
+class ScriptedFiles : public QtFileDialogs {
+public:
+    std::optional<QString> saveFile(QWidget* parent, const QString& caption, const QString& startPath,
+                                    const QString& filter) override
+    {
+        if (!next.isEmpty())
+            return std::exchange(next, QString());
+        return QtFileDialogs::saveFile(parent, caption, startPath, filter);
+    }
+    QString next;
+};
+
+// Nothing is opened with the desktop's programs; what would be is noted.
+class NotedDesktop : public DesktopOpener {
+public:
+    bool open(const QString& pathOrUrl) override
+    {
+        opened << pathOrUrl;
+        return true;
+    }
+    QStringList opened;
 };
 
 [[noreturn]] void die(const QString& what)
@@ -81,8 +123,8 @@ struct Program::Parts {
     TGlobal settings;
     SystemClock clock;
     QuietPrompter prompter;
-    QtFileDialogs files;
-    QtDesktopOpener desktop;
+    ScriptedFiles files;
+    NotedDesktop desktop;
     QtProgressService progress;
     QtPrintService printer{&progress};
     QtBeeper beeper;
@@ -150,9 +192,24 @@ Tdbhouse& Program::db()
     return d->db;
 }
 
-void Program::answerYes(bool yes)
+void Program::showQuestions(bool show)
 {
-    d->prompter.yes = yes;
+    d->prompter.showQuestions = show;
+}
+
+QString Program::lastQuestion() const
+{
+    return d->prompter.lastQuestion;
+}
+
+void Program::saveAs(const QString& file)
+{
+    d->files.next = file;
+}
+
+QStringList Program::opened() const
+{
+    return d->desktop.opened;
 }
 
 void Program::reconnect()
@@ -181,8 +238,45 @@ struct Case {
     const char* button;  // clicked in the open window (the timed action); nullptr: the opening is timed
     std::function<void(QWidget*)> setup = {};
     bool board = false;
-    bool confirm = false;  // the button asks first, and is answered Yes
+    bool confirm = false;  // the button asks first: its box is shown and answered Yes by a click
     bool ctrlEnd = false;  // timed: Ctrl+End pressed as soon as the rows showed, to the last row painted
+    // Clicked as soon as the rows showed, with the file its save dialog
+    // gives: the export timed, to the file saved.
+    const char* exportButton = nullptr;
+    QString exportTo = {};
+};
+
+// Answers the first question box that shows with a click on its Yes button,
+// once the box has painted: the clerk's answer, as the clerk gives it.
+class BoxAnswerer : public QObject {
+public:
+    BoxAnswerer() { qApp->installEventFilter(this); }
+    ~BoxAnswerer() override { qApp->removeEventFilter(this); }
+    bool answered() const { return m_answered; }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::Paint || m_seen)
+            return false;
+        auto* w = qobject_cast<QWidget*>(o);
+        QPointer<QMessageBox> box = w ? qobject_cast<QMessageBox*>(w->window()) : nullptr;
+        if (!box || !box->isVisible())
+            return false;
+        m_seen = true;
+        // After the frame that paints it, from the box's own event loop.
+        QTimer::singleShot(0, box, [this, box] {
+            if (QAbstractButton* yes = box ? box->button(QMessageBox::Yes) : nullptr) {
+                QTest::mouseClick(yes, Qt::LeftButton);
+                m_answered = true;
+            }
+        });
+        return false;
+    }
+
+private:
+    bool m_seen = false;
+    bool m_answered = false;
 };
 
 // A column the view shows: the first may be hidden.
@@ -300,6 +394,9 @@ struct Timing {
     double rows = -1, total = -1, idle = -1, longest = -1;
     bool paged = false;  // the grid's first paint had rows still to come
     int shown = 0;
+    // The export: from its click to the file saved, and the longest the
+    // thread went without turning its event loop meanwhile.
+    double exportMs = -1, exportFreeze = -1;
 };
 
 // ---- the program's side -----------------------------------------------------------
@@ -364,7 +461,10 @@ ProgramRun programRun(Program& p, const Case& c, bool record, bool cold, bool dr
         die(QStringLiteral("no button %1 in %2").arg(QLatin1String(c.button), window));
     BenchApp* app = BenchApp::instance();
     app->arm(watch);
-    p.answerYes(c.confirm);
+    std::unique_ptr<BoxAnswerer> answerer;
+    if (c.confirm)
+        answerer = std::make_unique<BoxAnswerer>();
+    p.showQuestions(c.confirm);
     if (button)
         QTest::mouseClick(button, Qt::LeftButton);
     else
@@ -373,8 +473,31 @@ ProgramRun programRun(Program& p, const Case& c, bool record, bool cold, bool dr
     if (!app->waitPainted(60000))
         std::fprintf(stderr, "%s: %s\n", qPrintable(c.name),
                      app->rowsMs() < 0 ? "no rows painted" : "no new total painted");
-    p.answerYes(false);
+    p.showQuestions(false);
+    if (answerer && !answerer->answered())
+        die(QStringLiteral("%1: no question box was shown and answered").arg(c.name));
+    answerer.reset();
     out.t.total = app->labelMs();
+    if (c.exportButton) {
+        // Right after the first rows: the rest of the list is still to come.
+        QWidget* win = m.openWindow(window);
+        auto* xls = win ? win->findChild<QAbstractButton*>(QString::fromLatin1(c.exportButton)) : nullptr;
+        if (!xls)
+            die(QStringLiteral("no button %1 in %2").arg(QLatin1String(c.exportButton), window));
+        QFile::remove(c.exportTo);
+        p.saveAs(c.exportTo);
+        const int openedBefore = int(p.opened().size());
+        FreezeClock freeze;
+        QElapsedTimer clock;
+        freeze.start();
+        clock.start();
+        QTest::mouseClick(xls, Qt::LeftButton);
+        out.t.exportMs = clock.nsecsElapsed() / 1e6;
+        out.t.exportFreeze = freeze.stop();
+        if (int(p.opened().size()) != openedBefore + 1 || p.opened().last() != c.exportTo
+            || QFileInfo(c.exportTo).size() == 0)
+            die(QStringLiteral("%1: the export saved no file").arg(c.name));
+    }
     if (c.ctrlEnd) {
         DataGrid* g = nullptr;
         if (QWidget* win = m.openWindow(window))
@@ -639,7 +762,9 @@ public:
         }
     }
 
-    Timing run(bool board, bool ctrlEnd = false)
+    // question: the program asked it first, in a box answered Yes by a
+    // click; the bare side shows one and has it answered the same way.
+    Timing run(bool board, bool ctrlEnd = false, const QString& question = QString())
     {
         BenchApp* app = BenchApp::instance();
         BenchApp::Watch watch;
@@ -651,6 +776,13 @@ public:
                 return o == m_board && m_board->generation() != generation ? m_board->cells() : 0;
             };
         app->arm(watch);
+        if (!question.isEmpty()) {
+            BoxAnswerer answerer;
+            const auto yes = QMessageBox::question(&m_host, QStringLiteral("询问"), question,
+                                                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            if (yes != QMessageBox::Yes || !answerer.answered())
+                die(QStringLiteral("the bare question box was not answered Yes"));
+        }
         // Before the paint: the statements the program ran before its paint,
         // as far as it had stepped them.
         BareRows rows, scratch;
@@ -737,6 +869,76 @@ public:
         return t;
     }
 
+    // The bare export: the whole list read (the longest statement of the
+    // grid's width, as for Ctrl+End) and the grid's shown columns but its
+    // row numbers written as text with the same library, on this thread,
+    // straight into the file.
+    Timing exportAll(const QString& file)
+    {
+        Timing t;
+        FreezeClock freeze;
+        QElapsedTimer clock;
+        freeze.start();
+        clock.start();
+        for (Kept& k : m_kept)
+            k.prepare(m_h);
+        Kept* longest = nullptr;
+        for (Kept& k : m_kept)
+            if (k.width() == m_kept[size_t(m_grid)].width() && (!longest || k.recorded().rows > longest->recorded().rows))
+                longest = &k;
+        BareRows rows;
+        longest->reset();
+        longest->step(-1, &rows);
+        rows.setWidth(longest->width());
+
+        const QByteArray path = QFile::encodeName(file);
+        lxw_workbook_options opt{};
+        opt.constant_memory = LXW_TRUE;
+        lxw_workbook* wb = workbook_new_opt(path.constData(), &opt);
+        lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+        lxw_format* text = workbook_add_format(wb);
+        format_set_num_format_index(text, 49);
+        std::vector<std::pair<int, QByteArray>> columns;  // statement column, title
+        for (int g = 1; g < int(m_shape.titles.size()); ++g)
+            if (!m_shape.hidden[size_t(g)] && m_columnOf[size_t(g)] >= 0)
+                columns.emplace_back(m_columnOf[size_t(g)], m_shape.titles[g].toUtf8());
+        for (int i = 0; i < int(columns.size()); ++i)
+            worksheet_write_string(ws, 0, lxw_col_t(i), columns[size_t(i)].second.constData(), text);
+        QByteArray cell;
+        for (int r = 0; r < rows.size(); ++r)
+            for (int i = 0; i < int(columns.size()); ++i) {
+                const int c = columns[size_t(i)].first;
+                switch (rows.kind(r, c)) {
+                case Value::Int:
+                    cell.setNum(rows.integer(r, c));
+                    break;
+                case Value::Float:
+                    cell.setNum(rows.real(r, c), 'g', 15);
+                    break;
+                case Value::Text:
+                case Value::Blob: {
+                    const QByteArrayView b = rows.bytes(r, c);
+                    cell.resize(b.size());
+                    std::memcpy(cell.data(), b.data(), size_t(b.size()));
+                    break;
+                }
+                case Value::Null:
+                    cell.clear();
+                    break;
+                }
+                if (cell.isEmpty())
+                    worksheet_write_blank(ws, lxw_row_t(r + 1), lxw_col_t(i), text);
+                else
+                    worksheet_write_string(ws, lxw_row_t(r + 1), lxw_col_t(i), cell.constData(), text);
+            }
+        if (workbook_close(wb) != LXW_NO_ERROR)
+            die(QStringLiteral("the bare export could not save %1").arg(file));
+        t.exportMs = clock.nsecsElapsed() / 1e6;
+        t.exportFreeze = freeze.stop();
+        t.shown = rows.size();
+        return t;
+    }
+
 private:
     void makeBoard()
     {
@@ -803,11 +1005,13 @@ std::vector<WindowScript> recordWindows(Program& p, const Options& o)
     return out;
 }
 
-void openEveryWindow(Program& p)
+QStringList openEveryWindow(Program& p)
 {
+    QStringList unpainted;
     for (const Case& c : cases(p.db(), QDate::currentDate()))
-        if (!c.confirm)
-            programRun(p, c, false, false, false);
+        if (!c.confirm && programRun(p, c, false, false, false).t.rows < 0)
+            unpainted << c.name;
+    return unpainted;
 }
 
 std::vector<WindowScript> recordEveryWindow(Program& p)
@@ -869,6 +1073,7 @@ std::vector<WindowScript> runWindows(Program& p, const Options& o)
         const bool sameOrder = !programRows || bare.sameFirstRows(*programRows, 50);
         const bool opening = !c.button;
 
+        const QString question = c.confirm ? p.lastQuestion() : QString();
         auto bareRun = [&](bool cold) {
             bare.prepareView(opening, c.board, boardSize);
             if (cold) {
@@ -876,13 +1081,15 @@ std::vector<WindowScript> runWindows(Program& p, const Options& o)
                 if (drop)
                     dropFileCache();
             }
-            const Timing t = bare.run(c.board, c.ctrlEnd);
+            const Timing t = bare.run(c.board, c.ctrlEnd, question);
             return t;
         };
         const Timing progCold = programRun(p, c, false, true, drop).t;
         p.closeWindows();
         const Timing bareCold = bareRun(true);
         std::vector<double> prog, bar, totals, idle, bareIdle, longest;
+        // A run whose rows (or total) never painted has no figure: a miss.
+        int unpainted = (progCold.rows < 0) + (bareCold.rows < 0), noTotal = 0;
         int shown = progCold.shown;
         // LKBENCH_GRAB=DIR: what each side showed, to compare by eye.
         static const QString grab = qEnvironmentVariable("LKBENCH_GRAB");
@@ -895,15 +1102,22 @@ std::vector<WindowScript> runWindows(Program& p, const Options& o)
             const Timing b = bareRun(false);
             if (r == 0 && !grab.isEmpty())
                 bare.host()->grab().save(shot.arg(QStringLiteral("bare")));
-            prog.push_back(a.rows);
-            bar.push_back(b.rows);
-            totals.push_back(a.total);
+            unpainted += (a.rows < 0) + (b.rows < 0);
+            if (a.rows >= 0)
+                prog.push_back(a.rows);
+            if (b.rows >= 0)
+                bar.push_back(b.rows);
+            if (a.total >= 0)
+                totals.push_back(a.total);
+            else
+                noTotal += c.total != nullptr;
             idle.push_back(a.idle);
             bareIdle.push_back(b.idle);
             longest.push_back(a.longest);
             shown = a.shown;
         }
-        const double warm = median(prog), warmBare = median(bar), total = c.total ? median(totals) : -1;
+        const double warm = prog.empty() ? -1 : median(prog), warmBare = bar.empty() ? -1 : median(bar);
+        const double total = c.total && !totals.empty() ? median(totals) : -1;
         const double ratio = warmBare > 0 ? warm / warmBare : 0;
         QStringList target, missed;
         if (c.board) {
@@ -945,6 +1159,10 @@ std::vector<WindowScript> runWindows(Program& p, const Options& o)
                     missed << QStringLiteral("total %1 ms").arg(ms(total));
             }
         }
+        if (unpainted > 0)
+            missed << QStringLiteral("%1 of %2 runs painted no rows").arg(unpainted).arg(2 * (o.runs + 1));
+        if (noTotal > 0)
+            missed << QStringLiteral("%1 of %2 runs painted no total").arg(noTotal).arg(o.runs);
         if (!missed.isEmpty())
             miss(c.name + QStringLiteral(": ") + missed.join(QStringLiteral(", ")));
         if (!sameOrder)
@@ -963,6 +1181,80 @@ std::vector<WindowScript> runWindows(Program& p, const Options& o)
         p.closeWindows();
     }
     return out;
+}
+
+void runExport(Program& p, const Options& o)
+{
+    const QString name = QStringLiteral("收费明细 by building, 导出Excel right after 查询 (click → file saved)");
+    if (!o.only.match(name).hasMatch())
+        return;
+    QTemporaryDir dir;
+    const QString none;
+    Case c{name, "spSkinButton14", "TFormsfmxcx", "DBGrid2", nullptr, "spSkinButton3",
+           fields({{"ComboBox4", QStringLiteral("2幢")}, {"Edit2", none}, {"Edit3", none}})};
+    c.exportButton = "spSkinButton2";
+    c.exportTo = dir.filePath(QStringLiteral("收费明细.xlsx"));
+    const QString bareFile = dir.filePath(QStringLiteral("bare.xlsx"));
+    const bool drop = o.dropCaches && dropFileCache();
+
+    // The recording run: the list's statements, and its grid as it shows.
+    ProgramRun first = programRun(p, c, true, false, false);
+    if (!first.view || first.t.exportMs < 0)
+        die(name + QStringLiteral(": nothing exported"));
+    const GridShape shape = shapeOf(first.view);
+    const int columns = int(std::count(shape.hidden.begin() + 1, shape.hidden.end(), false));
+    p.closeWindows();
+    Bare bare(p.db().path(), databaseKey(), pragmaInt(p.db(), "cache_size"), p.main().mdiArea()->size());
+    bare.load(first.script, &shape, false);
+
+    std::printf("\n## Export: a long list to a workbook\n\n"
+                "收费明细 by building: its 查询 clicked and, as soon as the first rows painted, its 导出Excel, the save\n"
+                "dialog answered with a new file. From that click to the file saved (every row read, written and\n"
+                "packed). Bare: the whole list read by the longest statement the list ran, every shown column written\n"
+                "as text with the same library, and saved, all on the one thread. longest event: the longest the\n"
+                "thread went without turning its event loop (a 1 ms timer's longest gap; worst warm run). cold: a\n"
+                "fresh connection%s; warm: median of %d runs, alternating.\n\n",
+                drop ? " and the system's file cache dropped" : "", o.runs);
+    std::printf("| export | rows | columns | cold | cold bare | warm | warm bare | ratio | longest event | bare | target |\n"
+                "|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::fflush(stdout);
+
+    const Timing progCold = programRun(p, c, false, true, drop).t;
+    p.closeWindows();
+    bare.reconnect();
+    if (drop)
+        dropFileCache();
+    const Timing bareCold = bare.exportAll(bareFile);
+    std::vector<double> prog, bar, freezes, bareFreezes;
+    int rows = bareCold.shown;
+    for (int r = 0; r < o.runs; ++r) {
+        const Timing a = programRun(p, c, false, false, false).t;
+        p.closeWindows();
+        const Timing b = bare.exportAll(bareFile);
+        prog.push_back(a.exportMs);
+        freezes.push_back(a.exportFreeze);
+        bar.push_back(b.exportMs);
+        bareFreezes.push_back(b.exportFreeze);
+        rows = b.shown;
+    }
+    const double warm = median(prog), warmBare = median(bar);
+    const double worst = *std::max_element(freezes.begin(), freezes.end());
+    QStringList missed;
+    if (worst > 50)
+        missed << QStringLiteral("an event of %1 ms").arg(ms(worst));
+    // Cut into events, the same work may take a little longer than in one go.
+    if (warm > 1.3 * warmBare)
+        missed << QStringLiteral("%1× bare").arg(warm / warmBare, 0, 'f', 2);
+    std::printf("| %s | %d | %d | %s | %s | %s | %s | %.2f | %s | %s | no event > 50 ms, ≤ 1.3× bare%s |\n",
+                qPrintable(name), rows,
+                columns, qPrintable(ms(progCold.exportMs)), qPrintable(ms(bareCold.exportMs)), qPrintable(ms(warm)),
+                qPrintable(ms(warmBare)), warmBare > 0 ? warm / warmBare : 0, qPrintable(ms(worst)),
+                qPrintable(ms(*std::max_element(bareFreezes.begin(), bareFreezes.end()))),
+                missed.isEmpty() ? "" : " **missed**");
+    std::fflush(stdout);
+    if (!missed.isEmpty())
+        miss(name + QStringLiteral(": ") + missed.join(QStringLiteral(", ")));
+    bare.takeScript();
 }
 
 }  // namespace lkbench

@@ -23,8 +23,14 @@ public:
     // A fresh connection: no page in the cache, no statement prepared.
     void reconnect();
     void closeWindows();
-    // How the program's questions are answered (No unless told).
-    void answerYes(bool yes);
+    // The program's questions shown in its own box (to be answered as the
+    // clerk answers); otherwise they are answered No unseen.
+    void showQuestions(bool show);
+    QString lastQuestion() const;
+    // The file the next save dialog gives.
+    void saveAs(const QString& file);
+    // What the program would have opened with the desktop's programs.
+    QStringList opened() const;
 
 private:
     struct Parts;
@@ -40,13 +46,17 @@ struct WindowScript {
 
 // Prints the window figures; returns what each window ran.
 std::vector<WindowScript> runWindows(Program& p, const Options& o);
+// Prints the export figure: a long list's 导出Excel clicked right after
+// its 查询 showed the first rows, to the file saved.
+void runExport(Program& p, const Options& o);
 // What each window runs, without timing it.
 std::vector<WindowScript> recordWindows(Program& p, const Options& o);
 
 // Every window opened once, as the clerk opens them (no deleting), each
 // queried and its whole list read; they stay open. With a recorder, what
 // each ran, closing each after it.
-void openEveryWindow(Program& p);
+// Returns the windows that painted no rows.
+QStringList openEveryWindow(Program& p);
 std::vector<WindowScript> recordEveryWindow(Program& p);
 
 // Every pending event handled, windows closed and deleted.

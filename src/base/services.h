@@ -76,6 +76,10 @@ public:
     // has cancelled (only a cancellable task is ever cancelled).
     virtual bool advance(qint64 done) = 0;
     virtual bool cancelled() const = 0;
+    // Shows the progress now instead of once the work has lasted a while:
+    // work that turns the event loop as it goes shows its (modal) progress
+    // before it starts, so that no input reaches the window under it.
+    virtual void showNow() {}
 };
 
 // Work that may take more than a second shows its progress; a cancellable

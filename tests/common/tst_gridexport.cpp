@@ -2,9 +2,12 @@
 #include "common/ui/gridview.h"
 #include "common/ui/realservices.h"
 #include "support/fakes.h"
+#include "support/modal.h"
+#include "support/xlsx.h"
 #include <QProgressDialog>
 #include <QPushButton>
 #include "db/resultrows.h"
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -15,70 +18,10 @@
 #include <QtTest>
 
 using namespace lk;
+using lk::test::readXlsx;
+using lk::test::Sheet;
 
 namespace {
-
-// Cells of the first sheet: "A1" -> {"v": text or null, "fmt": number format id}.
-const char kReader[] = R"PY(
-import json, re, sys, zipfile
-import xml.etree.ElementTree as ET
-ns = {'m': 'http://schemas.openxmlformats.org/spreadsheetml/2006/main'}
-z = zipfile.ZipFile(sys.argv[1])
-shared = []
-if 'xl/sharedStrings.xml' in z.namelist():
-    for si in ET.fromstring(z.read('xl/sharedStrings.xml')).findall('m:si', ns):
-        shared.append(''.join(t.text or '' for t in si.iter('{%s}t' % ns['m'])))
-styles = ET.fromstring(z.read('xl/styles.xml'))
-xfs = [int(x.get('numFmtId', '0')) for x in styles.find('m:cellXfs', ns).findall('m:xf', ns)]
-sheet = ET.fromstring(z.read('xl/worksheets/sheet1.xml'))
-cells = {}
-for c in sheet.iter('{%s}c' % ns['m']):
-    t = c.get('t')
-    v = None
-    if t == 'inlineStr':
-        v = ''.join(x.text or '' for x in c.iter('{%s}t' % ns['m']))
-    elif t == 's':
-        v = shared[int(c.find('m:v', ns).text)]
-    elif c.find('m:v', ns) is not None:
-        v = '#NUM:' + c.find('m:v', ns).text
-    cells[c.get('r')] = {'v': v, 'fmt': xfs[int(c.get('s', '0'))]}
-rows = sheet.findall('m:sheetData/m:row', ns)
-widths = {}
-for col in sheet.iter('{%s}col' % ns['m']):
-    for i in range(int(col.get('min')), int(col.get('max')) + 1):
-        widths[str(i)] = float(col.get('width'))
-print(json.dumps({'cells': cells, 'rows': len(rows), 'widths': widths}))
-)PY";
-
-struct Sheet {
-    QJsonObject cells;
-    int rows = 0;
-    QJsonObject widths;  // by 1-based column number, in Excel character units
-    double width(int column) const { return widths.value(QString::number(column)).toDouble(); }
-    bool has(const QString& ref) const { return cells.contains(ref); }
-    QJsonValue value(const QString& ref) const { return cells.value(ref).toObject().value("v"); }
-    QString text(const QString& ref) const { return value(ref).toString(); }
-    int fmt(const QString& ref) const { return cells.value(ref).toObject().value("fmt").toInt(); }
-    // Highest column letter used in a row.
-    QChar lastColumn(int row) const
-    {
-        QChar last;
-        for (auto it = cells.begin(); it != cells.end(); ++it)
-            if (it.key().mid(1).toInt() == row && (last.isNull() || it.key()[0] > last))
-                last = it.key()[0];
-        return last;
-    }
-};
-
-Sheet readXlsx(const QString& path)
-{
-    QProcess p;
-    p.start("python3", {"-c", kReader, path});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        qWarning() << p.readAllStandardError();
-    const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-    return {o.value("cells").toObject(), o.value("rows").toInt(), o.value("widths").toObject()};
-}
 
 std::shared_ptr<ResultSet> sampleRows()
 {
@@ -92,6 +35,64 @@ std::shared_ptr<ResultSet> sampleRows()
         {"B7", "z", 1e15, QVariant(), "", qint64(0)},
     };
     return rs;
+}
+
+// Records the label the work is under and what it reached; cancels as soon
+// as a given label shows.
+class LabelProgress : public ProgressService {
+public:
+    QStringList labels;
+    QString cancelOn;
+    bool cancelled = false;
+    qint64 last = -1;
+    qint64 shownAt = -2;  // the value reached when showNow() came; -2: never
+    QString label() const { return labels.isEmpty() ? QString() : labels.last(); }
+
+    std::unique_ptr<ProgressTask> start(QWidget*, const QString&, const QString& label, qint64, bool) override
+    {
+        labels = {label};
+        return std::make_unique<Task>(this);
+    }
+
+private:
+    struct Task : ProgressTask {
+        explicit Task(LabelProgress* p) : p(p) {}
+        LabelProgress* p;
+        void setLabel(const QString& text) override
+        {
+            p->labels << text;
+            if (text == p->cancelOn)
+                p->cancelled = true;
+        }
+        bool advance(qint64 done) override
+        {
+            p->last = done;
+            return !p->cancelled;
+        }
+        bool cancelled() const override { return p->cancelled; }
+        void showNow() override
+        {
+            if (p->shownAt == -2)
+                p->shownAt = p->last;
+        }
+    };
+};
+
+std::shared_ptr<ResultSet> manyRows(int n)
+{
+    auto rs = std::make_shared<ResultSet>(*sampleRows());
+    rs->rows.clear();
+    for (int i = 0; i < n; ++i)
+        rs->rows.push_back({QString("R%1").arg(i), "s", i / 100.0, "2024-01-01", QStringLiteral("第%1行").arg(i),
+                            qint64(i)});
+    return rs;
+}
+
+void ageFile(const QString& path, qint64 secs)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-secs), QFileDevice::FileModificationTime));
 }
 
 }  // namespace
@@ -328,6 +329,27 @@ private slots:
         QCOMPARE(env.prompter.log, earlierFile ? QStringList{"ask:该文件已经存在，要覆盖吗？"} : QStringList{});
     }
 
+    // A cancelled export keeps no file open: the workbook's row store is
+    // closed with it.
+    void cancelledExportKeepsNoFileOpen()
+    {
+        test::TestEnv env;
+        auto grid = makeGrid(sampleRows());
+        const auto openFiles = [] {
+            return QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size();
+        };
+        const auto cancelled = [&] {
+            env.files.results.push_back(env.path("out.xlsx"));
+            env.progress.cancelAt = 2;
+            return !ExportGridToExcel(env.ctx, nullptr, grid.get());
+        };
+        QVERIFY(cancelled());  // what a first export opens for good
+        const qsizetype before = openFiles();
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(cancelled());
+        QCOMPARE(openFiles(), before);
+    }
+
     void progressReachesItsEnd()
     {
         test::TestEnv env;
@@ -367,6 +389,134 @@ private slots:
         QVERIFY(clicked);
         QVERIFY(!QFile::exists(file));
         QVERIFY(env.desktop.opened.isEmpty());
+    }
+
+    // A long export shows its progress before the first row, and packs the
+    // workbook while the event loop turns (the window keeps painting).
+    void longExportShowsAtOnceAndSavesWhileTheLoopTurns()
+    {
+        test::TestEnv env;
+        LabelProgress progress;
+        env.ctx.progress = &progress;
+        auto grid = makeGrid(manyRows(30000));
+        const QString file = env.path("long.xlsx");
+        env.files.results.push_back(file);
+        int beatsWhileSaving = 0;
+        QTimer beat;
+        beat.setInterval(1);
+        connect(&beat, &QTimer::timeout, [&] { beatsWhileSaving += progress.label() == "正在保存Excel文件…"; });
+        beat.start();
+        QVERIFY(ExportGridToExcel(env.ctx, nullptr, grid.get()));
+        beat.stop();
+        QCOMPARE(progress.shownAt, -1);
+        QVERIFY2(beatsWhileSaving > 0, "the workbook was packed with the event loop held");
+        QCOMPARE(progress.last, 30000 + 30000 / 10 + 1);
+        const Sheet s = readXlsx(file);
+        QCOMPARE(s.rows, 30001);
+        QCOMPARE(s.at(30000, 0).toString(), QString("R29999"));
+        QCOMPARE(s.at(30000, 2).toString(), QString("299.99"));
+        QCOMPARE(s.at(12346, 4).toString(), QStringLiteral("第12345行"));
+
+        // A short one is over within a frame: no progress shown.
+        LabelProgress quick;
+        env.ctx.progress = &quick;
+        auto small = makeGrid(sampleRows());
+        env.files.results.push_back(env.path("short.xlsx"));
+        QVERIFY(ExportGridToExcel(env.ctx, nullptr, small.get()));
+        QCOMPARE(quick.shownAt, -2);
+    }
+
+    // "取消" while the workbook is being packed: the wait goes on until the
+    // library is done, then the file is dropped and the earlier one stays.
+    void cancelWhileSavingKeepsTheEarlierFile()
+    {
+        test::TestEnv env;
+        LabelProgress progress;
+        progress.cancelOn = "正在保存Excel文件…";
+        env.ctx.progress = &progress;
+        auto grid = makeGrid(manyRows(5000));
+        QVERIFY(QDir(env.dir.path()).mkpath("exports"));
+        const QString file = env.path("exports/out.xlsx");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("earlier");
+        }
+        env.files.results.push_back(file);
+        QVERIFY(!ExportGridToExcel(env.ctx, nullptr, grid.get()));
+        QVERIFY(progress.labels.contains("正在取消…"));
+        QCOMPARE(QDir(env.path("exports")).entryList(QDir::Files | QDir::Hidden), QStringList{"out.xlsx"});
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("earlier"));
+        QVERIFY(env.desktop.opened.isEmpty());
+        QCOMPARE(env.prompter.log, QStringList{"ask:该文件已经存在，要覆盖吗？"});
+    }
+
+    // The real progress dialog: shown for a long export, its "取消" clicked
+    // while the workbook is being packed is heard, and the earlier file stays.
+    void cancelClickedWhileSaving()
+    {
+        test::TestEnv env;
+        QtProgressService real;  // a long export does not wait the second before it shows
+        env.ctx.progress = &real;
+        auto grid = makeGrid(manyRows(30000));
+        const QString file = env.path("earlier.xlsx");
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("earlier");
+        }
+        env.files.results.push_back(file);
+        bool clicked = false;
+        test::onModal([&](QDialog* d) {
+            auto* dialog = qobject_cast<QProgressDialog*>(d);
+            QVERIFY(dialog);
+            // Still driving the dialog until the click.
+            ++test::modal_detail::acting();
+            auto* poll = new QTimer(dialog);
+            poll->setInterval(2);
+            connect(poll, &QTimer::timeout, dialog, [&clicked, dialog, poll] {
+                if (dialog->labelText() != QStringLiteral("正在保存Excel文件…"))
+                    return;
+                poll->stop();
+                --test::modal_detail::acting();
+                for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                    if (b->text() == QStringLiteral("取消")) {
+                        QTest::mouseClick(b, Qt::LeftButton);
+                        clicked = true;
+                    }
+            });
+            poll->start();
+        });
+        QVERIFY(!ExportGridToExcel(env.ctx, nullptr, grid.get()));
+        QVERIFY(clicked);
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("earlier"));
+        QCOMPARE(QDir(env.dir.path()).entryList({"*.xlsx", "*.tmp"}, QDir::Files | QDir::Hidden),
+                 QStringList{"earlier.xlsx"});
+        QVERIFY(env.desktop.opened.isEmpty());
+    }
+
+    // What an export killed half way left beside its file goes at the next
+    // export into that folder; a file another export is writing stays.
+    void leftoverOfAKilledExportIsSwept()
+    {
+        test::TestEnv env;
+        QVERIFY(QDir(env.dir.path()).mkpath("exports"));
+        const QString killed = env.path("exports/.收费明细.AbCdEf.tmp");
+        const QString running = env.path("exports/.收费明细.XyZabc.tmp");
+        for (const QString& f : {killed, running}) {
+            QFile file(f);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        ageFile(killed, 3600);
+        auto grid = makeGrid(sampleRows());
+        env.files.results.push_back(env.path("exports/out.xlsx"));
+        QVERIFY(ExportGridToExcel(env.ctx, nullptr, grid.get()));
+        QCOMPARE(QDir(env.path("exports")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 (QStringList{".收费明细.XyZabc.tmp", "out.xlsx"}));
     }
 
     void failedWriteIsShown()

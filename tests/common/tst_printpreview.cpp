@@ -2,6 +2,7 @@
 #include "common/ui/realservices.h"
 #include "support/fakes.h"
 #include "support/modal.h"
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPageLayout>
@@ -114,6 +115,42 @@ private slots:
         }
         QCOMPARE(pages.drawn.size(), 4);
         QVERIFY(!QFile::exists(cut));
+    }
+
+    // Printing onto a PDF that exists: a cancel keeps the earlier file as it
+    // was, a print to the end replaces it; nothing is left beside it.
+    void cancelledPrintKeepsTheEarlierFile()
+    {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath("list.pdf");
+        {
+            QFile f(pdf);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("earlier");
+        }
+        const CountingPages pages(6);
+        const auto print = [&](qint64 cancelAt) {
+            test::FakeProgressService progress;
+            progress.cancelAt = cancelAt;
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            printer.setPageLayout(a4());
+            const bool done = printPagesOn(printer, pages, progress, nullptr, "t");
+            [&] { QCOMPARE(printer.outputFileName(), pdf); }();
+            return done;
+        };
+        QVERIFY(!print(3));
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("earlier"));
+        f.close();
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"list.pdf"});
+
+        QVERIFY(print(-1));
+        const QString text = test::pdfText(pdf);
+        QVERIFY(text.contains(QStringLiteral("第6页")));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"list.pdf"});
     }
 };
 

@@ -6,6 +6,7 @@
 #include "finance/ui/tformsfmxcx.h"
 #include "financefixture.h"
 #include "support/modal.h"
+#include "support/xlsx.h"
 #include <QElapsedTimer>
 #include "db/query.h"
 #include "db/resultrows.h"
@@ -541,6 +542,74 @@ private slots:
         QVERIFY2(longest < 50, qPrintable(QString::number(longest)));
         QCOMPARE(paged.rows()->size(), 300000);
         QCOMPARE(ids(*paged.rows(), 1000), ids(*readAll(env.db, list), 1000));
+    }
+
+    // 导出Excel right after the query, before the rest has come: the export
+    // shows its progress and writes the first page at once, the rest is read
+    // from the event loop as the export reaches it, and every cell of the
+    // workbook is what the grid shows.
+    void detailWindowExportsEveryLineAsItReachesIt()
+    {
+        // Notes when the grid first held every row, counted in rows written.
+        class GridWatch : public ProgressService {
+        public:
+            DataGrid* grid = nullptr;
+            qint64 last = -1, wholeAt = -1, shownAt = -2;
+            std::unique_ptr<ProgressTask> start(QWidget*, const QString&, const QString&, qint64, bool) override
+            {
+                struct Task : ProgressTask {
+                    GridWatch* w;
+                    explicit Task(GridWatch* w) : w(w) {}
+                    void setLabel(const QString&) override {}
+                    bool advance(qint64 done) override
+                    {
+                        w->last = done;
+                        if (w->wholeAt < 0 && w->grid->hasAllRows())
+                            w->wholeAt = done;
+                        return true;
+                    }
+                    bool cancelled() const override { return false; }
+                    void showNow() override { w->shownAt = w->last; }
+                };
+                return std::make_unique<Task>(this);
+            }
+        };
+        test::TestEnv env;
+        fill(env);
+        GridWatch watch;
+        env.ctx.progress = &watch;
+        DetailWindow d(env);
+        QVERIFY(QTest::qWaitForWindowExposed(&d.w));
+        d.find();
+        DataGrid* g = d.grid();
+        watch.grid = g;
+        QVERIFY(!g->hasAllRows());
+        const QString file = env.path("收费明细.xlsx");
+        env.files.results.push_back(file);
+        QTest::mouseClick(child<QPushButton>(&d.w, "spSkinButton2"), Qt::LeftButton);  // 导出Excel
+        QCOMPARE(env.desktop.opened, QStringList{file});
+        QCOMPARE(watch.shownAt, -1);
+        QVERIFY2(watch.wholeAt >= PagedQuery::kPageRows, qPrintable(QString::number(watch.wholeAt)));
+        QVERIFY(g->hasAllRows());
+
+        const test::Sheet s = test::readXlsx(file);
+        QCOMPARE(s.rows, kLines + 1);
+        const int columns = g->model()->columnCount();
+        for (int c = 1; c < columns; ++c)
+            QCOMPARE(s.at(0, c - 1).toString(), g->model()->headerData(c, Qt::Horizontal).toString());
+        int compared = 0;
+        for (int r = 0; r < kLines; ++r)
+            for (int c = 1; c < columns; ++c) {
+                const QString shown = g->model()->index(r, c).data().toString();
+                const QString written = s.at(r + 1, c - 1).toString();
+                if (shown != written)
+                    QFAIL(qPrintable(QStringLiteral("row %1, column %2: shown \"%3\", written \"%4\"")
+                                         .arg(r)
+                                         .arg(c)
+                                         .arg(shown, written)));
+                compared += !shown.isEmpty();
+            }
+        QVERIFY(compared > kLines * 6);
     }
 
     // 收费明细 printed right after its query, before the rest has come:

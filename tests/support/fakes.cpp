@@ -95,6 +95,11 @@ public:
         return !m_task->cancelled;
     }
     bool cancelled() const override { return m_task->cancelled; }
+    void showNow() override
+    {
+        if (m_task->shownAt == -2)
+            m_task->shownAt = m_task->last;
+    }
 
 private:
     std::shared_ptr<FakeProgressService::Task> m_task;

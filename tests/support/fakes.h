@@ -160,6 +160,7 @@ public:
         std::vector<std::pair<QString, qint64>> steps;  // each value advanced to, under its label
         bool cancelled = false;
         bool closed = false;
+        qint64 shownAt = -2;  // the value reached when showNow() came (-1: before any); -2: never
     };
     std::vector<std::shared_ptr<Task>> tasks;
     qint64 cancelAt = -1;  // -1: never

@@ -5,16 +5,23 @@
 #include "db/values.h"
 #include "base/errors.h"
 #include "base/services.h"
+#include "base/stagedfile.h"
 #include "base/text.h"
 #include <QAbstractProxyModel>
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QPointer>
 #include <QTableView>
-#include <QTemporaryFile>
-#include <filesystem>
-#include <system_error>
+#include <QTimer>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <thread>
+#include <utility>
 #include <xlsxwriter.h>
 
 namespace lk {
@@ -34,17 +41,24 @@ namespace detail {
 namespace {
 
 constexpr int kMaxCellChars = 32767;  // what one spreadsheet cell holds
+// An export of more cells than this takes longer than a frame: its progress
+// shows at once, so that the clerk's window keeps painting behind it.
+constexpr qint64 kShowAtOnceCells = 20000;
+// How often a wait looks at the progress ("取消") and at what it waits for.
+constexpr int kWaitTickMs = 15;
 
 struct WaitCursor {
     WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~WaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
-// Reads a cell as the grid's data set holds it: the raw field of a
-// ResultModel (so a null stays null), else what the model shows.
+// Reads a cell as the grid's data set holds it, as UTF-8 for the workbook:
+// the raw field of a ResultModel (so a null stays null), else what the model
+// shows. The rows of a paged list not read yet are not there: ready() says
+// which are.
 class CellReader {
 public:
-    explicit CellReader(QAbstractItemModel* model) : m_model(model)
+    explicit CellReader(QAbstractItemModel* model) : m_model(model), m_grid(qobject_cast<GridModel*>(model))
     {
         QAbstractItemModel* m = model;
         while (auto* proxy = qobject_cast<QAbstractProxyModel*>(m)) {
@@ -52,50 +66,128 @@ public:
             m = proxy->sourceModel();
         }
         m_source = qobject_cast<ResultModel*>(m);
-        if (m_source && m_source->result()) {
-            for (int c = 0; c < m_source->columnCount(); ++c)
-                m_fieldIndex.push_back(m_source->result()->column(m_source->fieldAt(c)));
-        }
+        if (m_source)
+            setRows(m_source->result());
     }
 
-    // nullopt for a null field.
-    std::optional<QString> text(int row, int column) const
+    // Whether shown row `row` has been read.
+    bool ready(int row)
     {
-        QModelIndex idx = m_model->index(row, column);
+        if (!m_source)
+            return true;
+        const int s = sourceRow(row);
+        if (s < 0)
+            return true;  // no row: an empty cell
+        if (m_rows && s < m_rows->size())
+            return true;
+        // The rest may have come: the same rows first, then the others.
+        setRows(m_source->result());
+        return m_rows && s < m_rows->size();
+    }
+
+    // Starts reading shown row `row`.
+    void seek(int row)
+    {
+        m_row = row;
+        m_sourceRow = m_source ? sourceRow(row) : -1;
+    }
+
+    // The UTF-8 of column `column` of the row sought into out; false for a
+    // null or empty cell. `cut` counts cells cut at the cell limit.
+    bool text(int column, QByteArray& out, int& cut) const
+    {
+        if (m_source && m_rows) {
+            if (column == 0) {
+                out.setNum(m_row + 1);  // numbered as shown
+                return true;
+            }
+            const int f = m_fieldIndex.value(column, -1);
+            if (f < 0 || m_sourceRow < 0 || m_sourceRow >= m_rows->size())
+                return false;
+            const ResultRows& rows = m_rows->rows;
+            switch (rows.kind(m_sourceRow, f)) {
+            case ResultRows::Kind::Null:
+                return false;
+            case ResultRows::Kind::Int:
+                out.setNum(rows.integer(m_sourceRow, f));
+                return true;
+            case ResultRows::Kind::Float:
+                break;
+            case ResultRows::Kind::Text:
+            case ResultRows::Kind::Blob: {
+                // Stored UTF-8 goes as it is; anything else as the grid decodes it.
+                const QByteArrayView b = rows.bytes(m_sourceRow, f);
+                if (b.size() <= kMaxCellChars && b.isValidUtf8()) {
+                    out.resize(b.size());
+                    std::memcpy(out.data(), b.data(), size_t(b.size()));
+                    return !out.isEmpty();
+                }
+                break;
+            }
+            }
+            return utf8(rows.text(m_sourceRow, f), out, cut);
+        }
+        QModelIndex idx = m_model->index(m_row, column);
         for (QAbstractProxyModel* p : m_proxies)
             idx = p->mapToSource(idx);
-        if (m_source && idx.isValid() && m_source->result()) {
-            if (idx.column() == 0)
-                return QString::number(row + 1);  // numbered as shown
-            const int f = m_fieldIndex.value(idx.column(), -1);
-            if (f < 0)
-                return std::nullopt;
-            const QVariant& v = m_source->result()->rows[idx.row()][f];
-            if (v.isNull())
-                return std::nullopt;
-            return valueToString(v);
-        }
         const QVariant v = idx.isValid() ? idx.data(Qt::DisplayRole) : QVariant();
         if (!v.isValid() || v.isNull())
-            return std::nullopt;
+            return false;
         switch (v.typeId()) {
         case QMetaType::Double:
         case QMetaType::Float:
-            return fmtNum(v.toDouble());
+            return utf8(fmtNum(v.toDouble()), out, cut);
         case QMetaType::QDate:
-            return fmtDate(v.toDate());
+            return utf8(fmtDate(v.toDate()), out, cut);
         case QMetaType::QDateTime:
-            return fmtDateTime(v.toDateTime());
+            return utf8(fmtDateTime(v.toDateTime()), out, cut);
         default:
-            return v.toString();
+            return utf8(v.toString(), out, cut);
         }
     }
 
 private:
+    void setRows(std::shared_ptr<const ResultSet> rows)
+    {
+        if (rows == m_rows)
+            return;
+        m_rows = std::move(rows);
+        m_fieldIndex.clear();
+        if (m_rows)
+            for (int c = 0; c < m_source->columnCount(); ++c)
+                m_fieldIndex.push_back(m_rows->column(m_source->fieldAt(c)));
+    }
+
+    int sourceRow(int row) const
+    {
+        if (m_grid)
+            return m_grid->sourceRow(row);
+        QModelIndex idx = m_model->index(row, 0);
+        for (QAbstractProxyModel* p : m_proxies)
+            idx = p->mapToSource(idx);
+        return idx.isValid() ? idx.row() : -1;
+    }
+
+    static bool utf8(QString s, QByteArray& out, int& cut)
+    {
+        if (s.isEmpty())
+            return false;
+        if (s.size() > kMaxCellChars) {
+            s.truncate(kMaxCellChars);
+            ++cut;
+        }
+        out = s.toUtf8();
+        return true;
+    }
+
     QAbstractItemModel* m_model;
+    GridModel* m_grid;
     QVector<QAbstractProxyModel*> m_proxies;
     ResultModel* m_source = nullptr;
+    std::shared_ptr<const ResultSet> m_rows;
     QVector<int> m_fieldIndex;
+    int m_row = -1;
+    int m_sourceRow = -1;
 };
 
 QString withXlsxSuffix(QString name)
@@ -107,7 +199,8 @@ QString withXlsxSuffix(QString name)
     return name + QStringLiteral(".xlsx");
 }
 
-// The clerk's "取消": the file under its temporary name is removed.
+// The clerk's "取消" (or the grid gone): the file under its temporary name
+// is removed.
 struct ExportCancelled {};
 
 // Share of the progress bar that closing the workbook (packing the sheet)
@@ -122,36 +215,102 @@ QString xlsxError(lxw_error e)
     return QString::fromUtf8(lxw_strerror(e));
 }
 
-// Writes the workbook to path. Throws AppError when the library refuses.
-// Returns the number of cells cut at the cell limit.
-// Throws ExportCancelled when the clerk cancels.
-int writeWorkbook(const QString& path, QTableView* grid, const QVector<int>& columns, int rows, ProgressTask& progress)
+// A workbook being written; one never closed is freed without writing
+// anything.
+class Workbook {
+public:
+    Workbook(const QString& path, qint64 cells)
+    {
+        const QByteArray tmpDir = QFile::encodeName(QDir::tempPath());
+        lxw_workbook_options opt{};
+        opt.constant_memory = LXW_TRUE;  // rows go to disk as they are written
+        opt.tmpdir = const_cast<char*>(tmpDir.constData());
+        opt.use_zip64 = cells > 4000000 ? LXW_TRUE : LXW_FALSE;
+        m_wb = workbook_new_opt(QFile::encodeName(path).constData(), &opt);
+        if (!m_wb)
+            throw AppError(QStringLiteral("无法创建Excel文件。"));
+        sheet = workbook_add_worksheet(m_wb, nullptr);
+        text = workbook_add_format(m_wb);
+        if (!sheet || !text) {
+            drop();
+            throw AppError(QStringLiteral("无法创建Excel工作表。"));
+        }
+        format_set_num_format_index(text, 49);  // built-in "@" (text)
+    }
+    ~Workbook() { drop(); }
+    Workbook(const Workbook&) = delete;
+    Workbook& operator=(const Workbook&) = delete;
+
+    void put(int r, int c, const char* utf8)
+    {
+        check(worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), utf8, text));
+    }
+    void blank(int r, int c) { check(worksheet_write_blank(sheet, lxw_row_t(r), lxw_col_t(c), text)); }
+
+    // Packs and writes the file: the library alone, so that it may run on a
+    // thread of its own. The workbook is gone after it.
+    lxw_error close()
+    {
+        lxw_workbook* wb = std::exchange(m_wb, nullptr);
+        return workbook_close(wb);
+    }
+
+    lxw_worksheet* sheet = nullptr;
+    lxw_format* text = nullptr;
+
+private:
+    // A workbook never written is freed without writing it. The library
+    // leaves open the file its constant-memory sheet keeps the rows in.
+    void drop()
+    {
+        if (!m_wb)
+            return;
+        if (sheet && sheet->optimize_tmpfile) {
+            std::fclose(sheet->optimize_tmpfile);
+            sheet->optimize_tmpfile = nullptr;
+        }
+        lxw_workbook_free(std::exchange(m_wb, nullptr));
+    }
+
+    static void check(lxw_error e)
+    {
+        if (e != LXW_NO_ERROR)
+            throw AppError(QStringLiteral("写入Excel单元格失败：%1").arg(xlsxError(e)));
+    }
+    lxw_workbook* m_wb = nullptr;
+};
+
+// Runs the event loop, looking every tick at `settled` and at the progress,
+// until settled() says so or, unless `throughCancel`, the clerk cancels
+// (false then). The clerk's input goes to the progress dialog when it shows;
+// before it does the input waits.
+bool waitUntil(ProgressTask& progress, qint64 done, bool withInput, const std::function<bool()>& settled,
+               bool throughCancel = false)
+{
+    if (settled())
+        return !progress.cancelled();
+    QEventLoop loop;
+    bool cancelled = false;
+    QTimer tick;
+    tick.setInterval(kWaitTickMs);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (!progress.advance(done))
+            cancelled = true;
+        if ((cancelled && !throughCancel) || settled())
+            loop.quit();
+    });
+    tick.start();
+    loop.exec(withInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    return !cancelled;
+}
+
+// Writes the grid's rows into the workbook, reading those not read yet as
+// the export reaches them. Returns the number of cells cut at the cell limit.
+// Throws ExportCancelled when the clerk cancels or the grid goes.
+int writeRows(Workbook& book, QPointer<QTableView> grid, const QVector<int>& columns, const int rows,
+              ProgressTask& progress, StagedFile& staged, bool withInput)
 {
     QAbstractItemModel* model = grid->model();
-    const QByteArray tmpDir = QFile::encodeName(QDir::tempPath());
-    lxw_workbook_options opt{};
-    opt.constant_memory = LXW_TRUE;  // rows go to disk as they are written
-    opt.tmpdir = const_cast<char*>(tmpDir.constData());
-    opt.use_zip64 = qint64(rows) * columns.size() > 4000000 ? LXW_TRUE : LXW_FALSE;
-    lxw_workbook* wb = workbook_new_opt(QFile::encodeName(path).constData(), &opt);
-    if (!wb)
-        throw AppError(QStringLiteral("无法创建Excel文件。"));
-    struct Closer {
-        lxw_workbook* wb;
-        bool closed = false;
-        ~Closer()
-        {
-            if (!closed)
-                workbook_close(wb);
-        }
-    } closer{wb};
-
-    lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
-    lxw_format* textFmt = workbook_add_format(wb);
-    if (!ws || !textFmt)
-        throw AppError(QStringLiteral("无法创建Excel工作表。"));
-    format_set_num_format_index(textFmt, 49);  // built-in "@" (text)
-
     const int charPx = qMax(1, grid->fontMetrics().averageCharWidth());
     // Excel counts a Chinese character as two narrow ones.
     const auto units = [](const QString& text) {
@@ -164,43 +323,95 @@ int writeWorkbook(const QString& path, QTableView* grid, const QVector<int>& col
         const QString head = model->headerData(columns[i], Qt::Horizontal, Qt::DisplayRole).toString();
         const double width = qBound(4.0, std::max(double(grid->columnWidth(columns[i])) / charPx + 1, units(head) + 2),
                                     100.0);
-        worksheet_set_column(ws, lxw_col_t(i), lxw_col_t(i), width, textFmt);
+        worksheet_set_column(book.sheet, lxw_col_t(i), lxw_col_t(i), width, book.text);
+        const QByteArray h = head.toUtf8();
+        if (h.isEmpty())
+            book.blank(0, i);
+        else
+            book.put(0, i, h.constData());
     }
 
+    // A paged list whose rest is still being read: the reading goes on from
+    // the event loop while the export waits for the row it has reached.
+    auto* source = qobject_cast<DataGrid*>(grid.data());
+    auto* pagedModel = source ? qobject_cast<PagedResultModel*>(source->resultModel()) : nullptr;
+    QPointer<PagedQuery> paged = pagedModel ? pagedModel->paged() : nullptr;
+    bool readFailed = false;
+    QMetaObject::Connection failure;
+    if (paged)
+        failure = QObject::connect(paged, &PagedQuery::failed, [&readFailed] { readFailed = true; });
+    struct Disconnect {
+        QMetaObject::Connection& c;
+        ~Disconnect() { QObject::disconnect(c); }
+    } disconnect{failure};
+
+    CellReader reader(model);
+    QByteArray cell;
     int cut = 0;
-    auto put = [&](int r, int c, const std::optional<QString>& value) {
-        lxw_error e;
-        if (!value || value->isEmpty()) {
-            e = worksheet_write_blank(ws, lxw_row_t(r), lxw_col_t(c), textFmt);
-        } else {
-            QString s = *value;
-            if (s.size() > kMaxCellChars) {
-                s.truncate(kMaxCellChars);
-                ++cut;
-            }
-            e = worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), s.toUtf8().constData(), textFmt);
-        }
-        if (e != LXW_NO_ERROR)
-            throw AppError(QStringLiteral("写入Excel单元格失败：%1").arg(xlsxError(e)));
-    };
-
-    for (int i = 0; i < columns.size(); ++i)
-        put(0, i, model->headerData(columns[i], Qt::Horizontal, Qt::DisplayRole).toString());
-
-    const CellReader reader(model);
     for (int r = 0; r < rows; ++r) {
-        for (int i = 0; i < columns.size(); ++i)
-            put(r + 1, i, reader.text(r, columns[i]));
-        if (!progress.advance(r + 1))
+        if (!reader.ready(r)) {
+            progress.setLabel(QStringLiteral("正在读取数据…"));
+            const bool waited = waitUntil(progress, r, withInput, [&] {
+                // A failed read has been told by the list's window.
+                return !grid || readFailed || !paged || paged->complete() || reader.ready(r);
+            });
+            if (!waited || !grid || readFailed)
+                throw ExportCancelled{};
+            if (!reader.ready(r))  // read again meanwhile, with other rows
+                throw AppError(QStringLiteral("列表在导出时改变了，请重新查询后再导出。"));
+            progress.setLabel(QStringLiteral("正在导出%1行数据…").arg(rows));
+        }
+        reader.seek(r);
+        for (int i = 0; i < columns.size(); ++i) {
+            if (reader.text(columns[i], cell, cut))
+                book.put(r + 1, i, cell.constData());
+            else
+                book.blank(r + 1, i);
+        }
+        staged.keepAlive();
+        if (!progress.advance(r + 1) || !grid)
             throw ExportCancelled{};
     }
-
-    progress.setLabel(QStringLiteral("正在保存Excel文件…"));
-    closer.closed = true;
-    const lxw_error e = workbook_close(wb);
-    if (e != LXW_NO_ERROR)
-        throw AppError(QStringLiteral("保存Excel文件失败：%1").arg(xlsxError(e)));
     return cut;
+}
+
+// Closes the workbook on a thread of its own (packing a long sheet takes
+// seconds) while the progress keeps painting. A cancel is heard, and the
+// file is dropped once the library is done with it.
+void closeWorkbook(Workbook& book, ProgressTask& progress, StagedFile& staged, qint64 done, bool withInput)
+{
+    progress.setLabel(QStringLiteral("正在保存Excel文件…"));
+    std::atomic<bool> finished{false};
+    lxw_error result = LXW_NO_ERROR;
+    struct Joined {
+        std::thread t;
+        ~Joined()
+        {
+            if (t.joinable())
+                t.join();
+        }
+    } worker{std::thread([&] {
+        result = book.close();
+        finished = true;
+    })};
+    // A cancel cannot stop the library: the wait goes on until it is done.
+    bool cancelled = false;
+    waitUntil(
+        progress, done, withInput,
+        [&] {
+            staged.keepAlive();
+            if (!cancelled && progress.cancelled()) {
+                cancelled = true;
+                progress.setLabel(QStringLiteral("正在取消…"));
+            }
+            return finished.load();
+        },
+        true);
+    worker.t.join();
+    if (progress.cancelled())
+        throw ExportCancelled{};
+    if (result != LXW_NO_ERROR)
+        throw AppError(QStringLiteral("保存Excel文件失败：%1").arg(xlsxError(result)));
 }
 
 }  // namespace
@@ -210,8 +421,8 @@ bool exportGrid(AppContext& ctx, QWidget* parent, QTableView* grid, bool fromFir
 {
     if (!grid || !grid->model())
         return false;
-    if (auto* paged = qobject_cast<DataGrid*>(grid))
-        paged->readAllRows();  // every row, not the first page
+    // Every row of a paged list counts, also those not read yet: they are
+    // read as the export reaches them.
     QAbstractItemModel* model = grid->model();
     const int total = model->rowCount();
     if (total <= 0)
@@ -258,42 +469,31 @@ bool exportGrid(AppContext& ctx, QWidget* parent, QTableView* grid, bool fromFir
 
     // Written beside the target under a temporary name, then renamed, so a
     // failed export leaves any existing file as it was.
-    QString tmpName;
     int cut = 0;
     try {
         WaitCursor wait;
         const qint64 steps = qint64(rows) + closingShare(rows);
         const auto progress = startProgress(ctx, parent, QStringLiteral("导出Excel"),
                                             QStringLiteral("正在导出%1行数据…").arg(rows), steps, true);
+        // A long export turns the event loop as it goes, behind its modal
+        // progress shown before the first row is read; a short one is over
+        // within a frame and takes no input.
+        auto* paged = qobject_cast<DataGrid*>(grid);
+        const bool turnsLoop = (paged && !paged->hasAllRows()) || qint64(rows) * columns.size() > kShowAtOnceCells;
+        if (turnsLoop)
+            progress->showNow();
+        StagedFile staged(target);
         {
-            QTemporaryFile tmp(ti.absolutePath() + QStringLiteral("/.") + ti.completeBaseName()
-                               + QStringLiteral(".XXXXXX.tmp"));
-            tmp.setAutoRemove(false);
-            if (!tmp.open())
-                throw AppError(QStringLiteral("无法在“%1”中创建文件：%2").arg(ti.absolutePath(), tmp.errorString()));
-            tmpName = tmp.fileName();
-            tmp.close();
+            Workbook book(staged.path(), qint64(rows) * columns.size());
+            cut = writeRows(book, grid, columns, rows, *progress, staged, turnsLoop);
+            closeWorkbook(book, *progress, staged, rows, turnsLoop);
         }
-        cut = writeWorkbook(tmpName, grid, columns, rows, *progress);
         if (!progress->advance(steps) || progress->cancelled())
             throw ExportCancelled{};
-        // The temporary file is private; the export gets the usual rights.
-        QFile::setPermissions(tmpName, ti.exists() ? ti.permissions()
-                                                   : QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                         | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-        std::error_code ec;
-        std::filesystem::rename(std::filesystem::path(QFile::encodeName(tmpName).toStdString()),
-                                std::filesystem::path(QFile::encodeName(target).toStdString()), ec);
-        if (ec)
-            throw AppError(QStringLiteral("无法保存文件“%1”：%2").arg(target, QString::fromLocal8Bit(ec.message())));
-        tmpName.clear();
+        staged.commit();
     } catch (const ExportCancelled&) {
-        if (!tmpName.isEmpty())
-            QFile::remove(tmpName);
         return false;
     } catch (const std::exception& e) {
-        if (!tmpName.isEmpty())
-            QFile::remove(tmpName);
         const auto* app = dynamic_cast<const AppError*>(&e);
         ctx.prompter->error(QStringLiteral("导出Excel失败：")
                             + (app ? app->message() : QString::fromLocal8Bit(e.what())));

@@ -1,6 +1,10 @@
 #pragma once
 // "导出Excel": writes a grid's visible columns and every row to an .xlsx
-// file, each cell as text, then opens it with the desktop's program.
+// file, each cell as text, then opens it with the desktop's program. A long
+// export shows its progress first and keeps the window painting: the rows of
+// a paged list not read yet are read as the export reaches them, and the
+// workbook is packed on a thread of its own. The file is written beside the
+// target and moved onto it only when whole.
 #include <QString>
 
 class QWidget;

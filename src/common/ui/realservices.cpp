@@ -1,6 +1,8 @@
 #include "common/ui/realservices.h"
 #include "common/ui/pagepreview.h"
+#include "base/errors.h"
 #include "base/pdftext.h"
+#include "base/stagedfile.h"
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,6 +19,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QUrl>
+#include <memory>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -113,11 +116,54 @@ bool QtDesktopOpener::open(const QString& pathOrUrl)
     return QDesktopServices::openUrl(url);
 }
 
+namespace {
+
+// A PDF is written beside the file chosen and moved onto it only once whole:
+// a cancelled or failed print leaves an earlier file of that name as it was.
+// The printer writes to the temporary file while this lives.
+class StagedPdf {
+public:
+    explicit StagedPdf(QPrinter& printer) : m_printer(printer)
+    {
+        if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty())
+            return;
+        m_target = printer.outputFileName();
+        m_file = std::make_unique<StagedFile>(m_target);
+        printer.setOutputFileName(m_file->path());
+    }
+    ~StagedPdf()
+    {
+        if (m_file)
+            m_printer.setOutputFileName(m_target);
+    }
+    bool isPdf() const { return bool(m_file); }
+    void keepAlive()
+    {
+        if (m_file)
+            m_file->keepAlive();
+    }
+    // Mends the text of the finished file and moves it into place.
+    void commit()
+    {
+        if (!m_file)
+            return;
+        mendPdfFile(m_file->path());
+        m_file->commit();
+    }
+
+private:
+    QPrinter& m_printer;
+    QString m_target;
+    std::unique_ptr<StagedFile> m_file;
+};
+
+}  // namespace
+
 void renderOnPrinter(QPrinter& printer, const PrintService::Renderer& render)
 {
+    StagedPdf pdf(printer);
     render(printer);
-    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
-        mendPdfFile(printer.outputFileName());
+    pdf.commit();
 }
 
 namespace {
@@ -183,12 +229,24 @@ public:
 
     bool cancelled() const override { return m_cancelled; }
 
+    void showNow() override
+    {
+        if (!m_dialog || m_shown)
+            return;
+        m_dialog->show();
+        m_shown = true;
+        refresh(true);
+    }
+
 private:
     static constexpr int kSteps = 10000;
+    // A cancellable task hands the event loop a turn this often: the dialog
+    // paints and "取消" is heard within a frame or two.
+    static constexpr int kTurnMs = 20;
 
     void refresh(bool now)
     {
-        if (!m_dialog || (!now && m_tick.isValid() && m_tick.elapsed() < 40))
+        if (!m_dialog || (!now && m_tick.isValid() && m_tick.elapsed() < kTurnMs))
             return;
         m_tick.start();
         if (m_total > 0)
@@ -227,28 +285,30 @@ bool printPagesOn(QPrinter& printer, const PageSource& pages, ProgressService& p
                   const QString& title)
 {
     const int n = pages.pageCount();
-    const QString pdf = printer.outputFormat() == QPrinter::PdfFormat ? printer.outputFileName() : QString();
     auto task = progress.start(parent, title, QStringLiteral("正在打印…"), n, true);
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return false;
     bool done = true;
-    for (int i = 0; i < n && done; ++i) {
-        if (i > 0 && !printer.newPage()) {
-            done = false;
-            break;
+    try {
+        StagedPdf pdf(printer);
+        QPainter painter;
+        if (!painter.begin(&printer))
+            return false;
+        for (int i = 0; i < n && done; ++i) {
+            if (i > 0 && !printer.newPage()) {
+                done = false;
+                break;
+            }
+            pages.paintPage(painter, i);
+            pdf.keepAlive();
+            done = task->advance(i + 1);
         }
-        pages.paintPage(painter, i);
-        done = task->advance(i + 1);
-    }
-    if (!done)
-        printer.abort();
-    painter.end();
-    if (!pdf.isEmpty()) {
+        if (!done)
+            printer.abort();
+        painter.end();
         if (done)
-            mendPdfFile(pdf);
-        else
-            QFile::remove(pdf);
+            pdf.commit();
+    } catch (const AppError&) {
+        // No PDF could be written there (the folder takes no file, the move failed).
+        return false;
     }
     return done;
 }

@@ -7,11 +7,12 @@ class QPrinter;
 namespace lk {
 
 // Renders on a printer; when the printer writes a PDF file, its text is
-// mended afterwards so that it reads back character for character.
+// mended afterwards so that it reads back character for character. A PDF is
+// written beside the file chosen and replaces it only once whole.
 void renderOnPrinter(QPrinter& printer, const PrintService::Renderer& render);
 // Draws every page in turn with its progress and "取消". A cancelled print to
-// a PDF file leaves no file; returns false when cancelled or the printer
-// could not be painted on.
+// a PDF file leaves no file and an earlier file of that name as it was;
+// returns false when cancelled or the printer could not be painted on.
 bool printPagesOn(QPrinter& printer, const PageSource& pages, ProgressService& progress, QWidget* parent,
                   const QString& title);
 

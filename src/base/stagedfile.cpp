@@ -1,0 +1,114 @@
+#include "base/stagedfile.h"
+#include "base/errors.h"
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lk {
+
+namespace {
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// What a cut-short write leaves: nothing yet, or the start of a workbook
+// (a zip file) or of a PDF.
+bool holdsWhatWeWrite(int fd, off_t size)
+{
+    if (size == 0)
+        return true;
+    char head[5] = {};
+    if (::pread(fd, head, sizeof head, 0) < 4)
+        return false;
+    return std::memcmp(head, "PK\x03\x04", 4) == 0 || (size >= 5 && std::memcmp(head, "%PDF-", 5) == 0);
+}
+
+}  // namespace
+
+StagedFile::StagedFile(const QString& target) : m_target(QFileInfo(target).absoluteFilePath())
+{
+    const QFileInfo ti(m_target);
+    sweep(ti.absolutePath());
+    QByteArray name = QFile::encodeName(ti.absolutePath() + QStringLiteral("/.") + ti.completeBaseName()
+                                        + QStringLiteral(".XXXXXX.tmp"));
+    const int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
+    if (fd < 0)
+        throw AppError(QStringLiteral("无法在“%1”中创建文件：%2").arg(ti.absolutePath(), systemError(errno)));
+    // A sweep elsewhere leaves a locked file alone; the system drops the lock
+    // when this program ends in any way.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    m_fd = fd;
+    m_path = QFile::decodeName(name);
+    m_touched.start();
+}
+
+StagedFile::~StagedFile()
+{
+    if (!m_committed)
+        ::unlink(QFile::encodeName(m_path).constData());
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void StagedFile::keepAlive()
+{
+    if (m_fd < 0 || m_touched.elapsed() < kKeepAliveMs)
+        return;
+    ::futimens(m_fd, nullptr);
+    m_touched.start();
+}
+
+void StagedFile::commit()
+{
+    // The temporary file is private; the target gets the usual rights, or
+    // keeps its own.
+    const QFileInfo ti(m_target);
+    QFile::setPermissions(m_path, ti.exists() ? ti.permissions()
+                                              : QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                    | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(m_target).constData()) != 0)
+        throw AppError(QStringLiteral("无法保存文件“%1”：%2").arg(m_target, systemError(errno)));
+    m_committed = true;
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+int StagedFile::sweep(const QString& folder)
+{
+    static const QRegularExpression ours(QStringLiteral("^\\..+\\.[A-Za-z0-9]{6}\\.tmp$"));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    int removed = 0;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& fi : entries) {
+        if (!ours.match(fi.fileName()).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(fi.absoluteFilePath());
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        const bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+                           && now - qint64(st.st_mtime) >= kStaleAfterSecs && holdsWhatWeWrite(fd, st.st_size);
+        // A running write holds the lock; where locks are not kept (some
+        // shares) it is told by its touches.
+        const bool free = stale && (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK);
+        if (free && ::unlink(path.constData()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
+}
+
+}  // namespace lk

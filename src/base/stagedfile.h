@@ -1,0 +1,50 @@
+#pragma once
+// A file written under a hidden temporary name beside its target and moved
+// onto it only once whole, so that a failed or cancelled write leaves an
+// earlier file of that name as it was. While it is written the temporary
+// file is locked and touched now and then: a sweep by this or another copy of
+// the program never takes a file that is still being written.
+#include <QElapsedTimer>
+#include <QString>
+
+namespace lk {
+
+class StagedFile {
+public:
+    // A temporary file not touched for this long belongs to no running write
+    // (a running one is touched every kKeepAliveMs).
+    static constexpr qint64 kStaleAfterSecs = 10 * 60;
+    static constexpr qint64 kKeepAliveMs = 10 * 1000;
+
+    // Creates ".<name>.XXXXXX.tmp" beside target (name: the target's name
+    // without its last suffix), after sweeping that folder. Throws AppError
+    // when the folder takes no file.
+    explicit StagedFile(const QString& target);
+    ~StagedFile();  // a file never committed is removed
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    QString path() const { return m_path; }
+    QString target() const { return m_target; }
+    // Marks the file as being written for a sweep that cannot see the lock
+    // (a share); cheap enough to call at every row.
+    void keepAlive();
+    // Moves the written file onto the target, which keeps its permissions
+    // when it existed. Throws AppError.
+    void commit();
+
+    // Removes from folder the temporary files of writes cut short (a killed
+    // program): only names of this pattern, holding nothing or what these
+    // writes hold (a workbook, a PDF), not locked and not touched for
+    // kStaleAfterSecs. Returns how many went.
+    static int sweep(const QString& folder);
+
+private:
+    QString m_target;
+    QString m_path;
+    int m_fd = -1;  // holds the lock
+    bool m_committed = false;
+    QElapsedTimer m_touched;
+};
+
+}  // namespace lk
