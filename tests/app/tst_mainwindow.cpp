@@ -82,6 +82,17 @@
 using namespace lk;
 
 namespace {
+// Records whether the main window was visible when each message came.
+struct MainShownPrompter : test::FakePrompter {
+    QWidget* main = nullptr;
+    QList<bool> mainShown;
+    void message(const QString& text) override
+    {
+        mainShown << (main && main->isVisible());
+        test::FakePrompter::message(text);
+    }
+};
+
 // A stand-in business window, to see windows open and close.
 class ProbeWindow : public QWidget {
 public:
@@ -639,15 +650,7 @@ private slots:
     // main window stays behind the message.
     void missingKeyBesideTheDatabase()
     {
-        struct Prompter : test::FakePrompter {
-            QWidget* main = nullptr;
-            QList<bool> mainShown;
-            void message(const QString& text) override
-            {
-                mainShown << (main && main->isVisible());
-                test::FakePrompter::message(text);
-            }
-        } prompter;
+        MainShownPrompter prompter;
         test::TestEnv env;
         env.ctx.prompter = &prompter;
         const QString file = env.db.path();
@@ -876,15 +879,7 @@ private slots:
         QFETCH(QString, fault);
         QFETCH(QString, said);
         QFETCH(QByteArray, logged);
-        struct Prompter : test::FakePrompter {
-            QWidget* main = nullptr;
-            QList<bool> mainShown;
-            void message(const QString& text) override
-            {
-                mainShown << (main && main->isVisible());
-                test::FakePrompter::message(text);
-            }
-        } prompter;
+        MainShownPrompter prompter;
         test::TestEnv env;
         env.ctx.prompter = &prompter;
         const QString file = env.db.path();
