@@ -1,4 +1,5 @@
 #include "admin/parameters.h"
+#include "register/rooms.h"
 #include "base/errors.h"
 #include "base/tglobal.h"
 #include "base/text.h"
@@ -24,21 +25,11 @@ std::shared_ptr<const ResultSet> lookupRows(Tdbhouse& db)
     return q.open().result();
 }
 
-std::optional<LookupRefusal> lookupRefusal(const QString& kind, const QString& value)
-{
-    if (const auto m = fieldtext::refusal(QStringLiteral("参数标题"), kind, fieldtext::kName))
-        return LookupRefusal{*m, true};
-    const int width = kind == words::kKindNote ? fieldtext::kNote : fieldtext::kName;
-    if (const auto m = fieldtext::refusal(QStringLiteral("参数内容"), value, width))
-        return LookupRefusal{*m, false};
-    return std::nullopt;
-}
-
 bool addLookup(Tdbhouse& db, const QString& kind, const QString& value)
 {
-    if (const auto r = lookupRefusal(kind, value))
+    if (const auto r = rooms::lookupRefusal(kind, value))
         throw AppError(r->message);
-    return addIfNew(db, "zf_fjfzszb", {{"fzbz", kind}, {"fznr", value}});
+    return rooms::addLookup(db, kind, value);
 }
 
 void deleteLookup(Tdbhouse& db, qint64 iid)

@@ -20,16 +20,8 @@ namespace lk::parameters {
 // Lookup lists (zf_fjfzszb).
 QStringList lookupKinds(Tdbhouse& db);
 std::shared_ptr<const ResultSet> lookupRows(Tdbhouse& db);  // ordered by kind
-// "参数标题" and "参数内容" are one-line fields; a value is as wide as the
-// room field it is offered for ("房间备注": a note, any other: a name). The
-// message of the first that may not be stored and whether it is the kind.
-struct LookupRefusal {
-    QString message;
-    bool kind = false;
-};
-std::optional<LookupRefusal> lookupRefusal(const QString& kind, const QString& value);
 // Adds the value to the kind unless the pair exists; true when added.
-// Throws AppError with the refusal.
+// Throws AppError with the refusal of rooms::lookupRefusal().
 bool addLookup(Tdbhouse& db, const QString& kind, const QString& value);
 void deleteLookup(Tdbhouse& db, qint64 iid);
 

@@ -1,5 +1,6 @@
 #include "base/stagedfile.h"
 #include "base/errors.h"
+#include "base/paths.h"
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -16,11 +17,6 @@
 namespace lk {
 
 namespace {
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 // What a cut-short write leaves: nothing yet, or the start of a workbook
 // (a zip file) or of a PDF.
@@ -44,7 +40,7 @@ StagedFile::StagedFile(const QString& target) : m_target(QFileInfo(target).absol
                                         + QStringLiteral(".XXXXXX.tmp"));
     const int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
     if (fd < 0)
-        throw AppError(QStringLiteral("无法在“%1”中创建文件：%2").arg(ti.absolutePath(), systemError(errno)));
+        throw AppError(QStringLiteral("无法在“%1”中创建文件：%2").arg(ti.absolutePath(), systemCause(errno)));
     // A sweep elsewhere leaves a locked file alone; the system drops the lock
     // when this program ends in any way.
     ::flock(fd, LOCK_EX | LOCK_NB);
@@ -77,8 +73,10 @@ void StagedFile::commit()
     QFile::setPermissions(m_path, ti.exists() ? ti.permissions()
                                               : QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                                     | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(m_target).constData()) != 0)
-        throw AppError(QStringLiteral("无法保存文件“%1”：%2").arg(m_target, systemError(errno)));
+    // On the disk before its name is: a power cut after the rename never
+    // leaves the target empty.
+    if (::fsync(m_fd) != 0 || !renameSafely(m_path, m_target))
+        throw AppError(QStringLiteral("无法保存文件“%1”：%2").arg(m_target, systemCause(errno)));
     m_committed = true;
     ::close(m_fd);
     m_fd = -1;

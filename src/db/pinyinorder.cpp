@@ -113,7 +113,7 @@ void rebuildAttached(Tdbhouse& db, const QString& schemaName, ProgressTask* prog
         progress->setLabel(QStringLiteral("正在按新的拼音顺序重建备份数据的索引…"));
     Transaction t(db);
     for (const QString& index : pinyinIndexes(db, schemaName))
-        db.execRaw(QStringLiteral("REINDEX %1.%2").arg(schemaName, index));
+        db.execRaw(QStringLiteral("REINDEX %1.\"%2\"").arg(schemaName, QString(index).replace('"', "\"\"")));
     write(db, schemaName, now);
     t.commit();
 }

@@ -608,9 +608,7 @@ void cleanStoredTexts(Tdbhouse& db)
 // The versioned steps from the file's version on, each in one transaction.
 void runSteps(Tdbhouse& db, const QString& initialOperatorPassword, bool fresh)
 {
-    const int v = userVersion(db);
-    if (v > kVersion)
-        throw DbError(QStringLiteral("数据库版本（%1）比本程序新，请升级程序").arg(v));
+    const int v = userVersion(db);  // a newer file was refused before
     if (v < kQueryIndexesVersion) {
         Transaction t(db);
         createQueryIndexes(db);

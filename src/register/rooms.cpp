@@ -136,11 +136,22 @@ QStringList lookupList(Tdbhouse& db, const QString& kind)
     return out;
 }
 
-void addLookup(Tdbhouse& db, const QString& kind, const QString& value)
+std::optional<LookupRefusal> lookupRefusal(const QString& kind, const QString& value)
 {
-    if (value.trimmed().isEmpty())  // nothing to offer as a choice
-        return;
-    addIfNew(db, "zf_fjfzszb", {{"fzbz", kind}, {"fznr", value}});
+    if (const auto m = fieldtext::refusal(QStringLiteral("参数标题"), kind, fieldtext::kName))
+        return LookupRefusal{*m, true};
+    const int width = kind == words::kKindNote ? fieldtext::kNote : fieldtext::kName;
+    if (const auto m = fieldtext::refusal(QStringLiteral("参数内容"), value, width))
+        return LookupRefusal{*m, false};
+    return std::nullopt;
+}
+
+bool addLookup(Tdbhouse& db, const QString& kind, const QString& value)
+{
+    // nothing to offer as a choice, or nothing a room dialog could take
+    if (value.trimmed().isEmpty() || lookupRefusal(kind, value))
+        return false;
+    return addIfNew(db, "zf_fjfzszb", {{"fzbz", kind}, {"fznr", value}});
 }
 
 QStringList buildings(Tdbhouse& db)

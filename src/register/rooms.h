@@ -14,8 +14,18 @@ namespace lk::rooms {
 
 // Values of one lookup kind (words::kKind...) in the order they were entered.
 QStringList lookupList(Tdbhouse& db, const QString& kind);
-// Adds the value to the kind's list unless it is there already.
-void addLookup(Tdbhouse& db, const QString& kind, const QString& value);
+// "参数标题" and "参数内容" are one-line fields; a value is as wide as the
+// room field it is offered for ("房间备注": a note, any other: a name). The
+// message of the first that may not be stored and whether it is the kind.
+struct LookupRefusal {
+    QString message;
+    bool kind = false;
+};
+std::optional<LookupRefusal> lookupRefusal(const QString& kind, const QString& value);
+// Adds the value to the kind's list unless it is there already; an empty
+// value, or one the lookup rules refuse (an old room field longer than a
+// choice may be), is not offered. True when added.
+bool addLookup(Tdbhouse& db, const QString& kind, const QString& value);
 // Distinct buildings / units of the register, sorted.
 QStringList buildings(Tdbhouse& db);
 QStringList units(Tdbhouse& db);

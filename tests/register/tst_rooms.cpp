@@ -413,6 +413,20 @@ private slots:
     // A note stored with a line break (by an older version, or another
     // window) never blocks changing the room's name: it is cleaned as the row
     // is written. A line break typed now is still refused.
+    // A name stored before the caps is kept when its room is edited, but not
+    // offered as a choice the room dialog would then refuse.
+    void storedLongNameIsNotOffered()
+    {
+        test::TestEnv env;
+        addRoom(env, room("302", QStringLiteral("房302"), QStringLiteral("南区")));
+        const QString longName = QString(60, QChar(u'长'));
+        env.db.execRaw(QStringLiteral("update zf_fjb set fjmc = '%1' where fjbh = '302'").arg(longName));
+        RoomInput edited = room("302", longName, QStringLiteral("南区"));
+        QVERIFY(!saveEditedRoom(env.db, edited));
+        QCOMPARE(env.scalar("select fjmc from zf_fjb"), longName);
+        QVERIFY(!lookupList(env.db, words::kKindName).contains(longName));
+    }
+
     void storedBadNoteDoesNotBlockTheEdit()
     {
         test::TestEnv env;

@@ -1,6 +1,7 @@
 #include "admin/ui/tformqtcs.h"
 #include "common/ui/widgethelpers.h"
 #include "admin/parameters.h"
+#include "register/rooms.h"
 #include "admin/ui/adminwidgets.h"
 #include "db/resultrows.h"
 #include "base/tglobal.h"
@@ -193,7 +194,7 @@ void TFormqtcs::addLookup()
         m_value->setFocus();
         return;
     }
-    if (const auto r = parameters::lookupRefusal(m_kind->currentText(), m_value->text())) {
+    if (const auto r = rooms::lookupRefusal(m_kind->currentText(), m_value->text())) {
         m_ctx.prompter->message(r->message);
         (r->kind ? static_cast<QWidget*>(m_kind) : m_value)->setFocus();
         return;
