@@ -661,19 +661,14 @@ private slots:
         const QByteArray before = db.readAll();
         db.close();
 
-        QTemporaryFile err;
-        QVERIFY(err.open());
-        const int saved = ::dup(2);
-        ::dup2(err.handle(), 2);
+        test::StderrCapture err;
         TFormmain w(env.ctx);
         prompter.main = &w;
         int quits = 0;
         w.quitProgram = [&] { ++quits; };
         w.show();
         QTRY_VERIFY_WITH_TIMEOUT(quits > 0, 10000);
-        ::fflush(stderr);
-        ::dup2(saved, 2);
-        ::close(saved);
+        const QList<QByteArray> lines = err.lines();
 
         QCOMPARE(quits, 1);
         QCOMPARE(prompter.log.size(), 1);
@@ -683,8 +678,6 @@ private slots:
         QVERIFY(!QFile::exists(databaseKeyFile()));
         QVERIFY(db.open(QIODevice::ReadOnly));
         QVERIFY(db.readAll() == before);
-        err.seek(0);
-        const QList<QByteArray> lines = err.readAll().trimmed().split('\n');
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines[0].contains("lodgekeel.key") && lines[0].contains("missing"), lines[0].constData());
         QVERIFY(!env.db.isOpen());
