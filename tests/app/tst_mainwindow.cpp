@@ -60,7 +60,6 @@
 #include "base/instancelock.h"
 #include <QProcess>
 #include <csignal>
-#include <QTemporaryFile>
 #include <cstdio>
 #include <unistd.h>
 #include <sys/fsuid.h>
