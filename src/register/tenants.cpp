@@ -108,7 +108,7 @@ qint64 insertTenant(Tdbhouse& db, const TenantInput& in, const QDate& today, con
     q.bind("fkxm", in.fkxm).bind("mz", in.mz).bind("zjlx", in.zjlx).bind("zjhm", in.zjhm).bind("xb", in.xb);
     q.bind("fkhj", in.fkhj).bind("dhhm", in.dhhm).bind("sjhm", in.sjhm).bind("zy", in.zy);
     q.bind("zzdw", in.zzdw).bind("bzsm", in.bzsm).bindDate("djrq", today).bind("pyzjh", initials);
-    q.bind("sfrz", words::kNo).bind("picpath", picpath);
+    q.bind("sfrz", words::kNo).bind("picpath", picpath, fieldtext::Stored::Exact);
     q.exec();
     return q.lastInsertId();
 }

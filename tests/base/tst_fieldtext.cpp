@@ -86,7 +86,7 @@ private slots:
         QTest::addColumn<Stored>("kind");
         QTest::addColumn<QString>("stored");
         const QString mixed = QStringLiteral("一\r\n二\r三\n\n四\u2028五\t六") + QChar(0) + QStringLiteral("七\x85");
-        QTest::newRow("line") << mixed << Stored::Line << QStringLiteral("一 二 三 四 五 六 七 ");
+        QTest::newRow("line") << mixed << Stored::Line << QStringLiteral("一 二 三 四 五 六 七");
         QTest::newRow("note") << mixed << Stored::Note << QStringLiteral("一\n二\n三\n\n四\n五 六 七 ");
         QTest::newRow("note: blank before a break")
             << QStringLiteral("a\t\x01\nb") << Stored::Note << QStringLiteral("a \nb");

@@ -521,7 +521,7 @@ private slots:
         test::TestEnv env;
         QCOMPARE(env.scalar("select cskl from userk where dm = 'admin'"), QString("1"));
         // a version-one database whose admin password was already changed
-        Query(env.db, "update userk set pd = :pd where dm = 'admin'").bind("pd", "123456").exec();
+        Query(env.db, "update userk set pd = :pd where dm = 'admin'").bind("pd", "123456", fieldtext::Stored::Exact).exec();
         makeVersion1(env, {});
         env.db.open(env.path("dat/qmtdemo.db"), "test-key", "888888");
         QCOMPARE(env.scalar("select cskl from userk where dm = 'admin'"), QString("0"));

@@ -211,7 +211,7 @@ private slots:
         QTest::mouseClick(child<QPushButton>(&w, "spSkinButton12"), Qt::LeftButton);
         QCOMPARE(f.env.desktop.opened.size(), 2);
 
-        Query(f.env.db, "update dd_ckwjb set wjpath=:p").bind("p", outside).exec();
+        Query(f.env.db, "update dd_ckwjb set wjpath=:p").bind("p", outside, fieldtext::Stored::Exact).exec();
         f.env.prompter.answers = {false, true};
         QTest::mouseClick(child<QPushButton>(&w, "spSkinButton11"), Qt::LeftButton);
         QCOMPARE(w.grid()->rowCount(), 1);
