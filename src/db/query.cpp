@@ -94,6 +94,14 @@ Query& Query::bind(const QString& name, const QString& text, fieldtext::Stored k
     p.text = text;  // a null text is bound as an empty one
     return *this;
 }
+Query& Query::bindStartsWith(const QString& name, const QString& typed)
+{
+    return bind(name, fieldtext::cleaned(typed) + QLatin1Char('%'));
+}
+Query& Query::bindContains(const QString& name, const QString& typed)
+{
+    return bind(name, QLatin1Char('%') + fieldtext::cleaned(typed) + QLatin1Char('%'));
+}
 Query& Query::bindInt(const QString& name, qint64 v)
 {
     Param& p = param(name);

@@ -46,8 +46,7 @@ void buildSearchQuery(Query& q, const QString& text, const QString& movedIn)
 {
     q.clear();
     q.add("select * from zf_fkxxb where (fkxm like :fkxm or sjhm like :sjhm or dhhm like :dhhm)");
-    const QString p = text + QLatin1Char('%');
-    q.bind("fkxm", p).bind("sjhm", p).bind("dhhm", p);
+    q.bindStartsWith("fkxm", text).bindStartsWith("sjhm", text).bindStartsWith("dhhm", text);
     if (!movedIn.isEmpty()) {
         q.add("and sfrz = :sfrz");
         q.bind("sfrz", movedIn);
@@ -59,8 +58,7 @@ void buildPickerSearch(Query& q, const QString& text)
 {
     q.clear();
     q.add("select * from zf_fkxxb where (fkxm like :fkxm or pyzjh like :pyzjh) order by fkxm collate PINYIN");
-    const QString p = text + QLatin1Char('%');
-    q.bind("fkxm", p).bind("pyzjh", p);
+    q.bindStartsWith("fkxm", text).bindStartsWith("pyzjh", text);
 }
 
 void buildPickerList(Query& q)

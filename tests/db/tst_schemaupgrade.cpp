@@ -165,16 +165,17 @@ class TstSchemaUpgrade : public QObject {
         QCOMPARE(check.column("PRAGMA user_version"), QStringList{"1"});
     }
 
-    // Turns the environment's database into one as version 6 left it, with
-    // these rows written past the query layer (SQL, texts built with char()).
-    void makeVersion6(test::TestEnv& env, const QStringList& statements)
+    // Turns the environment's database into one as version 6 (or another)
+    // left it, with these rows written past the query layer (SQL, texts
+    // built with char()).
+    void makeVersion6(test::TestEnv& env, const QStringList& statements, int version = 6)
     {
         const QString file = env.db.path();
         env.db.close();
         Raw r(file, 4096);
         for (const QString& sql : statements)
             r.run(sql);
-        r.run("PRAGMA user_version=6");
+        r.run(QStringLiteral("PRAGMA user_version=%1").arg(version));
     }
 
     // Receipts whose areas and tenants read in another order by their bytes
@@ -298,6 +299,7 @@ private slots:
                      " '一' || char(13, 10) || '二' || char(9, 8203) || '三' || char(10), x'00090a')",
                      "insert into userk (dm, loginuser, pd, userid) values ('zs', '张三', 'x' || char(9), '002')",
                      "insert into zf_fjfzszb (fzbz, fznr) values ('房间用途', '住' || char(8203) || '宅')",
+                     "insert into zf_yzb (yzxm) values ('王' || char(127) || '五')",
                      // twins stored before stay as they are: cleaning makes none
                      "insert into zf_fjfzszb (fzbz, fznr) values ('房间类型', '阁楼')",
                      "insert into zf_fjfzszb (fzbz, fznr) values ('房间类型', '阁楼')",
@@ -313,6 +315,7 @@ private slots:
                  QString("a b|一\n二 三\n|00090A"));
         QCOMPARE(env.scalar("select pd from userk where dm = 'zs'"), QString("x\t"));
         QCOMPARE(env.scalar("select group_concat(fznr) from zf_fjfzszb"), QString("住宅,阁楼,阁楼"));
+        QCOMPARE(env.scalar("select yzxm from zf_yzb"), QString("王 五"));  // DEL is a control character
 
         // The room and tenant as the room board and the picker read them.
         leasing::RentOutInput in;
@@ -388,6 +391,103 @@ private slots:
         Raw r(file, 4096);
         QVERIFY(r.column("PRAGMA user_version").value(0).toInt() < schema::kVersion);
         QCOMPARE(r.column(kept), QStringList{"1"});
+    }
+
+    // Version 9: blanks at the ends of one-line texts are dropped from the
+    // stored rows once, so that "A区 " typed before is the area "A区" in every
+    // list; lookup words, book descriptions and debt phrases that become one
+    // are one row, the first kept. Notes and exact texts keep theirs.
+    void blankEndsAreDroppedOnce()
+    {
+        test::TestEnv env;
+        makeVersion6(env,
+                     {
+                         "insert into zf_fjb (fjbh, ssqy, fjzt) values ('A-1', 'A区', '空闲')",
+                         "insert into zf_fjb (fjbh, ssqy, fjzt, fjmc) values ('A-2', 'A区 ', '空闲', '二号 ')",
+                         "insert into zf_fjb (fjbh, ssqy, fjzt, dqrq) values ('A-3', char(12288) || 'A区', '已租',"
+                         " '2024-05-31 ')",
+                         "insert into zf_fjsfmxlsb (fjbh, ssqy, czy, ssje) values ('A-2', 'A区' || char(9), 'admin ', 5)",
+                         "insert into zf_fjfzszb (fzbz, fznr) values ('所属区域', 'A区')",
+                         "insert into zf_fjfzszb (fzbz, fznr) values ('所属区域', 'A区 ')",
+                         "insert into zf_fjfzszb (fzbz, fznr) values ('所属区域 ', char(12288) || 'A区')",
+                         "insert into zf_fjfzszb (fzbz, fznr) values ('房间类型', '阁楼')",
+                         "insert into zf_fjfzszb (fzbz, fznr) values ('房间类型', '阁楼')",
+                         "insert into zf_cwsmb (bz, sm) values ('收入', '房租')",
+                         "insert into zf_cwsmb (bz, sm) values ('收入', ' 房租')",
+                         "insert into zf_cwsmb (bz, sm) values ('支出', '房租')",
+                         "insert into x_zyb (zymc) values ('还款 ')",
+                         "insert into x_zyb (zymc) values ('还款')",
+                         "insert into dd_ckwjb (htbhz, wjpath, bzsm) values ('HT1', ' /p/a.pdf ', ' 第一行' || char(10))",
+                         "insert into userk (dm, loginuser, userid) values ('zs', ' 张三' || char(12288), '002')",
+                     },
+                     8);
+        const QString file = env.path("dat/qmtdemo.db");
+        env.db.open(file, "test-key");
+        QCOMPARE(env.scalar("PRAGMA user_version"), QString::number(schema::kVersion));
+        QCOMPARE(env.scalar("select group_concat(fjbh || '/' || ssqy || '/' || coalesce(fjmc, ''), '|') from zf_fjb"),
+                 QString("A-1/A区/|A-2/A区/二号|A-3/A区/"));
+        QCOMPARE(env.scalar("select dqrq from zf_fjb where fjbh = 'A-3'"), QString("2024-05-31 "));  // a date as kept
+        QCOMPARE(env.scalar("select ssqy || '/' || czy from zf_fjsfmxlsb"), QString("A区/admin"));
+        QCOMPARE(env.scalar("select group_concat(iid || fzbz || fznr) from zf_fjfzszb"),
+                 QString("1所属区域A区,4房间类型阁楼,5房间类型阁楼"));
+        QCOMPARE(env.scalar("select group_concat(bz || sm) from zf_cwsmb"), QString("收入房租,支出房租"));
+        QCOMPARE(env.scalar("select group_concat(zymc) from x_zyb"), QString("还款"));
+        QCOMPARE(env.scalar("select wjpath || '|' || bzsm from dd_ckwjb"), QString(" /p/a.pdf | 第一行\n"));
+        QCOMPARE(env.scalar("select loginuser from userk where dm = 'zs'"), QString("张三"));
+        // the area's rooms, found by the area as typed with a blank
+        Query area(env.db, "select count(*) as n from zf_fjb where ssqy = :ssqy");
+        QCOMPARE(area.bind("ssqy", QStringLiteral("A区 ")).open().asInt("n"), 3);
+
+        env.db.close();
+        const QByteArray once = bytes(file);
+        env.db.open(file, "test-key");
+        env.db.close();
+        QCOMPARE(bytes(file), once);
+    }
+
+    // Keys that trimming would make one are named, with the blanks other
+    // than the space written out, before anything is written.
+    void keysMadeOneByTrimmingStopTheUpgrade_data()
+    {
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("kept");  // counts the row trimming would have changed
+        QTest::newRow("operator codes")
+            << "insert into userk (dm, loginuser, userid) values ('admin' || char(12288), 'x', '002')"
+            << "用户代号：“admin”、“admin<U+3000>”" << "select count(*) from userk where dm = 'admin' || char(12288)";
+        QTest::newRow("user ids") << "insert into userk (dm, loginuser, userid) values ('zs', 'x', '001 ')"
+                                  << "用户ID：“001”、“001 ”" << "select count(*) from userk where userid = '001 '";
+        QTest::newRow("charge items") << "insert into zf_sfxmb (sfmc, sflx, dj) values ('水费 ', '水费', 0)"
+                                      << "收费项目名称：“水费”、“水费 ”"
+                                      << "select count(*) from zf_sfxmb where sfmc = '水费 '";
+        QTest::newRow("room numbers")
+            << "insert into zf_fjb (fjbh) values ('A-1' || char(8195))" << "房间编号：“A-1”、“A-1<U+2003>”"
+            << "select count(*) from zf_fjb where fjbh = 'A-1' || char(8195)";
+    }
+    void keysMadeOneByTrimmingStopTheUpgrade()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, named);
+        QFETCH(QString, kept);
+        test::TestEnv env;
+        makeVersion6(env,
+                     {"insert into zf_fjb (fjbh, ssqy) values ('A-1', 'A区 ')", row,
+                      "insert into zf_fjfzszb (fzbz, fznr) values ('所属区域', 'A区 ')"},
+                     8);
+        const QString file = env.path("dat/qmtdemo.db");
+        try {
+            env.db.open(file, "test-key");
+            QFAIL("a clash must refuse the upgrade");
+        } catch (const schema::UpgradeRefused& e) {
+            QVERIFY2(e.message().contains(named), qPrintable(e.message()));
+            QVERIFY(e.message().contains("数据没有改动"));
+        }
+        QVERIFY(!env.db.isOpen());
+        Raw r(file, 4096);
+        QCOMPARE(r.column("PRAGMA user_version"), QStringList{"8"});
+        QCOMPARE(r.column(kept), QStringList{"1"});
+        QCOMPARE(r.column("select ssqy from zf_fjb where fjbh = 'A-1'"), QStringList{"A区 "});
+        QCOMPARE(r.column("select count(*) from zf_fjfzszb where fznr = 'A区 '"), QStringList{"1"});
     }
 
     // A backup taken before the upgrade (old pages, version 1, another salt)
