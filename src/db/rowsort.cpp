@@ -170,9 +170,9 @@ quint64 ascendingRanks(const ResultRows& rows, int c, const SortKey& key, std::v
                 return *x == *y ? 0 : (*x < *y ? -1 : 1);
             // nulls, then numbers, then the other texts
             if (x || y) {
-                const bool otherIsNull = rows.kind(x ? rb : ra, c) == ResultRows::Kind::Null;
-                const int numberFirst = otherIsNull ? 1 : -1;  // the number's side against the other
-                return x ? numberFirst : -numberFirst;
+                const int other = x ? rb : ra;  // the cell that holds no number
+                const int numberToOther = rows.kind(other, c) == ResultRows::Kind::Null ? 1 : -1;
+                return x ? numberToOther : -numberToOther;
             }
         }
         if (pinyin && rows.kind(ra, c) == ResultRows::Kind::Text && rows.kind(rb, c) == ResultRows::Kind::Text) {

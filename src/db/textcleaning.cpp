@@ -1,14 +1,18 @@
 #include "db/textcleaning.h"
 #include "base/fieldtext.h"
+#include "base/services.h"
 #include "db/query.h"
 #include "db/schema.h"
 #include "db/tdbhouse.h"
 #include "db/textcolumns.h"
 #include "db/transaction.h"
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <initializer_list>
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <span>
 #include <sqlite3.h>
 #include <vector>
@@ -161,10 +165,55 @@ struct KeyRow {
 };
 struct Scan {
     std::vector<Change> changes;
+    QSet<QString> texts;  // the new texts, each once
     QHash<QString, std::map<qint64, KeyRow>> keyRows;  // by table, then row
 };
 
-Scan scan(Tdbhouse& db, const Cleaning& cleaning, std::span<const KeyColumns> keys)
+// How far an upgrade has come, where the open shows its steps: every row
+// read, then the changed ones written (half of the bar each). Only a large
+// file shows it: the scan reads some 300 MB a second (5 s for the 1.6 GB
+// office of 12,000 rooms), and writing a name changed in a million charge
+// lines took a minute there, most of it their indexes.
+class Progress {
+public:
+    explicit Progress(Tdbhouse& db)
+    {
+        if (!db.openProgress || QFileInfo(db.path()).size() < kBytes)
+            return;
+        // the tables' largest row ids: as many as their rows, or more
+        Query tables(db, "select name from sqlite_master where type = 'table' and name not like 'sqlite%'");
+        for (tables.open(); !tables.eof(); tables.next())
+            m_rows += Query(db, QStringLiteral("select coalesce(max(rowid), 0) as n from %1")
+                                    .arg(quoted(tables.asString("name"))))
+                          .open()
+                          .asInt("n");
+        m_rows = std::max<qint64>(m_rows, 1);
+        m_task = db.openProgress(QStringLiteral("正在整理以前存入的文字…"), 2 * m_rows);
+    }
+    ~Progress()
+    {
+        if (m_task)
+            m_task->advance(2 * m_rows);
+    }
+    void rowRead()
+    {
+        if (m_task && ++m_read % kStep == 0)
+            m_task->advance(std::min(m_read, m_rows));
+    }
+    void rowWritten(qint64 done, qint64 of)
+    {
+        if (m_task && done % kStep == 0)
+            m_task->advance(m_rows + done * m_rows / std::max<qint64>(of, 1));
+    }
+
+private:
+    static constexpr qint64 kBytes = qint64(32) << 20;
+    static constexpr qint64 kStep = 4096;
+    std::unique_ptr<ProgressTask> m_task;
+    qint64 m_rows = 0, m_read = 0;
+};
+
+Scan scan(Tdbhouse& db, const Cleaning& cleaning, std::span<const KeyColumns> keys, Progress& progress)
 {
     Scan out;
     Query tables(db, "select name from sqlite_master where type = 'table' and name not like 'sqlite%' order by name");
@@ -212,6 +261,7 @@ Scan scan(Tdbhouse& db, const Cleaning& cleaning, std::span<const KeyColumns> ke
         } finalize{st};
         int rc;
         while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            progress.rowRead();
             const qint64 rowid = sqlite3_column_int64(st, 0);
             for (int i = 0; i < columns.size(); ++i) {
                 if (sqlite3_column_type(st, i + 1) != SQLITE_TEXT)
@@ -227,8 +277,10 @@ Scan scan(Tdbhouse& db, const Cleaning& cleaning, std::span<const KeyColumns> ke
                 // Room numbers are kept without blanks around them.
                 if (after != before && sameName(columns[i], "fjbh"))
                     after = after.trimmed();
+                // One copy of each new text: an area's name may change in
+                // a million charge lines.
                 if (after != before)
-                    out.changes.push_back({table, columns[i], kind, rowid, after});
+                    out.changes.push_back({table, columns[i], kind, rowid, *out.texts.insert(after)});
                 if (key) {
                     KeyRow& row = out.keyRows[table][rowid];
                     row.before.insert(columns[i].toLower(), before);
@@ -303,15 +355,17 @@ Clashes clashes(const Scan& s, std::span<const KeyColumns> keys)
 
 // ---- step 3: the rows written, and the version, in one transaction
 
-void apply(Tdbhouse& db, const Scan& s, const Clashes& c, int version)
+void apply(Tdbhouse& db, const Scan& s, const Clashes& c, int version, Progress& progress)
 {
     Transaction t(db);
+    qint64 written = 0;
     for (auto it = c.merged.begin(); it != c.merged.end(); ++it)
         for (const qint64 rowid : it.value())
             Query(db, QStringLiteral("delete from %1 where rowid = :rowid").arg(quoted(it.key())))
                 .bindInt("rowid", rowid)
                 .exec();
     for (const Change& ch : s.changes) {
+        progress.rowWritten(++written, qint64(s.changes.size()));
         if (c.merged.value(ch.table).contains(ch.rowid))
             continue;
         Query(db,
@@ -328,7 +382,8 @@ void apply(Tdbhouse& db, const Scan& s, const Clashes& c, int version)
 
 void cleanControlChars(Tdbhouse& db)
 {
-    const Scan s = scan(db, kControls, kControlKeys);
+    Progress progress(db);
+    const Scan s = scan(db, kControls, kControlKeys, progress);
     const Clashes c = clashes(s, kControlKeys);
     if (!c.refused.isEmpty())
         throw schema::UpgradeRefused(
@@ -336,19 +391,20 @@ void cleanControlChars(Tdbhouse& db)
                 "数据库升级失败：以下名称去掉换行、控制字符和看不见的字符（写作<U+…>）后相同，系统不能区分：\n%1\n"
                 "请用原来的程序把其中的名称改成不同的名称后再打开。数据没有改动。")
                 .arg(c.refused.join(QLatin1Char('\n'))));
-    apply(db, s, c, 8);
+    apply(db, s, c, 8, progress);
 }
 
 void trimBlankEnds(Tdbhouse& db)
 {
-    const Scan s = scan(db, kControlsAndEnds, kBlankKeys);
+    Progress progress(db);
+    const Scan s = scan(db, kControlsAndEnds, kBlankKeys, progress);
     const Clashes c = clashes(s, kBlankKeys);
     if (!c.refused.isEmpty())
         throw schema::UpgradeRefused(
             QStringLiteral("数据库升级失败：以下名称去掉首尾的空格（全角空格等写作<U+…>）后相同，系统不能区分：\n%1\n"
                            "请用原来的程序把其中的名称改成不同的名称后再打开。数据没有改动。")
                 .arg(c.refused.join(QLatin1Char('\n'))));
-    apply(db, s, c, 9);
+    apply(db, s, c, 9, progress);
 }
 
 }  // namespace lk::textcleaning

@@ -12,6 +12,7 @@
 #include "base/words.h"
 #include "support/fakes.h"
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -443,6 +444,39 @@ private slots:
         env.db.open(file, "test-key");
         env.db.close();
         QCOMPARE(bytes(file), once);
+    }
+
+    // A large file's texts take seconds to read through, and a name changed
+    // in every charge line as long to write: the open shows how far both
+    // have come, to the end.
+    void aLargeFileShowsHowFarItsTextsAreRead()
+    {
+        test::TestEnv env;
+        Query(env.db, "with recursive n(i) as (select 1 union all select i + 1 from n where i < 40000)"
+                      " insert into zf_fjsfmxb (fjbh, fymc, bzsm) select 'A-' || (i % 97), '房租 ', hex(randomblob(420))"
+                      " from n")
+            .exec();
+        makeVersion6(env, {}, 8);
+        const QString file = env.path("dat/qmtdemo.db");
+        QVERIFY(QFileInfo(file).size() > (qint64(32) << 20));
+        QStringList labels;
+        env.db.openProgress = [&](const QString& label, qint64 total) {
+            labels << label;
+            return env.progress.start(nullptr, {}, label, total, false);
+        };
+        env.db.open(file, "test-key");
+        QCOMPARE(labels, QStringList{"正在整理以前存入的文字…"});
+        const auto& task = env.progress.lastTask();
+        QVERIFY(task.total >= 2 * 40000);
+        QCOMPARE(task.last, task.total);
+        // steps while reading, then while writing the 40,000 changed lines
+        const auto midway = std::count_if(task.steps.begin(), task.steps.end(), [&](const auto& step) {
+            return step.second > task.total / 2 && step.second < task.total;
+        });
+        QVERIFY2(midway >= 40000 / 4096, qPrintable(QString::number(midway)));
+        QVERIFY(task.steps.size() >= 2 * (40000 / 4096));
+        QVERIFY(task.closed);
+        QCOMPARE(env.scalar("select count(*) from zf_fjsfmxb where fymc = '房租'"), QString("40000"));
     }
 
     // Keys that trimming would make one are named, with the blanks other
