@@ -378,33 +378,31 @@ void apply(Tdbhouse& db, const Scan& s, const Clashes& c, int version, Progress&
     t.commit();
 }
 
+// The three steps; `removed` says in the message what the cleaning takes away.
+void upgrade(Tdbhouse& db, const Cleaning& cleaning, std::span<const KeyColumns> keys, const QString& removed,
+             int version)
+{
+    Progress progress(db);
+    const Scan s = scan(db, cleaning, keys, progress);
+    const Clashes c = clashes(s, keys);
+    if (!c.refused.isEmpty())
+        throw schema::UpgradeRefused(
+            QStringLiteral("数据库升级失败：以下名称去掉%1后相同，系统不能区分：\n%2\n"
+                           "请用原来的程序把其中的名称改成不同的名称后再打开。数据没有改动。")
+                .arg(removed, c.refused.join(QLatin1Char('\n'))));
+    apply(db, s, c, version, progress);
+}
+
 }  // namespace
 
 void cleanControlChars(Tdbhouse& db)
 {
-    Progress progress(db);
-    const Scan s = scan(db, kControls, kControlKeys, progress);
-    const Clashes c = clashes(s, kControlKeys);
-    if (!c.refused.isEmpty())
-        throw schema::UpgradeRefused(
-            QStringLiteral(
-                "数据库升级失败：以下名称去掉换行、控制字符和看不见的字符（写作<U+…>）后相同，系统不能区分：\n%1\n"
-                "请用原来的程序把其中的名称改成不同的名称后再打开。数据没有改动。")
-                .arg(c.refused.join(QLatin1Char('\n'))));
-    apply(db, s, c, 8, progress);
+    upgrade(db, kControls, kControlKeys, QStringLiteral("换行、控制字符和看不见的字符（写作<U+…>）"), 8);
 }
 
 void trimBlankEnds(Tdbhouse& db)
 {
-    Progress progress(db);
-    const Scan s = scan(db, kControlsAndEnds, kBlankKeys, progress);
-    const Clashes c = clashes(s, kBlankKeys);
-    if (!c.refused.isEmpty())
-        throw schema::UpgradeRefused(
-            QStringLiteral("数据库升级失败：以下名称去掉首尾的空格（全角空格等写作<U+…>）后相同，系统不能区分：\n%1\n"
-                           "请用原来的程序把其中的名称改成不同的名称后再打开。数据没有改动。")
-                .arg(c.refused.join(QLatin1Char('\n'))));
-    apply(db, s, c, 9, progress);
+    upgrade(db, kControlsAndEnds, kBlankKeys, QStringLiteral("首尾的空格（全角空格等写作<U+…>）"), 9);
 }
 
 }  // namespace lk::textcleaning

@@ -105,6 +105,17 @@ QByteArray bytes(const QString& file)
     return f.readAll();
 }
 
+// Closes the environment's database, opens it again and closes it: true
+// when the second open wrote nothing.
+bool reopeningChangesNothing(test::TestEnv& env, const QString& file)
+{
+    env.db.close();
+    const QByteArray once = bytes(file);
+    env.db.open(file, "test-key");
+    env.db.close();
+    return bytes(file) == once;
+}
+
 // What the sqlcipher shell with the collation's extension says to the script.
 QString inShell(const QString& file, const QByteArray& script)
 {
@@ -252,11 +263,7 @@ private slots:
         QCOMPARE(env.scalar("select cskl from userk where dm = 'admin'"), QString("1"));
 
         // opening again changes nothing more
-        env.db.close();
-        const QByteArray once = bytes(file);
-        env.db.open(file, "test-key");
-        env.db.close();
-        QCOMPARE(bytes(file), once);
+        QVERIFY(reopeningChangesNothing(env, file));
     }
 
     void clashingNumbersAreReportedNotMerged()
@@ -341,11 +348,7 @@ private slots:
         QCOMPARE(charging::tenantMobile(env.db, 0, QStringLiteral("张\u200B三")), QString("13800000001"));
 
         // opening again changes nothing more
-        env.db.close();
-        const QByteArray once = bytes(file);
-        env.db.open(file, "test-key");
-        env.db.close();
-        QCOMPARE(bytes(file), once);
+        QVERIFY(reopeningChangesNothing(env, file));
     }
 
     // Keys that cleaning would make one are named, with the characters that
@@ -439,11 +442,7 @@ private slots:
         Query area(env.db, "select count(*) as n from zf_fjb where ssqy = :ssqy");
         QCOMPARE(area.bind("ssqy", QStringLiteral("A区 ")).open().asInt("n"), 3);
 
-        env.db.close();
-        const QByteArray once = bytes(file);
-        env.db.open(file, "test-key");
-        env.db.close();
-        QCOMPARE(bytes(file), once);
+        QVERIFY(reopeningChangesNothing(env, file));
     }
 
     // A large file's texts take seconds to read through, and a name changed
@@ -572,11 +571,7 @@ private slots:
                  QString::fromStdString(pinyinLibraryVersion() + " " + pinyinOrderVersion()));
         QCOMPARE(env.count("zf_pxbb"), qint64(1));
 
-        env.db.close();
-        const QByteArray once = bytes(file);
-        env.db.open(file, "test-key");
-        env.db.close();
-        QCOMPARE(bytes(file), once);
+        QVERIFY(reopeningChangesNothing(env, file));
         QCOMPARE(labels.size(), 1);
         env.db.openProgress = nullptr;
 
