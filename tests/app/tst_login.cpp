@@ -1,13 +1,17 @@
 // The login dialog at start, as the clerk meets it: keys typed from its first
 // paint land in the fields they were typed for while the database is still
-// opening, and the steps of a long open leave the fields in sight.
+// opening, the steps of a long open leave the fields in sight, and a missing
+// SMS modem holds nothing back.
 #include "app/application.h"
 #include "app/databaseopening.h"
 #include "app/tformmain.h"
 #include "base/paths.h"
 #include "common/ui/realservices.h"
+#include "db/query.h"
+#include "platform/serialsmsmodem.h"
 #include "support/fakes.h"
 #include "support/modal.h"
+#include "support/ptymodem.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
@@ -189,6 +193,54 @@ private slots:
             QVERIFY2(!box.intersects(code) && !box.intersects(password), qPrintable(where));
             QVERIFY2(screen.contains(box), qPrintable(where));
         }
+    }
+
+    // SMS switched on and a port where no modem answers: the login and the
+    // due-alarm list come while the modem is still being asked, and the
+    // status bar says how it went once it has answered.
+    void missingModemHoldsNothingBack()
+    {
+        test::PtyModem pty;
+        if (!pty.start())
+            QSKIP(qPrintable(pty.errorString()));
+        pty.setSilent(true);
+        auto serial = std::make_unique<SerialSmsModem>([&pty](int) { return pty.devicePath(); });
+        SerialSmsModem::Timeouts slow;
+        slow.commandMs = 10000;  // only the pulled plug ends the wait
+        serial->setTimeouts(slow);
+        BackgroundSmsModem modem(std::move(serial));
+
+        test::TestEnv env;
+        env.ctx.sms = &modem;
+        env.settings->strfdxr = "Y";
+        env.settings->icom = "1";
+        Query(env.db, "insert into zf_fjb (fjbh, fjzt, yjrq, dqrq) values ('A1', '已租', '2024-05-01', '2024-05-31')")
+            .exec();
+        env.db.close();
+        writeKey();
+        TFormmain w(env.ctx);
+        int quits = 0;
+        w.quitProgram = [&] { ++quits; };
+        w.setDatabaseOpening(new DatabaseOpening(databaseOpener(env.db, *env.settings)));
+        child<QTimer>(&w, "Timer2")->setInterval(0);
+        w.timer1()->setInterval(0);
+        test::onModal([&](QDialog* d) {
+            auto* code = child<QLineEdit>(d, "Edit1");
+            code->clear();
+            QTest::keyClicks(code, "admin");
+            QTest::keyClicks(child<QLineEdit>(d, "Edit2"), "888888");
+            QTest::mouseClick(child<QPushButton>(d, "spSkinButton3"), Qt::LeftButton);
+        });
+        w.show();
+        QTRY_VERIFY_WITH_TIMEOUT(w.openWindow("TFormfjbjxx") || quits > 0, 8000);
+        QCOMPARE(w.panel(4)->text(), QString());
+        QVERIFY(!env.db.smsReady);
+        QTRY_VERIFY(pty.commands().contains("AT"));  // being asked meanwhile
+
+        pty.hangUp();
+        QTRY_COMPARE_WITH_TIMEOUT(w.panel(4)->text(), QString("短信设备连接失败!"), 8000);
+        QVERIFY(!env.db.smsReady);
+        QCOMPARE(quits, 0);
     }
 };
 
