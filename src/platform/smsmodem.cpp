@@ -45,20 +45,24 @@ public:
     {
         thread.setObjectName(QStringLiteral("sms modem"));
         onThread.moveToThread(&thread);
-        thread.start();
     }
     ~Worker()
     {
-        // The last job: the modem closes its port on the thread that opened it.
-        post([this] {
-            modem.reset();
-            QThread::currentThread()->quit();
-        });
-        thread.wait();
+        if (thread.isRunning()) {
+            // The last job: the modem closes its port on the thread that opened it.
+            post([this] {
+                modem.reset();
+                QThread::currentThread()->quit();
+            });
+            thread.wait();
+        }
         modem.reset();
     }
+    // The thread starts with the first job: with SMS off there is none.
     void post(std::function<void()> job)
     {
+        if (!thread.isRunning())
+            thread.start();
         QMetaObject::invokeMethod(&onThread, std::move(job), Qt::QueuedConnection);
     }
 
