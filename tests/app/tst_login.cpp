@@ -67,22 +67,6 @@ struct FirstPaint : QObject {
 class TstLogin : public QObject {
     Q_OBJECT
 
-public:
-    // Offscreen, the program sees one 1024×768 screen, the smallest it is
-    // made for.
-    static void initMain()
-    {
-        if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
-            return;
-        static QTemporaryDir dir;
-        QFile f(dir.filePath("screen.json"));
-        if (!f.open(QIODevice::WriteOnly))
-            return;
-        f.write(R"({"screens":[{"name":"small","x":0,"y":0,"width":1024,"height":768,"logicalDpi":96}]})");
-        f.close();
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + f.fileName().toLocal8Bit());
-    }
-
 private slots:
     // The open is held back until the keys are in, so the hint for the
     // initial password comes late; the dialog keeps its layout, and its
