@@ -193,7 +193,7 @@ int runApplication(int argc, char** argv)
     QtProgressService progress;
     QtPrintService printer(&progress);
     QtBeeper beeper;
-    SerialSmsModem sms(programFolder());
+    const std::unique_ptr<SmsModem> sms = programSmsModem(programFolder());
 
     AppContext ctx;
     ctx.db = &db;
@@ -205,7 +205,7 @@ int runApplication(int argc, char** argv)
     ctx.printer = &printer;
     ctx.progress = &progress;
     ctx.beeper = &beeper;
-    ctx.sms = &sms;
+    ctx.sms = sms.get();
     NoIdCardReader idCard;  // no vendor reader driver on this platform
     ctx.idCard = &idCard;
     CalendarDatePicker datePicker(&clock);

@@ -402,17 +402,14 @@ void TFormmain::afterOpen()
         bool portOk = false;
         const int port = m_ctx.settings->icom.trimmed().toInt(&portOk);
         if (portOk && m_ctx.sms) {
-            try {
-                QString chip;
-                if (m_ctx.sms->Sms_Connection(port, 115200, &chip) != 0) {
-                    m_panels[4]->setText(QStringLiteral("短信设备连接成功,芯片为:") + chip + QStringLiteral("!"));
-                    m_ctx.db->smsReady = true;
-                } else {
-                    m_panels[4]->setText(QStringLiteral("短信设备连接失败!"));
-                }
-            } catch (...) {
-                m_ctx.db->smsReady = false;
-            }
+            // A missing modem answers only after its time-outs: the login
+            // and the due-alarm list do not wait for it.
+            m_ctx.sms->connectInBackground(port, 115200, this, [this](int result, const QString& chip) {
+                m_ctx.db->smsReady = result != 0;
+                m_panels[4]->setText(result != 0
+                                         ? QStringLiteral("短信设备连接成功,芯片为:") + chip + QStringLiteral("!")
+                                         : QStringLiteral("短信设备连接失败!"));
+            });
         }
     }
 }

@@ -36,6 +36,11 @@ QString systemCause(int errnum)
 
 bool guarded(Prompter* prompter, const std::function<void()>& body)
 {
+    return guarded(prompter, QString(), body);
+}
+
+bool guarded(Prompter* prompter, const QString& lead, const std::function<void()>& body)
+{
     QString text;
     try {
         body();
@@ -47,6 +52,7 @@ bool guarded(Prompter* prompter, const std::function<void()>& body)
     } catch (...) {
         text = QStringLiteral("未知错误");
     }
+    text.prepend(lead);
     if (prompter)
         prompter->error(text);
     else

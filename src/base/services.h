@@ -162,8 +162,9 @@ struct SmsRequest {
 };
 
 struct DialogHooks {
-    // Modal charge window for one room.
-    std::function<void(AppContext&, QWidget* parent, const ChargeHandover&)> chargeWindow;
+    // Modal charge window for one room; false when it did not open (it has
+    // said why), so the opener does not go on as if it had.
+    std::function<bool(AppContext&, QWidget* parent, const ChargeHandover&)> chargeWindow;
     // Modal renewal and check-out dialogs for one room.
     std::function<void(AppContext&, QWidget* parent, const QString& fjbh)> renewal;
     std::function<void(AppContext&, QWidget* parent, const QString& fjbh)> checkout;

@@ -1,5 +1,7 @@
 #include "support/filesystem.h"
+#include "db/tdbhouse.h"
 #include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/mount.h>
@@ -61,6 +63,23 @@ void SmallDisk::fill(const QString& fileName) const
     const QByteArray block(4096, 'x');
     while (f.write(block) == block.size() && f.flush()) {
     }
+}
+
+std::unique_ptr<SmallDisk> databaseOnSmallDisk(Tdbhouse& db, const QByteArray& key, qint64 spare)
+{
+    const QString file = db.path();
+    db.close();
+    const QByteArray data = fileBytes(file);
+    auto disk = std::make_unique<SmallDisk>(QFileInfo(file).absolutePath(), data.size() + spare);
+    if (disk->ok()) {
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
+            disk.reset();
+    } else {
+        disk.reset();
+    }
+    db.open(file, key);
+    return disk;
 }
 
 StderrCapture::StderrCapture()

@@ -6,6 +6,11 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <memory>
+
+namespace lk {
+class Tdbhouse;
+}
 
 namespace lk::test {
 
@@ -45,6 +50,13 @@ private:
     QString m_folder;
     bool m_ok = false;
 };
+
+// The open database moved onto a SmallDisk laid over its folder, with
+// `spare` bytes free beside it, and opened again there with `key`; fill()
+// the disk to make its next write fail. Null where no tmpfs can be mounted
+// (the database then opened again where it was). Close the database before
+// the disk goes.
+std::unique_ptr<SmallDisk> databaseOnSmallDisk(Tdbhouse& db, const QByteArray& key, qint64 spare = 256 * 1024);
 
 // Everything written to stderr (fd 2) while it lives, in lines.
 class StderrCapture {
