@@ -2,6 +2,7 @@
 #include "db/tdbhouse.h"
 #include <QString>
 #include <algorithm>
+#include <sqlite3.h>
 
 namespace lk {
 
@@ -17,7 +18,8 @@ const Tdbhouse::SavepointTexts& Tdbhouse::savepointTexts(int depth)
     return m_savepoints[size_t(depth - 1)];
 }
 
-Transaction::Transaction(Tdbhouse& db) : m_db(db), m_depth(db.m_savepointDepth + 1)
+Transaction::Transaction(Tdbhouse& db)
+    : m_db(db), m_depth(db.m_savepointDepth + 1), m_began(sqlite3_get_autocommit(db.handle()) != 0)
 {
     m_db.finishOpenReads();
     m_db.runKept(m_db.savepointTexts(m_depth).begin);
@@ -29,9 +31,19 @@ Transaction::~Transaction()
     if (m_done)
         return;
     m_db.m_savepointDepth = std::max(0, m_db.m_savepointDepth - 1);
-    if (!m_db.isOpen())
+    // A failed commit, a full disk or an I/O error may have rolled the whole
+    // transaction back already: its savepoints are gone with it.
+    if (!m_db.isOpen() || sqlite3_get_autocommit(m_db.handle()) != 0)
         return;
     try {
+        // The transaction as a whole: rolled back to its first savepoint and
+        // released, it would commit its pages back as they were, the file
+        // written anew.
+        if (m_began) {
+            static const QString rollback = QStringLiteral("ROLLBACK");
+            m_db.runKept(rollback);
+            return;
+        }
         m_db.runKept(m_db.savepointTexts(m_depth).rollback);
         m_db.runKept(m_db.savepointTexts(m_depth).release);
     } catch (...) {
