@@ -62,7 +62,7 @@ void throwDbError(sqlite3* db, const QString& sql)
         throw StorageError(
             QStringLiteral("读写数据文件夹“%1”里的数据文件时出错（%2），刚才的操作没有完成。").arg(folder, err));
     case SQLITE_BUSY:
-        throw StorageError(QStringLiteral("数据文件“%1”正被另一个程序使用，刚才的操作没有完成。"
+        throw StorageError(QStringLiteral("数据文件“%1”正被另一个程序使用，现在不能读写，刚才的操作没有完成。"
                                           "请关闭使用它的程序后再试。")
                                .arg(path.isEmpty() ? folder : path));
     default:
