@@ -65,17 +65,17 @@ std::string oneLine(const QString& text)
     return QString(text).replace(QLatin1Char('\n'), QStringLiteral("\\n")).toStdString();
 }
 
-mode_t modeArgument(int flags, va_list ap)
+// The call `name` of the C library, unless it asks for an unnamed file
+// where there may be none.
+int openThrough(const char* name, const char* path, int flags, va_list ap)
 {
-    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? mode_t(va_arg(ap, int)) : 0;
-}
-
-bool noTmpfile(int flags)
-{
-    if ((flags & O_TMPFILE) != O_TMPFILE || !std::getenv("LKSHIM_NO_TMPFILE"))
-        return false;
-    errno = EOPNOTSUPP;
-    return true;
+    const bool unnamed = (flags & O_TMPFILE) == O_TMPFILE;
+    const mode_t mode = (flags & O_CREAT) || unnamed ? mode_t(va_arg(ap, int)) : 0;
+    if (unnamed && std::getenv("LKSHIM_NO_TMPFILE")) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return real<int (*)(const char*, int, ...)>(name)(path, flags, mode);
 }
 
 void renamed(const std::string& from, const std::string& to)
@@ -140,24 +140,18 @@ int open(const char* path, int flags, ...)
 {
     va_list ap;
     va_start(ap, flags);
-    const mode_t mode = modeArgument(flags, ap);
+    const int fd = openThrough("open", path, flags, ap);
     va_end(ap);
-    if (noTmpfile(flags))
-        return -1;
-    static const auto next = real<int (*)(const char*, int, ...)>("open");
-    return next(path, flags, mode);
+    return fd;
 }
 
 int open64(const char* path, int flags, ...)
 {
     va_list ap;
     va_start(ap, flags);
-    const mode_t mode = modeArgument(flags, ap);
+    const int fd = openThrough("open64", path, flags, ap);
     va_end(ap);
-    if (noTmpfile(flags))
-        return -1;
-    static const auto next = real<int (*)(const char*, int, ...)>("open64");
-    return next(path, flags, mode);
+    return fd;
 }
 
 }  // extern "C"

@@ -272,13 +272,9 @@ private slots:
         const QString file = env.db.path(), dat = QFileInfo(file).absolutePath();
         if (fullDisk) {
             env.db.close();
-            const QByteArray data = test::fileBytes(file);
-            disk = std::make_unique<test::SmallDisk>(dat, data.size() + 256 * 1024);
+            disk = test::SmallDisk::holding(file, 256 * 1024);
             if (!disk->ok())
                 QSKIP("no tmpfs mount here");
-            QFile f(file);
-            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(data) == data.size());
-            f.close();
             env.db.open(file, "test-key");
             // Room for the journal of the statements, not for the rows at commit.
             disk->fill("filler");

@@ -1210,14 +1210,9 @@ private slots:
         std::unique_ptr<test::ReadOnlyPath> readOnly;
         if (full) {
             env.db.close();
-            const QByteArray data = test::fileBytes(file);
-            disk = std::make_unique<test::SmallDisk>(dat, data.size() + 256 * 1024);
+            disk = test::SmallDisk::holding(file, 256 * 1024);
             if (!disk->ok())
                 QSKIP("no tmpfs mount here");
-            QFile f(file);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            QVERIFY(f.write(data) == data.size());
-            f.close();
             env.db.open(file, "test-key");
             disk->fill("filler");
         } else {

@@ -1,5 +1,6 @@
 #include "support/filesystem.h"
 #include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/mount.h>
@@ -51,6 +52,17 @@ SmallDisk::~SmallDisk()
 {
     if (m_ok)
         ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+}
+
+std::unique_ptr<SmallDisk> SmallDisk::holding(const QString& file, qint64 room)
+{
+    const QByteArray data = fileBytes(file);
+    auto disk = std::make_unique<SmallDisk>(QFileInfo(file).absolutePath(), data.size() + room);
+    if (!disk->ok())
+        return disk;
+    QFile f(file);
+    disk->m_ok = f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+    return disk;
 }
 
 void SmallDisk::fill(const QString& fileName) const
