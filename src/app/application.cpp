@@ -192,20 +192,23 @@ int runApplication(int argc, char** argv)
     const auto folderLock = holdProgramFolder(prompter);
     if (!folderLock)
         return 1;
-    // What a copy killed while it saved its settings left beside them: no
-    // other copy writes there while this one holds the folder.
-    TGlobal::removeSaveLeftovers(settingsFile());
     // Deriving the database key takes longer than showing the login dialog:
     // it runs on a worker thread once the dialog is up, and the main window
-    // collects the open when it ends (the login waits for it). A fresh or
-    // moved folder gets the shipped templates, pictures and manual once the
-    // database has opened: a refused start makes nothing there.
+    // collects the open when it ends (the login waits for it).
     Tdbhouse db;
     auto settings = std::make_unique<TGlobal>(settingsFile());
-    auto* opening = new DatabaseOpening([open = databaseOpener(db, *settings), home = programFolder()] {
-        open();
-        installShippedFiles(home);
-    });
+    auto* opening = new DatabaseOpening(
+        [open = databaseOpener(db, *settings), home = programFolder(), ini = settingsFile()] {
+            open();
+            // Only once the database has opened (a refused start makes and
+            // removes nothing): the shipped templates, pictures and manual a
+            // fresh or moved folder lacks, and what a copy killed while it
+            // saved its settings left beside them (no other copy writes there
+            // while this one holds the folder, and this one saves nothing
+            // before the open has ended).
+            installShippedFiles(home);
+            TGlobal::removeSaveLeftovers(ini);
+        });
 
     if (QFontDatabase::families().contains(QStringLiteral("Noto Sans CJK SC"))) {
         QFont f(QStringLiteral("Noto Sans CJK SC"));

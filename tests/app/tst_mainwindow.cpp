@@ -873,8 +873,9 @@ private slots:
 
     // A start that is refused (another copy on the folder, a lock, key,
     // data folder or database it cannot use, an upgrade it may not do) says
-    // why in one message and one stderr line, makes and changes nothing in
-    // the folder (no shipped folders either) and ends with a failure.
+    // why in one message and one stderr line, makes, changes and removes
+    // nothing in the folder (no shipped folders made, no leftover of a
+    // killed save swept) and ends with a failure.
     void refusedStartEndsWithAFailure_data()
     {
         QTest::addColumn<QString>("fault");
@@ -925,6 +926,10 @@ private slots:
         QMap<QString, QString> extra;
         if (fault == "ENOLCK" || fault == "EINVAL")
             extra.insert("LKSHIM_FLOCK_ERRNO", QString::number(fault == "ENOLCK" ? ENOLCK : EINVAL));
+        {
+            QFile left(home + "/lodgekeel.ini.AbCdEf");  // what a save cut off by a kill left
+            QVERIFY(left.open(QIODevice::WriteOnly));
+        }
         auto before = snapshot(home);
         const ShimmedRun run = runShimmed(home, extra);
         QVERIFY(run.ended);
@@ -972,8 +977,8 @@ private slots:
 
     // What a copy killed while it saved its settings left beside them
     // (Qt's temporary file, named where the file system has no unnamed ones)
-    // is removed at the next start that holds the folder, and nothing else
-    // of that name; a copy refused at the lock removes nothing.
+    // is removed by the next start that opens the database, and nothing
+    // else of that name; a copy refused at the lock removes nothing.
     void killedSaveIsSweptAtTheNextStart()
     {
         test::TestEnv env;
