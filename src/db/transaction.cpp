@@ -31,23 +31,24 @@ Transaction::~Transaction()
     if (m_done)
         return;
     m_db.m_savepointDepth = std::max(0, m_db.m_savepointDepth - 1);
+    if (!m_db.isOpen())
+        return;
+    sqlite3* h = m_db.handle();
     // A failed commit, a full disk or an I/O error may have rolled the whole
     // transaction back already: its savepoints are gone with it.
-    if (!m_db.isOpen() || sqlite3_get_autocommit(m_db.handle()) != 0)
+    if (sqlite3_get_autocommit(h) != 0)
         return;
-    try {
-        // The transaction as a whole: rolled back to its first savepoint and
-        // released, it would commit its pages back as they were, the file
-        // written anew.
-        if (m_began) {
-            static const QString rollback = QStringLiteral("ROLLBACK");
-            m_db.runKept(rollback);
-            return;
-        }
-        m_db.runKept(m_db.savepointTexts(m_depth).rollback);
-        m_db.runKept(m_db.savepointTexts(m_depth).release);
-    } catch (...) {
-    }
+    // Quietly: the failure that brought the guard here has had its stderr
+    // line, and one of a rollback refused (a damaged file) would only blur
+    // it; the guard that began the transaction, or the connection's close,
+    // ends it in any case. That guard rolls back the transaction as a whole:
+    // rolled back to its first savepoint and released, it would commit its
+    // pages back as they were, the file written anew.
+    const QByteArray rollback = m_began ? QByteArray("ROLLBACK")
+                                        : (m_db.savepointTexts(m_depth).rollback + QLatin1Char(';')
+                                           + m_db.savepointTexts(m_depth).release)
+                                              .toUtf8();
+    sqlite3_exec(h, rollback.constData(), nullptr, nullptr, nullptr);
 }
 
 void Transaction::commit()

@@ -1106,6 +1106,9 @@ private slots:
             << QByteArray("database error 1811: kept as it is; statement: update");
         QTest::newRow("a file another program holds")
             << "busy" << QStringLiteral("”正被另一个程序使用") << QByteArray("database error 5: database is locked");
+        QTest::newRow("an index damaged, met by its rebuild")
+            << "damaged index" << QStringLiteral("data error\n数据库错误：")
+            << QByteArray("; statement: REINDEX PINYIN");
     }
 
     void refusedStartWritesNothing()
@@ -1123,6 +1126,9 @@ private slots:
                 env.db.execRaw(sql);
         } else if (fault == "newer") {
             env.db.execRaw(QStringLiteral("PRAGMA user_version=%1").arg(schema::kVersion + 1));
+        } else if (fault == "damaged index") {
+            // recorded in another order: the open builds the indexes in PINYIN again
+            env.db.execRaw("update zf_pxbb set kbb = 'ICU 71.1.0.0/1', pxbb = '141.0.0.0/1'");
         } else if (fault == "failed step") {
             // an office's own trigger refuses the cleaning of version 8
             for (const char* sql : {"insert into zf_fjb (fjbh, fjmc) values ('A1', 'a' || char(9) || 'b')",
@@ -1131,7 +1137,13 @@ private slots:
                                     "PRAGMA user_version=7"})
                 env.db.execRaw(sql);
         }
+        const qint64 indexPage = env.scalar("select rootpage from sqlite_master where name = 'ix_zf_fjsfhzb_tenant'").toLongLong();
         env.db.close();
+        if (fault == "damaged index") {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.seek((indexPage - 1) * 4096 + 512));
+            QVERIFY(f.write(QByteArray(64, '\x5a')) == 64);
+        }
         if (fault == "dat a file") {
             QVERIFY(QDir(QFileInfo(file).absolutePath()).removeRecursively());
             QFile dat(QFileInfo(file).absolutePath());
@@ -1184,7 +1196,7 @@ private slots:
         QCOMPARE(prompter.log.size(), 1);
         QVERIFY2(prompter.log[0].contains(said), qPrintable(prompter.log[0]));
         QCOMPARE(prompter.mainShown, QList<bool>{false});
-        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.size() == 1, lines.join('\n').constData());
         QVERIFY2(lines[0].startsWith("lodgekeel: ") && lines[0].contains(logged), lines[0].constData());
         QCOMPARE(test::fileBytes(settingsFile()), ini);
         QCOMPARE(test::fileBytes(databaseKeyFile()), key);
