@@ -55,6 +55,17 @@ SmallDisk::~SmallDisk()
         ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
 }
 
+std::unique_ptr<SmallDisk> SmallDisk::holding(const QString& file, qint64 room)
+{
+    const QByteArray data = fileBytes(file);
+    auto disk = std::make_unique<SmallDisk>(QFileInfo(file).absolutePath(), data.size() + room);
+    if (!disk->ok())
+        return disk;
+    QFile f(file);
+    disk->m_ok = f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+    return disk;
+}
+
 void SmallDisk::fill(const QString& fileName) const
 {
     QFile f(m_folder + "/" + fileName);
@@ -69,15 +80,9 @@ std::unique_ptr<SmallDisk> databaseOnSmallDisk(Tdbhouse& db, const QByteArray& k
 {
     const QString file = db.path();
     db.close();
-    const QByteArray data = fileBytes(file);
-    auto disk = std::make_unique<SmallDisk>(QFileInfo(file).absolutePath(), data.size() + spare);
-    if (disk->ok()) {
-        QFile f(file);
-        if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
-            disk.reset();
-    } else {
+    auto disk = SmallDisk::holding(file, spare);
+    if (!disk->ok())
         disk.reset();
-    }
     db.open(file, key);
     return disk;
 }

@@ -45,6 +45,9 @@ public:
     bool ok() const { return m_ok; }
     // Fills what is left with a file of that name; removing it frees the room.
     void fill(const QString& fileName) const;
+    // One over the folder of `file` (closed meanwhile), holding the file as
+    // it was and `room` bytes more.
+    static std::unique_ptr<SmallDisk> holding(const QString& file, qint64 room);
 
 private:
     QString m_folder;
