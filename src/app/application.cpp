@@ -191,7 +191,7 @@ int runApplication(int argc, char** argv)
     QtFileDialogs files;
     QtDesktopOpener desktop;
     QtProgressService progress;
-    QtPrintService printer(&progress);
+    QtPrintService printer(&progress, &prompter);
     QtBeeper beeper;
     SerialSmsModem sms(programFolder());
 
