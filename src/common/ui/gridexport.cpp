@@ -222,14 +222,24 @@ qint64 closingShare(int rows)
     return rows / 10 + 1;
 }
 
+// Room left for this program in `folder`; -1 when unknown.
+qint64 freeBytes(const QString& folder)
+{
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return -1;
+    return qint64(quint64(fs.f_bavail) * fs.f_frsize);
+}
+
+// What the packing needs in the temporary folder beside a copy of the rows:
+// the workbook's other parts and the sheet's own lines.
+constexpr qint64 kPackingRoom = 256 * 1024;
+
 // What a write into `folder` that failed without its errno most likely met.
 int writeCause(const QString& folder)
 {
-    struct statvfs fs {};
-    if (::statvfs(QFile::encodeName(folder).constData(), &fs) == 0
-        && quint64(fs.f_bavail) * fs.f_frsize < 256 * 1024)
-        return ENOSPC;
-    return EIO;
+    const qint64 left = freeBytes(folder);
+    return left >= 0 && left < kPackingRoom ? ENOSPC : EIO;
 }
 
 // The library's own words are English; the clerk gets what it means.
@@ -445,9 +455,11 @@ struct SheetShape {
 // went wrong; empty when nothing did.
 QString packedWhole(const QString& path, const SheetShape& shape, qint64 rowBytes, const QString& tmpDir)
 {
+    // The library has dropped its files by now, and with them the room they
+    // took: a folder still full says so, any other is most likely the same.
     const auto cut = [&tmpDir] {
-        return QStringLiteral("Excel文件没有写完整，临时文件夹“%1”的文件写入失败：%2")
-            .arg(tmpDir, systemCause(writeCause(tmpDir)));
+        return QStringLiteral("Excel文件没有写完整，临时文件夹“%1”中的文件写入失败：%2")
+            .arg(tmpDir, writeCause(tmpDir) == ENOSPC ? systemCause(ENOSPC) : QStringLiteral("磁盘可能已满"));
     };
     QTemporaryFile twinFile(tmpDir + QStringLiteral("/lkcheck-XXXXXX.xlsx"));
     if (!twinFile.open())
@@ -601,6 +613,11 @@ void closeWorkbook(Workbook& book, const SheetShape& shape, qint64 rowBytes, con
     if (progress.cancelled())
         throw ExportCancelled{};
     const QString tmpDir = book.tmpDir();
+    // The packing copies the rows there once more: a folder without the room
+    // is said now, with its cause, rather than found cut afterwards.
+    const qint64 left = freeBytes(tmpDir);
+    if (left >= 0 && left < rowBytes + kPackingRoom)
+        throw AppError(QStringLiteral("临时文件夹“%1”没有保存Excel文件所需的空间：%2").arg(tmpDir, systemCause(ENOSPC)));
     QPromise<QString> packing;  // what went wrong; empty when nothing did
     QFutureWatcher<QString> watcher;
     QEventLoop loop;
