@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "common/ui/realservices.h"
 #include "support/modal.h"
+#include "support/screen.h"
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -41,22 +42,13 @@ class TstFileDialogs : public QObject {
     Q_OBJECT
 
 public:
-    // Offscreen, the program sees one 1024×768 screen, the smallest it is
-    // made for.
     static void initMain()
     {
-        static QTemporaryDir dir;
         // Qt's chooser keeps its column widths in the user's settings: none
         // from an earlier run here.
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
-        if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
-            return;
-        QFile f(dir.filePath("screen.json"));
-        if (!f.open(QIODevice::WriteOnly))
-            return;
-        f.write(R"({"screens":[{"name":"small","x":0,"y":0,"width":1024,"height":768,"logicalDpi":96}]})");
-        f.close();
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + f.fileName().toLocal8Bit());
+        static QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+        test::useSmallScreen();
     }
 
 private slots:

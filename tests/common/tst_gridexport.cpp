@@ -133,6 +133,16 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
+// After a failed or cancelled export: the earlier file as it was, alone in
+// its folder, and nothing opened.
+void earlierFileKept(const test::TestEnv& env, const QString& file)
+{
+    QCOMPARE(fileBytes(file), QByteArray("earlier"));
+    QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList({"*.xlsx", "*.tmp"}, QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(file).fileName()});
+    QVERIFY(env.desktop.opened.isEmpty());
+}
+
 void ageFile(const QString& path, qint64 secs)
 {
     QFile f(path);
@@ -604,10 +614,8 @@ private slots:
         QCOMPARE(env.prompter.log.size(), 2);
         QCOMPARE(env.prompter.log[0], QString("ask:该文件已经存在，要覆盖吗？"));
         QCOMPARE(env.prompter.log[1], "error:导出Excel失败：" + said.arg(tmp));
-        QCOMPARE(fileBytes(file), QByteArray("earlier"));
-        QCOMPARE(QDir(env.path("exports")).entryList(QDir::Files | QDir::Hidden), QStringList{"out.xlsx"});
+        earlierFileKept(env, file);
         QCOMPARE(QDir(tmp).entryList(QDir::Files | QDir::Hidden), leaveWhilePacking >= 0 ? QStringList{"filler"} : QStringList{});
-        QVERIFY(env.desktop.opened.isEmpty());
     }
 
     // A long list whose rest fails to be read half way through the export:
@@ -644,9 +652,7 @@ private slots:
         QCOMPARE(env.prompter.log[0], QString("ask:该文件已经存在，要覆盖吗？"));
         QVERIFY2(env.prompter.log[1].startsWith("error:"), qPrintable(env.prompter.log[1]));
         QVERIFY(!env.prompter.log[1].contains("导出Excel"));
-        QCOMPARE(fileBytes(file), QByteArray("earlier"));
-        QCOMPARE(QDir(env.path("exports")).entryList(QDir::Files | QDir::Hidden), QStringList{"out.xlsx"});
-        QVERIFY(env.desktop.opened.isEmpty());
+        earlierFileKept(env, file);
     }
 
     // "取消" clicked while the workbook is being packed (the packing held
@@ -706,10 +712,7 @@ private slots:
         QVERIFY(clicked);
         QCOMPARE(ticksAfterCancel, kTicks);
         QVERIFY2(heldUntilReleased, "the event loop stopped turning after the cancel until the packing ended");
-        QCOMPARE(fileBytes(file), QByteArray("earlier"));
-        QCOMPARE(QDir(env.dir.path()).entryList({"*.xlsx", "*.tmp"}, QDir::Files | QDir::Hidden),
-                 QStringList{"earlier.xlsx"});
-        QVERIFY(env.desktop.opened.isEmpty());
+        earlierFileKept(env, file);
     }
 
     void failedWriteIsShown()

@@ -14,6 +14,7 @@
 #include <QPrinterInfo>
 #include <QRandomGenerator>
 #include <csignal>
+#include <optional>
 #include <sys/resource.h>
 #include <QPageLayout>
 #include <QPageSize>
@@ -77,6 +78,36 @@ QByteArray bytesOf(const QString& path)
 {
     return test::fileBytes(path);
 }
+
+// A folder holding an earlier file of the name printed to, on a 64 KB disk
+// of its own when asked; ok() is false when no such disk can be made.
+class EarlierFile {
+public:
+    EarlierFile(const QString& name, bool smallDisk) : folder(m_dir.filePath("out")), path(folder + "/" + name)
+    {
+        QDir().mkpath(folder);
+        if (smallDisk && !m_disk.emplace(folder, 64 * 1024).ok())
+            return;
+        QFile f(path);
+        m_ok = f.open(QIODevice::WriteOnly) && f.write("earlier") == 7;
+    }
+    bool ok() const { return m_ok; }
+    // The earlier file as it was, alone in its folder.
+    bool kept() const
+    {
+        return bytesOf(path) == "earlier"
+               && QDir(folder).entryList(QDir::Files | QDir::Hidden) == QStringList{QFileInfo(path).fileName()};
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::optional<test::SmallDisk> m_disk;
+    bool m_ok = false;
+
+public:
+    const QString folder;
+    const QString path;
+};
 
 // Answers Qt's print dialog: printing to the PDF file `file`, which exists
 // (when Qt asks whether to replace it: yes).
@@ -233,15 +264,9 @@ private slots:
     // and the earlier file is as it was.
     void previewPrintIntoAReadOnlyFolder()
     {
-        QTemporaryDir dir;
-        const QString folder = dir.filePath("stick");
-        QVERIFY(QDir().mkpath(folder));
-        const QString pdf = folder + "/收据.pdf";
-        {
-            QFile f(pdf);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("earlier");
-        }
+        const EarlierFile earlier("收据.pdf", false);
+        QVERIFY(earlier.ok());
+        const QString folder = earlier.folder, pdf = earlier.path;
         test::ReadOnlyPath readOnly(folder);
         if (!readOnly.ok())
             QSKIP("no read-only folder can be made here");
@@ -276,8 +301,7 @@ private slots:
         const QString cause = ::geteuid() == 0 ? "文件系统是只读的" : "没有权限";
         QCOMPARE(prompter.log[0], "error:打印失败：无法在“" + folder + "”中创建文件：" + cause);
         QVERIFY(stayedOpen);
-        QCOMPARE(bytesOf(pdf), QByteArray("earlier"));
-        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"收据.pdf"});
+        QVERIFY(earlier.kept());
     }
 
     // Writes that fail part way (a full disk, a file-size limit) are found
@@ -298,21 +322,10 @@ private slots:
         QFETCH(bool, fullDisk);
         QFETCH(bool, pageByPage);
         QFETCH(QString, cause);
-        QTemporaryDir dir;
-        const QString folder = dir.filePath("out");
-        QVERIFY(QDir().mkpath(folder));
-        std::optional<test::SmallDisk> disk;
-        if (fullDisk) {
-            disk.emplace(folder, 64 * 1024);
-            if (!disk->ok())
-                QSKIP("a small disk needs root");
-        }
-        const QString pdf = folder + "/list.pdf";
-        {
-            QFile f(pdf);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("earlier");
-        }
+        const EarlierFile earlier("list.pdf", fullDisk);
+        if (!earlier.ok())
+            QSKIP("a small disk needs root");
+        const QString pdf = earlier.path;
         const HeavyPages pages(8);
         test::FakeProgressService progress;
         QPrinter printer(QPrinter::HighResolution);
@@ -343,27 +356,20 @@ private slots:
         }
         QVERIFY(!done);
         QCOMPARE(said, "打印失败：无法写入文件“" + pdf + "”：" + cause);
-        QCOMPARE(bytesOf(pdf), QByteArray("earlier"));
-        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"list.pdf"});
+        QVERIFY(earlier.kept());
     }
 
     // A PDF without its end (here: a renderer that drew no page, so the
     // writer never began) is not moved onto the earlier file.
     void pdfWithoutItsEndIsNotMoved()
     {
-        QTemporaryDir dir;
-        const QString pdf = dir.filePath("收据.pdf");
-        {
-            QFile f(pdf);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("earlier");
-        }
+        const EarlierFile earlier("收据.pdf", false);
+        QVERIFY(earlier.ok());
         QPrinter printer(QPrinter::HighResolution);
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
+        printer.setOutputFileName(earlier.path);
         QVERIFY_THROWS_EXCEPTION(AppError, renderOnPrinter(printer, [](QPagedPaintDevice&) {}));
-        QCOMPARE(bytesOf(pdf), QByteArray("earlier"));
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"收据.pdf"});
+        QVERIFY(earlier.kept());
     }
 
     // 打印 in the page preview: a print that fails says its cause once; one
@@ -377,21 +383,10 @@ private slots:
     void pagePreviewSaysAFailedPrint()
     {
         QFETCH(bool, cancelled);
-        QTemporaryDir dir;
-        const QString folder = dir.filePath("out");
-        QVERIFY(QDir().mkpath(folder));
-        std::optional<test::SmallDisk> disk;
-        if (!cancelled) {
-            disk.emplace(folder, 64 * 1024);
-            if (!disk->ok())
-                QSKIP("a small disk needs root");
-        }
-        const QString pdf = folder + "/收费汇总.pdf";
-        {
-            QFile f(pdf);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write("earlier");
-        }
+        const EarlierFile earlier("收费汇总.pdf", !cancelled);
+        if (!earlier.ok())
+            QSKIP("a small disk needs root");
+        const QString pdf = earlier.path;
         const HeavyPages pages(8);
         test::FakePrompter prompter;
         test::FakeProgressService progress;
@@ -407,8 +402,7 @@ private slots:
         QCOMPARE(progress.lastTask().cancelled, cancelled);
         QCOMPARE(prompter.log,
                  cancelled ? QStringList{} : QStringList{"error:打印失败：无法写入文件“" + pdf + "”：磁盘已满"});
-        QCOMPARE(bytesOf(pdf), QByteArray("earlier"));
-        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"收费汇总.pdf"});
+        QVERIFY(earlier.kept());
     }
 
     // Without a printer Qt offers a PDF writer with no file, which prints

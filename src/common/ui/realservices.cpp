@@ -303,6 +303,21 @@ bool wholePdf(const QByteArray& pdf)
     return ok && xref > 0 && xref < at && QByteArrayView(pdf).sliced(xref, 4) == "xref";
 }
 
+// Reads or writes `size` bytes from the start of a file a call of `io(at)`
+// (a pread or pwrite from `at`) at a time; 0, or the errno that stopped it.
+template <class Io> int wholeIo(qsizetype size, Io io)
+{
+    for (qsizetype done = 0; done < size;) {
+        const ssize_t n = io(done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        done += n;
+    }
+    return 0;
+}
+
 // Where a print goes. A print to a PDF file is written beside that file
 // (through a device that sees every write fail) and moved onto it only once
 // whole: a cancelled or failed print leaves an earlier file of that name as
@@ -357,26 +372,18 @@ public:
         if (::fstat(fd, &st) != 0)
             throw failed(errno);
         QByteArray pdf(qsizetype(st.st_size), Qt::Uninitialized);
-        for (qsizetype done = 0; done < pdf.size();) {
-            const ssize_t n = ::pread(fd, pdf.data() + done, size_t(pdf.size() - done), done);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                throw failed(n < 0 ? errno : EIO);
-            done += n;
-        }
+        if (const int e = wholeIo(pdf.size(), [&](qsizetype at) {
+                return ::pread(fd, pdf.data() + at, size_t(pdf.size() - at), at);
+            }))
+            throw failed(e);
         if (!wholePdf(pdf))
             throw AppError(printFailure(QStringLiteral("文件“%1”没有写完整。").arg(target)));
         // In place, the same length: the same file, still locked.
         if (mendPdfText(pdf) > 0) {
-            for (qsizetype done = 0; done < pdf.size();) {
-                const ssize_t n = ::pwrite(fd, pdf.constData() + done, size_t(pdf.size() - done), done);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    throw failed(n < 0 ? errno : EIO);
-                done += n;
-            }
+            if (const int e = wholeIo(pdf.size(), [&](qsizetype at) {
+                    return ::pwrite(fd, pdf.constData() + at, size_t(pdf.size() - at), at);
+                }))
+                throw failed(e);
         }
         try {
             m_file->commit();
