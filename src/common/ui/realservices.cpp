@@ -355,11 +355,15 @@ public:
     }
 
     // Once every page is drawn and the painter ended: checks that the PDF is
-    // whole, mends its text and moves it into place. Throws AppError.
+    // whole, mends its text and moves it into place; on a printer, that it
+    // took the print. Throws AppError.
     void finish()
     {
-        if (!m_file)
+        if (!m_file) {
+            if (m_printer.outputFormat() == QPrinter::NativeFormat && m_printer.printerState() == QPrinter::Error)
+                throw AppError(printFailure(QStringLiteral("打印机“%1”出错。").arg(m_printer.printerName())));
             return;
+        }
         const QString target = m_file->target();
         const auto failed = [&](int errnum) {
             return AppError(printFailure(QStringLiteral("无法写入文件“%1”：%2").arg(target, systemCause(errnum))));
