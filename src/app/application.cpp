@@ -220,7 +220,7 @@ int runApplication(int argc, char** argv)
     QtFileDialogs files;
     QtDesktopOpener desktop;
     QtProgressService progress;
-    QtPrintService printer(&progress);
+    QtPrintService printer(&progress, &prompter);
     QtBeeper beeper;
     const std::unique_ptr<SmsModem> sms = programSmsModem(programFolder());
 

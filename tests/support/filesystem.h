@@ -34,6 +34,23 @@ private:
     unsigned m_mode = 0;
 };
 
+// Keeps a file writable inside a folder made read-only (a bind mount of its
+// own for root; the folder's bits leave it so for anyone else) until
+// destroyed. Made after the ReadOnlyPath of its folder.
+class WritableFile {
+public:
+    explicit WritableFile(const QString& path);
+    ~WritableFile();
+    WritableFile(const WritableFile&) = delete;
+    WritableFile& operator=(const WritableFile&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_path;
+    bool m_mounted = false;
+    bool m_ok = false;
+};
+
 // A tmpfs of `bytes` mounted over a folder (its files hidden meanwhile)
 // until destroyed; root only.
 class SmallDisk {
@@ -43,8 +60,9 @@ public:
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;
     bool ok() const { return m_ok; }
-    // Fills what is left with a file of that name; removing it frees the room.
-    void fill(const QString& fileName) const;
+    // Fills what is left but `leave` bytes with a file of that name;
+    // removing it frees the room.
+    void fill(const QString& fileName, qint64 leave = 0) const;
     // One over the folder of `file` (closed meanwhile), holding the file as
     // it was and `room` bytes more.
     static std::unique_ptr<SmallDisk> holding(const QString& file, qint64 room);
