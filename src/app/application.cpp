@@ -28,8 +28,10 @@
 #include <QLocale>
 #include <QScreen>
 #include <QTranslator>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <unistd.h>
 #include <memory>
 #include <optional>
@@ -39,6 +41,17 @@ namespace lk {
 namespace {
 // The documented default database password of a new installation.
 const char kDefaultDatabaseKey[] = "qmt-lodgekeel-2026";
+
+// A key file that cannot be made or read, with the cause (an errno value).
+[[noreturn]] void unusableKey(const QString& path, bool writing, int err)
+{
+    if (err == 0)
+        err = EIO;
+    std::fprintf(stderr, "lodgekeel: key file %s cannot be %s: %s\n", QFile::encodeName(path).constData(),
+                 writing ? "written" : "read", std::strerror(err));
+    throw ReportedError(QStringLiteral("data error\n数据库密钥文件“%1”无法%2：%3。")
+                            .arg(path, writing ? QStringLiteral("写入") : QStringLiteral("读取"), systemCause(err)));
+}
 }  // namespace
 
 QByteArray databaseKey()
@@ -58,14 +71,20 @@ QByteArray databaseKey()
         // beside its place and renamed, as a cut-off start may leave an
         // empty file and nothing could open the database then.
         QFile made(path + QStringLiteral(".new"));
-        const bool ok = QDir().mkpath(QFileInfo(path).absolutePath())
-                        && made.open(QIODevice::WriteOnly | QIODevice::Truncate, kOwnerOnly)
-                        && made.setPermissions(kOwnerOnly) && made.write(kDefaultDatabaseKey) > 0
-                        && made.write("\n") == 1 && made.flush() && ::fsync(made.handle()) == 0;
+        errno = 0;
+        bool ok = QDir().mkpath(QFileInfo(path).absolutePath())
+                  && made.open(QIODevice::WriteOnly | QIODevice::Truncate, kOwnerOnly)
+                  && made.setPermissions(kOwnerOnly) && made.write(kDefaultDatabaseKey) > 0
+                  && made.write("\n") == 1 && made.flush() && ::fsync(made.handle()) == 0;
+        int err = errno;
         made.close();
-        if (!ok || !renameSafely(made.fileName(), path)) {
+        if (ok && !renameSafely(made.fileName(), path)) {
+            ok = false;
+            err = errno;
+        }
+        if (!ok) {
             made.remove();
-            throw AppError(QStringLiteral("data error"));
+            unusableKey(path, true, err);
         }
     } else if (f.permissions() & ~(kOwnerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) {
         // A key others can read opens the database for them.
@@ -73,8 +92,11 @@ QByteArray databaseKey()
             std::fprintf(stderr, "lodgekeel: key file %s was open to others; its mode is now 0600\n",
                          QFile::encodeName(path).constData());
     }
-    if (!f.open(QIODevice::ReadOnly))
-        throw AppError(QStringLiteral("data error"));
+    errno = 0;
+    if (!f.open(QIODevice::ReadOnly)) {
+        const int err = errno;
+        unusableKey(path, false, QFileInfo(path).isDir() ? EISDIR : err);
+    }
     return f.readAll().trimmed();
 }
 
@@ -105,17 +127,15 @@ std::function<void()> databaseOpener(Tdbhouse& db, const TGlobal& settings)
     // What a cut-off copy or restore left goes before the file is opened.
     backup::removeLeftovers(databaseFile(), {backup::defaultBackupFolder(), settings.strautopath});
     QByteArray key;
-    std::optional<KeyFileMissing> missing;
+    std::exception_ptr keyError;
     try {
         key = databaseKey();
-    } catch (const KeyFileMissing& e) {
-        missing = e;  // said when the open is collected
-    } catch (const AppError&) {
-        // left empty: the open reports "data error"
+    } catch (...) {
+        keyError = std::current_exception();  // said when the open is collected
     }
-    return [&db, file = databaseFile(), key, missing, initial = settings.initialOperatorPassword] {
-        if (missing)
-            throw *missing;
+    return [&db, file = databaseFile(), key, keyError, initial = settings.initialOperatorPassword] {
+        if (keyError)
+            std::rethrow_exception(keyError);
         db.open(file, key, initial);
     };
 }
@@ -177,9 +197,18 @@ int runApplication(int argc, char** argv)
     // collects the open when it ends (the login waits for it).
     Tdbhouse db;
     auto settings = std::make_unique<TGlobal>(settingsFile());
-    auto* opening = new DatabaseOpening(databaseOpener(db, *settings));
-    // A fresh or moved folder gets the shipped templates, pictures and manual.
-    installShippedFiles(programFolder());
+    auto* opening = new DatabaseOpening(
+        [open = databaseOpener(db, *settings), home = programFolder(), ini = settingsFile()] {
+            open();
+            // Only once the database has opened (a refused start makes and
+            // removes nothing): the shipped templates, pictures and manual a
+            // fresh or moved folder lacks, and what a copy killed while it
+            // saved its settings left beside them (no other copy writes there
+            // while this one holds the folder, and this one saves nothing
+            // before the open has ended).
+            installShippedFiles(home);
+            TGlobal::removeSaveLeftovers(ini);
+        });
 
     if (QFontDatabase::families().contains(QStringLiteral("Noto Sans CJK SC"))) {
         QFont f(QStringLiteral("Noto Sans CJK SC"));
@@ -191,9 +220,9 @@ int runApplication(int argc, char** argv)
     QtFileDialogs files;
     QtDesktopOpener desktop;
     QtProgressService progress;
-    QtPrintService printer(&progress);
+    QtPrintService printer(&progress, &prompter);
     QtBeeper beeper;
-    SerialSmsModem sms(programFolder());
+    const std::unique_ptr<SmsModem> sms = programSmsModem(programFolder());
 
     AppContext ctx;
     ctx.db = &db;
@@ -205,7 +234,7 @@ int runApplication(int argc, char** argv)
     ctx.printer = &printer;
     ctx.progress = &progress;
     ctx.beeper = &beeper;
-    ctx.sms = &sms;
+    ctx.sms = sms.get();
     NoIdCardReader idCard;  // no vendor reader driver on this platform
     ctx.idCard = &idCard;
     CalendarDatePicker datePicker(&clock);
@@ -225,6 +254,8 @@ int runApplication(int argc, char** argv)
             main.setGeometry(screen->availableGeometry());
         main.showMaximized();
         rc = app.exec();
+        if (main.startRefused())
+            rc = 1;
     }
     db.close();
     settings.reset();  // writes the settings once more

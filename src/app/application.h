@@ -1,5 +1,6 @@
 #pragma once
 #include "base/errors.h"
+#include "db/tdbhouse.h"
 #include <functional>
 #include <memory>
 class QByteArray;
@@ -11,19 +12,22 @@ class InstanceLock;
 class Prompter;
 struct AppContext;
 
-// Program entry: settings, main window, data module, event loop.
+// Program entry: settings, main window, data module, event loop. Returns 0,
+// or 1 for a start that was refused (another copy on the folder, a lock,
+// key, data folder or database it cannot use, an upgrade it may not do).
 int runApplication(int argc, char** argv);
 
 // A database without its key file: the open says so instead of "data error" alone.
-class KeyFileMissing : public AppError {
+class KeyFileMissing : public ReportedError {
 public:
-    using AppError::AppError;
+    using ReportedError::ReportedError;
 };
 
 // The database password: lodgekeel.key in the program folder (0600), created
 // with the default value when missing and no database exists yet; beside an
 // existing database a missing key writes nothing and throws KeyFileMissing.
-// Never logged or shown.
+// A key file that cannot be made or read throws ReportedError naming it and
+// the cause. Each says so on one stderr line. Never logged or shown.
 QByteArray databaseKey();
 // Holds the program folder for this copy until the lock is dropped; when
 // another running copy holds it, says "程序已经在运行，不能同时打开两次！"
@@ -36,7 +40,8 @@ std::unique_ptr<InstanceLock> holdProgramFolder(Prompter& prompter);
 void openDatabase(Tdbhouse& db, const TGlobal& settings);
 // The same in two halves: what a cut-off copy or restore left is removed and
 // the key read now; the returned function opens the file and may run on a
-// worker thread (it keeps what it needs of the settings).
+// worker thread (it keeps what it needs of the settings, and throws what
+// reading the key threw).
 std::function<void()> databaseOpener(Tdbhouse& db, const TGlobal& settings);
 // Chinese for the program itself, whatever the machine's locale: dates,
 // weekdays of the date picker and the texts of Qt's own dialogs. The

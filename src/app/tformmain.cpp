@@ -353,23 +353,38 @@ bool TFormmain::startUp()
 
 bool TFormmain::openedOrEnded(const std::function<void()>& open)
 {
+    const QByteArray file = QFile::encodeName(databaseFile());
+    const auto cannotOpen = [&](const QString& cause) {
+        std::fprintf(stderr, "lodgekeel: the database %s cannot be opened: %s\n", file.constData(),
+                     cause.simplified().toUtf8().constData());
+        return openFailed(QStringLiteral("data error\n") + cause);
+    };
     try {
         open();
         return true;
+    } catch (const NotOurDatabase& e) {
+        std::fprintf(
+            stderr, "lodgekeel: data error: %s does not open with the key in %s or is not a database of this program\n",
+            file.constData(), QFile::encodeName(databaseKeyFile()).constData());
+        return openFailed(e.message());
     } catch (const schema::UpgradeRefused& e) {
+        std::fprintf(stderr, "lodgekeel: the database %s was not upgraded and is as it was: %s\n", file.constData(),
+                     e.message().simplified().toUtf8().constData());
         return openFailed(e.message());
     } catch (const pinyinorder::Missing& e) {
         std::fprintf(stderr, "%s\n", pinyinorder::kMissingLine);
         return openFailed(e.message());
-    } catch (const KeyFileMissing& e) {
-        return openFailed(e.message());
-    } catch (const StorageError& e) {
-        return openFailed(e.message());  // its stderr line is written where it was found
+    } catch (const StatementError& e) {
+        // Its line (the statement and SQLite's own words) is written.
+        return openFailed(QStringLiteral("data error\n") + e.message());
+    } catch (const ReportedError& e) {
+        return openFailed(e.message());  // its line is written where it was found
+    } catch (const AppError& e) {
+        return cannotOpen(e.message());
+    } catch (const std::exception& e) {
+        return cannotOpen(QString::fromLocal8Bit(e.what()));
     } catch (...) {
-        std::fprintf(
-            stderr, "lodgekeel: data error: %s does not open with the key in %s or is not a database of this program\n",
-            QFile::encodeName(databaseFile()).constData(), QFile::encodeName(databaseKeyFile()).constData());
-        return openFailed(QStringLiteral("data error"));
+        return cannotOpen(QStringLiteral("未知错误"));
     }
 }
 
@@ -402,17 +417,14 @@ void TFormmain::afterOpen()
         bool portOk = false;
         const int port = m_ctx.settings->icom.trimmed().toInt(&portOk);
         if (portOk && m_ctx.sms) {
-            try {
-                QString chip;
-                if (m_ctx.sms->Sms_Connection(port, 115200, &chip) != 0) {
-                    m_panels[4]->setText(QStringLiteral("短信设备连接成功,芯片为:") + chip + QStringLiteral("!"));
-                    m_ctx.db->smsReady = true;
-                } else {
-                    m_panels[4]->setText(QStringLiteral("短信设备连接失败!"));
-                }
-            } catch (...) {
-                m_ctx.db->smsReady = false;
-            }
+            // A missing modem answers only after its time-outs: the login
+            // and the due-alarm list do not wait for it.
+            m_ctx.sms->connectInBackground(port, 115200, this, [this](int result, const QString& chip) {
+                m_ctx.db->smsReady = result != 0;
+                m_panels[4]->setText(result != 0
+                                         ? QStringLiteral("短信设备连接成功,芯片为:") + chip + QStringLiteral("!")
+                                         : QStringLiteral("短信设备连接失败!"));
+            });
         }
     }
 }

@@ -36,6 +36,8 @@ public:
     // SMS. Runs once, when the open ends or when the login needs it sooner.
     // Returns false (and ends the program) when the database cannot be opened.
     bool startUp();
+    // The database could not be opened: the program ends with a failure.
+    bool startRefused() const { return m_opened == Open::Failed; }
     // Runs the login dialog (shown while the database may still be opening);
     // closes the main window when it failed.
     void loginTrigger();
@@ -84,7 +86,8 @@ private:
     // After a failed open: the login dialog closes, the message shows, the
     // program ends. Returns false.
     bool openFailed(const QString& message);
-    // Runs `open`; a failure is openFailed().
+    // Runs `open`; a failure is openFailed(), with one stderr line that
+    // names its cause (unless it was written where the failure was found).
     bool openedOrEnded(const std::function<void()>& open);
     // The steps that follow a successful open.
     void afterOpen();

@@ -12,11 +12,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QValidator>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace lk {
 
@@ -67,6 +70,11 @@ Tloginfm::Tloginfm(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ct
     QPalette warn = lts->palette();
     warn.setColor(QPalette::WindowText, QColor(0xb0, 0x00, 0x00));
     lts->setPalette(warn);
+    // Its room is kept while it is hidden: the hint may come once the
+    // database is open, and the fields must not move under typing hands.
+    QSizePolicy keep = lts->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    lts->setSizePolicy(keep);
     lts->setVisible(false);
 
     auto* grid = new QGridLayout;
@@ -105,7 +113,11 @@ Tloginfm::Tloginfm(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ct
     timer->setObjectName(QStringLiteral("Timer1"));
     timer->setSingleShot(true);
     timer->setInterval(500);
-    connect(timer, &QTimer::timeout, this, [this] { Edit1->setFocus(); });
+    connect(timer, &QTimer::timeout, this, [this] {
+        // Keys typed in the meantime were meant for where they went.
+        if (!m_typed)
+            Edit1->setFocus();
+    });
     timer->start();
 }
 
@@ -127,8 +139,42 @@ void Tloginfm::showInitialPasswordHint()
     });
 }
 
+bool Tloginfm::event(QEvent* e)
+{
+    if (e->type() == QEvent::ChildPolished)
+        if (auto* box = qobject_cast<QProgressDialog*>(static_cast<QChildEvent*>(e)->child()))
+            box->installEventFilter(this);
+    return QDialog::event(e);
+}
+
+void Tloginfm::placeClear(QWidget* box) const
+{
+    const QRect own = frameGeometry();
+    const QScreen* screen = this->screen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    // The box's frame is not known before it shows: it is taken to be as
+    // thick as this dialog's.
+    const QSize size = box->size().expandedTo(box->sizeHint()) + (own.size() - this->size());
+    constexpr int kGap = 8;
+    int y = own.bottom() + 1 + kGap;
+    if (room.isValid() && y + size.height() > room.bottom() + 1)
+        y = own.top() - kGap - size.height() >= room.top() ? own.top() - kGap - size.height()
+                                                            : room.bottom() + 1 - size.height();
+    int x = own.center().x() - size.width() / 2;
+    if (room.isValid())
+        x = std::clamp(x, room.left(), std::max(room.left(), room.right() + 1 - size.width()));
+    box->move(x, y);
+}
+
 bool Tloginfm::eventFilter(QObject* o, QEvent* e)
 {
+    if (e->type() == QEvent::Show && qobject_cast<QProgressDialog*>(o)) {
+        placeClear(static_cast<QWidget*>(o));
+        return false;
+    }
+    if ((e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress) && o->isWidgetType()
+        && isAncestorOf(static_cast<QWidget*>(o)))
+        m_typed = true;
     if (e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

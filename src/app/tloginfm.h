@@ -37,10 +37,17 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    bool event(QEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // Puts a progress box shown over the dialog where it leaves the fields
+    // in sight: below the dialog, else above it.
+    void placeClear(QWidget* box) const;
+
     AppContext& m_ctx;
+    // A key or a click in a field: Timer1 then leaves the focus alone.
+    bool m_typed = false;
 };
 
 }  // namespace lk

@@ -2,12 +2,12 @@
 #include "base/services.h"
 #include <QDebug>
 #include <cerrno>
-#include <cstring>
 
 namespace lk {
 
 QString systemCause(int errnum)
 {
+    // Never strerror(): it speaks the process locale, English under "C".
     switch (errnum) {
     case EACCES:
     case EPERM:
@@ -23,18 +23,44 @@ QString systemCause(int errnum)
     case ENOSPC:
     case EDQUOT:
         return QStringLiteral("磁盘已满");
+    case EFBIG:
+        return QStringLiteral("文件超过了允许的大小");
+    case ENAMETOOLONG:
+        return QStringLiteral("文件名太长");
     case ENOLCK:
     case ENOSYS:
     case EOPNOTSUPP:
         return QStringLiteral("文件系统不支持文件锁");
     case EIO:
         return QStringLiteral("磁盘读写出错");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("文件正被使用");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("打开的文件过多");
+    case ENOMEM:
+        return QStringLiteral("内存不足");
+    case ELOOP:
+        return QStringLiteral("路径中的链接太多");
+    case EEXIST:
+        return QStringLiteral("文件已经存在");
+    case ESTALE:
+    case ENOTCONN:
+    case EHOSTDOWN:
+    case ETIMEDOUT:
+        return QStringLiteral("网络上的文件夹无法访问");
     default:
-        return QString::fromLocal8Bit(std::strerror(errnum));
+        return QStringLiteral("系统错误（错误号%1）").arg(errnum);
     }
 }
 
 bool guarded(Prompter* prompter, const std::function<void()>& body)
+{
+    return guarded(prompter, QString(), body);
+}
+
+bool guarded(Prompter* prompter, const QString& lead, const std::function<void()>& body)
 {
     QString text;
     try {
@@ -47,6 +73,7 @@ bool guarded(Prompter* prompter, const std::function<void()>& body)
     } catch (...) {
         text = QStringLiteral("未知错误");
     }
+    text.prepend(lead);
     if (prompter)
         prompter->error(text);
     else

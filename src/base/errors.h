@@ -26,5 +26,8 @@ QString systemCause(int errnum);
 // Runs a handler body; any error is shown in the standard error box and
 // swallowed, so no exception crosses the event loop. Returns false on error.
 bool guarded(Prompter* prompter, const std::function<void()>& body);
+// The same with a sentence put in front of the error, such as which window
+// did not open because of it.
+bool guarded(Prompter* prompter, const QString& lead, const std::function<void()>& body);
 
 }  // namespace lk

@@ -76,6 +76,14 @@ public:
     // has cancelled (only a cancellable task is ever cancelled).
     virtual bool advance(qint64 done) = 0;
     virtual bool cancelled() const = 0;
+    // Calls `heard` once the user cancels (at once when that has happened),
+    // for work that waits on something else meanwhile. A task no user can
+    // cancel while it waits calls it only when cancelled already.
+    virtual void onCancel(std::function<void()> heard)
+    {
+        if (cancelled())
+            heard();
+    }
     // Shows the progress now instead of once the work has lasted a while:
     // work that turns the event loop as it goes shows its (modal) progress
     // before it starts, so that no input reaches the window under it.
@@ -162,8 +170,9 @@ struct SmsRequest {
 };
 
 struct DialogHooks {
-    // Modal charge window for one room.
-    std::function<void(AppContext&, QWidget* parent, const ChargeHandover&)> chargeWindow;
+    // Modal charge window for one room; false when it did not open (it has
+    // said why), so the opener does not go on as if it had.
+    std::function<bool(AppContext&, QWidget* parent, const ChargeHandover&)> chargeWindow;
     // Modal renewal and check-out dialogs for one room.
     std::function<void(AppContext&, QWidget* parent, const QString& fjbh)> renewal;
     std::function<void(AppContext&, QWidget* parent, const QString& fjbh)> checkout;

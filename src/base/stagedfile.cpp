@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -30,23 +31,59 @@ bool holdsWhatWeWrite(int fd, off_t size)
     return std::memcmp(head, "PK\x03\x04", 4) == 0 || (size >= 5 && std::memcmp(head, "%PDF-", 5) == 0);
 }
 
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The longest file name the folder takes, in bytes.
+qsizetype longestName(const QString& folder)
+{
+    const long n = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return n > 0 ? qsizetype(n) : 255;
+}
+
+// ".<base>.XXXXXX.tmp" for the target's name, within `longest` bytes: a long
+// base gives way, whole characters at a time, so that any name the folder
+// takes can be staged and the sweep still knows the name for one of ours.
+QString stagedName(const QFileInfo& target, qsizetype longest)
+{
+    static constexpr qsizetype kAdded = sizeof(".") - 1 + sizeof(".XXXXXX.tmp") - 1;
+    QString base = target.completeBaseName();
+    if (base.isEmpty())
+        base = target.fileName();
+    while (base.size() > 1 && QFile::encodeName(base).size() + kAdded > longest) {
+        base.chop(1);
+        if (base.back().isHighSurrogate())
+            base.chop(1);
+    }
+    return QStringLiteral(".") + base + QStringLiteral(".XXXXXX.tmp");
+}
+
 }  // namespace
 
-StagedFile::StagedFile(const QString& target) : m_target(QFileInfo(target).absoluteFilePath())
+StagedFile::StagedFile(const QString& target, Clock clock)
+    : m_target(QFileInfo(target).absoluteFilePath()), m_clock(clock ? std::move(clock) : Clock(steadyMs))
 {
     const QFileInfo ti(m_target);
-    sweep(ti.absolutePath());
-    QByteArray name = QFile::encodeName(ti.absolutePath() + QStringLiteral("/.") + ti.completeBaseName()
-                                        + QStringLiteral(".XXXXXX.tmp"));
+    const QString folder = ti.absolutePath();
+    // What can never become the target is said before anything is written.
+    const qsizetype longest = longestName(folder);
+    const int refused = ti.isDir() ? EISDIR : QFile::encodeName(ti.fileName()).size() > longest ? ENAMETOOLONG : 0;
+    if (refused)
+        throw AppError(QStringLiteral("无法保存文件“%1”：%2").arg(m_target, systemCause(refused)));
+    sweep(folder);
+    QByteArray name = QFile::encodeName(folder + QLatin1Char('/') + stagedName(ti, longest));
     const int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
     if (fd < 0)
-        throw AppError(QStringLiteral("无法在“%1”中创建文件：%2").arg(ti.absolutePath(), systemCause(errno)));
+        throw AppError(QStringLiteral("无法在“%1”中创建文件：%2").arg(folder, systemCause(errno)));
     // A sweep elsewhere leaves a locked file alone; the system drops the lock
     // when this program ends in any way.
     ::flock(fd, LOCK_EX | LOCK_NB);
     m_fd = fd;
     m_path = QFile::decodeName(name);
-    m_touched.start();
+    m_touchedAt = m_clock();
 }
 
 StagedFile::~StagedFile()
@@ -59,10 +96,13 @@ StagedFile::~StagedFile()
 
 void StagedFile::keepAlive()
 {
-    if (m_fd < 0 || m_touched.elapsed() < kKeepAliveMs)
+    if (m_fd < 0)
+        return;
+    const qint64 now = m_clock();
+    if (now - m_touchedAt < kKeepAliveMs)
         return;
     ::futimens(m_fd, nullptr);
-    m_touched.start();
+    m_touchedAt = now;
 }
 
 void StagedFile::commit()

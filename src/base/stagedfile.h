@@ -4,8 +4,8 @@
 // earlier file of that name as it was. While it is written the temporary
 // file is locked and touched now and then: a sweep by this or another copy of
 // the program never takes a file that is still being written.
-#include <QElapsedTimer>
 #include <QString>
+#include <functional>
 
 namespace lk {
 
@@ -15,22 +15,28 @@ public:
     // (a running one is touched every kKeepAliveMs).
     static constexpr qint64 kStaleAfterSecs = 10 * 60;
     static constexpr qint64 kKeepAliveMs = 10 * 1000;
+    // Milliseconds from any start that only goes forward; tests pass their own.
+    using Clock = std::function<qint64()>;
 
     // Creates ".<name>.XXXXXX.tmp" beside target (name: the target's name
-    // without its last suffix), after sweeping that folder. Throws AppError
-    // when the folder takes no file.
-    explicit StagedFile(const QString& target);
+    // without its last suffix, shortened when the whole would pass the
+    // folder's longest name), after sweeping that folder. Throws AppError
+    // when the folder takes no file or the target cannot be one (a folder,
+    // a name too long).
+    explicit StagedFile(const QString& target, Clock clock = {});
     ~StagedFile();  // a file never committed is removed
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
 
     QString path() const { return m_path; }
     QString target() const { return m_target; }
+    // The open temporary file (read and write), until commit().
+    int handle() const { return m_fd; }
     // Marks the file as being written for a sweep that cannot see the lock
     // (a share); cheap enough to call at every row.
     void keepAlive();
-    // Moves the written file onto the target, which keeps its permissions
-    // when it existed. Throws AppError.
+    // Syncs the written file, moves it onto the target (which keeps its
+    // permissions when it existed) and syncs the folder. Throws AppError.
     void commit();
 
     // Removes from folder the temporary files of writes cut short (a killed
@@ -44,7 +50,8 @@ private:
     QString m_path;
     int m_fd = -1;  // holds the lock
     bool m_committed = false;
-    QElapsedTimer m_touched;
+    Clock m_clock;
+    qint64 m_touchedAt = 0;
 };
 
 }  // namespace lk

@@ -4,7 +4,10 @@
 #include "base/text.h"
 #include "base/words.h"
 #include <QStringDecoder>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QHash>
 #include <QSaveFile>
 #include <algorithm>
@@ -42,6 +45,26 @@ std::optional<int> parseLeadDays(const QString& text)
         return std::nullopt;
     const int v = t.toInt();
     return v <= kMaxLeadDays ? std::optional<int>(v) : std::nullopt;
+}
+
+QStringList TGlobal::removeSaveLeftovers(const QString& iniFileName)
+{
+    // A save writes the whole file beside it under this name, then renames
+    // it over the settings (QSaveFile, where the file system has no unnamed
+    // files).
+    const QFileInfo ini(iniFileName);
+    const QRegularExpression own(QLatin1Char('^') + QRegularExpression::escape(ini.fileName())
+                                 + QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    QStringList removed;
+    const QDir folder = ini.absoluteDir();
+    for (const QFileInfo& f : folder.entryInfoList({ini.fileName() + QStringLiteral(".*")},
+                                                   QDir::Files | QDir::Hidden | QDir::System)) {
+        if (f.isSymLink() || !own.match(f.fileName()).hasMatch())
+            continue;
+        if (QFile::remove(f.absoluteFilePath()))
+            removed << f.fileName();
+    }
+    return removed;
 }
 
 const QStringList& TGlobal::keyOrder()

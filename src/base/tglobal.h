@@ -34,6 +34,11 @@ public:
 
     // The twenty keys in the order they are written.
     static const QStringList& keyOrder();
+    // Removes what a save cut off by a kill left beside the file: the
+    // temporary files of its saves ("lodgekeel.ini.XXXXXX", six letters or
+    // digits), and nothing else. Only while no save of another copy can be
+    // under way (the program folder's lock held). Returns the files removed.
+    static QStringList removeSaveLeftovers(const QString& iniFileName);
 
 private:
     QString* field(const QString& key);

@@ -116,6 +116,11 @@ std::optional<Refusal> validateSettlement(SettlementInput& in, SettlementValues&
     return std::nullopt;
 }
 
+QString nextReceiptSerial(Tdbhouse& db, const QDate& today)
+{
+    return NextBillNoSF(db, today);
+}
+
 SettlementResult settle(Tdbhouse& db, const QString& fjbh, const SettlementValues& v, const QDate& today)
 {
     SettlementResult res;
@@ -123,7 +128,7 @@ SettlementResult settle(Tdbhouse& db, const QString& fjbh, const SettlementValue
     const auto lines = pendingLines(db, fjbh);
     if (lines->size() == 0)
         throw AppError(QStringLiteral("没有收费记录要结算！"));
-    res.zdlsh = NextBillNoSF(db, today);
+    res.zdlsh = nextReceiptSerial(db, today);
 
     for (int i = 0; i < lines->size(); ++i) {
         const Record l(lines, i);

@@ -42,6 +42,10 @@ struct SettlementValues {
 // "0" (written back into `in`).
 std::optional<Refusal> validateSettlement(SettlementInput& in, SettlementValues& out);
 
+// The serial the next settlement of the day stores its receipt under, and
+// the one a receipt previewed before it shows.
+QString nextReceiptSerial(Tdbhouse& db, const QDate& today);
+
 struct SettlementResult {
     QString zdlsh;             // serial of the new receipt
     QVector<qint64> lineIids;  // the settled pending lines, in entry order

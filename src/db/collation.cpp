@@ -101,22 +101,23 @@ public:
         if (!collator())
             return compareBytes(a, b);
         // Both keys are in the cache before either is read: making room for
-        // one must not free the other.
-        auto ka = m_keys.find(a), kb = m_keys.find(b);
-        if (ka == m_keys.end() || kb == m_keys.end()) {
+        // one must not free the other. Kept by address: an insertion may
+        // rehash, which leaves every entry where it is but no iterator valid.
+        const std::string* ka = keyOf(a);
+        const std::string* kb = keyOf(b);
+        if (!ka || !kb) {
             // Names and places number in the thousands; a list of free texts
             // must not make the cache grow without end.
             if (m_keys.size() + 2 > kMaxKeys) {
                 m_keys.clear();
-                ka = kb = m_keys.end();
+                ka = kb = nullptr;
             }
-            if (ka == m_keys.end())
-                ka = m_keys.emplace(std::string(a), makeKey(a)).first;
-            if (kb == m_keys.end())
-                kb = m_keys.emplace(std::string(b), makeKey(b)).first;
+            if (!ka)
+                ka = &m_keys.emplace(std::string(a), makeKey(a)).first->second;
+            if (!kb)
+                kb = &m_keys.emplace(std::string(b), makeKey(b)).first->second;
         }
-        // (an insertion leaves the other entry where it is)
-        return compareBytes(ka->second, kb->second);
+        return compareBytes(*ka, *kb);
     }
 
     // One comparison, without keeping keys.
@@ -149,10 +150,20 @@ public:
     // their bytes.
     bool failed() const { return m_tried && !m_coll; }
 
+    // Set where the file's indexes in the collation were built in another
+    // order (the shell's extension on another ICU): nothing is committed.
+    bool otherOrder = false;
+
     static int openedCount() { return s_opened.load(); }
 
 private:
     static constexpr size_t kMaxKeys = 100000;
+
+    const std::string* keyOf(std::string_view text) const
+    {
+        const auto it = m_keys.find(text);
+        return it == m_keys.end() ? nullptr : &it->second;
+    }
 
     // Opened at the first comparison, not with the connection: the collator
     // and its tables take megabytes that a connection which never sorts by
@@ -260,10 +271,31 @@ void sqlVersion(sqlite3_context* ctx, int, sqlite3_value**)
 }
 
 // A transaction that compared texts while the collator could not be opened
-// put them into indexes in their bytes' order: it is rolled back.
+// put them into indexes in their bytes' order: it is rolled back. So is any
+// on a file whose indexes are in another order than this collator's.
 int refuseCommit(void* coll)
 {
-    return static_cast<PinyinCollator*>(coll)->failed() ? 1 : 0;
+    const auto* c = static_cast<PinyinCollator*>(coll);
+    return c->failed() || c->otherOrder ? 1 : 0;
+}
+
+// The collation, its version function and the commit hook on one collator;
+// null when SQLite refuses.
+PinyinCollator* defineOn(sqlite3* db)
+{
+    // One collator and its keys per connection. The function owns it (SQLite
+    // destroys it with the connection, or when the function is defined
+    // again); the collation and the commit hook use it, so a collation
+    // defined over this one leaves the hook nothing freed to read.
+    auto* coll = new PinyinCollator;
+    if (sqlite3_create_function_v2(db, "lk_pinyin_version", 0, SQLITE_UTF8, coll, sqlVersion, nullptr, nullptr,
+                                   sqlDestroy)
+        != SQLITE_OK)
+        return nullptr;  // and SQLite has destroyed it
+    sqlite3_commit_hook(db, refuseCommit, coll);
+    if (sqlite3_create_collation_v2(db, kPinyinCollation, SQLITE_UTF8, coll, sqlCompare, nullptr) != SQLITE_OK)
+        return nullptr;
+    return coll;
 }
 
 }  // namespace
@@ -303,32 +335,68 @@ void setPinyinCollatorLocale(const char* locale)
 
 bool registerCollations(sqlite3* db)
 {
-    // One collator and its keys per connection. The function owns it (SQLite
-    // destroys it with the connection, or when the function is defined
-    // again); the collation and the commit hook use it, so a collation
-    // defined over this one leaves the hook nothing freed to read.
-    auto* coll = new PinyinCollator;
-    if (sqlite3_create_function_v2(db, "lk_pinyin_version", 0, SQLITE_UTF8, coll, sqlVersion, nullptr, nullptr,
-                                   sqlDestroy)
-        != SQLITE_OK)
-        return false;  // and SQLite has destroyed it
-    sqlite3_commit_hook(db, refuseCommit, coll);
-    return sqlite3_create_collation_v2(db, kPinyinCollation, SQLITE_UTF8, coll, sqlCompare, nullptr) == SQLITE_OK;
+    return defineOn(db) != nullptr;
 }
 
 }  // namespace lk
 
 #ifdef LK_SQLITE_EXTENSION
+namespace {
+
+// The order the file's record names (table zf_pxbb, see db/pinyinorder.h):
+// empty without a record; false when the file cannot be read.
+bool recordedOrder(sqlite3* db, std::string& order)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "select count(*) from sqlite_master where type = 'table' and name = 'zf_pxbb'", -1, &st,
+                           nullptr)
+        != SQLITE_OK)
+        return false;
+    const bool read = sqlite3_step(st) == SQLITE_ROW;
+    const bool has = read && sqlite3_column_int(st, 0) > 0;
+    sqlite3_finalize(st);
+    if (!read || !has)
+        return read;
+    if (sqlite3_prepare_v2(db, "select pxbb from zf_pxbb order by iid desc limit 1", -1, &st, nullptr) != SQLITE_OK)
+        return false;
+    if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+        order = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    return true;
+}
+
+}  // namespace
+
 // Entry point found by the file's name: ".load ./lkpinyin" in the sqlcipher shell.
 // Without the collator the extension is not loaded, and the shell can
-// neither read nor write an index in the collation.
+// neither read nor write an index in the collation. Loaded on a file whose
+// record names another order (the program last opened it on another ICU),
+// it reads but writes nothing: a repair here would leave its indexes in this
+// order under a record of the other, which the program trusts.
 extern "C" int sqlite3_lkpinyin_init(sqlite3* db, char** error, const sqlite3_api_routines* api)
 {
     SQLITE_EXTENSION_INIT2(api);
-    if (lk::pinyinOrderVersion().empty()) {
+    const std::string mine = lk::pinyinOrderVersion();
+    if (mine.empty()) {
         *error = sqlite3_mprintf("lkpinyin: ICU's Chinese collator cannot be opened");
         return SQLITE_ERROR;
     }
-    return lk::registerCollations(db) ? SQLITE_OK : SQLITE_ERROR;
+    std::string recorded;
+    if (!recordedOrder(db, recorded)) {
+        *error = sqlite3_mprintf("lkpinyin: the database cannot be read (give its key before .load): %s",
+                                 sqlite3_errmsg(db));
+        return SQLITE_ERROR;
+    }
+    lk::PinyinCollator* coll = lk::defineOn(db);
+    if (!coll)
+        return SQLITE_ERROR;
+    if (!recorded.empty() && recorded != mine) {
+        coll->otherOrder = true;
+        std::fprintf(stderr,
+                     "lkpinyin: this file's indexes are in the order %s, this extension's is %s (another ICU):"
+                     " nothing will be written\n",
+                     recorded.c_str(), mine.c_str());
+    }
+    return SQLITE_OK;
 }
 #endif

@@ -57,8 +57,7 @@ QString newFileName(const QString& path)
 
 void removeNewFile(const QString& path)
 {
-    QFile::remove(newFileName(path));
-    QFile::remove(newFileName(path) + QStringLiteral("-journal"));
+    removeCopy(newFileName(path));
 }
 
 bool putInPlace(const QString& newFile, const QString& path)
@@ -120,6 +119,17 @@ void requireWritableFolder(const QString& folder)
                            .arg(QDir::toNativeSeparators(folder), systemCause(cause)));
 }
 
+void throwNotReadable(const QString& path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    const int err = QFileInfo(path).isDir()                  ? EISDIR
+                    : ::access(file.constData(), R_OK) != 0 ? errno
+                                                            : EACCES;
+    std::fprintf(stderr, "lodgekeel: the database %s cannot be read: %s\n", file.constData(), std::strerror(err));
+    throw StorageError(QStringLiteral("数据文件“%1”不能打开：%2。请检查这个文件和它的权限。")
+                           .arg(QDir::toNativeSeparators(path), systemCause(err)));
+}
+
 void throwNotWritable(const QString& path)
 {
     const int err = ::access(QFile::encodeName(path).constData(), W_OK) == 0 ? EACCES : errno;
@@ -141,18 +151,32 @@ bool hasProgramTables(sqlite3* db)
     return ok;
 }
 
-bool readable(sqlite3* db, int pageSize)
+int readWith(sqlite3* db, int pageSize)
 {
     const QByteArray pragma = "PRAGMA cipher_page_size=" + QByteArray::number(pageSize);
     // Changing the page size keeps the derived key: the second try is cheap.
-    return sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr) == SQLITE_OK
-           && sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const int rc = sqlite3_exec(db, pragma.constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return rc;
+    return sqlite3_exec(db, "select count(*) from sqlite_master", nullptr, nullptr, nullptr);
 }
 
-void convertPageSize(sqlite3* db, const QString& path, const QByteArray& key)
+bool readable(sqlite3* db, int pageSize)
+{
+    return readWith(db, pageSize) == SQLITE_OK;
+}
+
+void removeCopy(const QString& copy)
+{
+    QFile::remove(copy);
+    QFile::remove(copy + QStringLiteral("-journal"));
+}
+
+QString convertPageSize(sqlite3* db, const QString& path, const QByteArray& key)
 {
     const QString tmp = path + QStringLiteral(".pages");
-    QFile::remove(tmp);
+    // A journal a cut-off conversion left would be played back into the new copy.
+    removeCopy(tmp);
     {
         // The connection may not create files; an empty file is an empty database.
         QFile f(tmp);
@@ -179,14 +203,11 @@ void convertPageSize(sqlite3* db, const QString& path, const QByteArray& key)
     } catch (...) {
         sqlite3_exec(db, "DETACH DATABASE lk_new", nullptr, nullptr, nullptr);
         sqlite3_close(db);
-        QFile::remove(tmp);
+        removeCopy(tmp);
         throw;
     }
     sqlite3_close(db);
-    if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(tmp);
-        throw DbError(QStringLiteral("数据库文件无法替换：%1").arg(path));
-    }
+    return tmp;
 }
 
 }  // namespace lk::dbfile

@@ -16,7 +16,13 @@ namespace lk::dbfile {
 constexpr int kPageSize = 4096;
 constexpr int kLegacyPageSize = 1024;
 
-// True when the handle's key reads the file with pages of that size.
+// How long a statement waits for a file another program holds.
+constexpr int kBusyMs = 5000;
+
+// SQLITE_OK when the handle's key reads the file with pages of that size;
+// SQLITE_NOTADB when it does not (another key, not a database), another
+// code when the file could not be read (SQLITE_BUSY, SQLITE_IOERR_...).
+int readWith(sqlite3* db, int pageSize);
 bool readable(sqlite3* db, int pageSize);
 // True when the file has the tables every database of the program has had
 // since its first version.
@@ -33,12 +39,16 @@ bool putInPlace(const QString& newFile, const QString& path);
 // Throws StorageError, with one line on stderr, when no file can be made in
 // `folder` (the journal of every save is one).
 void requireWritableFolder(const QString& folder);
-// Throws StorageError naming the database file that may not be written.
+// Throws StorageError naming the database file that may not be written, or
+// not even read; one line on stderr.
 [[noreturn]] void throwNotWritable(const QString& path);
+[[noreturn]] void throwNotReadable(const QString& path);
 
-// Copies a file of old 1 KB pages into one of 4 KB pages beside it and puts
-// the copy in its place in one rename; the old file stays as it was until
-// then. Closes db.
-void convertPageSize(sqlite3* db, const QString& path, const QByteArray& key);
+// Copies a file of old 1 KB pages into one of 4 KB pages beside it and
+// returns the copy's name; the old file stays as it was (the caller puts the
+// copy in its place once it is what it should be, or removes it with
+// removeCopy()). Closes db.
+QString convertPageSize(sqlite3* db, const QString& path, const QByteArray& key);
+void removeCopy(const QString& copy);
 
 }  // namespace lk::dbfile

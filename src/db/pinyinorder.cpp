@@ -77,10 +77,13 @@ QString currentVersion(Tdbhouse& db)
 void check(Tdbhouse& db)
 {
     const Record was = recorded(db, QStringLiteral("main"));
-    // The same ICU library orders as it did when the record was written.
-    if (!was.order.isEmpty() && was.library == QString::fromStdString(pinyinLibraryVersion()))
-        return;
+    // The collator is opened at every open, also under the library the record
+    // names: without it (its data gone under an unchanged library) the office
+    // would list in another order without a word and be refused at its first
+    // write; and the library's version alone does not tell its collator's.
     const QString now = currentVersion(db);
+    if (was.order == now && was.library == QString::fromStdString(pinyinLibraryVersion()))
+        return;
     const bool rebuild = was.order != now && !pinyinIndexes(db, QStringLiteral("main")).isEmpty();
     std::unique_ptr<ProgressTask> progress;
     if (rebuild && db.openProgress)

@@ -31,9 +31,10 @@ inline constexpr const char kRecordTable[] =
 // Before anything else reads or writes an existing database: when its record
 // is not of this program's order (another ICU, another change of our own, or
 // none yet), its indexes in PINYIN are built again and the record written,
-// in one transaction. With the record of this ICU library it opens no
-// collator. A rebuild shows its steps through db.openProgress, counting to
-// kOrderSteps. Throws Missing.
+// in one transaction; a record of this order and library writes nothing. It
+// opens the connection's collator, so that one that cannot be opened ends
+// the open, not the first write. A rebuild shows its steps through
+// db.openProgress, counting to kOrderSteps. Throws Missing.
 void check(Tdbhouse& db);
 inline constexpr int kOrderSteps = 1000;
 

@@ -397,11 +397,13 @@ void runSteps(Tdbhouse& db, const QString& initialOperatorPassword, bool fresh)
         textcleaning::trimBlankEnds(db);
 }
 
+// A program writing into a newer file would lose what the newer one keeps.
 void refuseNewer(Tdbhouse& db)
 {
     const int v = userVersion(db);
     if (v > kVersion)
-        throw DbError(QStringLiteral("数据库版本（%1）比本程序新，请升级程序").arg(v));
+        throw UpgradeRefused(
+            QStringLiteral("数据库版本（%1）比本程序新，请升级程序。数据没有改动。").arg(v));
 }
 
 }  // namespace
@@ -424,9 +426,13 @@ void create(Tdbhouse& db, const QString& initialOperatorPassword)
 
 void upgrade(Tdbhouse& db, const QString& initialOperatorPassword)
 {
+    refuseNewer(db);
+    // One transaction for the whole open: a step refused after others were
+    // done would leave a file that neither this program nor the one before
+    // it opens, and the refusal's advice could not be followed.
+    Transaction whole(db);
     // Nothing reads or writes through an index in the pinyin order before it
     // is in this program's order; the later steps write texts into them.
-    refuseNewer(db);
     pinyinorder::check(db);
     // A reservation keeps the serial of its deposit receipt, so that deleting
     // it removes exactly that receipt.
@@ -438,6 +444,7 @@ void upgrade(Tdbhouse& db, const QString& initialOperatorPassword)
     if (!hasSerial && cols.recordCount() > 0)
         db.execRaw(QStringLiteral("alter table zf_ydb add column zdlsh text collate nocase"));
     runSteps(db, initialOperatorPassword, false);
+    whole.commit();
 }
 
 void ensurePropertyFeeItem(Tdbhouse& db)

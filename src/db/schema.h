@@ -15,10 +15,10 @@ namespace schema {
 // at the ends of one-line texts dropped (db/textcleaning.h)
 constexpr int kVersion = 9;
 
-// An older database that cannot be brought up to date without a decision of
-// the office (e.g. two rooms whose numbers differ only in blanks or case, or
-// in characters that show nothing). The rows stay as they were; the message
-// says what to correct.
+// A database this program does not bring up to date: an older one that needs
+// a decision of the office first (e.g. two rooms whose numbers differ only in
+// blanks or case, or in characters that show nothing), or a newer one. The
+// file stays as it was; the message says what to correct.
 class UpgradeRefused : public AppError {
 public:
     using AppError::AppError;
@@ -26,10 +26,10 @@ public:
 
 // Creates every table, index and seed row of a new database, in one transaction.
 void create(Tdbhouse& db, const QString& initialOperatorPassword);
-// Brings an older database up to kVersion, each version's step in one
-// transaction, after its indexes in the pinyin order have been brought to
-// this program's order (pinyinorder::check). Throws UpgradeRefused or
-// pinyinorder::Missing (database unchanged) or AppError.
+// Brings an older database up to kVersion, after its indexes in the pinyin
+// order have been brought to this program's order (pinyinorder::check), all
+// in one transaction. Throws UpgradeRefused (also for a newer database) or
+// pinyinorder::Missing or AppError, the database unchanged.
 void upgrade(Tdbhouse& db, const QString& initialOperatorPassword);
 // Characters trimmed from room numbers: those QString::trimmed() removes
 // that occur in typed text, as an SQL expression for trim(x, ...).

@@ -32,7 +32,7 @@ void logStatement(const QString& what, const QString& sql)
 void throwStatementError(const QString& message, const QString& sql)
 {
     logStatement(message.simplified(), sql);
-    throw DbError(message);
+    throw StatementError(message);
 }
 
 void throwDbError(sqlite3* db, const QString& sql)
@@ -44,8 +44,10 @@ void throwDbError(sqlite3* db, const QString& sql)
     const QString err = QString::fromUtf8(sqlite3_errmsg(db));
     logStatement(QStringLiteral("database error %1: %2").arg(code).arg(err), sql);
     const char* file = sqlite3_db_filename(db, "main");
-    const QString folder = file && *file ? QDir::toNativeSeparators(QFileInfo(QString::fromUtf8(file)).absolutePath())
-                                         : QStringLiteral("dat");
+    const QString path = file && *file ? QDir::toNativeSeparators(QString::fromUtf8(file)) : QString();
+    const QString folder = path.isEmpty() ? QStringLiteral("dat") : QFileInfo(path).absolutePath();
+    // Extended codes (SQLITE_IOERR_WRITE, SQLITE_READONLY_DBMOVED, ...) by
+    // their family.
     switch (code & 0xff) {
     case SQLITE_FULL:
         throw StorageError(
@@ -59,8 +61,12 @@ void throwDbError(sqlite3* db, const QString& sql)
     case SQLITE_IOERR:
         throw StorageError(
             QStringLiteral("读写数据文件夹“%1”里的数据文件时出错（%2），刚才的操作没有完成。").arg(folder, err));
+    case SQLITE_BUSY:
+        throw StorageError(QStringLiteral("数据文件“%1”正被另一个程序使用，现在不能读写，刚才的操作没有完成。"
+                                          "请关闭使用它的程序后再试。")
+                               .arg(path.isEmpty() ? folder : path));
     default:
-        throw DbError(QStringLiteral("数据库错误：%1").arg(err));
+        throw StatementError(QStringLiteral("数据库错误：%1").arg(err));
     }
 }
 
@@ -124,7 +130,7 @@ void Tdbhouse::open(const QString& path, const QByteArray& key, const QString& i
     close();
     // An empty key would create or read a database in clear.
     if (key.isEmpty())
-        throw DbError(QStringLiteral("data error"));
+        throw NotOurDatabase();
     const QString folder = QFileInfo(path).absolutePath();
     const bool existed = QFileInfo::exists(path);
     if (!existed)
@@ -144,7 +150,7 @@ void Tdbhouse::open(const QString& path, const QByteArray& key, const QString& i
             openFile(made, key, initialOperatorPassword);
             close();
             if (!dbfile::putInPlace(made, path))
-                throw DbError(QStringLiteral("data error"));
+                throw DbError(QStringLiteral("新的数据库文件无法放到“%1”").arg(QDir::toNativeSeparators(path)));
         } catch (...) {
             close();
             dbfile::removeNewFile(path);
@@ -163,37 +169,74 @@ void Tdbhouse::openFile(const QString& path, const QByteArray& key, const QStrin
         QFile(path).open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnly);
     }
     sqlite3* db = nullptr;
-    const auto fail = [&] {
+    const auto closeRaw = [&] {
         sqlite3_close(db);
+        db = nullptr;
         if (!existed)
             QFile::remove(path);
-        throw DbError(QStringLiteral("data error"));
+    };
+    const auto notOurs = [&] {
+        closeRaw();
+        throw NotOurDatabase();
     };
     // One thread uses the connection: no lock around every call.
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (existed ? 0 : SQLITE_OPEN_CREATE);
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr) != SQLITE_OK)
-        fail();
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, flags, nullptr) != SQLITE_OK) {
+        closeRaw();
+        // SQLite opens a file it may read but not write read-only: this one
+        // it may not even read (a folder of that name, no rights).
+        if (existed)
+            dbfile::throwNotReadable(path);
+        throw NotOurDatabase();
+    }
+    // A file another program holds for a moment is waited for, at the open
+    // as at every statement after it.
+    sqlite3_busy_timeout(db, dbfile::kBusyMs);
     // The page size must be set before the first read (a new file gets it).
     if (sqlite3_key(db, key.constData(), int(key.size())) != SQLITE_OK)
-        fail();
+        notOurs();
+    int rc = dbfile::readWith(db, dbfile::kPageSize);
     bool legacy = false;
-    if (!dbfile::readable(db, dbfile::kPageSize)) {
-        if (!existed || !dbfile::readable(db, dbfile::kLegacyPageSize))
-            fail();
-        legacy = true;
+    if (rc == SQLITE_NOTADB && existed) {
+        rc = dbfile::readWith(db, dbfile::kLegacyPageSize);
+        legacy = rc == SQLITE_OK;
+    }
+    if (rc == SQLITE_NOTADB || (rc != SQLITE_OK && !existed))
+        notOurs();
+    if (rc != SQLITE_OK) {
+        // Not the key's doing: a file another program holds, a failing disk.
+        try {
+            throwDbError(db, QStringLiteral("select count(*) from sqlite_master"));
+        } catch (...) {
+            closeRaw();
+            throw;
+        }
     }
     // A zero-byte or foreign file reads as an empty database: it is not ours,
     // and nothing may be written into it.
     if (existed && !dbfile::hasProgramTables(db))
-        fail();
+        notOurs();
     // SQLite opens a file it may not write read-only, without a word.
     if (sqlite3_db_readonly(db, "main") == 1) {
-        sqlite3_close(db);
+        closeRaw();
         dbfile::throwNotWritable(path);
     }
     if (legacy) {
-        dbfile::convertPageSize(db, path, key);  // closes db in any case
-        open(path, key, initialOperatorPassword);
+        // Converted and brought up to date in a copy beside it, which takes
+        // its place only once whole: an open refused on the way leaves the
+        // file as the program of old pages left it.
+        const QString copy = dbfile::convertPageSize(db, path, key);  // closes db in any case
+        try {
+            openFile(copy, key, initialOperatorPassword);
+            close();
+            if (!dbfile::putInPlace(copy, path))
+                throw DbError(QStringLiteral("数据库文件无法替换：%1").arg(path));
+        } catch (...) {
+            close();
+            dbfile::removeCopy(copy);
+            throw;
+        }
+        openFile(path, key, initialOperatorPassword);
         return;
     }
     m_db = db;
@@ -207,7 +250,6 @@ void Tdbhouse::openFile(const QString& path, const QByteArray& key, const QStrin
         execRaw(QStringLiteral("PRAGMA cipher_default_page_size=%1").arg(dbfile::kPageSize));
         execRaw(QStringLiteral("PRAGMA cache_size=-%1").arg(kCacheKiB));
         execRaw(QStringLiteral("PRAGMA journal_mode=DELETE"));
-        execRaw(QStringLiteral("PRAGMA busy_timeout=5000"));
         if (!existed)
             schema::create(*this, initialOperatorPassword);
         else

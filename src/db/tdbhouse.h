@@ -20,19 +20,42 @@ namespace lk {
 
 class ProgressTask;
 
-// The database cannot be written: its folder takes no files (no rights, a
-// read-only file system), the file is read-only, or the disk is full. The
-// message names the folder or file and the cause.
-class StorageError : public AppError {
+// A failure whose one stderr line was written where it was found (the
+// statement with SQLite's own message, or the file and its cause): whoever
+// ends on it says it to the clerk and writes no second line.
+class ReportedError : public AppError {
 public:
     using AppError::AppError;
 };
 
+// The database cannot be written or read: its folder takes no files (no
+// rights, a read-only file system), the file is read-only or was moved, the
+// disk is full or fails, or another program holds the file. The message
+// names the folder or file and the cause.
+class StorageError : public ReportedError {
+public:
+    using ReportedError::ReportedError;
+};
+
+// A statement SQLite refused, in words for the clerk.
+class StatementError : public ReportedError {
+public:
+    using ReportedError::ReportedError;
+};
+
+// The file does not open with the key, or holds no database of this
+// program (a zero-byte or foreign file): "data error". Nothing was written.
+class NotOurDatabase : public AppError {
+public:
+    NotOurDatabase() : AppError(QStringLiteral("data error")) {}
+};
+
 // Throws the connection's last error in words for the clerk (StorageError
-// for a full disk or a folder that cannot be written); the statement it came
+// for a full disk, a folder that cannot be written, an I/O error or a file
+// another program holds, StatementError otherwise); the statement it came
 // from goes to stderr only, on one line with SQLite's own message.
 [[noreturn]] void throwDbError(sqlite3* db, const QString& sql);
-// Throws `message`, with the statement on one stderr line.
+// Throws `message` as a StatementError, with the statement on one stderr line.
 [[noreturn]] void throwStatementError(const QString& message, const QString& sql);
 
 // A read left open between events (a long list read a piece at a time).
@@ -54,13 +77,17 @@ public:
     Tdbhouse& operator=(const Tdbhouse&) = delete;
 
     // Opens (and, when the file does not exist, creates with the whole
-    // schema and its seed rows) the encrypted database. Throws AppError
-    // "data error" when the key is empty or the file exists but does not
-    // open with the key or lacks the program's tables (a zero-byte or foreign
-    // file): such a file is left untouched. A new file is made whole under a
-    // temporary name and renamed into place, so a creation cut off at any
-    // point leaves none. Throws StorageError when the file's folder or the
-    // file cannot be written.
+    // schema and its seed rows) the encrypted database. Throws NotOurDatabase
+    // when the key is empty or the file exists but does not open with the
+    // key or lacks the program's tables (a zero-byte or foreign file). A new
+    // file is made whole under a temporary name and renamed into place, so a
+    // creation cut off at any point leaves none. Throws StorageError when the
+    // file's folder or the file cannot be written, or another program holds
+    // the file. An open that throws leaves an existing file as it was: its
+    // upgrade is one transaction (see schema::upgrade), and a file of old
+    // pages is converted and upgraded in a copy that replaces it only once
+    // whole. (Byte for byte, unless the upgrade's changes outgrew the page
+    // cache: the pages written back then hold what they held, encrypted anew.)
     void open(const QString& path, const QByteArray& key, const QString& initialOperatorPassword = "888888");
     // True when the file opens read-only with the key, holds the program's
     // tables and passes SQLite's quick check.

@@ -20,6 +20,7 @@ public:
 private:
     Tdbhouse& m_db;
     int m_depth;  // of this guard's savepoint, from 1
+    bool m_began;  // its savepoint began the transaction
     bool m_done = false;
 };
 

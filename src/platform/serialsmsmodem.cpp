@@ -367,4 +367,9 @@ SerialSmsModem::Final SerialSmsModem::waitPrompt(const QDeadlineTimer& deadline)
     }
 }
 
+std::unique_ptr<SmsModem> programSmsModem(const QString& programFolder)
+{
+    return std::make_unique<BackgroundSmsModem>(std::make_unique<SerialSmsModem>(programFolder));
+}
+
 }  // namespace lk

@@ -1,7 +1,8 @@
 #pragma once
 // The real SMS modem: a GSM modem on a serial port, driven with AT commands
 // in PDU mode. Every wait is bounded, so a dead or silent modem costs at most
-// the time-outs below and never hangs the caller.
+// the time-outs below and never hangs the caller; the program runs it on a
+// thread of its own (programSmsModem), where those waits stop no window.
 #include "platform/smsmodem.h"
 
 #include <QByteArray>
@@ -78,5 +79,9 @@ private:
     Timeouts timeouts_;
     quint8 nextReference_ = 0;
 };
+
+// The program's modem: the serial modem of the folder's ports (see
+// sms::portMapperForFolder), its exchange on a thread of its own.
+std::unique_ptr<SmsModem> programSmsModem(const QString& programFolder);
 
 }  // namespace lk

@@ -6,13 +6,20 @@
 #include "support/fakes.h"
 #include "support/fakesmsmodem.h"
 #include "support/modal.h"
+#include "support/ptymodem.h"
+#include "platform/serialsmsmodem.h"
 #include "base/errors.h"
 #include "db/query.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 
 using namespace lk;
 using lk::test::child;
@@ -273,6 +280,72 @@ private slots:
         QCOMPARE(modem.connections.first().port, 2);
         QCOMPARE(modem.connections.first().baud, 115200);
         QVERIFY(!env.db.smsReady);
+    }
+
+    // 测试发送 with a port where no modem answers: the program's modem waits
+    // out its time-outs (some four seconds) off the window's thread, under
+    // the busy cursor. A repaint asked for on a 20 ms timer is done while the
+    // first "AT" waits for its answer and again while the second does; the
+    // longest the timer went unheard is only reported.
+    void smsTestSendWithoutAModemKeepsPainting()
+    {
+        test::PtyModem pty;
+        if (!pty.start())
+            QSKIP(qPrintable(pty.errorString()));
+        pty.setSilent(true);
+        test::TestEnv env;
+        QFile conf(env.path("smsports.conf"));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("1=" + pty.devicePath().toLocal8Bit() + "\n");
+        conf.close();
+        const std::unique_ptr<SmsModem> modem = programSmsModem(env.dir.path());
+        env.ctx.sms = modem.get();
+        TFormqtcs w(env.ctx, nullptr);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        child<QLineEdit>(&w, "Edit5")->setText("13800138000");
+        child<QLineEdit>(&w, "Edit43")->setText("1");
+
+        struct Paints : QObject {
+            int count = 0;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    ++count;
+                return false;
+            }
+        } paints;
+        w.installEventFilter(&paints);
+        QSet<qsizetype> paintedWhileAsking;  // how many "AT" the modem had been sent
+        bool busy = false, exchanging = false;
+        int paintsSeen = 0;
+        qint64 longestGap = 0;
+        QElapsedTimer sinceTick;
+        QTimer tick;
+        tick.setInterval(20);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (!exchanging)
+                return;
+            longestGap = std::max(longestGap, sinceTick.restart());
+            if (paints.count > paintsSeen)
+                paintedWhileAsking.insert(pty.commands().count("AT"));
+            paintsSeen = paints.count;
+            const QCursor* c = QGuiApplication::overrideCursor();
+            busy = busy || (c && c->shape() == Qt::BusyCursor);
+            w.update();
+        });
+        tick.start();
+        exchanging = true;
+        sinceTick.start();
+        QTest::mouseClick(child<QPushButton>(&w, "BitBtn1"), Qt::LeftButton);  // 测试发送
+        exchanging = false;
+        qInfo("longest wait between timer ticks during the exchange: %lld ms", longestGap);
+        QCOMPARE(env.prompter.log, QStringList{"message:打开串口不对！"});
+        QCOMPARE(pty.commands(), (QStringList{"AT", "AT"}));
+        QVERIFY2(paintedWhileAsking.contains(1) && paintedWhileAsking.contains(2),
+                 qPrintable(QString::number(paintedWhileAsking.size())));
+        QVERIFY(busy);
+        QVERIFY(!QGuiApplication::overrideCursor());
     }
 
     void printInformation()

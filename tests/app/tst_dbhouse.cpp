@@ -14,10 +14,13 @@
 #include "support/filesystem.h"
 #include "db/dbfile.h"
 #include <QFile>
+#include <QScopeGuard>
 #include <QtTest>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
 #include <cstdio>
 
 using namespace lk;
@@ -250,6 +253,121 @@ private slots:
         // Nothing is left open: a statement outside any guard is committed at once.
         QCOMPARE(env.scalar("select sqlite_version() is not null"), QString("1"));
         QVERIFY(sqlite3_get_autocommit(env.db.handle()) != 0);
+    }
+
+    // A commit that fails (refused by the connection's commit hook, on a full
+    // disk) is said once: SQLite rolled the transaction back itself and
+    // nothing rolls it back again (no "no such savepoint" after it). The
+    // rows are as before, and once the fault is gone the same write goes
+    // through.
+    void failedCommitIsSaidOnce_data()
+    {
+        QTest::addColumn<bool>("fullDisk");
+        QTest::newRow("refused by the commit hook") << false;
+        QTest::newRow("full disk") << true;
+    }
+    void failedCommitIsSaidOnce()
+    {
+        QFETCH(bool, fullDisk);
+        test::TestEnv env;
+        std::unique_ptr<test::SmallDisk> disk;
+        const QString file = env.db.path(), dat = QFileInfo(file).absolutePath();
+        if (fullDisk) {
+            env.db.close();
+            disk = test::SmallDisk::holding(file, 256 * 1024);
+            if (!disk->ok())
+                QSKIP("no tmpfs mount here");
+            env.db.open(file, "test-key");
+            // Room for the journal of the statements, not for the rows at commit.
+            disk->fill("filler");
+            QVERIFY(QFile::resize(dat + "/filler", QFileInfo(dat + "/filler").size() - 64 * 1024));
+        } else {
+            sqlite3_commit_hook(env.db.handle(), [](void*) { return 1; }, nullptr);
+        }
+        const qint64 before = env.count("zf_fjb");
+        const auto write = [&] {
+            Transaction outer(env.db);
+            Query(env.db, "insert into zf_fjb (fjbh) values ('C1')").exec();
+            {
+                Transaction inner(env.db);
+                Query(env.db, "insert into zf_fjb (fjbh, bzsm) values ('C2', :b)").bind("b", QString(120000, 'x')).exec();
+                inner.commit();
+            }
+            outer.commit();
+        };
+        test::StderrCapture err;
+        QVERIFY_THROWS_EXCEPTION(AppError, write());
+        const QList<QByteArray> lines = err.lines();
+        QCOMPARE(lines.size(), fullDisk ? 1 : 0);  // the failed statement's own line
+        if (fullDisk)
+            QVERIFY2(lines[0].contains("RELEASE lk_sp1"), lines[0].constData());
+        QVERIFY(sqlite3_get_autocommit(env.db.handle()) != 0);
+        QCOMPARE(env.count("zf_fjb"), before);
+
+        if (fullDisk)
+            QVERIFY(QFile::remove(dat + "/filler"));
+        else
+            sqlite3_commit_hook(env.db.handle(), nullptr, nullptr);
+        write();
+        QCOMPARE(env.count("zf_fjb"), before + 2);
+        env.db.close();  // before the small disk goes
+    }
+
+    // SQLite's extended result codes keep the storage message of their
+    // family: a write after the file was moved away (a read-only database,
+    // SQLITE_READONLY_DBMOVED) and one past the file-size limit (an I/O
+    // error, SQLITE_IOERR_WRITE). Once the fault is gone the write goes through.
+    void extendedCodesKeepTheStorageMessage_data()
+    {
+        QTest::addColumn<bool>("moved");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("the file moved away") << true << QStringLiteral("数据文件夹“%1”不能写入，刚才的操作没有完成。");
+        QTest::newRow("past the file-size limit")
+            << false << QStringLiteral("读写数据文件夹“%1”里的数据文件时出错（disk I/O error），刚才的操作没有完成。");
+    }
+    void extendedCodesKeepTheStorageMessage()
+    {
+        QFETCH(bool, moved);
+        QFETCH(QString, said);
+        test::TestEnv env;
+        const QString file = env.db.path(), dat = QFileInfo(file).absolutePath();
+        const qint64 before = env.count("zf_fjb");
+        const auto write = [&] {
+            Query(env.db, "insert into zf_fjb (fjbh, bzsm) values ('M1', :b)").bind("b", QString(200000, 'x')).exec();
+        };
+        struct rlimit limit {};
+        QVERIFY(::getrlimit(RLIMIT_FSIZE, &limit) == 0);
+        const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        const auto restore = qScopeGuard([&] {
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            std::signal(SIGXFSZ, oldSignal);
+        });
+        if (moved) {
+            QVERIFY(QFile::rename(file, file + ".moved"));
+        } else {
+            struct rlimit small = limit;
+            small.rlim_cur = rlim_t(QFileInfo(file).size());
+            QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+        }
+        test::StderrCapture err;
+        QString shown;
+        try {
+            write();
+        } catch (const StorageError& e) {
+            shown = e.message();
+        }
+        const QList<QByteArray> lines = err.lines();
+        if (moved)
+            QVERIFY(QFile::rename(file + ".moved", file));
+        else
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        QVERIFY2(shown.startsWith(said.arg(dat)), qPrintable(shown));
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines[0].startsWith(moved ? "lodgekeel: database error 1032:" : "lodgekeel: database error 778:"),
+                 lines[0].constData());
+        QCOMPARE(env.count("zf_fjb"), before);
+        write();
+        QCOMPARE(env.count("zf_fjb"), before + 1);
     }
 
     void schemaConstraintsAndSeeds()

@@ -54,11 +54,16 @@
 #include "db/tdbhouse.h"
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <sqlite3.h>
 #include <QThread>
 #include <atomic>
 #include <thread>
 #include "base/instancelock.h"
+#include <QCryptographicHash>
+#include <QDirIterator>
 #include <QProcess>
+#include <QRegularExpression>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -173,6 +178,72 @@ QString program()
     if (!QFileInfo(exe).isExecutable())
         qFatal("the program is not built: %s", qPrintable(exe));
     return exe;
+}
+
+// The environment of a run of the program with tests/app/startshim.cpp
+// preloaded, recording into `log`, with `extra` set.
+QProcessEnvironment shimmed(const QString& log, const QMap<QString, QString>& extra = {})
+{
+    const QString dir = qEnvironmentVariable("LK_BINARY_DIR", QCoreApplication::applicationDirPath() + "/..");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", dir + "/tests/lkstartshim.so");
+    env.insert("ASAN_OPTIONS", "verify_asan_link_order=0:" + env.value("ASAN_OPTIONS"));
+    env.insert("LKSHIM_LOG", log);
+    for (auto it = extra.begin(); it != extra.end(); ++it)
+        env.insert(it.key(), it.value());
+    return env;
+}
+
+// What a run of the program (the shim preloaded) did, left to end by itself.
+struct ShimmedRun {
+    bool ended = false;  // by itself within the time given, without a crash
+    int exitCode = -1;
+    QList<QByteArray> lines;  // its own stderr lines ("lodgekeel: ...")
+    QStringList shown;        // the texts of its message boxes, in order
+};
+
+ShimmedRun runShimmed(const QString& home, const QMap<QString, QString>& extra = {})
+{
+    QTemporaryDir logs;
+    const QString log = logs.filePath("shim.log");
+    QProcess p;
+    p.setProcessEnvironment(shimmed(log, extra));
+    p.start(program(), {"--home", home});
+    ShimmedRun run;
+    run.ended = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit;
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished();
+    }
+    run.exitCode = p.exitCode();
+    for (const QByteArray& line : p.readAllStandardError().split('\n'))
+        if (line.startsWith("lodgekeel:"))
+            run.lines << line;
+    for (const QString& line : QString::fromUtf8(test::fileBytes(log)).split('\n'))
+        if (line.startsWith("message ") || line.startsWith("error "))
+            run.shown << line.section(' ', 1).replace("\\n", "\n");
+    return run;
+}
+
+// Every file and folder below `dir`, with its bytes' hash.
+QMap<QString, QByteArray> snapshot(const QString& dir)
+{
+    QMap<QString, QByteArray> out;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        out.insert(path.mid(dir.size() + 1), it.fileInfo().isDir() ? QByteArray("folder")
+                                                                   : QCryptographicHash::hash(test::fileBytes(path),
+                                                                                              QCryptographicHash::Sha256));
+    }
+    return out;
+}
+
+// Reads the program's stderr until `what` shows or 20 s have passed.
+bool saidOnStderr(QProcess& p, QByteArray& err, const QByteArray& what)
+{
+    return QTest::qWaitFor([&] { return (err += p.readAllStandardError()).contains(what); }, 20000);
 }
 
 // The program folder's database key file.
@@ -800,6 +871,162 @@ private slots:
         QCOMPARE(QDir(home.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{"lodgekeel.lock"});
     }
 
+    // A start that is refused (another copy on the folder, a lock, key,
+    // data folder or database it cannot use, an upgrade it may not do) says
+    // why in one message and one stderr line, makes, changes and removes
+    // nothing in the folder (no shipped folders made, no leftover of a
+    // killed save swept) and ends with a failure.
+    void refusedStartEndsWithAFailure_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QByteArray>("logged");
+        const QString noLocks = QStringLiteral("”：文件系统不支持文件锁。程序不能启动。");
+        QTest::newRow("another copy on the folder")
+            << "held" << QStringLiteral("程序已经在运行，不能同时打开两次！") << QByteArray("another copy is running");
+        QTest::newRow("a file system without locks (ENOLCK)") << "ENOLCK" << noLocks << QByteArray(": No locks available");
+        QTest::newRow("a file system without locks (EINVAL)") << "EINVAL" << noLocks << QByteArray(": No locks available");
+        QTest::newRow("wrong key") << "wrong key" << QStringLiteral("data error")
+                                   << QByteArray("does not open with the key");
+        QTest::newRow("key missing beside the database")
+            << "no key" << QStringLiteral("lodgekeel.key”不存在") << QByteArray("is missing");
+        QTest::newRow("a file where the data folder goes")
+            << "dat a file" << QStringLiteral("/dat”不能写入：路径中有同名的文件")
+            << QByteArray("cannot be written: Not a directory");
+        QTest::newRow("operator codes made one by the upgrade")
+            << "clash" << QStringLiteral("用户代号：“op1”、“op1<U+0009>”") << QByteArray("was not upgraded");
+        QTest::newRow("a newer database") << "newer" << QStringLiteral("比本程序新") << QByteArray("was not upgraded");
+    }
+    void refusedStartEndsWithAFailure()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, said);
+        QFETCH(QByteArray, logged);
+        test::TestEnv env;  // a program folder with its database
+        const QString home = env.dir.path();
+        if (fault == "clash") {
+            for (const char* sql : {"drop table zf_pxbb", "insert into userk (dm, loginuser, userid) values ('op1', 'x', '002')",
+                                    "insert into userk (dm, loginuser, userid) values ('op1' || char(9), 'y', '003')",
+                                    "PRAGMA user_version=6"})
+                env.db.execRaw(sql);
+        } else if (fault == "newer") {
+            env.db.execRaw(QStringLiteral("PRAGMA user_version=%1").arg(schema::kVersion + 1));
+        }
+        env.db.close();
+        if (fault != "no key")
+            writeKey(fault == "wrong key" ? "another-key\n" : "test-key\n");
+        if (fault == "dat a file") {
+            QVERIFY(QDir(home + "/dat").removeRecursively());
+            QFile dat(home + "/dat");
+            QVERIFY(dat.open(QIODevice::WriteOnly));
+        }
+        std::unique_ptr<InstanceLock> held;
+        if (fault == "held")
+            held = std::make_unique<InstanceLock>(home);
+        QMap<QString, QString> extra;
+        if (fault == "ENOLCK" || fault == "EINVAL")
+            extra.insert("LKSHIM_FLOCK_ERRNO", QString::number(fault == "ENOLCK" ? ENOLCK : EINVAL));
+        {
+            QFile left(home + "/lodgekeel.ini.AbCdEf");  // what a save cut off by a kill left
+            QVERIFY(left.open(QIODevice::WriteOnly));
+        }
+        auto before = snapshot(home);
+        const ShimmedRun run = runShimmed(home, extra);
+        QVERIFY(run.ended);
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.shown.size(), 1);
+        QVERIFY2(run.shown[0].contains(said), qPrintable(run.shown[0]));
+        QCOMPARE(run.lines.size(), 1);
+        QVERIFY2(run.lines[0].contains(logged), run.lines[0].constData());
+        auto after = snapshot(home);
+        before.remove("lodgekeel.lock");
+        after.remove("lodgekeel.lock");
+        QCOMPARE(after.keys(), before.keys());
+        QVERIFY(after == before);
+    }
+
+    // A first start makes its database under another name, flushes it to
+    // the disk, renames it into place and flushes the folder, in that order;
+    // the templates, pictures and manual are there once the database opened.
+    void firstStartSyncsItsDatabaseBeforeTheRename()
+    {
+        QTemporaryDir home, logs;
+        const QString log = logs.filePath("shim.log");
+        QProcess p;
+        p.setProcessEnvironment(shimmed(log, {{"LK_TRACE_START", "1"}}));
+        p.start(program(), {"--home", home.path()});
+        QByteArray err;
+        const bool opened = saidOnStderr(p, err, "database open");
+        p.kill();
+        p.waitForFinished();
+        QVERIFY2(opened, err.constData());
+        for (const char* shipped : {"pic", "report", "操作说明"})
+            QVERIFY2(QFileInfo(home.path() + "/" + QString::fromUtf8(shipped)).isDir(), shipped);
+        const QString dat = home.path() + "/dat", made = dat + "/qmtdemo.db.new";
+        QStringList events;  // those of the new file, its rename and its folder
+        for (QString line : QString::fromUtf8(test::fileBytes(log)).split('\n')) {
+            const QString path = line.section(' ', 1, 1);
+            if (path == made || path == dat + "/qmtdemo.db" || path == dat)
+                events << line.replace(home.path(), "~");
+        }
+        const int at = events.indexOf("rename ~/dat/qmtdemo.db.new ~/dat/qmtdemo.db");
+        QVERIFY2(at > 0 && at + 1 < events.size(), qPrintable(events.join('\n')));
+        QCOMPARE(events[at - 1], QString("fsync ~/dat/qmtdemo.db.new"));
+        QCOMPARE(events[at + 1], QString("fsync ~/dat"));
+    }
+
+    // What a copy killed while it saved its settings left beside them
+    // (Qt's temporary file, named where the file system has no unnamed ones)
+    // is removed by the next start that opens the database, and nothing
+    // else of that name; a copy refused at the lock removes nothing.
+    void killedSaveIsSweptAtTheNextStart()
+    {
+        test::TestEnv env;
+        const QString home = env.dir.path();
+        env.db.close();
+        writeKey("test-key\n");
+        for (const char* name : {"lodgekeel.ini.bak", "lodgekeel.ini.AB12C", "other.ini.AbCdEf"}) {
+            QFile f(home + "/" + QString::fromUtf8(name));
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("kept") == 4);
+        }
+        const auto left = [&] {
+            return QDir(home).entryList({"lodgekeel.ini.*", "other.ini.*"}, QDir::Files | QDir::Hidden, QDir::Name);
+        };
+        {
+            QTemporaryDir logs;
+            const QString log = logs.filePath("shim.log");
+            QProcess p;
+            p.setProcessEnvironment(
+                shimmed(log, {{"LKSHIM_NO_TMPFILE", "1"}, {"LKSHIM_STALL_RENAME", "lodgekeel.ini."}}));
+            p.start(program(), {"--home", home});
+            const bool stalled = QTest::qWaitFor([&] { return test::fileBytes(log).contains("stalled "); }, 20000);
+            ::kill(pid_t(p.processId()), SIGKILL);
+            p.waitForFinished();
+            QVERIFY(stalled);
+        }
+        const QStringList killed = left();
+        QCOMPARE(killed.size(), 4);
+        const QStringList saves = killed.filter(QRegularExpression("^lodgekeel\\.ini\\.[A-Za-z0-9]{6}$"));
+        QCOMPARE(saves.size(), 1);
+        {
+            InstanceLock held(home);
+            QCOMPARE(runShimmed(home).exitCode, 1);
+        }
+        QCOMPARE(left(), killed);
+
+        QProcessEnvironment traced = QProcessEnvironment::systemEnvironment();
+        traced.insert("LK_TRACE_START", "1");
+        QProcess next;
+        next.setProcessEnvironment(traced);
+        next.start(program(), {"--home", home});
+        QByteArray err;
+        const bool opened = saidOnStderr(next, err, "database open");
+        next.kill();
+        next.waitForFinished();
+        QVERIFY2(opened, err.constData());
+        QCOMPARE(left(), (QStringList{"lodgekeel.ini.AB12C", "lodgekeel.ini.bak", "other.ini.AbCdEf"}));
+    }
+
     // A first start killed while its login dialog is up (the key and the
     // database being made behind it), at moments from the dialog's first
     // paint to after the database is made: the next start always opens.
@@ -853,17 +1080,35 @@ private slots:
     }
 
     // A refused start (the key missing or wrong, a data folder it cannot
-    // write) says why once, on stderr once, shows no empty main window and
-    // leaves the settings file, the key and the database as they were.
+    // write or make, an upgrade it may not do or that fails, a file another
+    // program holds) says why once, on stderr once with its real cause,
+    // shows no empty main window and leaves the settings file, the key and
+    // the database as they were.
     void refusedStartWritesNothing_data()
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("said");       // in the message
         QTest::addColumn<QByteArray>("logged");  // in the stderr line
         QTest::newRow("key missing") << "no key" << QStringLiteral("lodgekeel.key”不存在") << QByteArray("missing");
-        QTest::newRow("wrong key") << "wrong key" << QStringLiteral("data error") << QByteArray("data error");
+        QTest::newRow("wrong key") << "wrong key" << QStringLiteral("data error")
+                                   << QByteArray("does not open with the key");
         QTest::newRow("data folder read-only")
             << "read-only" << QStringLiteral("”不能写入：") << QByteArray("cannot be written");
+        QTest::newRow("a file where the data folder goes")
+            << "dat a file" << QStringLiteral("/dat”不能写入：路径中有同名的文件")
+            << QByteArray("/dat cannot be written: Not a directory");
+        QTest::newRow("names made one by the upgrade")
+            << "clash" << QStringLiteral("数据库升级失败") << QByteArray("was not upgraded and is as it was");
+        QTest::newRow("a newer database") << "newer" << QStringLiteral("比本程序新")
+                                          << QByteArray("was not upgraded and is as it was");
+        QTest::newRow("an upgrade step that fails")
+            << "failed step" << QStringLiteral("data error\n数据库错误：kept as it is")
+            << QByteArray("database error 1811: kept as it is; statement: update");
+        QTest::newRow("a file another program holds")
+            << "busy" << QStringLiteral("”正被另一个程序使用") << QByteArray("database error 5: database is locked");
+        QTest::newRow("an index damaged, met by its rebuild")
+            << "damaged index" << QStringLiteral("data error\n数据库错误：")
+            << QByteArray("; statement: REINDEX PINYIN");
     }
 
     void refusedStartWritesNothing()
@@ -875,7 +1120,45 @@ private slots:
         test::TestEnv env;
         env.ctx.prompter = &prompter;
         const QString file = env.db.path();
+        if (fault == "clash") {
+            for (const char* sql : {"drop table zf_pxbb", "insert into zf_fjb (fjbh) values ('A1')",
+                                    "insert into zf_fjb (fjbh) values ('A1' || char(8203))", "PRAGMA user_version=6"})
+                env.db.execRaw(sql);
+        } else if (fault == "newer") {
+            env.db.execRaw(QStringLiteral("PRAGMA user_version=%1").arg(schema::kVersion + 1));
+        } else if (fault == "damaged index") {
+            // recorded in another order: the open builds the indexes in PINYIN again
+            env.db.execRaw("update zf_pxbb set kbb = 'ICU 71.1.0.0/1', pxbb = '141.0.0.0/1'");
+        } else if (fault == "failed step") {
+            // an office's own trigger refuses the cleaning of version 8
+            for (const char* sql : {"insert into zf_fjb (fjbh, fjmc) values ('A1', 'a' || char(9) || 'b')",
+                                    "create trigger kept before update on zf_fjb"
+                                    " begin select raise(abort, 'kept as it is'); end",
+                                    "PRAGMA user_version=7"})
+                env.db.execRaw(sql);
+        }
+        const qint64 indexPage = env.scalar("select rootpage from sqlite_master where name = 'ix_zf_fjsfhzb_tenant'").toLongLong();
         env.db.close();
+        if (fault == "damaged index") {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.seek((indexPage - 1) * 4096 + 512));
+            QVERIFY(f.write(QByteArray(64, '\x5a')) == 64);
+        }
+        if (fault == "dat a file") {
+            QVERIFY(QDir(QFileInfo(file).absolutePath()).removeRecursively());
+            QFile dat(QFileInfo(file).absolutePath());
+            QVERIFY(dat.open(QIODevice::WriteOnly));
+        }
+        // Another program holds the file throughout (the sqlcipher shell
+        // in a transaction, say).
+        sqlite3* holder = nullptr;
+        const auto release = qScopeGuard([&] { sqlite3_close(holder); });
+        if (fault == "busy") {
+            sqlite3_open(QFile::encodeName(file).constData(), &holder);
+            sqlite3_key(holder, "test-key", 8);
+            QCOMPARE(sqlite3_exec(holder, "PRAGMA cipher_page_size=4096; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+        }
         // A settings file as an office has it: strautopath empty, which a
         // start that went through would fill.
         {
@@ -900,16 +1183,20 @@ private slots:
             prompter.main = &w;
             int quits = 0;
             w.quitProgram = [&] { ++quits; };
+            // The login dialog shows when the open takes its time (a held
+            // file is waited for five seconds); the refusal closes it.
+            test::onModal([](QDialog* d) { QTRY_VERIFY_WITH_TIMEOUT(!d->isVisible(), 15000); }, test::ModalShows::Maybe);
             w.show();
-            QTRY_VERIFY_WITH_TIMEOUT(quits > 0, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(quits > 0, 15000);
             QCOMPARE(quits, 1);
+            QVERIFY(w.startRefused());
         }
         env.settings.reset();  // as at the program's end
         const QList<QByteArray> lines = err.lines();
         QCOMPARE(prompter.log.size(), 1);
         QVERIFY2(prompter.log[0].contains(said), qPrintable(prompter.log[0]));
         QCOMPARE(prompter.mainShown, QList<bool>{false});
-        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.size() == 1, lines.join('\n').constData());
         QVERIFY2(lines[0].startsWith("lodgekeel: ") && lines[0].contains(logged), lines[0].constData());
         QCOMPARE(test::fileBytes(settingsFile()), ini);
         QCOMPARE(test::fileBytes(databaseKeyFile()), key);
@@ -940,14 +1227,9 @@ private slots:
         std::unique_ptr<test::ReadOnlyPath> readOnly;
         if (full) {
             env.db.close();
-            const QByteArray data = test::fileBytes(file);
-            disk = std::make_unique<test::SmallDisk>(dat, data.size() + 256 * 1024);
+            disk = test::SmallDisk::holding(file, 256 * 1024);
             if (!disk->ok())
                 QSKIP("no tmpfs mount here");
-            QFile f(file);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            QVERIFY(f.write(data) == data.size());
-            f.close();
             env.db.open(file, "test-key");
             disk->fill("filler");
         } else {
@@ -967,7 +1249,7 @@ private slots:
         const QString shown = env.prompter.log[0];
         QVERIFY2(shown.startsWith(said.arg(QDir::toNativeSeparators(dat))), qPrintable(shown));
         QVERIFY2(!shown.contains("zf_sfxmb") && !shown.contains("insert", Qt::CaseInsensitive), qPrintable(shown));
-        QVERIFY(!lines.isEmpty());
+        QCOMPARE(lines.size(), 1);  // one failure, one line
         QVERIFY2(lines[0].startsWith("lodgekeel: database error") && lines[0].contains("zf_sfxmb"),
                  lines[0].constData());
         QCOMPARE(env.count("zf_sfxmb"), before);
@@ -1067,24 +1349,28 @@ private slots:
     // A file whose indexes are in another pinyin order (version 6) has them
     // built again by the open on its worker, the steps shown whether the
     // login's event loop runs or start-up waits for the open; without ICU's
-    // collator the program says so and ends, the file unchanged.
+    // collator the program says so and ends, the file unchanged, also when
+    // the file's order is this program's (it would list in another order).
     void pinyinOrderAtStartUp_data()
     {
         QTest::addColumn<QString>("how");
         QTest::newRow("shown while the login dialog waits") << "events";
         QTest::newRow("shown while start-up waits") << "wait";
         QTest::newRow("no collator") << "none";
+        QTest::newRow("no collator, the file in this order") << "none, in order";
     }
     void pinyinOrderAtStartUp()
     {
         QFETCH(QString, how);
         test::TestEnv env;
-        env.db.execRaw("drop table zf_pxbb");
-        env.db.execRaw("PRAGMA user_version=6");
+        if (how != "none, in order") {
+            env.db.execRaw("drop table zf_pxbb");
+            env.db.execRaw("PRAGMA user_version=6");
+        }
         env.db.close();
         writeKey("test-key\n");
         const auto restore = qScopeGuard([] { setPinyinCollatorLocale("zh"); });
-        if (how == "none")
+        if (how.startsWith("none"))
             setPinyinCollatorLocale("xx");
         const auto fileBytes = [&] {
             QFile f(databaseFile());
@@ -1100,8 +1386,8 @@ private slots:
         opening->start();
         if (how == "events")
             QTRY_VERIFY_WITH_TIMEOUT(!env.progress.tasks.empty() && env.progress.lastTask().closed, 20000);
-        QCOMPARE(w.startUp(), how != "none");
-        if (how == "none") {
+        QCOMPARE(w.startUp(), !how.startsWith("none"));
+        if (how.startsWith("none")) {
             QVERIFY(quit && !env.db.isOpen());
             QCOMPARE(env.prompter.last(), "message:" + pinyinorder::Missing().message());
             QVERIFY(env.progress.tasks.empty());
@@ -1116,6 +1402,25 @@ private slots:
         QVERIFY(task.closed);
         QCOMPARE(env.scalar("PRAGMA user_version"), QString::number(schema::kVersion));
         QCOMPARE(env.scalar("PRAGMA integrity_check"), QString("ok"));
+    }
+
+    // The first start of a new office makes its database in this program's
+    // order: nothing to build again, no steps shown over the login.
+    void newOfficeBuildsNothingAgain()
+    {
+        test::TestEnv env;
+        const QString file = env.db.path();
+        env.db.close();
+        QVERIFY(QFile::remove(file));
+        TFormmain w(env.ctx);
+        w.quitProgram = [] {};
+        auto* opening = new DatabaseOpening(databaseOpener(env.db, *env.settings));
+        w.setDatabaseOpening(opening);
+        opening->start();
+        QVERIFY(w.startUp());
+        QVERIFY(QFile::exists(file));
+        QCOMPARE(env.progress.tasks.size(), size_t(0));
+        QVERIFY(env.prompter.log.isEmpty());
     }
 
     // The login dialog shows while the database is still opening (held here

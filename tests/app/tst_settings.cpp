@@ -1,5 +1,6 @@
 #include "base/tglobal.h"
 #include "base/errors.h"
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -246,6 +247,30 @@ private slots:
         QFile::setPermissions(p, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         TGlobal again(p);
         QCOMPARE(again.strjczy, QString("a"));
+    }
+
+    // Only a save's own temporary files go: the settings' name and six
+    // letters or digits, plain files; not the settings, nor a copy the
+    // office keeps, nor another program's file, a folder or a link.
+    void saveLeftoversAreSwept()
+    {
+        QTemporaryDir d;
+        const QString p = write(d, "[Judge]\nstrjczy=a\n");
+        const QStringList gone{"lodgekeel.ini.AbCdEf", "lodgekeel.ini.x1Y2z3"};
+        const QStringList kept{"lodgekeel.ini.bak", "lodgekeel.ini.AbCdE", "lodgekeel.ini.AbCdEfG",
+                               "lodgekeel.ini.Ab-dEf", "other.ini.AbCdEf", "lodgekeel.ini.new"};
+        for (const QString& name : gone + kept) {
+            QFile f(d.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QDir(d.path()).mkdir("lodgekeel.ini.FOLDER"));
+        QVERIFY(QFile::link(d.filePath("other.ini.AbCdEf"), d.filePath("lodgekeel.ini.LINK01")));
+        QCOMPARE(TGlobal::removeSaveLeftovers(p), gone);
+        QStringList left = QDir(d.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
+        QStringList want = kept + QStringList{"lodgekeel.ini", "lodgekeel.ini.FOLDER", "lodgekeel.ini.LINK01"};
+        want.sort();
+        QCOMPARE(left, want);
+        QCOMPARE(TGlobal(p).strjczy, QString("a"));
     }
 };
 

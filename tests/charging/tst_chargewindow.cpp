@@ -4,6 +4,7 @@
 #include "charging/tst_chargefixture.h"
 #include "common/ui/gridview.h"
 #include "base/words.h"
+#include "support/filesystem.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -48,6 +49,7 @@ class TestChargeWindow : public QObject {
 private slots:
     void hookOpensTheWindow();
     void opening();
+    void fullDiskKeepsTheWindowShut();
     void propertyFee_data();
     void propertyFee();
     void plainItemKeepsTypedValues();
@@ -125,6 +127,57 @@ void TestChargeWindow::opening()
     ew.w.findChild<QCheckBox*>("cbxz")->setChecked(true);
     ew.w.settle();
     QVERIFY(empty.env.prompter.log.isEmpty());
+}
+
+// On a full disk the opening cannot untick the room's lines: the window says
+// so and never shows (an empty list and total would read as nothing owed),
+// writes nothing, and an exec() of it still returns. With room again it
+// opens as usual.
+void TestChargeWindow::fullDiskKeepsTheWindowShut()
+{
+    ChargeFixture f;
+    const qint64 a = f.addLine("网络费", 50, {{"sfxz", 1}});
+    const QString dat = QFileInfo(f.env.db.path()).absolutePath();
+    const auto disk = databaseOnSmallDisk(f.env.db, "test-key");
+    if (!disk)
+        QSKIP("no tmpfs mount here");
+    const auto closeFirst = qScopeGuard([&] { f.env.db.close(); });
+    struct ShowCount : QObject {
+        int shown = 0;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Show && qobject_cast<TFormfjsf*>(o))
+                ++shown;
+            return false;
+        }
+    } shows;
+    qApp->installEventFilter(&shows);
+    disk->fill("filler");
+    {
+        StderrCapture err;  // the failed statement, for the log
+        QVERIFY(!f.env.ctx.hooks.chargeWindow(f.env.ctx, nullptr, f.ho));
+        TFormfjsf w(f.env.ctx, f.ho);
+        QCOMPARE(w.exec(), int(QDialog::Rejected));
+        QVERIFY(!w.isVisible());
+    }
+    QCOMPARE(shows.shown, 0);
+    QCOMPARE(f.env.prompter.log.size(), 2);
+    for (const QString& said : std::as_const(f.env.prompter.log))
+        QVERIFY2(said.startsWith(QString("error:“出租收费管理”没有打开。磁盘已满，")), qPrintable(said));
+    QCOMPARE(f.str(QString("select sfxz from zf_fjsfmxlsb where iid=%1").arg(a)), QString("1"));
+
+    QVERIFY(QFile::remove(dat + "/filler"));
+    f.env.prompter.clear();
+    QString total;
+    onModal([&](QDialog* d) {
+        total = static_cast<TFormfjsf*>(d)->totalText();
+        d->findChild<QPushButton*>("spSkinButton2")->click();  // "返回"
+    });
+    QVERIFY(f.env.ctx.hooks.chargeWindow(f.env.ctx, nullptr, f.ho));
+    QCOMPARE(shows.shown, 1);
+    QCOMPARE(total, QString("50"));
+    QCOMPARE(f.str(QString("select sfxz from zf_fjsfmxlsb where iid=%1").arg(a)), QString("0"));
+    QVERIFY(f.env.prompter.log.isEmpty());
 }
 
 void TestChargeWindow::propertyFee_data()

@@ -7,6 +7,7 @@
 #include "charging/ui/templatedesigneritems.h"
 #include "charging/settlement.h"
 #include "charging/ui/tformfjsf.h"
+#include "charging/ui/tformjsgl.h"
 #include "charging/tst_chargefixture.h"
 #include "base/text.h"
 #include "base/errors.h"
@@ -84,6 +85,7 @@ private slots:
     void templatesKeepLongNamesInTheirBoxes();
     void templateReceiptToPdf();
     void previewBeforeConfirming();
+    void previewShowsTheNumberTheReceiptWillGet();
     void missingTemplatePrintsNothing();
     void reprintShowsSummaryAmounts_data();
     void reprintShowsSummaryAmounts();
@@ -487,6 +489,40 @@ void TestReceipts::previewBeforeConfirming()
     // A preview writes no receipt.
     QCOMPARE(f.env.count("zf_fjsfhzb"), 0);
     QCOMPARE(pendingCount(f.env.db, "A101"), 2);
+}
+
+// Lines saved the same day carry the serial that was next when they were
+// saved; another room's settlement may take it first. "打印单据" before
+// "确定" shows the number the receipt will be stored under, as the print
+// after "确定" does.
+void TestReceipts::previewShowsTheNumberTheReceiptWillGet()
+{
+    ChargeFixture f;
+    f.env.settings->strdysd = "1";
+    f.installTemplates();
+    const QString linesSerial = "SF24052000100001";
+    f.addLine("网络费", 60, {{"zdlsh", linesSerial}});
+    f.tick(f.addLine("网络费", 70, {{"zdlsh", linesSerial}, {"fjbh", "B202"}}));
+    SettlementInput in{"70", "0", "70", "", "2024-05-20"};
+    SettlementValues v;
+    QVERIFY(!validateSettlement(in, v));
+    QCOMPARE(settle(f.env.db, "B202", v, f.env.clock.day).zdlsh, linesSerial);
+
+    f.tick(f.str("select iid from zf_fjsfmxlsb where fjbh='A101'").toLongLong());
+    const SettlementStart start = prepareSettlement(f.env.db, "A101", f.env.clock.day);
+    TFormjsgl dlg(f.env.ctx);
+    dlg.setup("A101", start.due);
+    dlg.findChild<QPushButton*>("BitBtn3")->click();  // "打印单据"
+    QCOMPARE(f.env.printer->calls, QStringList{"preview:收费单据"});
+    const QString preview = flat(f.env.printer->lastPdfText());
+    f.env.prompter.answers = {true};  // print after "确定"
+    dlg.findChild<QPushButton*>("BitBtn1")->click();
+    const QString stored = f.str("select zdlsh from zf_fjsfhzb where fjbh='A101'");
+    QCOMPARE(stored, QString("SF24052000100002"));
+    QVERIFY2(preview.contains(stored) && !preview.contains(linesSerial), qPrintable(preview));
+    QCOMPARE(f.env.printer->calls.size(), 2);
+    const QString printed = flat(f.env.printer->lastPdfText());
+    QVERIFY2(printed.contains(stored) && !printed.contains(linesSerial), qPrintable(printed));
 }
 
 void TestReceipts::missingTemplatePrintsNothing()

@@ -1,9 +1,14 @@
 #include "common/ui/gridexport.h"
 #include "common/ui/gridview.h"
 #include "common/ui/realservices.h"
+#include "db/pagedquery.h"
 #include "support/fakes.h"
+#include "support/filesystem.h"
 #include "support/modal.h"
 #include "support/xlsx.h"
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <atomic>
 #include <QProgressDialog>
 #include <QPushButton>
 #include "db/resultrows.h"
@@ -86,6 +91,56 @@ std::shared_ptr<ResultSet> manyRows(int n)
         rs->rows.push_back({QString("R%1").arg(i), "s", i / 100.0, "2024-01-01", QStringLiteral("第%1行").arg(i),
                             qint64(i)});
     return rs;
+}
+
+// The system's temporary folder (where the export keeps its rows) on a
+// small disk of its own while this lives.
+class SmallTempFolder {
+public:
+    SmallTempFolder(const QString& folder, qint64 bytes)
+        : m_saved(qgetenv("TMPDIR")), m_had(qEnvironmentVariableIsSet("TMPDIR")),
+          m_made(QDir().mkpath(folder)), disk(folder, bytes)
+    {
+        qputenv("TMPDIR", QFile::encodeName(folder));
+    }
+    ~SmallTempFolder()
+    {
+        if (m_had)
+            qputenv("TMPDIR", m_saved);
+        else
+            qunsetenv("TMPDIR");
+    }
+    bool ok() const { return m_made && disk.ok(); }
+
+private:
+    QByteArray m_saved;
+    bool m_had;
+    bool m_made;
+
+public:
+    test::SmallDisk disk;
+};
+
+QByteArray fileBytes(const QString& path)
+{
+    return test::fileBytes(path);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// After a failed or cancelled export: the earlier file as it was, alone in
+// its folder, and nothing opened.
+void earlierFileKept(const test::TestEnv& env, const QString& file)
+{
+    QCOMPARE(fileBytes(file), QByteArray("earlier"));
+    QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList({"*.xlsx", "*.tmp"}, QDir::Files | QDir::Hidden),
+             QStringList{QFileInfo(file).fileName()});
+    QVERIFY(env.desktop.opened.isEmpty());
 }
 
 void ageFile(const QString& path, qint64 secs)
@@ -517,6 +572,147 @@ private slots:
         QVERIFY(ExportGridToExcel(env.ctx, nullptr, grid.get()));
         QCOMPARE(QDir(env.path("exports")).entryList(QDir::Files | QDir::Hidden, QDir::Name),
                  (QStringList{".收费明细.XyZabc.tmp", "out.xlsx"}));
+    }
+
+    // A full temporary folder (where the rows wait for the packing, written
+    // by a library that looks at none of its writes there): the clerk is
+    // told once, with the folder and its cause, the earlier file stays and
+    // nothing is left behind. Whether the rows, their copy for the packing
+    // or a disk filled while packing meet it.
+    void fullTemporaryFolder_data()
+    {
+        QTest::addColumn<qint64>("diskBytes");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<qint64>("leaveWhilePacking");  // -1: nothing filled meanwhile
+        QTest::addColumn<QString>("said");
+        QTest::newRow("the rows") << qint64(1) * 1024 * 1024 << 30000 << qint64(-1) << "无法写入临时文件夹“%1”：磁盘已满";
+        QTest::newRow("their copy for the packing") << qint64(4) * 1024 * 1024 << 8000 << qint64(-1)
+                                                    << "临时文件夹“%1”没有保存Excel文件所需的空间：磁盘已满";
+        QTest::newRow("filled while packing") << qint64(8) * 1024 * 1024 << 8000 << qint64(512) * 1024
+                                              << "Excel文件没有写完整，临时文件夹“%1”中的文件写入失败：磁盘可能已满";
+    }
+    void fullTemporaryFolder()
+    {
+        QFETCH(qint64, diskBytes);
+        QFETCH(int, rows);
+        QFETCH(qint64, leaveWhilePacking);
+        QFETCH(QString, said);
+        test::TestEnv env;
+        const QString tmp = env.path("tmp");
+        SmallTempFolder folder(tmp, diskBytes);
+        if (!folder.ok())
+            QSKIP("a small disk needs root");
+        QVERIFY(QDir(env.dir.path()).mkpath("exports"));
+        const QString file = env.path("exports/out.xlsx");
+        writeFile(file, "earlier");
+        auto grid = makeGrid(manyRows(rows));
+        if (leaveWhilePacking >= 0)
+            detail::packingHook() = [&] { folder.disk.fill("filler", leaveWhilePacking); };
+        const auto unhook = qScopeGuard([] { detail::packingHook() = nullptr; });
+        env.files.results.push_back(file);
+        QVERIFY(!ExportGridToExcel(env.ctx, nullptr, grid.get()));
+        QCOMPARE(env.prompter.log.size(), 2);
+        QCOMPARE(env.prompter.log[0], QString("ask:该文件已经存在，要覆盖吗？"));
+        QCOMPARE(env.prompter.log[1], "error:导出Excel失败：" + said.arg(tmp));
+        earlierFileKept(env, file);
+        QCOMPARE(QDir(tmp).entryList(QDir::Files | QDir::Hidden), leaveWhilePacking >= 0 ? QStringList{"filler"} : QStringList{});
+    }
+
+    // A long list whose rest fails to be read half way through the export:
+    // the list's window says so (once), the export says nothing more and
+    // keeps the earlier file.
+    void failedReadOfTheRestIsSaidOnce()
+    {
+        test::TestEnv env;
+        env.db.execRaw("create table t (iid integer primary key, fjbh text, x integer)");
+        env.db.execRaw("with recursive n(i) as (select 1 union all select i + 1 from n where i < 5000)"
+                       " insert into t (fjbh, x) select 'R' || i, i from n");
+        // abs() of the least integer fails: the read stops at that row.
+        env.db.execRaw("update t set x = -9223372036854775808 where iid = 3000");
+        PagedList list;
+        list.columns = "iid, fjbh, abs(x) as n";
+        list.table = "t";
+        list.orderBy = "iid";
+        list.order = {listOrderKey("iid")};
+        PagedQuery paged(env.db);
+        // What the list windows do with a failed read.
+        connect(&paged, &PagedQuery::failed, [&env](const QString& e) { env.prompter.error(e); });
+        paged.start(list);
+        DataGrid grid;
+        grid.setColumns({{"fjbh", "房间编号"}, {"n", "数"}});
+        grid.setPagedResult(&paged);
+        QVERIFY(!grid.hasAllRows());
+        QCOMPARE(grid.model()->rowCount(), 5000);
+        QVERIFY(QDir(env.dir.path()).mkpath("exports"));
+        const QString file = env.path("exports/out.xlsx");
+        writeFile(file, "earlier");
+        env.files.results.push_back(file);
+        QVERIFY(!ExportGridToExcel(env.ctx, nullptr, &grid));
+        QCOMPARE(env.prompter.log.size(), 2);
+        QCOMPARE(env.prompter.log[0], QString("ask:该文件已经存在，要覆盖吗？"));
+        QVERIFY2(env.prompter.log[1].startsWith("error:"), qPrintable(env.prompter.log[1]));
+        QVERIFY(!env.prompter.log[1].contains("导出Excel"));
+        earlierFileKept(env, file);
+    }
+
+    // "取消" clicked while the workbook is being packed (the packing held
+    // back here until the check is done): the event loop goes on turning
+    // until the packing ends, then the file is dropped.
+    void loopTurnsAfterACancelWhilePacking()
+    {
+        test::TestEnv env;
+        QtProgressService real;
+        env.ctx.progress = &real;
+        auto grid = makeGrid(manyRows(30000));
+        const QString file = env.path("earlier.xlsx");
+        writeFile(file, "earlier");
+        env.files.results.push_back(file);
+        QSemaphore release;
+        std::atomic<bool> packing{false};
+        std::atomic<bool> heldUntilReleased{false};
+        detail::packingHook() = [&] {
+            packing = true;
+            // Only a loop that stopped turning leaves it to the time-out.
+            heldUntilReleased = release.tryAcquire(1, 10000);
+        };
+        const auto unhook = qScopeGuard([] { detail::packingHook() = nullptr; });
+        constexpr int kTicks = 20;
+        int ticksAfterCancel = 0;
+        bool clicked = false, driving = false;
+        test::onModal([&](QDialog* d) {
+            auto* dialog = qobject_cast<QProgressDialog*>(d);
+            QVERIFY(dialog);
+            ++test::modal_detail::acting();  // driven until the ticks are counted
+            driving = true;
+            auto* tick = new QTimer(dialog);
+            tick->setInterval(1);
+            connect(tick, &QTimer::timeout, dialog, [&, dialog, tick] {
+                if (!packing)
+                    return;
+                if (!clicked) {
+                    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                        if (b->text() == QStringLiteral("取消")) {
+                            QTest::mouseClick(b, Qt::LeftButton);
+                            clicked = true;
+                        }
+                    return;
+                }
+                if (++ticksAfterCancel < kTicks)
+                    return;
+                tick->stop();
+                --test::modal_detail::acting();
+                driving = false;
+                release.release();
+            });
+            tick->start();
+        });
+        QVERIFY(!ExportGridToExcel(env.ctx, nullptr, grid.get()));
+        if (driving)
+            --test::modal_detail::acting();
+        QVERIFY(clicked);
+        QCOMPARE(ticksAfterCancel, kTicks);
+        QVERIFY2(heldUntilReleased, "the event loop stopped turning after the cancel until the packing ended");
+        earlierFileKept(env, file);
     }
 
     void failedWriteIsShown()

@@ -3,6 +3,7 @@
 #include "db/query.h"
 #include "db/tdbhouse.h"
 #include "support/fakes.h"
+#include "support/filesystem.h"
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -31,6 +32,21 @@ class TstCollation : public QObject {
         return out;
     }
     static int sign(int v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+    // What the sqlcipher shell says to the script on the file (the key given).
+    static QString inShell(const QString& file, const QByteArray& script)
+    {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStandardPaths::findExecutable("sqlcipher"), {file});
+        p.write("PRAGMA key = 'test-key';\nPRAGMA cipher_page_size = 4096;\n" + script);
+        p.closeWriteChannel();
+        p.waitForFinished(120000);
+        return QString::fromUtf8(p.readAll());
+    }
+    static QByteArray extension(const char* name)
+    {
+        return QFile::encodeName(qEnvironmentVariable("LK_BINARY_DIR") + "/" + name);
+    }
 
 private slots:
     void chineseNamesByPinyin_data()
@@ -150,17 +166,16 @@ private slots:
             QCOMPARE(q.at(i).asInt("iid"), qint64(keyed[size_t(i)].second));
     }
 
-    // Opening a database whose order is recorded with this ICU library (its
-    // indexes in the collation included) loads no collator: ICU's tables
-    // take megabytes while the login dialog waits. The first sort by name does.
-    void collatorOpenedAtFirstSort()
+    // The open asks the connection's collator for its order (one that
+    // cannot be opened ends the open, not the first write); the sorts that
+    // follow use that collator, none other is opened.
+    void collatorOpenedAtTheOpen()
     {
         test::TestEnv env;
         const int before = pinyinCollatorsOpened();
         env.db.reopen();
-        QCOMPARE(env.scalar("select count(*) from sqlite_master where sql like '%collate PINYIN%'").toInt() > 0, true);
+        QCOMPARE(pinyinCollatorsOpened(), before + 1);
         QCOMPARE(env.scalar("select dm from userk where dm = 'admin'"), QString("admin"));
-        QCOMPARE(pinyinCollatorsOpened(), before);
         QCOMPARE(ordered(env.db, {"张", "安"}), (QStringList{"安", "张"}));
         QCOMPARE(pinyinCollatorsOpened(), before + 1);
     }
@@ -214,20 +229,64 @@ private slots:
         const QString file = env.db.path();
         env.db.close();
 
-        const auto run = [&](const QByteArray& script) {
-            QProcess p;
-            p.start(shell, {file});
-            p.write("PRAGMA key = 'test-key';\nPRAGMA cipher_page_size = 4096;\n" + script);
-            p.closeWriteChannel();
-            p.waitForFinished(30000);
-            return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-        };
+        const auto run = [&](const QByteArray& script) { return inShell(file, script); };
         const QString without = run("PRAGMA integrity_check;\n");
         QVERIFY2(without.contains("no such collation sequence: PINYIN"), qPrintable(without));
         const QString with = run(".load " + QFile::encodeName(ext) + "\nPRAGMA integrity_check;\n"
                                  "select group_concat(v, ',') from (select v from names order by v collate PINYIN);\n");
         QVERIFY2(with.startsWith("ok\n"), qPrintable(with));
         QVERIFY2(with.contains("安,白,王刚静,吴刚杰,张"), qPrintable(with));
+    }
+
+    // The extension on a file whose record names another order than its own
+    // (the shell on another ICU than the program's) reads it but writes
+    // nothing: a repair there would leave indexes in its order under a record
+    // the program trusts. On a file of its own order it writes.
+    void shellWritesOnlyInItsOwnOrder()
+    {
+        if (QStandardPaths::findExecutable("sqlcipher").isEmpty())
+            QSKIP("the sqlcipher shell is not installed");
+        test::TestEnv env;
+        const QString file = env.db.path();
+        env.db.execRaw("update zf_pxbb set pxbb = '141.0.0.0/1'");
+        env.db.close();
+        const QByteArray before = test::fileBytes(file);
+        const QByteArray write = ".load " + extension("lkpinyin") + "\n"
+                                 "insert into zf_fjsfhzb (fjbh, ssqy, fkxm) values ('R1', 'A区', '张三');\n"
+                                 "select count(*) from zf_fjsfhzb;\n";
+        const QString refused = inShell(file, write);
+        QVERIFY2(refused.contains("nothing will be written") && refused.contains("141.0.0.0/1"), qPrintable(refused));
+        QVERIFY2(refused.endsWith("\n0\n"), qPrintable(refused));  // the shell's own rows come last
+        QVERIFY(test::fileBytes(file) == before);
+
+        env.db.open(file, "test-key");  // the program builds its order again and records it
+        QCOMPARE(env.scalar("select pxbb from zf_pxbb"), QString::fromStdString(pinyinOrderVersion()));
+        env.db.close();
+        QCOMPARE(inShell(file, write), QString("1\n"));
+    }
+
+    // The cache of keys under the standard library's checks (the extension
+    // built with them, in the shell): more texts than the cache's first
+    // buckets, each compared as it comes.
+    void keyCacheUnderTheCheckedLibrary()
+    {
+        if (QStandardPaths::findExecutable("sqlcipher").isEmpty())
+            QSKIP("the sqlcipher shell is not installed");
+        QTemporaryDir dir;
+        QProcess p;
+        p.start(QStandardPaths::findExecutable("sqlcipher"), {dir.filePath("checked.db")});
+        p.write(".load " + extension("tests/lkpinyin_checked") + " sqlite3_lkpinyin_init\n"
+                "create table t (v text);\n"
+                "with recursive n(x) as (select 1 union all select x + 1 from n where x < 5000)"
+                " insert into t select char(19968 + (x * 7919) % 20000) || x from n;\n"
+                "create index ix_t on t (v collate PINYIN);\n"
+                "PRAGMA integrity_check;\n"
+                "select count(*) from (select v from t order by v collate PINYIN);\n");
+        p.closeWriteChannel();
+        QVERIFY(p.waitForFinished(120000));
+        const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(out, QString("ok\n5000\n"));
     }
 };
 

@@ -11,6 +11,8 @@
 #include "finance/chargequeries.h"
 #include "base/words.h"
 #include "support/fakes.h"
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -193,8 +195,10 @@ class TstSchemaUpgrade : public QObject {
     // Receipts whose areas and tenants read in another order by their bytes
     // than by pinyin, with the indexes in PINYIN built in the bytes' order
     // and a record that says another order (or, for a file of version 6,
-    // none): as a file of an older program or another ICU may be.
-    void inAnotherOrder(test::TestEnv& env, bool version6)
+    // none): as a file of an older program, another ICU, or another collator
+    // under this ICU library may be.
+    enum class OrderRecord { None, OtherLibrary, OtherOrder };
+    void inAnotherOrder(test::TestEnv& env, OrderRecord record)
     {
         const QStringList areas{"东区", "B区", "A区", "长安小区", "10号楼"};
         const QStringList tenants{"张伟", "翟志刚", "Anna", "蔡", "陈"};
@@ -207,11 +211,13 @@ class TstSchemaUpgrade : public QObject {
             Raw r(file, 4096);
             r.pinyinAsBytes();
             r.run("REINDEX PINYIN");
-            if (version6) {
+            if (record == OrderRecord::None) {
                 r.run("drop table zf_pxbb");
                 r.run("PRAGMA user_version=6");
-            } else {
+            } else if (record == OrderRecord::OtherLibrary) {
                 r.run("update zf_pxbb set kbb = 'ICU 71.1.0.0/1', pxbb = '141.0.0.0/1'");
+            } else {
+                r.run("update zf_pxbb set pxbb = '141.0.0.0/1'");
             }
         }
         // as it is, the program's order finds rows missing from those indexes
@@ -271,6 +277,7 @@ private slots:
         test::TestEnv env;
         makeVersion1(env, {"A-101", "a-101" + QString(QChar(0x3000)), "B-202", "B-202\t"});
         const QString file = env.path("dat/qmtdemo.db");
+        const QByteArray before = bytes(file);
         try {
             env.db.open(file, "test-key");
             QFAIL("a clash must refuse the upgrade");
@@ -280,13 +287,14 @@ private slots:
             QVERIFY(e.message().contains("房间数据没有改动"));
         }
         QVERIFY(!env.db.isOpen());
-        Raw r(file, 4096);
-        // the steps before the room numbers' one are done; that one is not
-        QCOMPARE(r.column("PRAGMA user_version"), QStringList{"2"});
-        QCOMPARE(r.column("select count(*) from sqlite_master where name = 'ix_zf_fjb_htbhz'"), QStringList{"0"});
+        // The file of old pages is as the first version left it, the steps
+        // before the room numbers' one undone with it: that version opens it.
+        QVERIFY(bytes(file) == before);
+        QCOMPARE(QDir(env.path("dat")).entryList(QDir::Files), QStringList{"qmtdemo.db"});
+        Raw r(file, 1024);
+        QCOMPARE(r.column("PRAGMA user_version"), QStringList{"1"});
         QCOMPARE(r.column("select fjbh from zf_fjb order by iid"),
                  QStringList({"A-101", "a-101" + QString(QChar(0x3000)), "B-202", "B-202\t"}));
-        QCOMPARE(r.column("select count(*) from zf_fjsfmxlsb"), QStringList{"4"});
     }
 
     // Texts stored before the field rules are cleaned once, each as its
@@ -366,6 +374,11 @@ private slots:
             << QStringList{"insert into userk (dm, loginuser, userid) values ('ad' || char(8203) || 'min', 'x', '002')"}
             << "用户代号：“admin”、“ad<U+200B>min”"
             << "select count(*) from userk where dm = 'ad' || char(8203) || 'min'";
+        // a tab at the edge becomes a blank, which the codes' index trims
+        QTest::newRow("operator codes, a control character at the edge")
+            << QStringList{"insert into userk (dm, loginuser, userid) values ('admin' || char(9), 'x', '002')"}
+            << "用户代号：“admin”、“admin<U+0009>”"
+            << "select count(*) from userk where dm = 'admin' || char(9)";
         QTest::newRow("lookup words")
             << QStringList{"insert into zf_fjfzszb (fzbz, fznr) values ('房间类型', '阁楼')",
                            "insert into zf_fjfzszb (fzbz, fznr) values ('房间类型', char(65279) || '阁楼')"}
@@ -384,6 +397,7 @@ private slots:
         test::TestEnv env;
         makeVersion6(env, rows);
         const QString file = env.path("dat/qmtdemo.db");
+        const QByteArray before = bytes(file);
         try {
             env.db.open(file, "test-key");
             QFAIL("a clash must refuse the upgrade");
@@ -392,8 +406,8 @@ private slots:
             QVERIFY(e.message().contains("数据没有改动"));
         }
         QVERIFY(!env.db.isOpen());
+        QVERIFY(bytes(file) == before);  // as the program of version 6 left it
         Raw r(file, 4096);
-        QVERIFY(r.column("PRAGMA user_version").value(0).toInt() < schema::kVersion);
         QCOMPARE(r.column(kept), QStringList{"1"});
     }
 
@@ -523,6 +537,65 @@ private slots:
         QCOMPARE(r.column("select count(*) from zf_fjfzszb where fznr = 'A区 '"), QStringList{"1"});
     }
 
+    // An office whose cleaning would make two rooms and two operators one is
+    // refused and its file stays as it was, byte for byte: the steps before
+    // the refused one are not kept (the record of the order among them,
+    // which the program of version 6 refuses), so the office goes on with
+    // that program, or sets the rows apart in the shell as the message
+    // advises; then the upgrade goes through.
+    void refusedUpgradeCanBeFollowed()
+    {
+        test::TestEnv env;
+        makeVersion6(env, {"drop table zf_pxbb",  // as version 6 knew no record
+                           "insert into zf_fjb (fjbh, fjzt) values ('A1', '空闲')",
+                           "insert into zf_fjb (fjbh, fjzt) values ('A1' || char(8203), '空闲')",
+                           "insert into userk (dm, loginuser, userid) values ('op1', 'x', '002')",
+                           "insert into userk (dm, loginuser, userid) values ('op1' || char(9), 'y', '003')"});
+        const QString file = env.path("dat/qmtdemo.db");
+        const QByteArray before = QCryptographicHash::hash(bytes(file), QCryptographicHash::Sha256);
+        try {
+            env.db.open(file, "test-key");
+            QFAIL("a clash must refuse the upgrade");
+        } catch (const schema::UpgradeRefused& e) {
+            QVERIFY2(e.message().contains("房间编号：“A1”、“A1<U+200B>”"), qPrintable(e.message()));
+            QVERIFY2(e.message().contains("用户代号：“op1”、“op1<U+0009>”"), qPrintable(e.message()));
+        }
+        QCOMPARE(QCryptographicHash::hash(bytes(file), QCryptographicHash::Sha256).toHex(), before.toHex());
+        QCOMPARE(QDir(env.path("dat")).entryList(QDir::Files), QStringList{"qmtdemo.db"});
+
+        if (QStandardPaths::findExecutable("sqlcipher").isEmpty())
+            QSKIP("the sqlcipher shell is not installed");
+        const QString said = inShell(file, "update zf_fjb set fjbh = 'A2' where fjbh = 'A1' || char(8203);\n"
+                                           "update userk set dm = 'op2' where dm = 'op1' || char(9);\n"
+                                           "select count(*) from zf_fjb where fjbh in ('A1', 'A2');\n");
+        QCOMPARE(said, QString("2\n"));
+        env.db.open(file, "test-key");
+        QCOMPARE(env.scalar("PRAGMA user_version"), QString::number(schema::kVersion));
+        QCOMPARE(env.scalar("select group_concat(fjbh) from (select fjbh from zf_fjb order by iid)"), QString("A1,A2"));
+        QCOMPARE(env.scalar("select group_concat(dm) from (select dm from userk where iid > 1 order by iid)"),
+                 QString("op1,op2"));
+    }
+
+    // A file of a newer version than the program is refused untouched: this
+    // program writing into it would lose what the newer one keeps.
+    void newerFileIsRefusedUntouched()
+    {
+        test::TestEnv env;
+        const QString file = env.db.path();
+        env.db.close();
+        Raw(file, 4096).run(QStringLiteral("PRAGMA user_version=%1").arg(schema::kVersion + 1));
+        const QByteArray before = bytes(file);
+        try {
+            env.db.open(file, "test-key");
+            QFAIL("a newer file must be refused");
+        } catch (const schema::UpgradeRefused& e) {
+            QCOMPARE(e.message(), QStringLiteral("数据库版本（%1）比本程序新，请升级程序。数据没有改动。")
+                                      .arg(schema::kVersion + 1));
+        }
+        QVERIFY(!env.db.isOpen());
+        QVERIFY(bytes(file) == before);
+    }
+
     // A backup taken before the upgrade (old pages, version 1, another salt)
     // restores and comes up to date on the reopen.
     void oldBackupRestores()
@@ -543,15 +616,16 @@ private slots:
     // record says so, and the next open builds nothing.
     void anotherOrderIsBuiltAgainAtTheOpen_data()
     {
-        QTest::addColumn<bool>("version6");
-        QTest::newRow("version 6, nothing recorded") << true;
-        QTest::newRow("recorded with another ICU") << false;
+        QTest::addColumn<OrderRecord>("record");
+        QTest::newRow("version 6, nothing recorded") << OrderRecord::None;
+        QTest::newRow("recorded with another ICU") << OrderRecord::OtherLibrary;
+        QTest::newRow("another order under this ICU library") << OrderRecord::OtherOrder;
     }
     void anotherOrderIsBuiltAgainAtTheOpen()
     {
-        QFETCH(bool, version6);
+        QFETCH(OrderRecord, record);
         test::TestEnv env;
-        inAnotherOrder(env, version6);
+        inAnotherOrder(env, record);
         const QString file = env.path("dat/qmtdemo.db");
         QStringList labels;
         env.db.openProgress = [&](const QString& label, qint64 total) {
@@ -580,38 +654,31 @@ private slots:
         QCOMPARE(inShell(file, "PRAGMA integrity_check;\n"), QString("ok\n"));
     }
 
-    // Without ICU's Chinese collator nothing is written: a file to be
-    // brought to this order is refused at the open, a new one is not made,
-    // and a file already in it opens (no collator is needed to open) but
-    // takes no write, with the message that says why.
+    // Without ICU's Chinese collator nothing is written: every open is
+    // refused, also of a file whose record names this ICU library and order
+    // (an office would list in another order without a word, and be refused
+    // only at its first write), a new file is not made, and a connection
+    // that compared texts without it commits nothing.
     void withoutTheCollatorNothingIsWritten()
     {
         test::TestEnv env;
         test::insertRow(env.db, "zf_fjsfhzb", {{"fjbh", "R1"}, {"ssqy", "东区"}, {"fkxm", "张伟"}});
         const QString file = env.path("dat/qmtdemo.db");
         env.db.close();
-        const QByteArray before = bytes(file);
         const auto restore = qScopeGuard([] { setPinyinCollatorLocale("zh"); });
         setPinyinCollatorLocale("xx");  // ICU has no collator for it: its root order would be no pinyin
 
-        env.db.open(file, "test-key");
-        try {
-            test::insertRow(env.db, "zf_fjsfhzb", {{"fjbh", "R2"}, {"ssqy", "A区"}, {"fkxm", "蔡"}});
-            QFAIL("a text written into an index in another order");
-        } catch (const pinyinorder::Missing& e) {
-            QVERIFY2(e.message().contains("ICU") && e.message().contains("数据库没有改动"), qPrintable(e.message()));
-        }
-        // nor anything else on that connection
-        QVERIFY_THROWS_EXCEPTION(pinyinorder::Missing, test::insertRow(env.db, "zf_sfxmb", {{"sfmc", "停车费"}}));
-        QCOMPARE(env.count("zf_fjsfhzb"), qint64(1));
-        env.db.close();
-        QCOMPARE(bytes(file), before);
-
-        for (const char* older : {"update zf_pxbb set kbb = 'ICU 71.1.0.0/1', pxbb = '141.0.0.0/1'",
+        for (const char* older : {"", "update zf_pxbb set kbb = 'ICU 71.1.0.0/1', pxbb = '141.0.0.0/1'",
                                   "drop table zf_pxbb; PRAGMA user_version=6"}) {
-            Raw(file, 4096).run(older);
+            if (*older)
+                Raw(file, 4096).run(older);
             const QByteArray was = bytes(file);
-            QVERIFY_THROWS_EXCEPTION(pinyinorder::Missing, env.db.open(file, "test-key"));
+            try {
+                env.db.open(file, "test-key");
+                QFAIL(qPrintable(QString("opened without the collator after: %1").arg(older)));
+            } catch (const pinyinorder::Missing& e) {
+                QVERIFY2(e.message().contains("ICU") && e.message().contains("数据库没有改动"), qPrintable(e.message()));
+            }
             QVERIFY(!env.db.isOpen());
             QCOMPARE(bytes(file), was);
         }
@@ -619,6 +686,20 @@ private slots:
         const QString fresh = env.path("dat/fresh.db");
         QVERIFY_THROWS_EXCEPTION(pinyinorder::Missing, env.db.open(fresh, "test-key"));
         QVERIFY(!QFile::exists(fresh));
+
+        // A connection that never asked for the collator before its write.
+        const QByteArray was = bytes(file);
+        sqlite3* raw = nullptr;
+        sqlite3_open(QFile::encodeName(file).constData(), &raw);
+        sqlite3_key(raw, "test-key", 8);
+        defineSqlFunctions(raw);
+        const int rc = sqlite3_exec(raw, "insert into zf_fjsfhzb (fjbh, ssqy, fkxm) values ('R2', 'A区', '蔡')",
+                                    nullptr, nullptr, nullptr);
+        const int code = sqlite3_extended_errcode(raw);
+        sqlite3_close(raw);
+        QCOMPARE(rc, SQLITE_CONSTRAINT);
+        QCOMPARE(code, SQLITE_CONSTRAINT_COMMITHOOK);
+        QCOMPARE(bytes(file), was);
     }
 
     // A backup whose indexes are in another order is restored: its copy
@@ -627,7 +708,7 @@ private slots:
     void backupInAnotherOrderRestores()
     {
         test::TestEnv old;
-        inAnotherOrder(old, true);
+        inAnotherOrder(old, OrderRecord::None);
         test::TestEnv env;
         int rebuilds = 0;
         env.db.openProgress = [&](const QString&, qint64) -> std::unique_ptr<ProgressTask> {

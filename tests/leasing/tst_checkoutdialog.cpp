@@ -4,6 +4,8 @@
 #include "leasing/leasingfixture.h"
 #include "leasing/ui/tformftgl.h"
 #include "leasing/ui/tformtzgl.h"
+#include "charging/ui/tformfjsf.h"
+#include "support/filesystem.h"
 #include "support/modal.h"
 #include "db/query.h"
 #include <QComboBox>
@@ -27,7 +29,10 @@ struct CheckOutFixture {
 
     explicit CheckOutFixture(double deposit)
     {
-        env.ctx.hooks.chargeWindow = [this](AppContext&, QWidget*, const ChargeHandover& h) { charged << h; };
+        env.ctx.hooks.chargeWindow = [this](AppContext&, QWidget*, const ChargeHandover& h) {
+            charged << h;
+            return true;
+        };
         tenant = addTenant(env, "张三", "13800000001", "是");
         const qint64 other = addTenant(env, "李四", "13800000002", "否");
         addRoom(env, "101",
@@ -192,6 +197,34 @@ private slots:
         QVERIFY(f.dlg->isVisible());
         for (const char* name : {"Edit1", "Edit2", "Edit3", "Edit5"})
             QCOMPARE(f.text(name), QString());
+        QCOMPARE(f.room("fjzt"), QString("已租"));
+    }
+
+    // The disk fills between the save and the charge window: the window does
+    // not open, and the dialog does not stay open emptied as after charging;
+    // it closes, the check-out saved and its lines pending for the board's
+    // charging.
+    void chargeWindowThatCannotOpen()
+    {
+        CheckOutFixture f(1000);
+        const auto disk = databaseOnSmallDisk(f.env.db, "test-key");
+        if (!disk)
+            QSKIP("no tmpfs mount here");
+        const auto closeFirst = qScopeGuard([&] { f.env.db.close(); });
+        f.env.ctx.hooks.chargeWindow = [&](AppContext& ctx, QWidget* parent, const ChargeHandover& h) {
+            disk->fill("filler");
+            return openChargeWindow(ctx, parent, h);
+        };
+        f.fiveDaysOwed();
+        StderrCapture err;
+        f.click("spSkinButton8");
+        QCOMPARE(f.env.prompter.log.size(), 1);
+        QVERIFY2(f.env.prompter.log[0].startsWith(QString("error:“出租收费管理”没有打开。磁盘已满，")),
+                 qPrintable(f.env.prompter.log[0]));
+        QVERIFY(!f.dlg->isVisible());
+        QCOMPARE(f.dlg->result(), int(QDialog::Accepted));
+        QCOMPARE(f.text("Edit1"), QString("101"));
+        QCOMPARE(f.env.count("zf_fjsfmxlsb", "fjbh='101' and sfsf='否' and tzbz='1'"), qint64(2));
         QCOMPARE(f.room("fjzt"), QString("已租"));
     }
 

@@ -30,7 +30,10 @@ struct RenewalFixture {
 
     RenewalFixture()
     {
-        env.ctx.hooks.chargeWindow = [this](AppContext&, QWidget*, const ChargeHandover& h) { charged << h; };
+        env.ctx.hooks.chargeWindow = [this](AppContext&, QWidget*, const ChargeHandover& h) {
+            charged << h;
+            return true;
+        };
         tenant = addTenant(env, "张三", "13800000001", "否");
         addRoom(env, "101",
                 {{"fjzt", "已租"},
@@ -253,7 +256,7 @@ private slots:
         TestEnv env;
         addTenant(env, "张三", "13800000001");
         addRoom(env, "101");
-        env.ctx.hooks.chargeWindow = [](AppContext&, QWidget*, const ChargeHandover&) {};
+        env.ctx.hooks.chargeWindow = [](AppContext&, QWidget*, const ChargeHandover&) { return true; };
         env.tenantPicker.chooseWhere("fkxm", "张三");
         env.prompter.answers = {false, false};  // no settling after either save
         TFormftgl board(env.ctx);

@@ -23,7 +23,10 @@ struct DialogFixture {
 
     explicit DialogFixture(const QString& basis = "月")
     {
-        env.ctx.hooks.chargeWindow = [this](AppContext&, QWidget*, const ChargeHandover& h) { charged << h; };
+        env.ctx.hooks.chargeWindow = [this](AppContext&, QWidget*, const ChargeHandover& h) {
+            charged << h;
+            return true;
+        };
         tenant = addTenant(env, "张三", "13800000001");
         addRoom(env, "101", {{"czlx", basis}});
         dlg = std::make_unique<TFormczxzgl>(env.ctx);

@@ -75,6 +75,7 @@ class TestRoomBoardWindow : public QObject {
         h.chargeWindow = [this](AppContext&, QWidget*, const ChargeHandover& c) {
             m_opened << "charge:" + c.fjbh + ":" + QString::number(c.fkiid);
             m_captions << c.listCaption;
+            return true;
         };
         h.renewal = [this](AppContext&, QWidget*, const QString& r) { m_opened << "renewal:" + r; };
         h.checkout = [this](AppContext&, QWidget*, const QString& r) { m_opened << "checkout:" + r; };

@@ -1,4 +1,5 @@
 #include "platform/serialsmsmodem.h"
+#include "platform/smsmodem.h"
 #include "platform/smspdu.h"
 #include "support/fakesmsmodem.h"
 #include "support/ptymodem.h"
@@ -93,6 +94,7 @@ private slots:
     void lostPortFailsWithoutHanging();
 
     void fakeModemScripts();
+    void backgroundConnection();
 
 private:
     // Starts a pty modem and connects a SerialSmsModem to it.
@@ -548,6 +550,42 @@ void TestSmsModem::fakeModemScripts()
     chip = "kept";
     QCOMPARE(fake.Sms_Connection(1, 9600, &chip), 0);
     QCOMPARE(chip, QString("kept"));
+}
+
+// connectInBackground returns before the modem is asked; its answer comes
+// through the event loop to a context that still exists, never to one that
+// is gone. The calls that wait are served after it, in order.
+void TestSmsModem::backgroundConnection()
+{
+    PtyModem pty;
+    QVERIFY2(pty.start(), qPrintable(pty.errorString()));
+    pty.setChipName("LK-M35");
+    auto serial = std::make_unique<SerialSmsModem>([&](int) { return pty.devicePath(); });
+    serial->setTimeouts(fastTimeouts());
+    lk::BackgroundSmsModem modem(std::move(serial));
+
+    QList<int> answers;
+    QString chip;
+    auto context = std::make_unique<QObject>();
+    modem.connectInBackground(1, 115200, context.get(), [&](int result, const QString& name) {
+        answers << result;
+        chip = name;
+    });
+    QVERIFY(answers.isEmpty());
+    QTRY_COMPARE(answers, QList<int>{1});
+    QCOMPARE(chip, QString("LK-M35"));
+    QCOMPARE(modem.Sms_Send("13800138000", QStringLiteral("你好")), 1);
+
+    // Silent now: the answer (none) goes nowhere once its context is gone.
+    pty.setSilent(true);
+    modem.connectInBackground(1, 115200, context.get(), [&](int result, const QString&) { answers << result; });
+    context.reset();
+    QCOMPARE(modem.Sms_Send("13800138000", "x"), 0);  // waits behind the connection
+    QCoreApplication::processEvents();
+    QCOMPARE(answers, QList<int>{1});
+    QString untouched = "kept";
+    QCOMPARE(modem.Sms_Connection(1, 115200, &untouched), 0);
+    QCOMPARE(untouched, QString("kept"));
 }
 
 QTEST_MAIN(TestSmsModem)

@@ -1,9 +1,12 @@
 #include "support/filesystem.h"
+#include "db/tdbhouse.h"
 #include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace lk::test {
@@ -40,6 +43,24 @@ ReadOnlyPath::~ReadOnlyPath()
         ::chmod(p.constData(), m_mode);
 }
 
+WritableFile::WritableFile(const QString& path) : m_path(path)
+{
+    if (::geteuid() != 0) {
+        m_ok = ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+        return;
+    }
+    const QByteArray p = QFile::encodeName(path);
+    m_mounted = ::mount(p.constData(), p.constData(), nullptr, MS_BIND, nullptr) == 0;
+    m_ok = m_mounted && ::mount(nullptr, p.constData(), nullptr, MS_REMOUNT | MS_BIND, nullptr) == 0
+           && ::access(p.constData(), W_OK) == 0;
+}
+
+WritableFile::~WritableFile()
+{
+    if (m_mounted)
+        ::umount2(QFile::encodeName(m_path).constData(), MNT_DETACH);
+}
+
 SmallDisk::SmallDisk(const QString& folder, qint64 bytes) : m_folder(folder)
 {
     const QByteArray options = "size=" + QByteArray::number(bytes) + ",mode=0700";
@@ -53,14 +74,44 @@ SmallDisk::~SmallDisk()
         ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
 }
 
-void SmallDisk::fill(const QString& fileName) const
+std::unique_ptr<SmallDisk> SmallDisk::holding(const QString& file, qint64 room)
+{
+    const QByteArray data = fileBytes(file);
+    auto disk = std::make_unique<SmallDisk>(QFileInfo(file).absolutePath(), data.size() + room);
+    if (!disk->ok())
+        return disk;
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.flush()) {
+        f.close();
+        disk.reset(new SmallDisk(QString(), 0));  // unmounted by the old one's end; ok() is false
+    }
+    return disk;
+}
+
+void SmallDisk::fill(const QString& fileName, qint64 leave) const
 {
     QFile f(m_folder + "/" + fileName);
     if (!f.open(QIODevice::WriteOnly))
         return;
     const QByteArray block(4096, 'x');
-    while (f.write(block) == block.size() && f.flush()) {
+    const auto left = [this] {
+        struct statvfs fs {};
+        return ::statvfs(QFile::encodeName(m_folder).constData(), &fs) == 0 ? qint64(fs.f_bavail) * qint64(fs.f_frsize)
+                                                                            : 0;
+    };
+    while (left() > leave && f.write(block) == block.size() && f.flush()) {
     }
+}
+
+std::unique_ptr<SmallDisk> databaseOnSmallDisk(Tdbhouse& db, const QByteArray& key, qint64 spare)
+{
+    const QString file = db.path();
+    db.close();
+    auto disk = SmallDisk::holding(file, spare);
+    if (!disk->ok())
+        disk.reset();
+    db.open(file, key);
+    return disk;
 }
 
 StderrCapture::StderrCapture()

@@ -6,6 +6,11 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <memory>
+
+namespace lk {
+class Tdbhouse;
+}
 
 namespace lk::test {
 
@@ -29,6 +34,23 @@ private:
     unsigned m_mode = 0;
 };
 
+// Keeps a file writable inside a folder made read-only (a bind mount of its
+// own for root; the folder's bits leave it so for anyone else) until
+// destroyed. Made after the ReadOnlyPath of its folder.
+class WritableFile {
+public:
+    explicit WritableFile(const QString& path);
+    ~WritableFile();
+    WritableFile(const WritableFile&) = delete;
+    WritableFile& operator=(const WritableFile&) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_path;
+    bool m_mounted = false;
+    bool m_ok = false;
+};
+
 // A tmpfs of `bytes` mounted over a folder (its files hidden meanwhile)
 // until destroyed; root only.
 class SmallDisk {
@@ -38,13 +60,24 @@ public:
     SmallDisk(const SmallDisk&) = delete;
     SmallDisk& operator=(const SmallDisk&) = delete;
     bool ok() const { return m_ok; }
-    // Fills what is left with a file of that name; removing it frees the room.
-    void fill(const QString& fileName) const;
+    // Fills what is left but `leave` bytes with a file of that name;
+    // removing it frees the room.
+    void fill(const QString& fileName, qint64 leave = 0) const;
+    // One over the folder of `file` (closed meanwhile), holding the file as
+    // it was and `room` bytes more.
+    static std::unique_ptr<SmallDisk> holding(const QString& file, qint64 room);
 
 private:
     QString m_folder;
     bool m_ok = false;
 };
+
+// The open database moved onto a SmallDisk laid over its folder, with
+// `spare` bytes free beside it, and opened again there with `key`; fill()
+// the disk to make its next write fail. Null where no tmpfs can be mounted
+// (the database then opened again where it was). Close the database before
+// the disk goes.
+std::unique_ptr<SmallDisk> databaseOnSmallDisk(Tdbhouse& db, const QByteArray& key, qint64 spare = 256 * 1024);
 
 // Everything written to stderr (fd 2) while it lives, in lines.
 class StderrCapture {

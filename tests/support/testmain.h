@@ -8,9 +8,11 @@
 // - an exception that escapes a test function is named beside QtTest's
 //   "Caught unhandled exception", and the program ends with a failure;
 // - a modal dialog that nothing answers (no onModal() waits for it, or its
-//   callback left it open) fails the running test function within a second,
-//   named, and is closed so that the code which opened it goes on.
+//   callback left it open) fails the running test function once the event
+//   loop has waited a second with nothing to do, named, and is closed so
+//   that the code which opened it goes on.
 #include "modalwaits.h"
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -25,7 +27,9 @@
 
 namespace lk::test::guard {
 
-// A modal dialog left alone this long counts as unanswered.
+// A modal dialog left alone while the event loop waited this long with
+// nothing to do counts as unanswered. Time the test's own code or a busy
+// machine takes between two turns of the loop does not count.
 inline constexpr int kUnansweredMs = 1000;
 
 // Failures seen outside any test function: the program still fails.
@@ -80,13 +84,14 @@ public:
         for (const Watched& w : m_watched)
             if (w.dialog == d)
                 return;
-        Watched w{d, modal_detail::currentFunction(), {}};
-        w.alone.start();
-        m_watched.push_back(w);
+        m_watched.push_back({d, modal_detail::currentFunction(), 0});
         if (!m_timer) {
             m_timer = new QTimer(qApp);
             m_timer->setInterval(50);
             QObject::connect(m_timer, &QTimer::timeout, [this] { check(); });
+            auto* loop = QAbstractEventDispatcher::instance(qApp->thread());
+            QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, [this] { m_blocked.start(); });
+            QObject::connect(loop, &QAbstractEventDispatcher::awake, [this] { wokeUp(); });
         }
         m_timer->start();
     }
@@ -95,8 +100,18 @@ private:
     struct Watched {
         QPointer<QDialog> dialog;
         QByteArray function;
-        QElapsedTimer alone;
+        qint64 idleMs;  // the loop's waits with nothing to do since it was last answered
     };
+
+    void wokeUp()
+    {
+        if (!m_blocked.isValid())
+            return;
+        const qint64 waited = m_blocked.elapsed();
+        m_blocked.invalidate();
+        for (Watched& w : m_watched)
+            w.idleMs += waited;
+    }
 
     void check()
     {
@@ -110,8 +125,8 @@ private:
                 continue;
             }
             if (answered || QApplication::activeModalWidget() != it->dialog)
-                it->alone.restart();
-            else if (it->alone.elapsed() >= kUnansweredMs)
+                it->idleMs = 0;
+            else if (it->idleMs >= kUnansweredMs)
                 unanswered.push_back(it->dialog);
             ++it;
         }
@@ -127,6 +142,7 @@ private:
 
     std::vector<Watched> m_watched;
     QTimer* m_timer = nullptr;
+    QElapsedTimer m_blocked;
 };
 
 template <class Base> class GuardedApplication : public Base {

@@ -99,13 +99,28 @@ void TFormfjsf::setListCaption(const QString& caption)
     m_listBox->setTitle(caption);
 }
 
-void TFormfjsf::showEvent(QShowEvent* e)
+bool TFormfjsf::load()
 {
-    QDialog::showEvent(e);
-    if (!m_shown) {
-        m_shown = true;
-        guarded(m_ctx.prompter, [this] { formShow(); });
+    m_loaded = guarded(m_ctx.prompter, QStringLiteral("“%1”没有打开。").arg(windowTitle()), [this] { formShow(); });
+    return m_loaded;
+}
+
+int TFormfjsf::exec()
+{
+    if (!m_loaded && !load()) {
+        setResult(QDialog::Rejected);
+        return QDialog::Rejected;
     }
+    return QDialog::exec();
+}
+
+void TFormfjsf::setVisible(bool visible)
+{
+    if (visible && !m_loaded && !load()) {
+        setResult(QDialog::Rejected);
+        return;
+    }
+    QDialog::setVisible(visible);
 }
 
 void TFormfjsf::formShow()
@@ -172,12 +187,15 @@ void TFormfjsf::pageChanged(int index)
         m_tenancy->fill();
 }
 
-void openChargeWindow(AppContext& ctx, QWidget* parent, const ChargeHandover& ho)
+bool openChargeWindow(AppContext& ctx, QWidget* parent, const ChargeHandover& ho)
 {
     TFormfjsf w(ctx, ho, parent);
     if (!ho.listCaption.isEmpty())
         w.setListCaption(ho.listCaption);
+    if (!w.load())
+        return false;
     w.exec();
+    return true;
 }
 
 }  // namespace lk

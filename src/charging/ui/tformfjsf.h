@@ -31,6 +31,11 @@ public:
     // Caption of the line list's group box (the room board sets its own).
     void setListCaption(const QString& caption);
 
+    // Reads (and unticks) what the window shows, before it shows. False,
+    // with the cause said, when that did not finish: such a window is never
+    // shown, since an empty list would read as nothing owed.
+    bool load();
+
     // Handlers, also driven by tests.
     void formShow();
     void itemChanged();
@@ -53,13 +58,15 @@ public:
     // The window's tabs, for the tabs that join them.
     QTabWidget* pages() const { return m_pages; }
 
-protected:
-    void showEvent(QShowEvent* e) override;
+    // A window shown without load() loads first; one whose loading failed
+    // stays hidden, and exec() returns Rejected at once.
+    int exec() override;
+    void setVisible(bool visible) override;
 
 private:
     AppContext& m_ctx;
     ChargeHandover m_ho;
-    bool m_shown = false;
+    bool m_loaded = false;
 
     // Hand-over fields, hidden, as the callers know them.
     QLineEdit* m_roomNo = nullptr;    // editfjbh
@@ -79,7 +86,7 @@ private:
 };
 
 // The charge window, modal, for what the room board and the lease dialogs
-// hand over.
-void openChargeWindow(AppContext& ctx, QWidget* parent, const ChargeHandover& ho);
+// hand over. False when it did not open (its loading failed, and it said so).
+bool openChargeWindow(AppContext& ctx, QWidget* parent, const ChargeHandover& ho);
 
 }  // namespace lk

@@ -192,6 +192,9 @@ void TFormjsgl::previewReceipt()
     if (!v)
         return;
     ReceiptJob job = receiptJobFor(m_fjbh, *v);
+    // The number "确定" will give it: the lines' own serial may be one that
+    // another room's receipt has taken since.
+    job.zdlsh = nextReceiptSerial(*m_ctx.db, m_ctx.clock->today());
     job.lineIids = tickedLines(*m_ctx.db, m_fjbh);
     printReceipt(m_ctx, this, job, PrintMode::Preview);
 }

@@ -11,17 +11,23 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFutureWatcher>
+#include <QPromise>
+#include <QTemporaryFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QPointer>
 #include <QTableView>
 #include <QTimer>
-#include <atomic>
+#include <cerrno>
+#include <map>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <thread>
 #include <utility>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <xlsxwriter.h>
 
 namespace lk {
@@ -37,6 +43,12 @@ bool ExportAllGridColumnsToExcel(AppContext& ctx, QWidget* parent, QTableView* g
 }
 
 namespace detail {
+
+std::function<void()>& packingHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
 
 namespace {
 
@@ -210,30 +222,136 @@ qint64 closingShare(int rows)
     return rows / 10 + 1;
 }
 
-QString xlsxError(lxw_error e)
+// Room left for this program in `folder`; -1 when unknown.
+qint64 freeBytes(const QString& folder)
 {
-    return QString::fromUtf8(lxw_strerror(e));
+    struct statvfs fs {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return -1;
+    return qint64(quint64(fs.f_bavail) * fs.f_frsize);
+}
+
+// What the packing needs in the temporary folder beside a copy of the rows:
+// the workbook's other parts and the sheet's own lines.
+constexpr qint64 kPackingRoom = 256 * 1024;
+
+// What a write into `folder` that failed without its errno most likely met.
+int writeCause(const QString& folder)
+{
+    const qint64 left = freeBytes(folder);
+    return left >= 0 && left < kPackingRoom ? ENOSPC : EIO;
+}
+
+// The library's own words are English; the clerk gets what it means.
+QString xlsxError(lxw_error e, const QString& folder)
+{
+    switch (e) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+        return systemCause(ENOMEM);
+    case LXW_ERROR_CREATING_XLSX_FILE:
+    case LXW_ERROR_CREATING_TMPFILE:
+    case LXW_ERROR_READING_TMPFILE:
+    case LXW_ERROR_ZIP_FILE_OPERATION:
+    case LXW_ERROR_ZIP_PARAMETER_ERROR:
+    case LXW_ERROR_ZIP_BAD_ZIP_FILE:
+    case LXW_ERROR_ZIP_INTERNAL_ERROR:
+    case LXW_ERROR_ZIP_FILE_ADD:
+    case LXW_ERROR_ZIP_CLOSE:
+        return QStringLiteral("写入“%1”时出错：%2").arg(folder, systemCause(writeCause(folder)));
+    default:
+        return QStringLiteral("Excel文件库出错（%1）").arg(int(e));
+    }
+}
+
+// The uncompressed size of every part of a zip file, from its central
+// directory; empty when that cannot be read.
+std::map<QByteArray, quint64> partSizes(const QString& path)
+{
+    const auto u16 = [](const char* p) { return quint64(uchar(p[0])) | quint64(uchar(p[1])) << 8; };
+    const auto u32 = [&](const char* p) { return u16(p) | u16(p + 2) << 16; };
+    const auto u64 = [&](const char* p) { return u32(p) | u32(p + 4) << 32; };
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const qint64 tailSize = std::min<qint64>(f.size(), 0xFFFF + 22);
+    if (tailSize < 22 || !f.seek(f.size() - tailSize))
+        return {};
+    const QByteArray tail = f.read(tailSize);
+    const qsizetype end = tail.lastIndexOf(QByteArrayView("PK\x05\x06", 4));
+    if (end < 0 || end + 22 > tail.size())
+        return {};
+    quint64 count = u16(tail.constData() + end + 10);
+    quint64 dirSize = u32(tail.constData() + end + 12);
+    quint64 dirAt = u32(tail.constData() + end + 16);
+    if (count == 0xFFFF || dirSize == 0xFFFFFFFF || dirAt == 0xFFFFFFFF) {
+        // A zip64 file: its own end record, which the locator before this one points to.
+        const qsizetype locator = end - 20;
+        if (locator < 0 || QByteArrayView(tail).sliced(locator, 4) != QByteArrayView("PK\x06\x07", 4)
+            || !f.seek(qint64(u64(tail.constData() + locator + 8))))
+            return {};
+        const QByteArray record = f.read(56);
+        if (record.size() < 56 || !record.startsWith(QByteArrayView("PK\x06\x06", 4)))
+            return {};
+        count = u64(record.constData() + 32);
+        dirSize = u64(record.constData() + 40);
+        dirAt = u64(record.constData() + 48);
+    }
+    if (!f.seek(qint64(dirAt)))
+        return {};
+    const QByteArray dir = f.read(qint64(dirSize));
+    if (quint64(dir.size()) != dirSize)
+        return {};
+    std::map<QByteArray, quint64> sizes;
+    qsizetype at = 0;
+    for (quint64 i = 0; i < count; ++i) {
+        if (at + 46 > dir.size() || QByteArrayView(dir).sliced(at, 4) != QByteArrayView("PK\x01\x02", 4))
+            return {};
+        const char* e = dir.constData() + at;
+        const qsizetype nameLen = qsizetype(u16(e + 28)), extraLen = qsizetype(u16(e + 30));
+        const qsizetype next = at + 46 + nameLen + extraLen + qsizetype(u16(e + 32));
+        if (next > dir.size())
+            return {};
+        quint64 size = u32(e + 24);
+        if (size == 0xFFFFFFFF) {
+            // In the zip64 field of its extras, first.
+            size = 0;
+            const char* extras = e + 46 + nameLen;
+            for (const char* x = extras; x + 4 <= extras + extraLen; x += 4 + qsizetype(u16(x + 2))) {
+                if (u16(x) == 1 && u16(x + 2) >= 8) {
+                    size = u64(x + 4);
+                    break;
+                }
+            }
+        }
+        sizes[QByteArray(e + 46, nameLen)] = size;
+        at = next;
+    }
+    return sizes;
 }
 
 // A workbook being written; one never closed is freed without writing
-// anything.
+// anything. Its rows go to a file in the temporary folder as they are
+// written (the library's constant-memory mode), and the library looks at
+// none of its writes there: rowsDone() and the check after packing do.
 class Workbook {
 public:
-    Workbook(const QString& path, qint64 cells)
+    Workbook(const QString& path, qint64 cells) : m_tmpDir(QDir::tempPath())
     {
-        const QByteArray tmpDir = QFile::encodeName(QDir::tempPath());
+        const QByteArray tmpDir = QFile::encodeName(m_tmpDir);
         lxw_workbook_options opt{};
         opt.constant_memory = LXW_TRUE;  // rows go to disk as they are written
         opt.tmpdir = const_cast<char*>(tmpDir.constData());
         opt.use_zip64 = cells > 4000000 ? LXW_TRUE : LXW_FALSE;
+        errno = 0;
         m_wb = workbook_new_opt(QFile::encodeName(path).constData(), &opt);
-        if (!m_wb)
-            throw AppError(QStringLiteral("无法创建Excel文件。"));
-        sheet = workbook_add_worksheet(m_wb, nullptr);
-        text = workbook_add_format(m_wb);
-        if (!sheet || !text) {
+        if (m_wb) {
+            sheet = workbook_add_worksheet(m_wb, nullptr);
+            text = workbook_add_format(m_wb);
+        }
+        if (!m_wb || !sheet || !text || !sheet->optimize_tmpfile) {
+            const int cause = errno != 0 ? errno : writeCause(m_tmpDir);
             drop();
-            throw AppError(QStringLiteral("无法创建Excel工作表。"));
+            throw AppError(QStringLiteral("无法在临时文件夹“%1”中创建文件：%2").arg(m_tmpDir, systemCause(cause)));
         }
         format_set_num_format_index(text, 49);  // built-in "@" (text)
     }
@@ -241,11 +359,49 @@ public:
     Workbook(const Workbook&) = delete;
     Workbook& operator=(const Workbook&) = delete;
 
+    QString tmpDir() const { return m_tmpDir; }
+
+    void setColumns(const QVector<double>& widths)
+    {
+        for (int i = 0; i < widths.size(); ++i)
+            worksheet_set_column(sheet, lxw_col_t(i), lxw_col_t(i), widths[i], text);
+    }
     void put(int r, int c, const char* utf8)
     {
         check(worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), utf8, text));
     }
     void blank(int r, int c) { check(worksheet_write_blank(sheet, lxw_row_t(r), lxw_col_t(c), text)); }
+
+    // Throws when a write into the row file has failed so far.
+    void checkRowFile() const
+    {
+        if (std::ferror(sheet->optimize_tmpfile))
+            throw rowFileFailed(writeCause(m_tmpDir));
+    }
+
+    // Once every row is written: the last one goes into the row file too,
+    // and the file must hold every byte written into it and the sheet every
+    // row asked for. Returns the bytes the file holds.
+    qint64 rowsDone(int lastRow)
+    {
+        lxw_worksheet_write_single_row(sheet);
+        FILE* rows = sheet->optimize_tmpfile;
+        errno = 0;
+        if (std::fflush(rows) != 0)
+            throw rowFileFailed(errno != 0 ? errno : writeCause(m_tmpDir));
+        checkRowFile();
+        struct stat st {};
+        const long written = std::ftell(rows);
+        if (written < 0 || ::fstat(::fileno(rows), &st) != 0)
+            throw rowFileFailed(errno);
+        if (qint64(st.st_size) != qint64(written))
+            throw rowFileFailed(writeCause(m_tmpDir));
+        if (sheet->dim_rowmin != 0 || sheet->dim_rowmax != lxw_row_t(lastRow))
+            throw AppError(QStringLiteral("Excel工作表只写入了%1行，应有%2行。")
+                               .arg(sheet->dim_rowmin == LXW_ROW_MAX ? 0 : qint64(sheet->dim_rowmax) + 1)
+                               .arg(qint64(lastRow) + 1));
+        return qint64(written);
+    }
 
     // Packs and writes the file: the library alone, so that it may run on a
     // thread of its own. The workbook is gone after it.
@@ -272,13 +428,69 @@ private:
         lxw_workbook_free(std::exchange(m_wb, nullptr));
     }
 
+    AppError rowFileFailed(int cause) const
+    {
+        return AppError(QStringLiteral("无法写入临时文件夹“%1”：%2").arg(m_tmpDir, systemCause(cause)));
+    }
+
     static void check(lxw_error e)
     {
         if (e != LXW_NO_ERROR)
-            throw AppError(QStringLiteral("写入Excel单元格失败：%1").arg(xlsxError(e)));
+            throw AppError(QStringLiteral("写入Excel单元格失败（%1）").arg(int(e)));
     }
+    QString m_tmpDir;
     lxw_workbook* m_wb = nullptr;
 };
+
+// What a sheet is made of apart from its rows' cells.
+struct SheetShape {
+    QVector<double> widths;  // one per column
+    int lastRow = 0;         // from 0: the header row
+};
+
+// The packing copies the row file into another file of the temporary folder,
+// again unchecked, before it zips it. A workbook packed whole has every part
+// as long as a twin packed from a sheet of the same shape, and its sheet as
+// much longer as its rows are: anything else was cut short. Returns what
+// went wrong; empty when nothing did.
+QString packedWhole(const QString& path, const SheetShape& shape, qint64 rowBytes, const QString& tmpDir)
+{
+    // The library has dropped its files by now, and with them the room they
+    // took: a folder still full says so, any other is most likely the same.
+    const auto cut = [&tmpDir] {
+        return QStringLiteral("Excel文件没有写完整，临时文件夹“%1”中的文件写入失败：%2")
+            .arg(tmpDir, writeCause(tmpDir) == ENOSPC ? systemCause(ENOSPC) : QStringLiteral("磁盘可能已满"));
+    };
+    QTemporaryFile twinFile(tmpDir + QStringLiteral("/lkcheck-XXXXXX.xlsx"));
+    if (!twinFile.open())
+        return cut();
+    twinFile.close();
+    qint64 twinRowBytes = 0;
+    try {
+        Workbook twin(twinFile.fileName(), 0);
+        twin.setColumns(shape.widths);
+        for (const int r : {0, shape.lastRow})
+            for (int c = 0; c < shape.widths.size(); ++c)
+                twin.blank(r, c);
+        twinRowBytes = twin.rowsDone(shape.lastRow);
+        if (twin.close() != LXW_NO_ERROR)
+            return cut();
+    } catch (const AppError&) {
+        return cut();
+    }
+    const auto packed = partSizes(path);
+    const auto expected = partSizes(twinFile.fileName());
+    static const QByteArray kSheet = QByteArrayLiteral("xl/worksheets/sheet1.xml");
+    if (packed.empty() || expected.size() != packed.size() || !expected.count(kSheet))
+        return cut();
+    for (const auto& [part, size] : expected) {
+        const auto it = packed.find(part);
+        const quint64 want = part == kSheet ? size - quint64(twinRowBytes) + quint64(rowBytes) : size;
+        if (it == packed.end() || it->second != want)
+            return cut();
+    }
+    return QString();
+}
 
 // Runs the event loop, looking every tick at `settled` and at the progress,
 // until settled() says so or, unless `throughCancel`, the clerk cancels
@@ -304,13 +516,10 @@ bool waitUntil(ProgressTask& progress, qint64 done, bool withInput, const std::f
     return !cancelled;
 }
 
-// Writes the grid's rows into the workbook, reading those not read yet as
-// the export reaches them. Returns the number of cells cut at the cell limit.
-// Throws ExportCancelled when the clerk cancels or the grid goes.
-int writeRows(Workbook& book, QPointer<QTableView> grid, const QVector<int>& columns, const int rows,
-              ProgressTask& progress, StagedFile& staged, bool withInput)
+// The sheet's columns: as wide as the grid shows them, and at least as its
+// header.
+QVector<double> columnWidths(QTableView* grid, const QVector<int>& columns)
 {
-    QAbstractItemModel* model = grid->model();
     const int charPx = qMax(1, grid->fontMetrics().averageCharWidth());
     // Excel counts a Chinese character as two narrow ones.
     const auto units = [](const QString& text) {
@@ -319,12 +528,26 @@ int writeRows(Workbook& book, QPointer<QTableView> grid, const QVector<int>& col
             n += c.unicode() >= 0x2E80 ? 2.2 : 1.1;
         return n;
     };
+    QVector<double> widths;
+    for (const int column : columns) {
+        const QString head = grid->model()->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        widths << qBound(4.0, std::max(double(grid->columnWidth(column)) / charPx + 1, units(head) + 2), 100.0);
+    }
+    return widths;
+}
+
+// Writes the grid's rows into the workbook, reading those not read yet as
+// the export reaches them, and checks that the rows are all in the row file.
+// Returns the number of cells cut at the cell limit and the bytes of the
+// row file. Throws ExportCancelled when the clerk cancels or the grid goes.
+std::pair<int, qint64> writeRows(Workbook& book, QPointer<QTableView> grid, const QVector<int>& columns,
+                                 const SheetShape& shape, ProgressTask& progress, StagedFile& staged, bool withInput)
+{
+    QAbstractItemModel* model = grid->model();
+    const int rows = shape.lastRow;
+    book.setColumns(shape.widths);
     for (int i = 0; i < columns.size(); ++i) {
-        const QString head = model->headerData(columns[i], Qt::Horizontal, Qt::DisplayRole).toString();
-        const double width = qBound(4.0, std::max(double(grid->columnWidth(columns[i])) / charPx + 1, units(head) + 2),
-                                    100.0);
-        worksheet_set_column(book.sheet, lxw_col_t(i), lxw_col_t(i), width, book.text);
-        const QByteArray h = head.toUtf8();
+        const QByteArray h = model->headerData(columns[i], Qt::Horizontal, Qt::DisplayRole).toString().toUtf8();
         if (h.isEmpty())
             book.blank(0, i);
         else
@@ -369,20 +592,37 @@ int writeRows(Workbook& book, QPointer<QTableView> grid, const QVector<int>& col
                 book.blank(r + 1, i);
         }
         staged.keepAlive();
+        // A full temporary folder is told now, not after every row.
+        if ((r & 1023) == 1023)
+            book.checkRowFile();
         if (!progress.advance(r + 1) || !grid)
             throw ExportCancelled{};
     }
-    return cut;
+    return {cut, book.rowsDone(rows)};
 }
 
 // Closes the workbook on a thread of its own (packing a long sheet takes
-// seconds) while the progress keeps painting. A cancel is heard, and the
-// file is dropped once the library is done with it.
-void closeWorkbook(Workbook& book, ProgressTask& progress, StagedFile& staged, qint64 done, bool withInput)
+// seconds) while the event loop turns: the progress keeps painting and its
+// "取消" is heard. A cancel cannot stop the library; the file is dropped
+// once it is done. Throws AppError when the workbook is not whole.
+void closeWorkbook(Workbook& book, const SheetShape& shape, qint64 rowBytes, const QString& path,
+                   ProgressTask& progress, StagedFile& staged, bool withInput)
 {
     progress.setLabel(QStringLiteral("正在保存Excel文件…"));
-    std::atomic<bool> finished{false};
-    lxw_error result = LXW_NO_ERROR;
+    progress.onCancel([&progress] { progress.setLabel(QStringLiteral("正在取消…")); });
+    if (progress.cancelled())
+        throw ExportCancelled{};
+    const QString tmpDir = book.tmpDir();
+    // The packing copies the rows there once more: a folder without the room
+    // is said now, with its cause, rather than found cut afterwards.
+    const qint64 left = freeBytes(tmpDir);
+    if (left >= 0 && left < rowBytes + kPackingRoom)
+        throw AppError(QStringLiteral("临时文件夹“%1”没有保存Excel文件所需的空间：%2").arg(tmpDir, systemCause(ENOSPC)));
+    QPromise<QString> packing;  // what went wrong; empty when nothing did
+    QFutureWatcher<QString> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(packing.future());
     struct Joined {
         std::thread t;
         ~Joined()
@@ -390,28 +630,34 @@ void closeWorkbook(Workbook& book, ProgressTask& progress, StagedFile& staged, q
             if (t.joinable())
                 t.join();
         }
-    } worker{std::thread([&] {
-        result = book.close();
-        finished = true;
+    } worker{std::thread([&, packing = std::move(packing)]() mutable {
+        packing.start();
+        QString failure;
+        try {
+            if (const auto& hook = packingHook())
+                hook();
+            const lxw_error e = book.close();
+            failure = e != LXW_NO_ERROR ? QStringLiteral("保存Excel文件失败：") + xlsxError(e, QFileInfo(path).absolutePath())
+                                        : packedWhole(path, shape, rowBytes, tmpDir);
+        } catch (const std::exception& e) {
+            failure = QString::fromLocal8Bit(e.what());
+        }
+        packing.addResult(failure);
+        packing.finish();
     })};
-    // A cancel cannot stop the library: the wait goes on until it is done.
-    bool cancelled = false;
-    waitUntil(
-        progress, done, withInput,
-        [&] {
-            staged.keepAlive();
-            if (!cancelled && progress.cancelled()) {
-                cancelled = true;
-                progress.setLabel(QStringLiteral("正在取消…"));
-            }
-            return finished.load();
-        },
-        true);
+    // The rows are on the disk: the lock, and the touches for a sweep that
+    // cannot see it, keep the file while the library packs it.
+    QTimer touch;
+    QObject::connect(&touch, &QTimer::timeout, [&staged] { staged.keepAlive(); });
+    touch.start(1000);
+    if (!watcher.isFinished())
+        loop.exec(withInput ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     worker.t.join();
     if (progress.cancelled())
         throw ExportCancelled{};
-    if (result != LXW_NO_ERROR)
-        throw AppError(QStringLiteral("保存Excel文件失败：%1").arg(xlsxError(result)));
+    const QString failure = watcher.future().result();
+    if (!failure.isEmpty())
+        throw AppError(failure);
 }
 
 }  // namespace
@@ -485,8 +731,10 @@ bool exportGrid(AppContext& ctx, QWidget* parent, QTableView* grid, bool fromFir
         StagedFile staged(target);
         {
             Workbook book(staged.path(), qint64(rows) * columns.size());
-            cut = writeRows(book, grid, columns, rows, *progress, staged, turnsLoop);
-            closeWorkbook(book, *progress, staged, rows, turnsLoop);
+            const SheetShape shape{columnWidths(grid, columns), rows};
+            const auto [cutCells, rowBytes] = writeRows(book, grid, columns, shape, *progress, staged, turnsLoop);
+            cut = cutCells;
+            closeWorkbook(book, shape, rowBytes, staged.path(), *progress, staged, turnsLoop);
         }
         if (!progress->advance(steps) || progress->cancelled())
             throw ExportCancelled{};

@@ -6,6 +6,7 @@
 // workbook is packed on a thread of its own. The file is written beside the
 // target and moved onto it only when whole.
 #include <QString>
+#include <functional>
 
 class QWidget;
 class QTableView;
@@ -27,6 +28,9 @@ namespace detail {
 constexpr int kXlsxMaxDataRows = 1048575;
 bool exportGrid(AppContext& ctx, QWidget* parent, QTableView* grid, bool fromFirstColumn, const QString& defaultName,
                 int maxDataRows);
+// Runs on the packing thread before the workbook is packed; tests hold the
+// packing back with it.
+std::function<void()>& packingHook();
 }  // namespace detail
 
 }  // namespace lk

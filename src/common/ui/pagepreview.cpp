@@ -1,5 +1,6 @@
 #include "common/ui/pagepreview.h"
 #include "common/ui/realservices.h"
+#include "base/errors.h"
 #include <QAbstractScrollArea>
 #include <QHBoxLayout>
 #include <QImage>
@@ -183,9 +184,13 @@ private:
 };
 
 PagePreviewDialog::PagePreviewDialog(const QPageLayout& layout, const QString& title, const PageSource& pages,
-                                     ProgressService& progress, QWidget* parent)
-    : QDialog(parent), m_layout(layout), m_title(title), m_pages(pages), m_progress(progress)
+                                     ProgressService& progress, QWidget* parent, Prompter* prompter)
+    : QDialog(parent), m_layout(layout), m_title(title), m_pages(pages), m_progress(progress), m_prompter(prompter)
 {
+    if (!m_prompter) {
+        m_ownPrompter = std::make_unique<MessageBoxPrompter>();
+        m_prompter = m_ownPrompter.get();
+    }
     setObjectName(QStringLiteral("PagePreviewDialog"));
     setWindowTitle(title);
     m_view = new PreviewPageView(layout, pages, this);
@@ -266,7 +271,8 @@ void PagePreviewDialog::printAll()
     QPrintDialog dlg(&printer, this);
     if (dlg.exec() != QDialog::Accepted)
         return;
-    printPagesOn(printer, m_pages, m_progress, this, m_title);
+    // A cancel is the clerk's own and says nothing; a failure says its cause.
+    guarded(m_prompter, [&] { printPagesOn(printer, m_pages, m_progress, this, m_title); });
 }
 
 }  // namespace lk

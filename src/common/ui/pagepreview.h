@@ -5,6 +5,7 @@
 #include "base/services.h"
 #include <QDialog>
 #include <QPageLayout>
+#include <memory>
 
 class QLabel;
 
@@ -15,8 +16,10 @@ class PreviewPageView;
 class PagePreviewDialog : public QDialog {
     Q_OBJECT
 public:
+    // A failed print is said through the prompter (a message box of its own
+    // when none is given).
     PagePreviewDialog(const QPageLayout& layout, const QString& title, const PageSource& pages,
-                      ProgressService& progress, QWidget* parent = nullptr);
+                      ProgressService& progress, QWidget* parent = nullptr, Prompter* prompter = nullptr);
     ~PagePreviewDialog() override;
 
     int currentPage() const;  // from 0: the page at the top of the view
@@ -31,6 +34,8 @@ private:
     QString m_title;
     const PageSource& m_pages;
     ProgressService& m_progress;
+    Prompter* m_prompter;
+    std::unique_ptr<Prompter> m_ownPrompter;
     PreviewPageView* m_view;
     QLabel* m_pageLabel;
 };

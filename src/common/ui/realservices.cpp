@@ -6,11 +6,22 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
+#include <QStyle>
+#include <QTreeView>
+#include <QDir>
+#include <QLocale>
+#include <QMimeDatabase>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPageLayout>
@@ -19,7 +30,14 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QUrl>
+#include <cctype>
+#include <cerrno>
+#include <fcntl.h>
+#include <algorithm>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -82,32 +100,124 @@ void MessageBoxPrompter::error(const QString& text)
     QMessageBox::critical(activeParent(), QApplication::applicationDisplayName(), text);
 }
 
+namespace {
+
+// Qt's Chinese texts have no word for a folder's type: it would read
+// "Folder" in the type column.
+class ChineseFileTypes : public QFileIconProvider {
+public:
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return QStringLiteral("文件夹");
+        return QFileIconProvider::type(info);
+    }
+};
+
+// The types of the files the clerk meets here, as the dialog words them.
+QStringList kindsShown(const QFileIconProvider& types)
+{
+    QStringList kinds{types.type(QFileInfo(QDir::rootPath()))};
+    const QMimeDatabase mime;
+    for (const char* suffix : {"xlsx", "xls", "pdf", "db", "txt", "jpg", "png", "ini", "docx", "zip"})
+        kinds << mime.mimeTypeForFile(QStringLiteral("a.") + QLatin1String(suffix), QMimeDatabase::MatchExtension)
+                     .comment();
+    return kinds;
+}
+
+// Qt's own file dialog, wide enough that its size, type and date columns
+// read whole (within a 1024×768 screen); the file name takes what is left.
+class FileDialog {
+public:
+    FileDialog(QWidget* parent, const QString& caption, const QString& start, const QString& filter)
+        : dialog(parent, caption, start, filter)
+    {
+        dialog.setIconProvider(&m_types);
+        auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        if (!view)
+            return;  // the desktop's own dialog
+        const QFontMetrics fm(view->font());
+        const QDateTime latest(QDate(2026, 12, 31), QTime(23, 59, 59));
+        const auto widest = [&fm](const QStringList& texts) {
+            int w = 0;
+            for (const QString& t : texts)
+                w = std::max(w, fm.horizontalAdvance(t));
+            return w;
+        };
+        // Room for the header's sort arrow and the cell's margins.
+        const int pad = 2 * view->style()->pixelMetric(QStyle::PM_HeaderMargin) + 24;
+        QHeaderView* header = view->header();
+        const auto headerText = [&](int section) {
+            return view->model() ? view->model()->headerData(section, Qt::Horizontal).toString() : QString();
+        };
+        const int widths[] = {
+            0,
+            widest({QLocale().formattedDataSize(1023LL * 1024 * 1024 - 1), headerText(1)}) + pad,
+            std::min(widest(kindsShown(m_types) << headerText(2)), fm.horizontalAdvance(QLatin1Char('M')) * 16) + pad,
+            widest({QLocale().toString(latest, QLocale::ShortFormat),
+                    QLocale::system().toString(latest, QLocale::ShortFormat), headerText(3)})
+                + pad,
+        };
+        int columns = 0;
+        for (int c = 1; c < 4; ++c) {
+            header->resizeSection(c, widths[c]);
+            columns += widths[c];
+        }
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        // The side bar, a name column for a long name, the columns, frames.
+        const int wanted = 170 + fm.horizontalAdvance(QLatin1Char('M')) * 28 + columns + 60;
+        const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+        const int room = screen ? screen->availableGeometry().width() - 24 : 1000;
+        dialog.resize(std::min(wanted, room), std::max(dialog.height(), 520));
+    }
+
+    std::optional<QString> exec()
+    {
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        const QString f = dialog.selectedFiles().value(0);
+        if (f.isEmpty())
+            return std::nullopt;
+        return f;
+    }
+
+private:
+    ChineseFileTypes m_types;  // outlives the dialog, which uses it to the end
+
+public:
+    QFileDialog dialog;
+};
+
+}  // namespace
+
 std::optional<QString> QtFileDialogs::saveFile(QWidget* parent, const QString& caption, const QString& startPath,
                                                const QString& filter)
 {
+    FileDialog f(parent, caption, startPath, filter);
+    f.dialog.setAcceptMode(QFileDialog::AcceptSave);
+    f.dialog.setFileMode(QFileDialog::AnyFile);
     // The overwrite question is the caller's, in the program's own words.
-    const QString f = QFileDialog::getSaveFileName(parent, caption, startPath, filter, nullptr,
-                                                   QFileDialog::DontConfirmOverwrite);
-    if (f.isEmpty())
-        return std::nullopt;
-    return f;
+    f.dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    return f.exec();
 }
 
 std::optional<QString> QtFileDialogs::openFile(QWidget* parent, const QString& caption, const QString& startDir,
                                                const QString& filter)
 {
-    const QString f = QFileDialog::getOpenFileName(parent, caption, startDir, filter);
-    if (f.isEmpty())
-        return std::nullopt;
-    return f;
+    FileDialog f(parent, caption, startDir, filter);
+    f.dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    f.dialog.setFileMode(QFileDialog::ExistingFile);
+    return f.exec();
 }
 
 std::optional<QString> QtFileDialogs::chooseFolder(QWidget* parent, const QString& caption, const QString& startDir)
 {
-    const QString f = QFileDialog::getExistingDirectory(parent, caption, startDir);
-    if (f.isEmpty())
-        return std::nullopt;
-    return f;
+    FileDialog f(parent, caption, startDir, QString());
+    f.dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    f.dialog.setFileMode(QFileDialog::Directory);
+    f.dialog.setOption(QFileDialog::ShowDirsOnly);
+    return f.exec();
 }
 
 bool QtDesktopOpener::open(const QString& pathOrUrl)
@@ -118,52 +228,188 @@ bool QtDesktopOpener::open(const QString& pathOrUrl)
 
 namespace {
 
-// A PDF is written beside the file chosen and moved onto it only once whole:
-// a cancelled or failed print leaves an earlier file of that name as it was.
-// The printer writes to the temporary file while this lives.
-class StagedPdf {
+// Writes a PDF through the descriptor of its staged file and keeps the first
+// write error: Qt's PDF writer does not look at what its device says.
+class CheckedFileDevice : public QIODevice {
 public:
-    explicit StagedPdf(QPrinter& printer) : m_printer(printer)
+    explicit CheckedFileDevice(int fd) : m_fd(fd) { open(QIODevice::WriteOnly); }
+    ~CheckedFileDevice() override { CheckedFileDevice::close(); }
+    bool isSequential() const override { return true; }
+    void close() override
     {
-        if (printer.outputFormat() != QPrinter::PdfFormat || printer.outputFileName().isEmpty())
+        flushBuffer();
+        QIODevice::close();
+    }
+    // The errno of the first write that failed; 0: none did.
+    int failure() const { return m_errno; }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (m_errno != 0)
+            return -1;
+        m_buffer.append(data, size);
+        if (m_buffer.size() >= kChunk)
+            flushBuffer();
+        return m_errno != 0 ? -1 : size;
+    }
+
+private:
+    static constexpr qsizetype kChunk = 256 * 1024;
+
+    void flushBuffer()
+    {
+        const char* p = m_buffer.constData();
+        qsizetype left = m_buffer.size();
+        while (left > 0 && m_errno == 0) {
+            const ssize_t n = ::write(m_fd, p, size_t(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                m_errno = n < 0 ? errno : EIO;
+                break;
+            }
+            p += n;
+            left -= n;
+        }
+        m_buffer.clear();
+    }
+
+    int m_fd;
+    int m_errno = 0;
+    QByteArray m_buffer;
+};
+
+QString printFailure(const QString& cause)
+{
+    return QStringLiteral("打印失败：") + cause;
+}
+
+// The whole of a written PDF: it ends with its marker, after the
+// cross-reference table its last line points to.
+bool wholePdf(const QByteArray& pdf)
+{
+    qsizetype end = pdf.size();
+    while (end > 0 && std::isspace(static_cast<unsigned char>(pdf.at(end - 1))))
+        --end;
+    if (end < 5 || QByteArrayView(pdf).sliced(end - 5, 5) != "%%EOF")
+        return false;
+    const qsizetype at = pdf.lastIndexOf("startxref", end);
+    if (at < 0)
+        return false;
+    bool ok = false;
+    const qint64 xref = pdf.mid(at + 9, end - 5 - at - 9).trimmed().toLongLong(&ok);
+    return ok && xref > 0 && xref < at && QByteArrayView(pdf).sliced(xref, 4) == "xref";
+}
+
+// Reads or writes `size` bytes from the start of a file a call of `io(at)`
+// (a pread or pwrite from `at`) at a time; 0, or the errno that stopped it.
+template <class Io> int wholeIo(qsizetype size, Io io)
+{
+    for (qsizetype done = 0; done < size;) {
+        const ssize_t n = io(done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        done += n;
+    }
+    return 0;
+}
+
+// Where a print goes. A print to a PDF file is written beside that file
+// (through a device that sees every write fail) and moved onto it only once
+// whole: a cancelled or failed print leaves an earlier file of that name as
+// it was. Anything else is drawn on the printer itself.
+class PrintOutput {
+public:
+    explicit PrintOutput(QPrinter& printer) : m_printer(printer)
+    {
+        // The preview draws its pages on the printer with an engine of its own.
+        const QPaintEngine* engine = printer.paintEngine();
+        if (printer.outputFormat() != QPrinter::PdfFormat || (engine && engine->type() != QPaintEngine::Pdf))
             return;
-        m_target = printer.outputFileName();
-        m_file = std::make_unique<StagedFile>(m_target);
-        printer.setOutputFileName(m_file->path());
+        if (printer.outputFileName().isEmpty())
+            throw AppError(QStringLiteral("没有可用的打印机。"));
+        try {
+            m_file = std::make_unique<StagedFile>(printer.outputFileName());
+        } catch (const AppError& e) {
+            throw AppError(printFailure(e.message()));
+        }
+        m_device = std::make_unique<CheckedFileDevice>(m_file->handle());
+        m_pdf = std::make_unique<QPdfWriter>(m_device.get());
+        m_pdf->setPdfVersion(QPagedPaintDevice::PdfVersion(printer.pdfVersion()));
+        m_pdf->setResolution(printer.resolution());
+        m_pdf->setPageLayout(printer.pageLayout());
+        m_pdf->setTitle(printer.docName());
+        m_pdf->setCreator(printer.creator());
     }
-    ~StagedPdf()
-    {
-        if (m_file)
-            m_printer.setOutputFileName(m_target);
-    }
-    bool isPdf() const { return bool(m_file); }
+
+    bool toFile() const { return bool(m_file); }
+    QPagedPaintDevice& device() { return m_pdf ? static_cast<QPagedPaintDevice&>(*m_pdf) : m_printer; }
     void keepAlive()
     {
         if (m_file)
             m_file->keepAlive();
     }
-    // Mends the text of the finished file and moves it into place.
-    void commit()
+
+    // Once every page is drawn and the painter ended: checks that the PDF is
+    // whole, mends its text and moves it into place; on a printer, that it
+    // took the print. Throws AppError.
+    void finish()
     {
-        if (!m_file)
+        if (!m_file) {
+            if (m_printer.outputFormat() == QPrinter::NativeFormat && m_printer.printerState() == QPrinter::Error)
+                throw AppError(printFailure(QStringLiteral("打印机“%1”出错。").arg(m_printer.printerName())));
             return;
-        mendPdfFile(m_file->path());
-        m_file->commit();
+        }
+        const QString target = m_file->target();
+        const auto failed = [&](int errnum) {
+            return AppError(printFailure(QStringLiteral("无法写入文件“%1”：%2").arg(target, systemCause(errnum))));
+        };
+        m_device->close();
+        if (m_device->failure() != 0)
+            throw failed(m_device->failure());
+        const int fd = m_file->handle();
+        struct stat st {};
+        if (::fstat(fd, &st) != 0)
+            throw failed(errno);
+        QByteArray pdf(qsizetype(st.st_size), Qt::Uninitialized);
+        if (const int e = wholeIo(pdf.size(), [&](qsizetype at) {
+                return ::pread(fd, pdf.data() + at, size_t(pdf.size() - at), at);
+            }))
+            throw failed(e);
+        if (!wholePdf(pdf))
+            throw AppError(printFailure(QStringLiteral("文件“%1”没有写完整。").arg(target)));
+        // In place, the same length: the same file, still locked.
+        if (mendPdfText(pdf) > 0) {
+            if (const int e = wholeIo(pdf.size(), [&](qsizetype at) {
+                    return ::pwrite(fd, pdf.constData() + at, size_t(pdf.size() - at), at);
+                }))
+                throw failed(e);
+        }
+        try {
+            m_file->commit();
+        } catch (const AppError& e) {
+            throw AppError(printFailure(e.message()));
+        }
     }
 
 private:
     QPrinter& m_printer;
-    QString m_target;
     std::unique_ptr<StagedFile> m_file;
+    std::unique_ptr<CheckedFileDevice> m_device;
+    std::unique_ptr<QPdfWriter> m_pdf;
 };
 
 }  // namespace
 
 void renderOnPrinter(QPrinter& printer, const PrintService::Renderer& render)
 {
-    StagedPdf pdf(printer);
-    render(printer);
-    pdf.commit();
+    PrintOutput output(printer);
+    render(output.device());
+    output.finish();
 }
 
 namespace {
@@ -229,6 +475,16 @@ public:
 
     bool cancelled() const override { return m_cancelled; }
 
+    void onCancel(std::function<void()> heard) override
+    {
+        if (m_cancelled || !m_dialog) {
+            ProgressTask::onCancel(std::move(heard));
+            return;
+        }
+        QObject::connect(m_dialog, &QProgressDialog::canceled, m_dialog, std::move(heard),
+                         Qt::SingleShotConnection);
+    }
+
     void showNow() override
     {
         if (!m_dialog || m_shown)
@@ -285,43 +541,70 @@ bool printPagesOn(QPrinter& printer, const PageSource& pages, ProgressService& p
                   const QString& title)
 {
     const int n = pages.pageCount();
+    PrintOutput output(printer);
+    const auto refused = [&printer] {
+        return AppError(printFailure(QStringLiteral("打印机“%1”没有接受打印。").arg(printer.printerName())));
+    };
     auto task = progress.start(parent, title, QStringLiteral("正在打印…"), n, true);
     bool done = true;
-    try {
-        StagedPdf pdf(printer);
+    {
         QPainter painter;
-        if (!painter.begin(&printer))
-            return false;
+        if (!painter.begin(&output.device()))
+            throw refused();
         for (int i = 0; i < n && done; ++i) {
-            if (i > 0 && !printer.newPage()) {
-                done = false;
-                break;
-            }
+            if (i > 0 && !output.device().newPage())
+                throw refused();
             pages.paintPage(painter, i);
-            pdf.keepAlive();
+            output.keepAlive();
             done = task->advance(i + 1);
         }
-        if (!done)
+        if (!done && !output.toFile())
             printer.abort();
-        painter.end();
-        if (done)
-            pdf.commit();
-    } catch (const AppError&) {
-        // No PDF could be written there (the folder takes no file, the move failed).
-        return false;
+        if (!painter.end() && done)
+            throw refused();
     }
+    if (done)
+        output.finish();
     return done;
+}
+
+QtPrintService::QtPrintService(ProgressService* progress, Prompter* prompter)
+    : m_progress(progress), m_prompter(prompter)
+{
+}
+
+Prompter& QtPrintService::prompter()
+{
+    return m_prompter ? *m_prompter : m_ownPrompter;
 }
 
 void QtPrintService::previewPages(QWidget* parent, const QPageLayout& layout, const QString& title,
                                   const PageSource& pages)
 {
     {
-        PagePreviewDialog dlg(layout, title, pages, m_progress ? *m_progress : m_ownProgress, parent);
+        PagePreviewDialog dlg(layout, title, pages, m_progress ? *m_progress : m_ownProgress, parent, &prompter());
         dlg.exec();
     }
     releaseFreedMemory();
 }
+
+namespace {
+
+// Qt's preview closes after its "打印" whatever became of the print; after a
+// failed one it stays, so that the clerk can print again elsewhere.
+class StayingPreviewDialog : public QPrintPreviewDialog {
+public:
+    using QPrintPreviewDialog::QPrintPreviewDialog;
+    bool printFailed = false;
+    void done(int result) override
+    {
+        if (std::exchange(printFailed, false))
+            return;
+        QPrintPreviewDialog::done(result);
+    }
+};
+
+}  // namespace
 
 void QtPrintService::preview(QWidget* parent, const QPageLayout& layout, const QString& title, const Renderer& render)
 {
@@ -329,10 +612,15 @@ void QtPrintService::preview(QWidget* parent, const QPageLayout& layout, const Q
         QPrinter printer(QPrinter::HighResolution);
         printer.setPageLayout(layout);
         printer.setDocName(title);
-        QPrintPreviewDialog dlg(&printer, parent);
+        StayingPreviewDialog dlg(&printer, parent);
         dlg.setWindowTitle(title);
-        QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg,
-                         [&](QPrinter* p) { renderOnPrinter(*p, render); });
+        // Drawing the pages shown and printing them both come here, inside
+        // the dialog's event handling: nothing may leave but the message.
+        QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, &dlg, [&](QPrinter* p) {
+            const bool printing = !p->paintEngine() || p->paintEngine()->type() != QPaintEngine::Picture;
+            if (!guarded(&prompter(), [&] { renderOnPrinter(*p, render); }) && printing)
+                dlg.printFailed = true;
+        });
         dlg.resize(1000, 680);  // with its title bar within a 1024×768 screen
         dlg.exec();
     }
@@ -348,8 +636,7 @@ bool QtPrintService::printWithDialog(QWidget* parent, const QPageLayout& layout,
     QPrintDialog dlg(&printer, parent);
     if (dlg.exec() != QDialog::Accepted)
         return false;
-    renderOnPrinter(printer, render);
-    return true;
+    return guarded(&prompter(), [&] { renderOnPrinter(printer, render); });
 }
 
 bool QtPrintService::printDirect(const QPageLayout& layout, const QString& title, const Renderer& render)
@@ -357,10 +644,11 @@ bool QtPrintService::printDirect(const QPageLayout& layout, const QString& title
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(layout);
     printer.setDocName(title);
-    if (!printer.isValid())
+    // Without a printer Qt offers a PDF writer with no file: nothing would
+    // come out, and the caller offers the preview instead.
+    if (!printer.isValid() || printer.outputFormat() != QPrinter::NativeFormat)
         return false;
-    renderOnPrinter(printer, render);
-    return true;
+    return guarded(&prompter(), [&] { renderOnPrinter(printer, render); });
 }
 
 void QtBeeper::beep()

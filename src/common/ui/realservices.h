@@ -6,13 +6,15 @@ class QPrinter;
 
 namespace lk {
 
-// Renders on a printer; when the printer writes a PDF file, its text is
-// mended afterwards so that it reads back character for character. A PDF is
-// written beside the file chosen and replaces it only once whole.
+// Renders on a printer. A print to a PDF file is written beside the file
+// chosen, checked whole (every write, its end), its text mended so that it
+// reads back character for character, and only then moved onto the file.
+// Throws AppError, saying the cause, when nothing or no whole file could be
+// printed; an earlier file of that name is then as it was.
 void renderOnPrinter(QPrinter& printer, const PrintService::Renderer& render);
-// Draws every page in turn with its progress and "取消". A cancelled print to
-// a PDF file leaves no file and an earlier file of that name as it was;
-// returns false when cancelled or the printer could not be painted on.
+// Draws every page in turn with its progress and "取消". Returns false when
+// the clerk cancelled: a print to a PDF file then leaves no file and an
+// earlier file of that name as it was. Throws AppError as renderOnPrinter().
 bool printPagesOn(QPrinter& printer, const PageSource& pages, ProgressService& progress, QWidget* parent,
                   const QString& title);
 
@@ -61,19 +63,27 @@ public:
     bool open(const QString& pathOrUrl) override;
 };
 
+// Every failure of a print is said through the prompter (a message box of
+// its own when none is given), never thrown at the caller: the preview's
+// print runs inside Qt's event handling.
 class QtPrintService : public PrintService {
 public:
-    explicit QtPrintService(ProgressService* progress = nullptr) : m_progress(progress) {}
+    explicit QtPrintService(ProgressService* progress = nullptr, Prompter* prompter = nullptr);
     void previewPages(QWidget* parent, const QPageLayout& layout, const QString& title,
                       const PageSource& pages) override;
     void preview(QWidget* parent, const QPageLayout& layout, const QString& title, const Renderer& render) override;
     bool printWithDialog(QWidget* parent, const QPageLayout& layout, const QString& title,
                          const Renderer& render) override;
+    // False when nothing was printed: no printer (the caller offers the
+    // preview), or a print that failed and was said.
     bool printDirect(const QPageLayout& layout, const QString& title, const Renderer& render) override;
 
 private:
+    Prompter& prompter();
     ProgressService* m_progress;
+    Prompter* m_prompter;
     QtProgressService m_ownProgress;
+    MessageBoxPrompter m_ownPrompter;
 };
 
 class QtBeeper : public Beeper {

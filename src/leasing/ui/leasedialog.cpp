@@ -524,7 +524,12 @@ void LeaseDialogBase::chargeRoom()
         h.fjmc = m_roomName->text();
         h.fjlx = m_roomType->text();
         h.fkiid = parseInteger(m_tenantId->text()).value_or(0);
-        open(m_ctx, this, h);
+        if (!open(m_ctx, this, h)) {
+            // The save stands but nothing was charged: the dialog closes, and
+            // the board shows the room as it now is, its lines still pending.
+            accept();
+            return;
+        }
     }
     m_roomNo->clear();
     m_roomName->clear();

@@ -112,7 +112,8 @@ protected:
     // (closing the dialog when it says so). True when the save was refused.
     bool refusedAfterChecks(const leasing::RentOutInput& in, const std::optional<leasing::SaveRefusal>& refusal);
     // The settle step's charge window for the room (modal), after which the
-    // room, tenant and slip fields are emptied.
+    // room, tenant and slip fields are emptied; a charge window that did not
+    // open closes this dialog instead.
     void chargeRoom();
 
     AppContext& m_ctx;
