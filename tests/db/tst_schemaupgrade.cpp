@@ -360,42 +360,64 @@ private slots:
     }
 
     // Keys that cleaning would make one are named, with the characters that
-    // show nothing written out, and nothing is changed.
+    // show nothing written out, and the file is left as it was.
     void keysMadeOneByCleaningStopTheUpgrade_data()
     {
         QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("version");  // of the file
         QTest::addColumn<QString>("named");
         QTest::addColumn<QString>("kept");  // counts the row cleaning would have changed
         QTest::newRow("room numbers") << QStringList{"insert into zf_fjb (fjbh) values ('L 1')",
                                                      "insert into zf_fjb (fjbh) values ('l' || char(9) || '1')"}
-                                      << "房间编号：“L 1”、“l<U+0009>1”"
+                                      << 6 << "房间编号：“L 1”、“l<U+0009>1”"
                                       << "select count(*) from zf_fjb where fjbh = 'l' || char(9) || '1'";
         QTest::newRow("operator codes")
             << QStringList{"insert into userk (dm, loginuser, userid) values ('ad' || char(8203) || 'min', 'x', '002')"}
-            << "用户代号：“admin”、“ad<U+200B>min”"
+            << 6 << "用户代号：“admin”、“ad<U+200B>min”"
             << "select count(*) from userk where dm = 'ad' || char(8203) || 'min'";
         // a tab at the edge becomes a blank, which the codes' index trims
         QTest::newRow("operator codes, a control character at the edge")
             << QStringList{"insert into userk (dm, loginuser, userid) values ('admin' || char(9), 'x', '002')"}
-            << "用户代号：“admin”、“admin<U+0009>”"
+            << 6 << "用户代号：“admin”、“admin<U+0009>”"
             << "select count(*) from userk where dm = 'admin' || char(9)";
         QTest::newRow("lookup words")
             << QStringList{"insert into zf_fjfzszb (fzbz, fznr) values ('房间类型', '阁楼')",
                            "insert into zf_fjfzszb (fzbz, fznr) values ('房间类型', char(65279) || '阁楼')"}
-            << "参数内容：“房间类型：阁楼”、“房间类型：<U+FEFF>阁楼”"
+            << 6 << "参数内容：“房间类型：阁楼”、“房间类型：<U+FEFF>阁楼”"
             << "select count(*) from zf_fjfzszb where fznr = char(65279) || '阁楼'";
         QTest::newRow("charge items")
             << QStringList{"insert into zf_sfxmb (sfmc, sflx, dj) values ('水' || char(8207) || '费', '水费', 0)"}
-            << "收费项目名称：“水费”、“水<U+200F>费”"
+            << 6 << "收费项目名称：“水费”、“水<U+200F>费”"
             << "select count(*) from zf_sfxmb where sfmc = '水' || char(8207) || '费'";
+        // Version 9: keys made one by dropping the blanks at their ends (the
+        // blanks other than the space written out); an area's blank that
+        // would go too stays with the rest.
+        const auto trimmed = [](const char* row) {
+            return QStringList{"insert into zf_fjb (fjbh, ssqy) values ('A-1', 'A区 ')", row,
+                               "insert into zf_fjfzszb (fzbz, fznr) values ('所属区域', 'A区 ')"};
+        };
+        QTest::newRow("operator codes, a full-width blank")
+            << trimmed("insert into userk (dm, loginuser, userid) values ('admin' || char(12288), 'x', '002')") << 8
+            << "用户代号：“admin”、“admin<U+3000>”" << "select count(*) from userk where dm = 'admin' || char(12288)";
+        QTest::newRow("user ids, a blank")
+            << trimmed("insert into userk (dm, loginuser, userid) values ('zs', 'x', '001 ')") << 8
+            << "用户ID：“001”、“001 ”" << "select count(*) from userk where userid = '001 '";
+        QTest::newRow("charge items, a blank")
+            << trimmed("insert into zf_sfxmb (sfmc, sflx, dj) values ('水费 ', '水费', 0)") << 8
+            << "收费项目名称：“水费”、“水费 ”" << "select count(*) from zf_sfxmb where sfmc = '水费 '";
+        QTest::newRow("room numbers, an em space")
+            << trimmed("insert into zf_fjb (fjbh) values ('A-1' || char(8195))") << 8
+            << "房间编号：“A-1”、“A-1<U+2003>”" << "select count(*) from zf_fjb where fjbh = 'A-1' || char(8195)";
     }
+
     void keysMadeOneByCleaningStopTheUpgrade()
     {
         QFETCH(QStringList, rows);
+        QFETCH(int, version);
         QFETCH(QString, named);
         QFETCH(QString, kept);
         test::TestEnv env;
-        makeVersion6(env, rows);
+        makeVersion6(env, rows, version);
         const QString file = env.path("dat/qmtdemo.db");
         const QByteArray before = bytes(file);
         try {
@@ -406,7 +428,7 @@ private slots:
             QVERIFY(e.message().contains("数据没有改动"));
         }
         QVERIFY(!env.db.isOpen());
-        QVERIFY(bytes(file) == before);  // as the program of version 6 left it
+        QVERIFY(bytes(file) == before);  // as the program before left it
         Raw r(file, 4096);
         QCOMPARE(r.column(kept), QStringList{"1"});
     }
@@ -490,51 +512,6 @@ private slots:
         QVERIFY(task.steps.size() >= 2 * (40000 / 4096));
         QVERIFY(task.closed);
         QCOMPARE(env.scalar("select count(*) from zf_fjsfmxb where fymc = '房租'"), QString("40000"));
-    }
-
-    // Keys that trimming would make one are named, with the blanks other
-    // than the space written out, before anything is written.
-    void keysMadeOneByTrimmingStopTheUpgrade_data()
-    {
-        QTest::addColumn<QString>("row");
-        QTest::addColumn<QString>("named");
-        QTest::addColumn<QString>("kept");  // counts the row trimming would have changed
-        QTest::newRow("operator codes")
-            << "insert into userk (dm, loginuser, userid) values ('admin' || char(12288), 'x', '002')"
-            << "用户代号：“admin”、“admin<U+3000>”" << "select count(*) from userk where dm = 'admin' || char(12288)";
-        QTest::newRow("user ids") << "insert into userk (dm, loginuser, userid) values ('zs', 'x', '001 ')"
-                                  << "用户ID：“001”、“001 ”" << "select count(*) from userk where userid = '001 '";
-        QTest::newRow("charge items") << "insert into zf_sfxmb (sfmc, sflx, dj) values ('水费 ', '水费', 0)"
-                                      << "收费项目名称：“水费”、“水费 ”"
-                                      << "select count(*) from zf_sfxmb where sfmc = '水费 '";
-        QTest::newRow("room numbers")
-            << "insert into zf_fjb (fjbh) values ('A-1' || char(8195))" << "房间编号：“A-1”、“A-1<U+2003>”"
-            << "select count(*) from zf_fjb where fjbh = 'A-1' || char(8195)";
-    }
-    void keysMadeOneByTrimmingStopTheUpgrade()
-    {
-        QFETCH(QString, row);
-        QFETCH(QString, named);
-        QFETCH(QString, kept);
-        test::TestEnv env;
-        makeVersion6(env,
-                     {"insert into zf_fjb (fjbh, ssqy) values ('A-1', 'A区 ')", row,
-                      "insert into zf_fjfzszb (fzbz, fznr) values ('所属区域', 'A区 ')"},
-                     8);
-        const QString file = env.path("dat/qmtdemo.db");
-        try {
-            env.db.open(file, "test-key");
-            QFAIL("a clash must refuse the upgrade");
-        } catch (const schema::UpgradeRefused& e) {
-            QVERIFY2(e.message().contains(named), qPrintable(e.message()));
-            QVERIFY(e.message().contains("数据没有改动"));
-        }
-        QVERIFY(!env.db.isOpen());
-        Raw r(file, 4096);
-        QCOMPARE(r.column("PRAGMA user_version"), QStringList{"8"});
-        QCOMPARE(r.column(kept), QStringList{"1"});
-        QCOMPARE(r.column("select ssqy from zf_fjb where fjbh = 'A-1'"), QStringList{"A区 "});
-        QCOMPARE(r.column("select count(*) from zf_fjfzszb where fznr = 'A区 '"), QStringList{"1"});
     }
 
     // An office whose cleaning would make two rooms and two operators one is
