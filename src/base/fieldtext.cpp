@@ -101,13 +101,16 @@ std::optional<Refused> firstRefusal(std::initializer_list<Field> fields)
     return std::nullopt;
 }
 
-bool needsCleaning(const QString& text, Stored kind)
+bool isBlank(char16_t c)
 {
-    if (kind == Stored::Exact)
-        return false;
-    // Runs on every text every statement binds: one pass, no copy.
-    const char16_t* u = unitsOf(text);
-    const qsizetype n = text.size();
+    return QChar::isSpace(c);
+}
+
+namespace {
+
+// Has the text a character its kind changes, its ends aside?
+bool hasCharsToClean(const char16_t* u, qsizetype n, Stored kind)
+{
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = u[i];
         if (c >= 0x20 && c < 0x7F)
@@ -120,10 +123,13 @@ bool needsCleaning(const QString& text, Stored kind)
     return false;
 }
 
-QString cleaned(const QString& text, Stored kind)
+bool hasBlankEnds(const char16_t* u, qsizetype n)
 {
-    if (!needsCleaning(text, kind))
-        return text;
+    return n > 0 && (isBlank(u[0]) || isBlank(u[n - 1]));
+}
+
+QString replaceChars(const QString& text, Stored kind)
+{
     const char16_t* u = unitsOf(text);
     const qsizetype n = text.size();
     QString out;
@@ -149,6 +155,44 @@ QString cleaned(const QString& text, Stored kind)
         out += QChar(c);
     }
     return out;
+}
+
+QString withoutBlankEnds(const QString& text)
+{
+    const char16_t* u = unitsOf(text);
+    qsizetype from = 0, to = text.size();
+    while (from < to && isBlank(u[from]))
+        ++from;
+    while (to > from && isBlank(u[to - 1]))
+        --to;
+    return from == 0 && to == text.size() ? text : text.mid(from, to - from);
+}
+
+}  // namespace
+
+bool needsCleaning(const QString& text, Stored kind)
+{
+    if (kind == Stored::Exact)
+        return false;
+    // Runs on every text every statement binds: one pass, no copy.
+    const char16_t* u = unitsOf(text);
+    const qsizetype n = text.size();
+    return (kind == Stored::Line && hasBlankEnds(u, n)) || hasCharsToClean(u, n, kind);
+}
+
+QString cleaned(const QString& text, Stored kind)
+{
+    if (!needsCleaning(text, kind))
+        return text;
+    const QString chars = hasCharsToClean(unitsOf(text), text.size(), kind) ? replaceChars(text, kind) : text;
+    return kind == Stored::Line ? withoutBlankEnds(chars) : chars;
+}
+
+QString cleanedKeepingEnds(const QString& text, Stored kind)
+{
+    if (kind == Stored::Exact || !hasCharsToClean(unitsOf(text), text.size(), kind))
+        return text;
+    return replaceChars(text, kind);
 }
 
 }  // namespace lk::fieldtext

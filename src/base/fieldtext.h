@@ -17,13 +17,15 @@ inline constexpr int kName = 50;    // names, types, areas, buildings, units, ph
 inline constexpr int kNote = 255;   // notes and descriptions
 
 // How a text is stored, and so how it is looked up: the statement that binds
-// it says so, and the query layer cleans it accordingly on every run.
+// it says so (db/textcolumns.h names each column's), and the query layer
+// cleans it accordingly on every run.
 enum class Stored : unsigned char {
     Line,   // a one-line field, the default: each run of line breaks and other
-            // control characters becomes one blank
+            // control characters becomes one blank, and blanks at either end
+            // (U+3000 among them) are dropped
     Note,   // a multi-line note: each line break is kept as "\n", other
-            // control characters as in a line
-    Exact,  // as given: password hashes, file paths of the connection
+            // control characters as in a line, blanks at the ends kept
+    Exact,  // as given: dates, password hashes, file paths
 };
 
 // U+200B-U+200F, U+2060, U+202A-U+202E, U+2066-U+2069, U+FEFF.
@@ -62,9 +64,15 @@ struct Refused {
 std::optional<Refused> firstRefusal(std::initializer_list<Field> fields);
 
 // What is written for a text stored so: the characters that show nothing are
-// dropped and the control characters replaced as its kind says. The text
-// itself, not a copy, when there is nothing to change.
+// dropped, the control characters replaced and a line's blank ends dropped
+// as its kind says. The text itself, not a copy, when there is nothing to
+// change. A pasted text enters a one-line field so too.
 QString cleaned(const QString& text, Stored kind = Stored::Line);
 bool needsCleaning(const QString& text, Stored kind = Stored::Line);
+// The same with a line's blank ends kept: how texts were stored before
+// their ends were trimmed (schema version 8).
+QString cleanedKeepingEnds(const QString& text, Stored kind = Stored::Line);
+// A blank that a line drops at its ends: QChar::isSpace().
+bool isBlank(char16_t c);
 
 }  // namespace lk::fieldtext

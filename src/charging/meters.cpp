@@ -222,7 +222,7 @@ std::shared_ptr<const ResultSet> meterLines(Tdbhouse& db, const MeterListFilter&
 {
     Query q(db);
     q.add("select * from zf_fjsfmxlsb where fjbh like :fjbh");
-    q.bind("fjbh", f.roomPrefix + QLatin1Char('%'));
+    q.bindStartsWith("fjbh", f.roomPrefix);
     if (f.from)
         q.add("and jzrq >= :rq0").bindDate("rq0", *f.from);
     if (f.to)  // the whole last day, also for stamps with a time
@@ -259,7 +259,7 @@ std::shared_ptr<const ResultSet> roomsForReading(Tdbhouse& db, const QString& ar
     // What the dialog takes and what the room picker's grid shows.
     q.add("select fjbh, fjmc, ssqy, fkiid, fjlx, zmc, dymc, fjmj, fjzxqk, fjsb, fjyt from zf_fjb");
     q.add("where fjbh like :fjbh and ssqy = :ssqy order by iid");
-    q.bind("fjbh", prefix + QLatin1Char('%')).bind("ssqy", area).open();
+    q.bindStartsWith("fjbh", prefix).bind("ssqy", area).open();
     return q.result();
 }
 
@@ -271,7 +271,7 @@ PaidUtilities paidUtilities(Tdbhouse& db, const PaidUtilityFilter& f)
     if (!f.month.trimmed().isEmpty() && !(month = parseInteger(f.month)))
         throw AppError(QStringLiteral("月份必须是数字！"));
     const auto where = [&](Query& q) {
-        q.add("where (fjbh like :p or fjmc like :p)").bind("p", f.roomText + QLatin1Char('%'));
+        q.add("where (fjbh like :p or fjmc like :p)").bindStartsWith("p", f.roomText);
         if (!f.tenant.isEmpty())
             q.add("and fkxm = :fkxm").bind("fkxm", f.tenant);
         if (year)

@@ -5,11 +5,13 @@
 // connection closes). Between runs a kept statement is reset with no values
 // bound; the texts it was bound with live in its own buffer until then.
 // Only the connection and Query use it.
+#include "db/bindcheck.h"
 #include "db/tdbhouse.h"
 #include <QByteArray>
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <sqlite3.h>
 #include <vector>
 
@@ -30,6 +32,8 @@ struct Tdbhouse::Prepared {
     // Size of the last result: the next run stores its rows without regrowing.
     size_t lastCells = 0;
     qsizetype lastBytes = 0;
+    // The text columns its parameters meet, read once where binds are checked.
+    std::optional<QVector<bindcheck::ColumnUse>> columnUses;
     ~Prepared() { sqlite3_finalize(st); }
 
     void readColumns()

@@ -1,5 +1,6 @@
 #include "db/query.h"
 #include "base/fieldtext.h"
+#include "db/bindcheck.h"
 #include "db/transaction.h"
 #include "db/keptstatements.h"
 #include "db/rowsort.h"
@@ -92,6 +93,14 @@ Query& Query::bind(const QString& name, const QString& text, fieldtext::Stored k
     p.stored = kind;
     p.text = text;  // a null text is bound as an empty one
     return *this;
+}
+Query& Query::bindStartsWith(const QString& name, const QString& typed)
+{
+    return bind(name, fieldtext::cleaned(typed) + QLatin1Char('%'));
+}
+Query& Query::bindContains(const QString& name, const QString& typed)
+{
+    return bind(name, QLatin1Char('%') + fieldtext::cleaned(typed) + QLatin1Char('%'));
 }
 Query& Query::bindInt(const QString& name, qint64 v)
 {
@@ -196,6 +205,7 @@ QByteArray Query::asBlob(const QString& f) const
 void Query::bindCopies(sqlite3_stmt* st) const
 {
     sqlite3* db = m_db.handle();
+    const auto uses = bindcheck::enabled() ? bindcheck::columnUses(m_sql) : QVector<bindcheck::ColumnUse>();
     for (int i = 1, n = sqlite3_bind_parameter_count(st); i <= n; ++i) {
         const char* raw = sqlite3_bind_parameter_name(st, i);
         const QString name = raw ? QString::fromUtf8(raw + 1) : QString();
@@ -220,6 +230,7 @@ void Query::bindCopies(sqlite3_stmt* st) const
             rc = sqlite3_bind_blob64(st, i, v->blob.constData(), sqlite3_uint64(v->blob.size()), SQLITE_TRANSIENT);
             break;
         case Param::Text: {
+            bindcheck::verify(uses, m_sql, v->name, v->stored);
             const QByteArray b = fieldtext::cleaned(v->text, v->stored).toUtf8();
             rc = sqlite3_bind_text64(st, i, b.isNull() ? "" : b.constData(), sqlite3_uint64(b.size()),
                                      SQLITE_TRANSIENT, SQLITE_UTF8);
@@ -254,6 +265,7 @@ void Query::run(bool keepRows)
     // Each parameter's value; all texts in one buffer, sized before the first
     // is written so that none moves.
     const int n = int(p.params.size());
+    const bool checkBinds = bindcheck::enabled();
     QVarLengthArray<const Param*, 16> values(n);
     qsizetype textRoom = 0;
     for (int i = 0; i < n; ++i) {
@@ -267,6 +279,11 @@ void Query::run(bool keepRows)
             throw DbError(QStringLiteral("参数“%1”没有赋值：\n%2").arg(name, m_sql));
         p.slot[size_t(i)] = at;
         Param& v = m_params[at];
+        if (v.kind == Param::Text && checkBinds) {
+            if (!p.columnUses)
+                p.columnUses = bindcheck::columnUses(m_sql);
+            bindcheck::verify(*p.columnUses, m_sql, v.name, v.stored);
+        }
         // the last net: the text as its column stores it
         if (v.kind == Param::Text && fieldtext::needsCleaning(v.text, v.stored))
             v.text = fieldtext::cleaned(v.text, v.stored);

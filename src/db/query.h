@@ -45,6 +45,11 @@ public:
     {
         return bind(name, QString::fromUtf8(text), kind);
     }
+    // A search by the start of a text ("fjbh like :p"): the typed text as a
+    // one-line field stores it, then "%", so that "A区 " finds "A区".
+    Query& bindStartsWith(const QString& name, const QString& typed);
+    // The same anywhere in the text: "%", the text as stored, "%".
+    Query& bindContains(const QString& name, const QString& typed);
     Query& bindInt(const QString& name, qint64 v);
     Query& bindFloat(const QString& name, double v);
     Query& bindDate(const QString& name, const QDate& d);  // invalid date -> null

@@ -1,6 +1,7 @@
 #include "db/rowsort.h"
 #include "db/collation.h"
 #include "db/resultrows.h"
+#include "db/textcolumns.h"
 #include "base/errors.h"
 #include <QPair>
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <unordered_map>
 
 namespace lk {
@@ -67,12 +69,23 @@ int compareCells(const ResultRows& rows, int a, int b, int c, bool nocase)
     return compareBytes(rows.bytes(a, c), rows.bytes(b, c), nocase && ra == 2);
 }
 
+// The number a text reads as, blanks around it allowed.
+std::optional<double> numberIn(QByteArrayView text)
+{
+    bool ok = false;
+    const double v = QByteArray(text.data(), text.size()).trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
 // Each cell of a column as a number from 0 in the column's order: equal
 // values (as compareCells() sees them) share one. Returns the largest. A
 // column of whole numbers and nulls is numbered by its values; any other
 // has its distinct values sorted once.
-quint64 ascendingRanks(const ResultRows& rows, int c, bool nocase, bool pinyin, std::vector<quint64>& out)
+quint64 ascendingRanks(const ResultRows& rows, int c, const SortKey& key, std::vector<quint64>& out)
 {
+    const bool nocase = key.nocase, pinyin = key.pinyin, numeric = key.numeric;
     const int n = rows.size();
     out.assign(size_t(n), 0);
     bool whole = true;
@@ -135,8 +148,33 @@ quint64 ascendingRanks(const ResultRows& rows, int c, bool nocase, bool pinyin, 
                 keys[i] = pinyinSortKey(t.data(), int(t.size()));
             }
     }
+    // In a numeric key a text that reads as a number sits among the numbers.
+    std::vector<std::optional<double>> numbers;
+    if (numeric) {
+        numbers.resize(distinct.size());
+        for (size_t i = 0; i < distinct.size(); ++i) {
+            const int r = distinct[i];
+            const ResultRows::Kind k = rows.kind(r, c);
+            if (k == ResultRows::Kind::Int || k == ResultRows::Kind::Float)
+                numbers[i] = rows.number(r, c);
+            else if (k == ResultRows::Kind::Text)
+                numbers[i] = numberIn(rows.bytes(r, c));
+        }
+    }
     const auto compare = [&](int a, int b) {
         const int ra = distinct[size_t(a)], rb = distinct[size_t(b)];
+        if (numeric) {
+            const auto& x = numbers[size_t(a)];
+            const auto& y = numbers[size_t(b)];
+            if (x && y)
+                return *x == *y ? 0 : (*x < *y ? -1 : 1);
+            // nulls, then numbers, then the other texts
+            if (x || y) {
+                const int other = x ? rb : ra;  // the cell that holds no number
+                const int numberToOther = rows.kind(other, c) == ResultRows::Kind::Null ? 1 : -1;
+                return x ? numberToOther : -numberToOther;
+            }
+        }
         if (pinyin && rows.kind(ra, c) == ResultRows::Kind::Text && rows.kind(rb, c) == ResultRows::Kind::Text) {
             const int k = keys[size_t(a)].compare(keys[size_t(b)]);
             return k == 0 ? 0 : (k < 0 ? -1 : 1);
@@ -162,7 +200,7 @@ quint64 ascendingRanks(const ResultRows& rows, int c, bool nocase, bool pinyin, 
 // other end, so rows equal in the key still keep their order.
 quint64 columnRanks(const ResultRows& rows, int c, const SortKey& key, std::vector<quint64>& out)
 {
-    const quint64 top = ascendingRanks(rows, c, key.nocase, key.pinyin, out);
+    const quint64 top = ascendingRanks(rows, c, key, out);
     if (key.descending)
         for (quint64& r : out)
             r = top - r;
@@ -173,20 +211,20 @@ quint64 columnRanks(const ResultRows& rows, int c, const SortKey& key, std::vect
 
 SortKey listOrderKey(const QString& field)
 {
-    // The columns the lists order "collate PINYIN", and the charge lines'
-    // item name beside the item's own.
-    static const QStringList names{QStringLiteral("ssqy"), QStringLiteral("zmc"),  QStringLiteral("dymc"),
-                                   QStringLiteral("fkxm"), QStringLiteral("yzxm"), QStringLiteral("sfmc"),
-                                   QStringLiteral("fymc"), QStringLiteral("khmc"), QStringLiteral("fzbz"),
-                                   QStringLiteral("zymc")};
-    // Codes of a column declared "collate nocase", which "order by" keeps.
-    static const QStringList codes{QStringLiteral("fjbh"),   QStringLiteral("htbhz"),    QStringLiteral("zdlsh"),
-                                   QStringLiteral("zddh"),   QStringLiteral("qkdh"),     QStringLiteral("dm"),
-                                   QStringLiteral("userid"), QStringLiteral("loginuser")};
-    const QString f = field.trimmed().toLower();
     SortKey key{field};
-    key.pinyin = names.contains(f);
-    key.nocase = codes.contains(f);
+    switch (textcolumns::orderOf(QStringView(field).trimmed())) {
+    case textcolumns::Order::Pinyin:
+        key.pinyin = true;
+        break;
+    case textcolumns::Order::NoCase:
+        key.nocase = true;
+        break;
+    case textcolumns::Order::Number:
+        key.numeric = true;
+        break;
+    case textcolumns::Order::AsStored:
+        break;
+    }
     return key;
 }
 

@@ -14,18 +14,19 @@ struct ResultSet;
 // sorts: nulls first, then numbers by value, then texts byte by byte (with
 // ASCII letters folded for a NOCASE column), a shorter text first on a tie,
 // or in the collation PINYIN ("collate PINYIN"). Descending ("desc") is the
-// same order turned round.
+// same order turned round. A numeric key also takes a text that reads as a
+// number for that number (a number kept in a text column).
 struct SortKey {
     QString field;
     bool nocase = false;
     bool pinyin = false;
     bool descending = false;
+    bool numeric = false;
 };
 
-// How the lists order a field of theirs: names (tenants, owners, areas,
-// buildings, units, charge items, debtors, lookup kinds, phrases) in the
-// collation PINYIN, codes whose column ignores case (room numbers among
-// them) without regard to case, anything else as stored.
+// How the lists order a field of theirs, as the table of text columns says
+// (db/textcolumns.h): names and words in the collation PINYIN, codes without
+// regard to case, numbers kept as text by value, anything else as stored.
 SortKey listOrderKey(const QString& field);
 
 // The rows in the order of the keys, as the row each place holds; rows

@@ -4,13 +4,9 @@
 #include "db/tdbhouse.h"
 #include "db/pinyinorder.h"
 #include "db/query.h"
+#include "db/textcleaning.h"
 #include "db/transaction.h"
 #include "base/words.h"
-#include <QHash>
-#include <QSet>
-#include <map>
-#include <sqlite3.h>
-#include <vector>
 
 namespace lk::schema {
 
@@ -369,241 +365,6 @@ const char* const kPinyinIndexes[] = {
     "create index ix_zf_fjsfmxb_tenant_zmc on zf_fjsfmxb(zmc, fkxm collate PINYIN, fjbh, iid, sfrq, ssqy, fymc, fjmc)",
 };
 
-// ---- version 8: texts stored before the field rules
-// Rows written before the query layer cleaned every text may hold line
-// breaks, control characters or characters that show nothing; the copies
-// made from them since are clean and no longer match them (a room "L<tab>1"
-// whose new charge lines name "L 1"). Each stored text is cleaned once, as
-// its column stores it now. Where that makes two keys one, the office
-// decides: the upgrade stops and names them.
-
-// Keys that cleaning must keep apart, with the comparison of their column.
-struct KeyColumns {
-    const char* label;
-    const char* table;
-    std::initializer_list<const char*> columns;
-    bool nocase;      // the column's collation: ASCII letters without case
-    bool trimSpaces;  // the unique index is on trim(column)
-};
-const KeyColumns kCleanedKeys[] = {
-    {"房间编号", "zf_fjb", {"fjbh"}, true, false},               // unique index
-    {"用户代号", "userk", {"dm"}, true, true},                   // unique index
-    {"用户ID", "userk", {"userid"}, true, false},                // unique index
-    {"参数内容", "zf_fjfzszb", {"fzbz", "fznr"}, false, false},  // one row per kind and value
-    {"收费项目名称", "zf_sfxmb", {"sfmc"}, true, false},         // one row per name
-};
-
-QString quoted(const QString& identifier)
-{
-    return QLatin1Char('"') + QString(identifier).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
-}
-
-// Could the UTF-8 text hold a control character or one that shows nothing?
-// Every such character has a byte below 0x20, 0x7F, or a lead byte C2 (C1
-// controls), E2 (U+2000-U+2FFF), ED (surrogates) or EF (U+FEFF).
-bool mayNeedCleaning(const unsigned char* s, int n)
-{
-    for (int i = 0; i < n; ++i) {
-        const unsigned char b = s[i];
-        if (b < 0x20 || b == 0x7F || b == 0xC2 || b == 0xE2 || b == 0xED || b == 0xEF)
-            return true;
-    }
-    return false;
-}
-
-// A stored text as it is, also a byte order mark at its start (which
-// QString::fromUtf8() drops).
-QString storedText(const unsigned char* s, int n)
-{
-    const char* text = reinterpret_cast<const char*>(s);
-    if (n >= 3 && s[0] == 0xEF && s[1] == 0xBB && s[2] == 0xBF)
-        return QChar(0xFEFF) + QString::fromUtf8(text + 3, n - 3);
-    return QString::fromUtf8(text, n);
-}
-
-// The text with each character that shows nothing or controls written out,
-// so that a message can name it: "阁<U+200B>楼".
-QString shown(const QString& text)
-{
-    QString out;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (fieldtext::needsCleaning(QString(c)) || c.isSurrogate())
-            out += QStringLiteral("<U+%1>").arg(QString::number(u, 16).toUpper().rightJustified(4, QLatin1Char('0')));
-        else
-            out += c;
-    }
-    return out;
-}
-
-QString asciiLower(const QString& text)
-{
-    QString out = text;
-    for (QChar& c : out)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + 32);
-    return out;
-}
-
-QString trimSpaces(const QString& text)
-{
-    qsizetype from = 0, to = text.size();
-    while (from < to && text.at(from) == QLatin1Char(' '))
-        ++from;
-    while (to > from && text.at(to - 1) == QLatin1Char(' '))
-        --to;
-    return text.mid(from, to - from);
-}
-
-void cleanStoredTexts(Tdbhouse& db)
-{
-    struct Change {
-        QString table, column;
-        fieldtext::Stored kind;
-        qint64 rowid;
-        QString text;
-    };
-    std::vector<Change> changes;
-    // The keys' texts before and after cleaning, by table, row and column.
-    struct KeyRow {
-        QHash<QString, QString> before, after;
-    };
-    QHash<QString, std::map<qint64, KeyRow>> keyRows;
-
-    const QSet<QString> roomTables = [] {
-        QSet<QString> t;
-        for (const char* table : kRoomNumberTables)
-            t.insert(QString::fromLatin1(table));
-        return t;
-    }();
-
-    Query tables(db, "select name from sqlite_master where type = 'table' and name not like 'sqlite%' order by name");
-    tables.open();
-    sqlite3* h = db.handle();
-    for (tables.first(); !tables.eof(); tables.next()) {
-        const QString table = tables.asString("name");
-        Query info(db, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)));
-        info.open();
-        QStringList columns;
-        for (info.first(); !info.eof(); info.next())
-            if (!info.asString("type").contains(QLatin1String("blob"), Qt::CaseInsensitive))
-                columns << info.asString("name");
-        if (columns.isEmpty())
-            continue;
-        // Per column: a key's (whose every text is kept for the clash test)
-        // and how it stores its texts.
-        std::vector<bool> isKey(size_t(columns.size()), false);
-        std::vector<fieldtext::Stored> kinds;
-        for (int i = 0; i < columns.size(); ++i) {
-            for (const KeyColumns& k : kCleanedKeys)
-                if (table == QLatin1String(k.table))
-                    for (const char* c : k.columns)
-                        if (columns[i].compare(QLatin1String(c), Qt::CaseInsensitive) == 0)
-                            isKey[size_t(i)] = true;
-            kinds.push_back(storedKind(table, columns[i]));
-        }
-        const bool roomTable = roomTables.contains(table);
-        QStringList select;
-        for (const QString& c : columns)
-            select << quoted(c);
-        // Read a row at a time: a table of a large office is not held whole.
-        const QByteArray sql =
-            QStringLiteral("select rowid, %1 from %2").arg(select.join(QStringLiteral(", ")), quoted(table)).toUtf8();
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
-            throwDbError(h, QString::fromUtf8(sql));
-        struct Finalize {
-            sqlite3_stmt* s;
-            ~Finalize() { sqlite3_finalize(s); }
-        } finalize{st};
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            const qint64 rowid = sqlite3_column_int64(st, 0);
-            for (int i = 0; i < columns.size(); ++i) {
-                if (sqlite3_column_type(st, i + 1) != SQLITE_TEXT)
-                    continue;
-                const auto* bytes = sqlite3_column_text(st, i + 1);
-                const int size = sqlite3_column_bytes(st, i + 1);
-                const bool key = isKey[size_t(i)];
-                if (!key && !mayNeedCleaning(bytes, size))
-                    continue;
-                const QString before = storedText(bytes, size);
-                const fieldtext::Stored kind = kinds[size_t(i)];
-                QString after = fieldtext::cleaned(before, kind);
-                // Room numbers are kept without blanks around them.
-                if (after != before && roomTable && columns[i].compare(QLatin1String("fjbh"), Qt::CaseInsensitive) == 0)
-                    after = after.trimmed();
-                if (after != before)
-                    changes.push_back({table, columns[i], kind, rowid, after});
-                if (key) {
-                    KeyRow& row = keyRows[table][rowid];
-                    row.before.insert(columns[i].toLower(), before);
-                    row.after.insert(columns[i].toLower(), after);
-                }
-            }
-        }
-        if (rc != SQLITE_DONE)
-            throwDbError(h, QString::fromUtf8(sql));
-    }
-
-    // Keys that were apart and are one once cleaned.
-    QStringList clashes;
-    for (const KeyColumns& k : kCleanedKeys) {
-        const auto rows = keyRows.value(QString::fromLatin1(k.table));
-        const auto keyOf = [&](const QHash<QString, QString>& texts) {
-            QStringList parts;
-            for (const char* c : k.columns) {
-                QString v = texts.value(QString::fromLatin1(c));
-                if (k.trimSpaces)
-                    v = trimSpaces(v);
-                parts << (k.nocase ? asciiLower(v) : v);
-            }
-            return parts.join(QChar(0));
-        };
-        // Cleaned key -> the keys before and their texts as stored, each
-        // once, in the order of their rows.
-        struct Group {
-            QStringList keys, names;
-        };
-        QHash<QString, Group> groups;
-        QStringList order;
-        for (const auto& [rowid, row] : rows) {
-            const QString after = keyOf(row.after), before = keyOf(row.before);
-            if (!groups.contains(after))
-                order << after;
-            Group& g = groups[after];
-            if (g.keys.contains(before))
-                continue;
-            QStringList stored;
-            for (const char* c : k.columns)
-                stored << row.before.value(QString::fromLatin1(c));
-            g.keys << before;
-            g.names << QStringLiteral("“%1”").arg(shown(stored.join(QStringLiteral("："))));
-        }
-        for (const QString& key : order) {
-            const Group& g = groups[key];
-            if (g.keys.size() > 1 && clashes.size() < 10)
-                clashes << QString::fromUtf8(k.label) + QStringLiteral("：") + g.names.join(QStringLiteral("、"));
-        }
-    }
-    if (!clashes.isEmpty())
-        throw UpgradeRefused(
-            QStringLiteral(
-                "数据库升级失败：以下名称去掉换行、控制字符和看不见的字符（写作<U+…>）后相同，系统不能区分：\n%1\n"
-                "请用原来的程序把其中的名称改成不同的名称后再打开。数据没有改动。")
-                .arg(clashes.join(QLatin1Char('\n'))));
-
-    Transaction t(db);
-    for (const Change& c : changes)
-        Query(db,
-              QStringLiteral("update %1 set %2 = :text where rowid = :rowid").arg(quoted(c.table), quoted(c.column)))
-            .bind("text", c.text, c.kind)
-            .bindInt("rowid", c.rowid)
-            .exec();
-    db.execRaw(QStringLiteral("PRAGMA user_version=8"));
-    t.commit();
-}
-// ---- end of version 8
 
 // The versioned steps from the file's version on, each in one transaction.
 void runSteps(Tdbhouse& db, const QString& initialOperatorPassword, bool fresh)
@@ -631,7 +392,9 @@ void runSteps(Tdbhouse& db, const QString& initialOperatorPassword, bool fresh)
         upgradeBy(db, record, 7);
     }
     if (v < 8)
-        cleanStoredTexts(db);
+        textcleaning::cleanControlChars(db);
+    if (v < 9)
+        textcleaning::trimBlankEnds(db);
 }
 
 // A program writing into a newer file would lose what the newer one keeps.
@@ -682,19 +445,6 @@ void upgrade(Tdbhouse& db, const QString& initialOperatorPassword)
         db.execRaw(QStringLiteral("alter table zf_ydb add column zdlsh text collate nocase"));
     runSteps(db, initialOperatorPassword, false);
     whole.commit();
-}
-
-fieldtext::Stored storedKind(const QString& table, const QString& column)
-{
-    const auto is = [&](const char* t, const char* c) {
-        return table.compare(QLatin1String(t), Qt::CaseInsensitive) == 0
-               && column.compare(QLatin1String(c), Qt::CaseInsensitive) == 0;
-    };
-    if (is("dd_ckwjb", "bzsm"))
-        return fieldtext::Stored::Note;
-    if (is("userk", "pd"))
-        return fieldtext::Stored::Exact;
-    return fieldtext::Stored::Line;
 }
 
 void ensurePropertyFeeItem(Tdbhouse& db)

@@ -11,8 +11,9 @@ namespace schema {
 // lines by tenant, area and building; 5: page indexes of the long lists;
 // 6: their indexes in the collation PINYIN (see schema.cpp); 7: the record
 // of the pinyin order those indexes were built in (db/pinyinorder.h); 8: texts
-// stored before the field rules cleaned as the rules store them
-constexpr int kVersion = 8;
+// stored before the field rules cleaned as the rules store them; 9: blanks
+// at the ends of one-line texts dropped (db/textcleaning.h)
+constexpr int kVersion = 9;
 
 // A database this program does not bring up to date: an older one that needs
 // a decision of the office first (e.g. two rooms whose numbers differ only in
@@ -33,10 +34,6 @@ void upgrade(Tdbhouse& db, const QString& initialOperatorPassword);
 // Characters trimmed from room numbers: those QString::trimmed() removes
 // that occur in typed text, as an SQL expression for trim(x, ...).
 inline constexpr const char* kTrimmedBlanks = "char(32, 9, 10, 11, 12, 13, 160, 12288)";
-// How a column stores its texts: a one-line field, except the attachments'
-// description (a note of several lines) and the password hashes (as given).
-// The statements that bind those columns say the same.
-fieldtext::Stored storedKind(const QString& table, const QString& column);
 // Makes sure the charge item "物业管理费" exists (price 8), as start-up and login do.
 void ensurePropertyFeeItem(Tdbhouse& db);
 

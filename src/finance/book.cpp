@@ -19,8 +19,8 @@ void addCommonConditions(Query& q, const QDate& from, const QDate& to, const QSt
         q.add("and rq >= :rq0").bindDate("rq0", from);
     if (to.isValid())
         q.add("and rq <= :rq1").bindDate("rq1", to);
-    if (!room.isEmpty())
-        q.add("and fjbh like :fjbh").bind("fjbh", QStringLiteral("%") + room + QStringLiteral("%"));
+    if (!fieldtext::cleaned(room).isEmpty())
+        q.add("and fjbh like :fjbh").bindContains("fjbh", room);
 }
 
 double sumOf(Tdbhouse& db, const QString& kind, const QString* description, const QDate& from, const QDate& to,
@@ -29,7 +29,7 @@ double sumOf(Tdbhouse& db, const QString& kind, const QString* description, cons
     Query s(db);
     s.add("select lk_cents(je) as expr1001 from zf_cwb where bz = :bz").bind("bz", kind);
     if (description)
-        s.add("and sm like :sm").bind("sm", *description + QStringLiteral("%"));
+        s.add("and sm like :sm").bindStartsWith("sm", *description);
     addCommonConditions(s, from, to, room);
     s.open();
     const qint64 v = s.asInt("expr1001");
@@ -104,7 +104,7 @@ BookResult queryBook(Tdbhouse& db, const BookFilter& f)
     }
     const QString kind = f.kind == BookKind::Income ? words::kIncome : words::kExpense;
     q.add("select * from zf_cwb where sm like :sm and bz = :bz");
-    q.bind("sm", f.description + QStringLiteral("%")).bind("bz", kind);
+    q.bindStartsWith("sm", f.description).bind("bz", kind);
     addCommonConditions(q, from, to, f.room);
     switch (f.order) {
     case BookOrder::Entry:

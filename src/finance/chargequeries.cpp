@@ -51,8 +51,8 @@ void addBuilding(Query& q, const QString& building, bool searched = true)
 
 void addRemark(Query& q, const QString& remark)
 {
-    if (!remark.isEmpty())
-        q.add("and bzsm like :bzsm").bind("bzsm", QLatin1Char('%') + remark + QLatin1Char('%'));
+    if (!fieldtext::cleaned(remark).isEmpty())
+        q.add("and bzsm like :bzsm").bindContains("bzsm", remark);
 }
 
 QStringList firstColumn(Query& q)
@@ -169,7 +169,7 @@ void addPaidFilter(Query& q, const QString& room, const QString& tenant, const Q
                    const QString& from, const QString& to)
 {
     q.add("where (fjbh like :fjbh or fjmc like :fjmc )");
-    q.bind("fjbh", room + QLatin1Char('%')).bind("fjmc", room + QLatin1Char('%'));
+    q.bindStartsWith("fjbh", room).bindStartsWith("fjmc", room);
     addEquals(q, QStringLiteral("fkxm"), tenant);
     addDateRange(q, dateField, from, to);
 }
@@ -238,7 +238,7 @@ ListResult utilityArrears(Tdbhouse& db, const UtilityArrearsFilter& f)
     Query q(db);
     q.add("select * from zf_fjsfmxlsb where sfsf= :sfsf and sflx= :sflx").bind("sfsf", words::kPending);
     q.bind("sflx", f.power ? words::kPower : words::kWater);
-    q.add("and fjbh like :fjbh").bind("fjbh", f.room + QLatin1Char('%'));
+    q.add("and fjbh like :fjbh").bindStartsWith("fjbh", f.room);
     if (year != 0)
         q.add("and nf= :nf").bindInt("nf", year);
     if (month != 0)
@@ -255,7 +255,7 @@ ListResult otherArrears(Tdbhouse& db, const OtherArrearsFilter& f)
     Query q(db);
     q.add("select * from zf_fjsfmxlsb where sfsf= :sfsf").bind("sfsf", words::kPending);
     q.add("and (sflx is null or sflx not in (:k1, :k2))").bind("k1", words::kPower).bind("k2", words::kWater);
-    q.add("and fjbh like :fjbh").bind("fjbh", f.room + QLatin1Char('%'));
+    q.add("and fjbh like :fjbh").bindStartsWith("fjbh", f.room);
     addDateRange(q, QStringLiteral("jzrq"), f.from, f.to);
     addEquals(q, QStringLiteral("ssqy"), f.area);
     addBuilding(q, f.building);

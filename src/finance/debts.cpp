@@ -51,13 +51,13 @@ std::shared_ptr<const ResultSet> queryDebts(Tdbhouse& db, const DebtFilter& f)
 {
     const QDate from = optionalDate(f.from), to = optionalDate(f.to);
     Query q(db);
-    q.add("select * from x_khqkmxb where khmc like :khmc").bind("khmc", f.customer + QStringLiteral("%"));
+    q.add("select * from x_khqkmxb where khmc like :khmc").bindStartsWith("khmc", f.customer);
     if (from.isValid())
         q.add("and djrq >= :rq0").bindDate("rq0", from);
     if (to.isValid())
         q.add("and djrq <= :rq1").bindDate("rq1", to);
     if (!f.room.isEmpty())
-        q.add("and (fjbh like :room or fjmc like :room)").bind("room", f.room + QStringLiteral("%"));
+        q.add("and (fjbh like :room or fjmc like :room)").bindStartsWith("room", f.room);
     if (f.state == PaidState::Paid)
         q.add("and whkje <= 0");
     else if (f.state == PaidState::Open)
@@ -218,7 +218,7 @@ void deleteRepayment(Tdbhouse& db, qint64 iid)
 std::shared_ptr<const ResultSet> phrasesStartingWith(Tdbhouse& db, const QString& text)
 {
     Query q(db, "select * from x_zyb where zymc like :zymc order by zymc collate PINYIN, iid");
-    q.bind("zymc", text + QStringLiteral("%"));
+    q.bindStartsWith("zymc", text);
     return rowsOf(q);
 }
 
@@ -236,7 +236,7 @@ std::shared_ptr<const ResultSet> allTenants(Tdbhouse& db)
 std::shared_ptr<const ResultSet> roomsStartingWith(Tdbhouse& db, const QString& text)
 {
     Query q(db, "select * from zf_fjb where fjbh like :fjbh order by iid");
-    q.bind("fjbh", text + QStringLiteral("%"));
+    q.bindStartsWith("fjbh", text);
     return rowsOf(q);
 }
 
@@ -254,7 +254,7 @@ DebtBalances rebuildDebtBalances(Tdbhouse& db, const QString& customer, const QS
 
     Query g(db);
     g.add("select khmc, coalesce(lxdh, '') as lxdh, coalesce(sfzh, '') as sfzh, lk_cents(qkje) as expr1001");
-    g.add("from x_khqkmxb where khmc like :khmc").bind("khmc", customer + QStringLiteral("%"));
+    g.add("from x_khqkmxb where khmc like :khmc").bindStartsWith("khmc", customer);
     addDates(g);
     g.add("group by khmc, coalesce(lxdh, ''), coalesce(sfzh, '')");
     g.add("order by khmc collate PINYIN, coalesce(lxdh, ''), coalesce(sfzh, '')");

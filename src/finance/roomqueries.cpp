@@ -14,7 +14,7 @@ std::shared_ptr<const ResultSet> roomStatus(Tdbhouse& db, const RoomStatusFilter
         throw AppError(QStringLiteral("房间状态不能为空！"));
     Query q(db);
     q.add("select * from zf_fjb where (fjbh like :fjbh or fjmc like :fjmc )");
-    q.bind("fjbh", f.text + QLatin1Char('%')).bind("fjmc", f.text + QLatin1Char('%'));
+    q.bindStartsWith("fjbh", f.text).bindStartsWith("fjmc", f.text);
     if (f.state == words::kVacant || f.state == words::kLet) {
         q.add("and fjzt= :fjzt").bind("fjzt", f.state);
         if (!f.area.isEmpty())
@@ -117,7 +117,7 @@ RenameRefusal renameTenant(Tdbhouse& db, qint64 roomIid, const QString& newName)
 std::shared_ptr<const ResultSet> rentalHistory(Tdbhouse& db, const RentalHistoryFilter& f)
 {
     Query q(db);
-    q.add("select * from zf_fjczbakb where fjbh like :fjbh").bind("fjbh", f.room + QLatin1Char('%'));
+    q.add("select * from zf_fjczbakb where fjbh like :fjbh").bindStartsWith("fjbh", f.room);
     if (!f.tenant.isEmpty())
         q.add("and fkxm= :fkxm").bind("fkxm", f.tenant);
     if (!f.area.isEmpty())
@@ -136,7 +136,7 @@ ListResult deposits(Tdbhouse& db, const DepositFilter& f)
 {
     Query q(db);
     q.add(QStringLiteral("select %1 from zf_fjb where (fjbh like :fjbh or fjmc like :fjmc )").arg(kDepositColumns));
-    q.bind("fjbh", f.text + QLatin1Char('%')).bind("fjmc", f.text + QLatin1Char('%'));
+    q.bindStartsWith("fjbh", f.text).bindStartsWith("fjmc", f.text);
     q.add("and fjzt= :fjzt").bind("fjzt", words::kLet);
     if (!f.area.isEmpty())
         q.add("and ssqy= :ssqy").bind("ssqy", f.area);

@@ -140,7 +140,8 @@ qint64 add(Tdbhouse& db, const NewAttachment& a, const QByteArray& content, cons
     q.add("values (:htbhz,:wjmc,:wjpath,:bzsm,'',:drq,:wj,:kzm,:fjbh,:fjmc)");
     q.bind("htbhz", a.htbhz)
         .bind("wjmc", a.wjmc)
-        .bind("wjpath", programFolder() + QStringLiteral("/path/") + a.htbhz + QLatin1Char('/') + fileName)
+        .bind("wjpath", programFolder() + QStringLiteral("/path/") + a.htbhz + QLatin1Char('/') + fileName,
+              Stored::Exact)
         .bind("bzsm", fieldtext::leftChars(fieldtext::cleaned(a.bzsm, Stored::Note), kMaxDescription), Stored::Note)
         .bindDate("drq", today)
         .bindBlob("wj", content)

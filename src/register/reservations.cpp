@@ -168,7 +168,7 @@ void remove(Tdbhouse& db, qint64 iid)
         old.add("select distinct zdlsh from zf_fjsfmxb where sjhm= :sjhm and jzrq= :jzrq and fjbh= :fjbh");
         old.add("and fymc= :kind and fkiid=0");
         old.bind("sjhm", yd.asString("tell"))
-            .bind("jzrq", valueToString(yd.current().value("djrq")))
+            .bind("jzrq", valueToString(yd.current().value("djrq")), fieldtext::Stored::Exact)
             .bind("fjbh", fjbh)
             .bind("kind", words::kDeposit)
             .open();

@@ -172,7 +172,7 @@ void buildRoomQuery(Query& q, const std::optional<RoomFilter>& filter)
         return;
     }
     q.add("select * from zf_fjb where (fjbh like :p or fjmc like :p)");
-    q.bind("p", filter->text + QLatin1Char('%'));
+    q.bindStartsWith("p", filter->text);
     if (!filter->area.isEmpty()) {
         q.add("and ssqy = :ssqy");
         q.bind("ssqy", filter->area);

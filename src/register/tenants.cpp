@@ -46,8 +46,7 @@ void buildSearchQuery(Query& q, const QString& text, const QString& movedIn)
 {
     q.clear();
     q.add("select * from zf_fkxxb where (fkxm like :fkxm or sjhm like :sjhm or dhhm like :dhhm)");
-    const QString p = text + QLatin1Char('%');
-    q.bind("fkxm", p).bind("sjhm", p).bind("dhhm", p);
+    q.bindStartsWith("fkxm", text).bindStartsWith("sjhm", text).bindStartsWith("dhhm", text);
     if (!movedIn.isEmpty()) {
         q.add("and sfrz = :sfrz");
         q.bind("sfrz", movedIn);
@@ -59,8 +58,7 @@ void buildPickerSearch(Query& q, const QString& text)
 {
     q.clear();
     q.add("select * from zf_fkxxb where (fkxm like :fkxm or pyzjh like :pyzjh) order by fkxm collate PINYIN");
-    const QString p = text + QLatin1Char('%');
-    q.bind("fkxm", p).bind("pyzjh", p);
+    q.bindStartsWith("fkxm", text).bindStartsWith("pyzjh", text);
 }
 
 void buildPickerList(Query& q)
@@ -108,7 +106,7 @@ qint64 insertTenant(Tdbhouse& db, const TenantInput& in, const QDate& today, con
     q.bind("fkxm", in.fkxm).bind("mz", in.mz).bind("zjlx", in.zjlx).bind("zjhm", in.zjhm).bind("xb", in.xb);
     q.bind("fkhj", in.fkhj).bind("dhhm", in.dhhm).bind("sjhm", in.sjhm).bind("zy", in.zy);
     q.bind("zzdw", in.zzdw).bind("bzsm", in.bzsm).bindDate("djrq", today).bind("pyzjh", initials);
-    q.bind("sfrz", words::kNo).bind("picpath", picpath);
+    q.bind("sfrz", words::kNo).bind("picpath", picpath, fieldtext::Stored::Exact);
     q.exec();
     return q.lastInsertId();
 }

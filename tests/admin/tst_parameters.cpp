@@ -369,6 +369,41 @@ private slots:
         QCOMPARE(env.scalar("select gsmc || '/' || zleft from zf_dyszb"), QStringLiteral("栖木物业公司/2"));
     }
 
+    // Any print line stored longer than its field takes (公司名称 and 公司电话
+    // hold 50 characters, the others 255) stays as stored and does not
+    // block saving another line.
+    void aLongStoredPrintLineDoesNotBlockTheOthers_data()
+    {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<int>("width");
+        QTest::newRow("公司名称") << "gsmc" << QByteArray("Edit1") << 50;
+        QTest::newRow("公司电话") << "gsdh" << QByteArray("Edit2") << 50;
+        QTest::newRow("公司地址") << "gsdz" << QByteArray("Edit3") << 255;
+        QTest::newRow("其它说明") << "gsqt" << QByteArray("Edit4") << 255;
+    }
+    void aLongStoredPrintLineDoesNotBlockTheOthers()
+    {
+        QFETCH(QString, column);
+        QFETCH(QByteArray, field);
+        QFETCH(int, width);
+        test::TestEnv env;
+        const QString old(width + 10, QChar(u'栖'));
+        Query(env.db, QStringLiteral("update zf_dyszb set %1 = :t").arg(column)).bind("t", old).exec();
+        TFormdysz w(env.ctx, nullptr);
+        QCOMPARE(child<QLineEdit>(&w, field.constData())->text(), old);
+        const char* other = field == "Edit4" ? "Edit3" : "Edit4";
+        child<QLineEdit>(&w, other)->setText(QStringLiteral("新的一行"));
+        child<QPushButton>(&w, "spSkinButton4")->click();
+        QCOMPARE(env.prompter.last(), QStringLiteral("message:设置成功！"));
+        QCOMPARE(env.scalar(QStringLiteral("select %1 from zf_dyszb").arg(column)), old);
+        // typed longer, it is refused
+        child<QLineEdit>(&w, field.constData())->setText(old + "。");
+        child<QPushButton>(&w, "spSkinButton4")->click();
+        QVERIFY(env.prompter.last().endsWith(QStringLiteral("不能超过%1个字符！").arg(width)));
+        QCOMPARE(env.scalar(QStringLiteral("select %1 from zf_dyszb").arg(column)), old);
+    }
+
     // The company lines are fields of a printout; a line stored before
     // that is longer does not block saving the others.
     void printLinesAreFields()

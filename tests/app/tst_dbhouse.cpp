@@ -120,15 +120,17 @@ private slots:
         QCOMPARE(q.bind("fjbh", QStringLiteral("L\u200B\t1")).bind("bzsm", dirty).open().asInt("n"), 1);
     }
     // A note keeps its line breaks; a text bound as exact stays as given.
+    // (A table of the test's own: the program's columns each have one kind.)
     void notesAndExactTexts()
     {
         test::TestEnv env;
-        Query ins(env.db, "insert into zf_sdb (fjbh, bzsm) values (:fjbh, :bzsm)");
+        env.db.execRaw("create table t (iid integer primary key, fjbh text, bzsm text)");
+        Query ins(env.db, "insert into t (fjbh, bzsm) values (:fjbh, :bzsm)");
         ins.bind("fjbh", "note").bind("bzsm", QStringLiteral("一\r\n二\t\u200B三\n"), fieldtext::Stored::Note).exec();
         ins.bind("fjbh", "exact").bind("bzsm", QStringLiteral("a\tb\u200B"), fieldtext::Stored::Exact).exec();
-        QCOMPARE(env.scalar("select bzsm from zf_sdb where fjbh = 'note'"), QStringLiteral("一\n二 三\n"));
-        QCOMPARE(env.scalar("select bzsm from zf_sdb where fjbh = 'exact'"), QStringLiteral("a\tb\u200B"));
-        Query q(env.db, "select fjbh from zf_sdb where bzsm = :bzsm");
+        QCOMPARE(env.scalar("select bzsm from t where fjbh = 'note'"), QStringLiteral("一\n二 三\n"));
+        QCOMPARE(env.scalar("select bzsm from t where fjbh = 'exact'"), QStringLiteral("a\tb\u200B"));
+        Query q(env.db, "select fjbh from t where bzsm = :bzsm");
         QCOMPARE(q.bind("bzsm", QStringLiteral("一\r\n二\t三\n"), fieldtext::Stored::Note).open().asString("fjbh"),
                  QString("note"));
         QVERIFY(q.bind("bzsm", QStringLiteral("a\tb\u200B")).open().isEmpty());
@@ -165,7 +167,7 @@ private slots:
     {
         test::TestEnv env;
         auto add = [&](const QString& no, const QString& stored) {
-            Query(env.db, "insert into zf_fjb (fjbh, yjrq) values (:a, :b)").bind("a", no).bind("b", stored).exec();
+            Query(env.db, "insert into zf_fjb (fjbh, yjrq) values (:a, :b)").bind("a", no).bind("b", stored, fieldtext::Stored::Exact).exec();
         };
         add("1", "2024-04-30");
         add("2", "2024-05-01");

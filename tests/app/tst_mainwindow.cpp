@@ -362,8 +362,8 @@ private:
     {
         Query q(env.db, "insert into zf_fjb (fjbh, fjzt, yjrq, dqrq) values (:a, :b, :c, :d)");
         q.bind("a", no).bind("b", state);
-        yjrq.isEmpty() ? q.bindNull("c") : q.bind("c", yjrq);
-        dqrq.isEmpty() ? q.bindNull("d") : q.bind("d", dqrq);
+        yjrq.isEmpty() ? q.bindNull("c") : q.bind("c", yjrq, fieldtext::Stored::Exact);
+        dqrq.isEmpty() ? q.bindNull("d") : q.bind("d", dqrq, fieldtext::Stored::Exact);
         q.exec();
     }
     QStringList rooms(const std::shared_ptr<const ResultSet>& rs)

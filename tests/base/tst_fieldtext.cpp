@@ -1,4 +1,5 @@
 #include "base/fieldtext.h"
+#include "base/text.h"
 #include <QtTest>
 
 using namespace lk;
@@ -86,7 +87,7 @@ private slots:
         QTest::addColumn<Stored>("kind");
         QTest::addColumn<QString>("stored");
         const QString mixed = QStringLiteral("一\r\n二\r三\n\n四\u2028五\t六") + QChar(0) + QStringLiteral("七\x85");
-        QTest::newRow("line") << mixed << Stored::Line << QStringLiteral("一 二 三 四 五 六 七 ");
+        QTest::newRow("line") << mixed << Stored::Line << QStringLiteral("一 二 三 四 五 六 七");
         QTest::newRow("note") << mixed << Stored::Note << QStringLiteral("一\n二\n三\n\n四\n五 六 七 ");
         QTest::newRow("note: blank before a break")
             << QStringLiteral("a\t\x01\nb") << Stored::Note << QStringLiteral("a \nb");
@@ -101,6 +102,61 @@ private slots:
         QFETCH(QString, stored);
         QCOMPARE(cleaned(text, kind), stored);
         QVERIFY(!needsCleaning(stored, kind));
+    }
+
+    // Line breaks and the other control characters, DEL (U+007F) and the C1
+    // range among them: refused in a field, a blank where stored. Their
+    // neighbours are text.
+    void controlCharacters_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("control");
+        for (int c : {0x00, 0x09, 0x0A, 0x0D, 0x1F, 0x7F, 0x80, 0x85, 0x9F, 0x2028, 0x2029})
+            QTest::addRow("U+%04X", c) << c << true;
+        for (int c : {0x20, 0x7E, 0xA0, 0xA1, 0x3000})
+            QTest::addRow("U+%04X", c) << c << false;
+    }
+    void controlCharacters()
+    {
+        QFETCH(int, code);
+        QFETCH(bool, control);
+        const QString text = QStringLiteral("一") + QChar(code) + QStringLiteral("号");
+        QCOMPARE(hasControlChars(text), control);
+        QCOMPARE(refusal(QStringLiteral("备注"), text, kName),
+                 control ? std::optional(QStringLiteral("备注不能含有换行或控制字符！")) : std::nullopt);
+        const bool lineBreak = code == 0x0A || code == 0x0D || code == 0x2028 || code == 0x2029;
+        QCOMPARE(needsCleaning(text), control);
+        QCOMPARE(cleaned(text), control ? QStringLiteral("一 号") : text);
+        QCOMPARE(cleaned(text, Stored::Note),
+                 !control ? text : lineBreak ? QStringLiteral("一\n号") : QStringLiteral("一 号"));
+    }
+
+    // A one-line text drops the blanks at its ends, U+3000 and the other
+    // Unicode blanks too, and a control character there with them; blanks
+    // inside stay. A note keeps its ends; before version 9 a line did too.
+    void blankEnds_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("trailing blank") << QStringLiteral("A区 ") << QStringLiteral("A区");
+        QTest::newRow("leading blank") << QStringLiteral(" A区") << QStringLiteral("A区");
+        QTest::newRow("full-width blanks") << QStringLiteral("\u3000A区\u3000") << QStringLiteral("A区");
+        QTest::newRow("no-break and en spaces") << QStringLiteral("\u00A0A区\u2002") << QStringLiteral("A区");
+        QTest::newRow("a copied cell") << QStringLiteral("老租户续签\r\n") << QStringLiteral("老租户续签");
+        QTest::newRow("invisible after a blank") << QStringLiteral("张三 \u200B") << QStringLiteral("张三");
+        QTest::newRow("blanks inside") << QStringLiteral("A 区\u3000一号") << QStringLiteral("A 区\u3000一号");
+        QTest::newRow("nothing but blanks") << QStringLiteral(" \u3000\t ") << QString();
+    }
+    void blankEnds()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, line);
+        QCOMPARE(cleaned(text), line);
+        QCOMPARE(needsCleaning(text), text != line);
+        QVERIFY(!needsCleaning(line));
+        QCOMPARE(cleaned(text, Stored::Note), cleanedKeepingEnds(text, Stored::Note));
+        QCOMPARE(cleanedKeepingEnds(text).trimmed(), line.trimmed());
+        QCOMPARE(cleaned(text, Stored::Exact), text);
     }
 
     // The net runs on every text every statement binds: a clean one is

@@ -1,4 +1,6 @@
+#include "charging/ui/pendinglinestab.h"
 #include "common/ui/gridview.h"
+#include "db/textcolumns.h"
 #include "db/pagedquery.h"
 #include "db/query.h"
 #include "db/resultmodel.h"
@@ -9,6 +11,7 @@
 #include <QSignalSpy>
 #include <QWheelEvent>
 #include <QtTest>
+#include <algorithm>
 #include <ctime>
 
 using namespace lk;
@@ -389,6 +392,102 @@ private slots:
         const QString diff = firstDifference(shownIds(g), sqlIds(env, "fkxm collate PINYIN, fjbh, iid"));
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
         QCOMPARE(g.currentRecord().asInt("iid"), current);
+    }
+
+    // A title click on a column of words orders it in pinyin, Latin letters
+    // without regard to case before the Chinese (长 read cháng); codes
+    // without case; numbers kept as text by value. Every column the table of
+    // columns names, each on its own.
+    void titleClickOrdersEachColumnAsTheTableSays_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QStringList>("ordered");
+        const QStringList words{"Bob", "admin", "张会计", "李出纳", "管理员", "长官"};
+        const QStringList inPinyin{"admin", "Bob", "长官", "管理员", "李出纳", "张会计"};
+        const QStringList codes{"b-2", "A-10", "a-1", "B-1"};
+        const QStringList numbers{"10", "9", "100", "2.5"};
+        QSet<QString> seen;
+        for (const auto& c : textcolumns::all()) {
+            if (seen.contains(c.name))
+                continue;
+            seen.insert(c.name);
+            switch (c.order) {
+            case textcolumns::Order::Pinyin:
+                QTest::newRow(c.name) << QString(c.name) << words << inPinyin;
+                break;
+            case textcolumns::Order::NoCase:
+                QTest::newRow(c.name) << QString(c.name) << codes << QStringList{"a-1", "A-10", "B-1", "b-2"};
+                break;
+            case textcolumns::Order::Number:
+                QTest::newRow(c.name) << QString(c.name) << numbers << QStringList{"2.5", "9", "10", "100"};
+                break;
+            case textcolumns::Order::AsStored:
+                QTest::newRow(c.name) << QString(c.name) << codes << QStringList{"A-10", "B-1", "a-1", "b-2"};
+                break;
+            }
+        }
+    }
+    void titleClickOrdersEachColumnAsTheTableSays()
+    {
+        QFETCH(QString, field);
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, ordered);
+        auto rs = std::make_shared<ResultSet>();
+        rs->columns = {"iid", field};
+        rs->index = {{"iid", 0}, {field, 1}};
+        for (int i = 0; i < typed.size(); ++i)
+            rs->rows.push_back({qint64(i + 1), typed[i]});
+        DataGrid g;
+        g.resize(400, 300);
+        g.setColumns({{field, field}});
+        g.setSortable(true);
+        g.setResult(rs);
+        g.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&g));
+        const auto shown = [&] {
+            QStringList out;
+            for (int r = 0; r < g.rowCount(); ++r)
+                out << g.model()->record(r).asString(field);
+            return out;
+        };
+        clickTitle(g, 1);
+        QCOMPARE(shown(), ordered);
+        clickTitle(g, 1);
+        std::reverse(ordered.begin(), ordered.end());
+        QCOMPARE(shown(), ordered);
+    }
+
+    // The charge window's pending lines: the Chinese words of 房屋名称,
+    // 房屋类型, 备注说明 and 操作员 order in pinyin, not by their bytes.
+    void chargeWindowTitlesOrderWordsInPinyin()
+    {
+        test::TestEnv env;
+        const QStringList words{"Bob", "admin", "张会计", "李出纳", "管理员", "长官"};
+        for (const QString& w : words)
+            test::insertRow(env.db, "zf_fjsfmxlsb",
+                            {{"fjbh", "A-101"}, {"sfsf", "否"}, {"fjmc", w}, {"fjlx", w}, {"bzsm", w}, {"czy", w},
+                             {"ssje", 10.0}});
+        PendingLinesTab tab(env.ctx, "A-101");
+        tab.resize(1000, 400);
+        tab.reload();
+        tab.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tab));
+        DataGrid& g = *tab.grid();
+        for (const char* title : {"房屋名称", "房屋类型", "备注说明", "操作员"}) {
+            int column = -1;
+            for (int c = 0; c < g.model()->columnCount(); ++c)
+                if (g.model()->headerData(c, Qt::Horizontal).toString() == QString::fromUtf8(title))
+                    column = c;
+            QVERIFY2(column > 0, title);
+            clickTitle(g, column);
+            if (g.model()->sortOrder() != Qt::AscendingOrder)
+                clickTitle(g, column);
+            QStringList shown;
+            for (int r = 0; r < g.rowCount(); ++r)
+                shown << g.model()->index(r, column).data().toString();
+            QCOMPARE(shown, (QStringList{"admin", "Bob", "长官", "管理员", "李出纳", "张会计"}));
+        }
     }
 
     void tickColumn()

@@ -1,8 +1,14 @@
 #include "common/ui/keyfilters.h"
+#include "register/rooms.h"
+#include "register/ui/roomdialogs.h"
+#include "register/ui/tenantdialogs.h"
+#include "support/fakes.h"
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -24,8 +30,53 @@ void typeText(QWidget* w, const QString& text)
         QApplication::sendEvent(w, &release);
     }
 }
+
+// How a clerk pastes into a field.
+enum class Paste { CtrlV, ShiftInsert, ContextMenu, Drop };
+
+void paste(QWidget* field, Paste how, const QString& text)
+{
+    QApplication::clipboard()->setText(text);
+    switch (how) {
+    case Paste::CtrlV:
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        break;
+    case Paste::ShiftInsert:
+        QTest::keyClick(field, Qt::Key_Insert, Qt::ShiftModifier);
+        break;
+    case Paste::ContextMenu: {
+        QWidget* at = qobject_cast<QComboBox*>(field) ? qobject_cast<QComboBox*>(field)->lineEdit() : field;
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(5, 5), at->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(at, &menuEvent);
+        QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        // the field's own menu, its paste named with its shortcut
+        const QString shortcut = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+        QAction* pasteAction = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->text().endsWith(shortcut))
+                pasteAction = a;
+        QVERIFY(pasteAction);
+        pasteAction->trigger();
+        menu->close();
+        break;
+    }
+    case Paste::Drop: {
+        QWidget* at = qobject_cast<QComboBox*>(field) ? qobject_cast<QComboBox*>(field)->lineEdit() : field;
+        QMimeData data;
+        data.setText(text);
+        const QPointF point(at->width() - 2, at->height() / 2);
+        QDragEnterEvent enter(point.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(at, &enter);
+        QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(at, &drop);
+        break;
+    }
+    }
+}
 }  // namespace
 Q_DECLARE_METATYPE(Install)
+Q_DECLARE_METATYPE(Paste)
 
 class TstKeyFilters : public QObject {
     Q_OBJECT
@@ -81,6 +132,99 @@ private slots:
         QTest::keyClick(&e, Qt::Key_End);
         QTest::keyClick(&e, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(e.text(), QString("2537x"));
+    }
+
+    // A copied spreadsheet cell pasted into 备注信息 of the tenant form goes in
+    // as it will be stored, however it is pasted, and saves without a word:
+    // its trailing line break dropped, one inside read as a blank.
+    void pasteIntoAOneLineField_data()
+    {
+        QTest::addColumn<Paste>("how");
+        QTest::addColumn<QString>("copied");
+        QTest::addColumn<QString>("shown");
+        const struct {
+            const char* name;
+            Paste how;
+        } ways[] = {{"Ctrl+V", Paste::CtrlV},
+                    {"Shift+Insert", Paste::ShiftInsert},
+                    {"menu", Paste::ContextMenu},
+                    {"drop", Paste::Drop}};
+        for (const auto& w : ways) {
+            QTest::addRow("%s: a cell", w.name) << w.how << QStringLiteral("老租户续签\r\n") << QStringLiteral("老租户续签");
+            QTest::addRow("%s: two lines", w.name)
+                << w.how << QStringLiteral("老租户\n续签\n\n") << QStringLiteral("老租户 续签");
+        }
+        QTest::newRow("blanks and a tab around") << Paste::CtrlV << QStringLiteral("\u3000老租户续签 \t")
+                                                 << QStringLiteral("老租户续签");
+        QTest::newRow("plain text as copied") << Paste::CtrlV << QStringLiteral("老租户 续签") << QStringLiteral("老租户 续签");
+    }
+    void pasteIntoAOneLineField()
+    {
+        QFETCH(Paste, how);
+        QFETCH(QString, copied);
+        QFETCH(QString, shown);
+        test::TestEnv env;
+        TFormfkxx dlg(env.ctx, nullptr);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        dlg.fields()->Edit1->setText(QStringLiteral("赵六"));
+        QLineEdit* note = dlg.fields()->Edit8;  // 备注信息
+        note->setFocus();
+        paste(note, how, copied);
+        QCOMPARE(note->text(), shown);
+        dlg.findChild<QPushButton*>("spSkinButton1")->click();
+        QVERIFY2(env.prompter.log.isEmpty(), qPrintable(env.prompter.log.join("; ")));
+        QCOMPARE(env.scalar("select bzsm from zf_fkxxb where fkxm = '赵六'"), shown);
+    }
+
+    // Pasted into the middle of a text, into a combo box's edit, and undone.
+    void pasteKeepsTheRestOfTheField()
+    {
+        test::TestEnv env;
+        TFormfkxx dlg(env.ctx, nullptr);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QLineEdit* note = dlg.fields()->Edit8;
+        note->setFocus();
+        typeText(note, QStringLiteral("续签"));
+        note->setCursorPosition(0);
+        paste(note, Paste::CtrlV, QStringLiteral("老租户\r\n"));
+        QCOMPARE(note->text(), QStringLiteral("老租户续签"));
+        QCOMPARE(note->cursorPosition(), 3);
+        QTest::keyClick(note, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(note->text(), QStringLiteral("续签"));
+
+        QComboBox* nation = dlg.fields()->ComboBox1;  // 民族: free typing
+        nation->setFocus();
+        paste(nation, Paste::CtrlV, QStringLiteral("汉族\n"));
+        QCOMPARE(nation->currentText(), QStringLiteral("汉族"));
+        paste(nation, Paste::ContextMenu, QStringLiteral("\n族"));
+        QCOMPARE(nation->currentText(), QStringLiteral("汉族族"));
+    }
+
+    // A code keeps what was copied, and the rule refuses it: a room number
+    // is never changed behind the clerk's back.
+    void aCodeFieldKeepsItsRefusal()
+    {
+        test::TestEnv env;
+        TFormxzfjxx dlg(env.ctx, nullptr);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        rooms::RoomInput in;
+        in.fjmc = QStringLiteral("一号");
+        in.fjlx = QStringLiteral("住宅");
+        in.czlx = QStringLiteral("月");
+        in.ssqy = QStringLiteral("A区");
+        dlg.setInput(in);
+        dlg.Edit1->setFocus();
+        for (const Paste how : {Paste::CtrlV, Paste::ContextMenu}) {
+            dlg.Edit1->clear();
+            paste(dlg.Edit1, how, QStringLiteral("A-\n101"));
+            QCOMPARE(dlg.Edit1->text(), QStringLiteral("A-\n101"));
+        }
+        dlg.findChild<QPushButton*>("spSkinButton1")->click();
+        QCOMPARE(env.prompter.texts(), QStringList{QStringLiteral("房屋编号不能含有换行或控制字符！")});
+        QCOMPARE(env.count("zf_fjb"), 0);
     }
 
     void escapeOnlyThroughTheEscVariant()

@@ -14,6 +14,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -106,6 +107,17 @@ QByteArray bytes(const QString& file)
     return f.readAll();
 }
 
+// Closes the environment's database, opens it again and closes it: true
+// when the second open wrote nothing.
+bool reopeningChangesNothing(test::TestEnv& env, const QString& file)
+{
+    env.db.close();
+    const QByteArray once = bytes(file);
+    env.db.open(file, "test-key");
+    env.db.close();
+    return bytes(file) == once;
+}
+
 // What the sqlcipher shell with the collation's extension says to the script.
 QString inShell(const QString& file, const QByteArray& script)
 {
@@ -167,16 +179,17 @@ class TstSchemaUpgrade : public QObject {
         QCOMPARE(check.column("PRAGMA user_version"), QStringList{"1"});
     }
 
-    // Turns the environment's database into one as version 6 left it, with
-    // these rows written past the query layer (SQL, texts built with char()).
-    void makeVersion6(test::TestEnv& env, const QStringList& statements)
+    // Turns the environment's database into one as version 6 (or another)
+    // left it, with these rows written past the query layer (SQL, texts
+    // built with char()).
+    void makeVersion6(test::TestEnv& env, const QStringList& statements, int version = 6)
     {
         const QString file = env.db.path();
         env.db.close();
         Raw r(file, 4096);
         for (const QString& sql : statements)
             r.run(sql);
-        r.run("PRAGMA user_version=6");
+        r.run(QStringLiteral("PRAGMA user_version=%1").arg(version));
     }
 
     // Receipts whose areas and tenants read in another order by their bytes
@@ -256,11 +269,7 @@ private slots:
         QCOMPARE(env.scalar("select cskl from userk where dm = 'admin'"), QString("1"));
 
         // opening again changes nothing more
-        env.db.close();
-        const QByteArray once = bytes(file);
-        env.db.open(file, "test-key");
-        env.db.close();
-        QCOMPARE(bytes(file), once);
+        QVERIFY(reopeningChangesNothing(env, file));
     }
 
     void clashingNumbersAreReportedNotMerged()
@@ -306,6 +315,7 @@ private slots:
                      " '一' || char(13, 10) || '二' || char(9, 8203) || '三' || char(10), x'00090a')",
                      "insert into userk (dm, loginuser, pd, userid) values ('zs', '张三', 'x' || char(9), '002')",
                      "insert into zf_fjfzszb (fzbz, fznr) values ('房间用途', '住' || char(8203) || '宅')",
+                     "insert into zf_yzb (yzxm) values ('王' || char(127) || '五')",
                      // twins stored before stay as they are: cleaning makes none
                      "insert into zf_fjfzszb (fzbz, fznr) values ('房间类型', '阁楼')",
                      "insert into zf_fjfzszb (fzbz, fznr) values ('房间类型', '阁楼')",
@@ -321,6 +331,7 @@ private slots:
                  QString("a b|一\n二 三\n|00090A"));
         QCOMPARE(env.scalar("select pd from userk where dm = 'zs'"), QString("x\t"));
         QCOMPARE(env.scalar("select group_concat(fznr) from zf_fjfzszb"), QString("住宅,阁楼,阁楼"));
+        QCOMPARE(env.scalar("select yzxm from zf_yzb"), QString("王 五"));  // DEL is a control character
 
         // The room and tenant as the room board and the picker read them.
         leasing::RentOutInput in;
@@ -345,50 +356,68 @@ private slots:
         QCOMPARE(charging::tenantMobile(env.db, 0, QStringLiteral("张\u200B三")), QString("13800000001"));
 
         // opening again changes nothing more
-        env.db.close();
-        const QByteArray once = bytes(file);
-        env.db.open(file, "test-key");
-        env.db.close();
-        QCOMPARE(bytes(file), once);
+        QVERIFY(reopeningChangesNothing(env, file));
     }
 
     // Keys that cleaning would make one are named, with the characters that
-    // show nothing written out, and nothing is changed.
+    // show nothing written out, and the file is left as it was.
     void keysMadeOneByCleaningStopTheUpgrade_data()
     {
         QTest::addColumn<QStringList>("rows");
+        QTest::addColumn<int>("version");  // of the file
         QTest::addColumn<QString>("named");
         QTest::addColumn<QString>("kept");  // counts the row cleaning would have changed
         QTest::newRow("room numbers") << QStringList{"insert into zf_fjb (fjbh) values ('L 1')",
                                                      "insert into zf_fjb (fjbh) values ('l' || char(9) || '1')"}
-                                      << "房间编号：“L 1”、“l<U+0009>1”"
+                                      << 6 << "房间编号：“L 1”、“l<U+0009>1”"
                                       << "select count(*) from zf_fjb where fjbh = 'l' || char(9) || '1'";
         QTest::newRow("operator codes")
             << QStringList{"insert into userk (dm, loginuser, userid) values ('ad' || char(8203) || 'min', 'x', '002')"}
-            << "用户代号：“admin”、“ad<U+200B>min”"
+            << 6 << "用户代号：“admin”、“ad<U+200B>min”"
             << "select count(*) from userk where dm = 'ad' || char(8203) || 'min'";
         // a tab at the edge becomes a blank, which the codes' index trims
         QTest::newRow("operator codes, a control character at the edge")
             << QStringList{"insert into userk (dm, loginuser, userid) values ('admin' || char(9), 'x', '002')"}
-            << "用户代号：“admin”、“admin<U+0009>”"
+            << 6 << "用户代号：“admin”、“admin<U+0009>”"
             << "select count(*) from userk where dm = 'admin' || char(9)";
         QTest::newRow("lookup words")
             << QStringList{"insert into zf_fjfzszb (fzbz, fznr) values ('房间类型', '阁楼')",
                            "insert into zf_fjfzszb (fzbz, fznr) values ('房间类型', char(65279) || '阁楼')"}
-            << "参数内容：“房间类型：阁楼”、“房间类型：<U+FEFF>阁楼”"
+            << 6 << "参数内容：“房间类型：阁楼”、“房间类型：<U+FEFF>阁楼”"
             << "select count(*) from zf_fjfzszb where fznr = char(65279) || '阁楼'";
         QTest::newRow("charge items")
             << QStringList{"insert into zf_sfxmb (sfmc, sflx, dj) values ('水' || char(8207) || '费', '水费', 0)"}
-            << "收费项目名称：“水费”、“水<U+200F>费”"
+            << 6 << "收费项目名称：“水费”、“水<U+200F>费”"
             << "select count(*) from zf_sfxmb where sfmc = '水' || char(8207) || '费'";
+        // Version 9: keys made one by dropping the blanks at their ends (the
+        // blanks other than the space written out); an area's blank that
+        // would go too stays with the rest.
+        const auto trimmed = [](const char* row) {
+            return QStringList{"insert into zf_fjb (fjbh, ssqy) values ('A-1', 'A区 ')", row,
+                               "insert into zf_fjfzszb (fzbz, fznr) values ('所属区域', 'A区 ')"};
+        };
+        QTest::newRow("operator codes, a full-width blank")
+            << trimmed("insert into userk (dm, loginuser, userid) values ('admin' || char(12288), 'x', '002')") << 8
+            << "用户代号：“admin”、“admin<U+3000>”" << "select count(*) from userk where dm = 'admin' || char(12288)";
+        QTest::newRow("user ids, a blank")
+            << trimmed("insert into userk (dm, loginuser, userid) values ('zs', 'x', '001 ')") << 8
+            << "用户ID：“001”、“001 ”" << "select count(*) from userk where userid = '001 '";
+        QTest::newRow("charge items, a blank")
+            << trimmed("insert into zf_sfxmb (sfmc, sflx, dj) values ('水费 ', '水费', 0)") << 8
+            << "收费项目名称：“水费”、“水费 ”" << "select count(*) from zf_sfxmb where sfmc = '水费 '";
+        QTest::newRow("room numbers, an em space")
+            << trimmed("insert into zf_fjb (fjbh) values ('A-1' || char(8195))") << 8
+            << "房间编号：“A-1”、“A-1<U+2003>”" << "select count(*) from zf_fjb where fjbh = 'A-1' || char(8195)";
     }
+
     void keysMadeOneByCleaningStopTheUpgrade()
     {
         QFETCH(QStringList, rows);
+        QFETCH(int, version);
         QFETCH(QString, named);
         QFETCH(QString, kept);
         test::TestEnv env;
-        makeVersion6(env, rows);
+        makeVersion6(env, rows, version);
         const QString file = env.path("dat/qmtdemo.db");
         const QByteArray before = bytes(file);
         try {
@@ -399,9 +428,90 @@ private slots:
             QVERIFY(e.message().contains("数据没有改动"));
         }
         QVERIFY(!env.db.isOpen());
-        QVERIFY(bytes(file) == before);  // as the program of version 6 left it
+        QVERIFY(bytes(file) == before);  // as the program before left it
         Raw r(file, 4096);
         QCOMPARE(r.column(kept), QStringList{"1"});
+    }
+
+    // Version 9: blanks at the ends of one-line texts are dropped from the
+    // stored rows once, so that "A区 " typed before is the area "A区" in every
+    // list; lookup words, book descriptions and debt phrases that become one
+    // are one row, the first kept. Notes and exact texts keep theirs.
+    void blankEndsAreDroppedOnce()
+    {
+        test::TestEnv env;
+        makeVersion6(env,
+                     {
+                         "insert into zf_fjb (fjbh, ssqy, fjzt) values ('A-1', 'A区', '空闲')",
+                         "insert into zf_fjb (fjbh, ssqy, fjzt, fjmc) values ('A-2', 'A区 ', '空闲', '二号 ')",
+                         "insert into zf_fjb (fjbh, ssqy, fjzt, dqrq) values ('A-3', char(12288) || 'A区', '已租',"
+                         " '2024-05-31 ')",
+                         "insert into zf_fjsfmxlsb (fjbh, ssqy, czy, ssje) values ('A-2', 'A区' || char(9), 'admin ', 5)",
+                         "insert into zf_fjfzszb (fzbz, fznr) values ('所属区域', 'A区')",
+                         "insert into zf_fjfzszb (fzbz, fznr) values ('所属区域', 'A区 ')",
+                         "insert into zf_fjfzszb (fzbz, fznr) values ('所属区域 ', char(12288) || 'A区')",
+                         "insert into zf_fjfzszb (fzbz, fznr) values ('房间类型', '阁楼')",
+                         "insert into zf_fjfzszb (fzbz, fznr) values ('房间类型', '阁楼')",
+                         "insert into zf_cwsmb (bz, sm) values ('收入', '房租')",
+                         "insert into zf_cwsmb (bz, sm) values ('收入', ' 房租')",
+                         "insert into zf_cwsmb (bz, sm) values ('支出', '房租')",
+                         "insert into x_zyb (zymc) values ('还款 ')",
+                         "insert into x_zyb (zymc) values ('还款')",
+                         "insert into dd_ckwjb (htbhz, wjpath, bzsm) values ('HT1', ' /p/a.pdf ', ' 第一行' || char(10))",
+                         "insert into userk (dm, loginuser, userid) values ('zs', ' 张三' || char(12288), '002')",
+                     },
+                     8);
+        const QString file = env.path("dat/qmtdemo.db");
+        env.db.open(file, "test-key");
+        QCOMPARE(env.scalar("PRAGMA user_version"), QString::number(schema::kVersion));
+        QCOMPARE(env.scalar("select group_concat(fjbh || '/' || ssqy || '/' || coalesce(fjmc, ''), '|') from zf_fjb"),
+                 QString("A-1/A区/|A-2/A区/二号|A-3/A区/"));
+        QCOMPARE(env.scalar("select dqrq from zf_fjb where fjbh = 'A-3'"), QString("2024-05-31 "));  // a date as kept
+        QCOMPARE(env.scalar("select ssqy || '/' || czy from zf_fjsfmxlsb"), QString("A区/admin"));
+        QCOMPARE(env.scalar("select group_concat(iid || fzbz || fznr) from zf_fjfzszb"),
+                 QString("1所属区域A区,4房间类型阁楼,5房间类型阁楼"));
+        QCOMPARE(env.scalar("select group_concat(bz || sm) from zf_cwsmb"), QString("收入房租,支出房租"));
+        QCOMPARE(env.scalar("select group_concat(zymc) from x_zyb"), QString("还款"));
+        QCOMPARE(env.scalar("select wjpath || '|' || bzsm from dd_ckwjb"), QString(" /p/a.pdf | 第一行\n"));
+        QCOMPARE(env.scalar("select loginuser from userk where dm = 'zs'"), QString("张三"));
+        // the area's rooms, found by the area as typed with a blank
+        Query area(env.db, "select count(*) as n from zf_fjb where ssqy = :ssqy");
+        QCOMPARE(area.bind("ssqy", QStringLiteral("A区 ")).open().asInt("n"), 3);
+
+        QVERIFY(reopeningChangesNothing(env, file));
+    }
+
+    // A large file's texts take seconds to read through, and a name changed
+    // in every charge line as long to write: the open shows how far both
+    // have come, to the end.
+    void aLargeFileShowsHowFarItsTextsAreRead()
+    {
+        test::TestEnv env;
+        Query(env.db, "with recursive n(i) as (select 1 union all select i + 1 from n where i < 40000)"
+                      " insert into zf_fjsfmxb (fjbh, fymc, bzsm) select 'A-' || (i % 97), '房租 ', hex(randomblob(420))"
+                      " from n")
+            .exec();
+        makeVersion6(env, {}, 8);
+        const QString file = env.path("dat/qmtdemo.db");
+        QVERIFY(QFileInfo(file).size() > (qint64(32) << 20));
+        QStringList labels;
+        env.db.openProgress = [&](const QString& label, qint64 total) {
+            labels << label;
+            return env.progress.start(nullptr, {}, label, total, false);
+        };
+        env.db.open(file, "test-key");
+        QCOMPARE(labels, QStringList{"正在整理以前存入的文字…"});
+        const auto& task = env.progress.lastTask();
+        QVERIFY(task.total >= 2 * 40000);
+        QCOMPARE(task.last, task.total);
+        // steps while reading, then while writing the 40,000 changed lines
+        const auto midway = std::count_if(task.steps.begin(), task.steps.end(), [&](const auto& step) {
+            return step.second > task.total / 2 && step.second < task.total;
+        });
+        QVERIFY2(midway >= 40000 / 4096, qPrintable(QString::number(midway)));
+        QVERIFY(task.steps.size() >= 2 * (40000 / 4096));
+        QVERIFY(task.closed);
+        QCOMPARE(env.scalar("select count(*) from zf_fjsfmxb where fymc = '房租'"), QString("40000"));
     }
 
     // An office whose cleaning would make two rooms and two operators one is
@@ -512,11 +622,7 @@ private slots:
                  QString::fromStdString(pinyinLibraryVersion() + " " + pinyinOrderVersion()));
         QCOMPARE(env.count("zf_pxbb"), qint64(1));
 
-        env.db.close();
-        const QByteArray once = bytes(file);
-        env.db.open(file, "test-key");
-        env.db.close();
-        QCOMPARE(bytes(file), once);
+        QVERIFY(reopeningChangesNothing(env, file));
         QCOMPARE(labels.size(), 1);
         env.db.openProgress = nullptr;
 
@@ -602,7 +708,7 @@ private slots:
         test::TestEnv env;
         QCOMPARE(env.scalar("select cskl from userk where dm = 'admin'"), QString("1"));
         // a version-one database whose admin password was already changed
-        Query(env.db, "update userk set pd = :pd where dm = 'admin'").bind("pd", "123456").exec();
+        Query(env.db, "update userk set pd = :pd where dm = 'admin'").bind("pd", "123456", fieldtext::Stored::Exact).exec();
         makeVersion1(env, {});
         env.db.open(env.path("dat/qmtdemo.db"), "test-key", "888888");
         QCOMPARE(env.scalar("select cskl from userk where dm = 'admin'"), QString("0"));

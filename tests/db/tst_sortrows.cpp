@@ -115,6 +115,30 @@ private slots:
         QCOMPARE(got.at(0).asString("a"), want.at(0).asString("a"));
     }
 
+    // Numbers kept as text (a charge line's months) order by value: nulls
+    // first, then numbers whatever their type, then texts that are no number;
+    // descending is the reverse, equal values still as they came.
+    void numbersKeptAsText()
+    {
+        auto rs = std::make_shared<ResultSet>();
+        rs->columns = {"its"};
+        rs->index = {{"its", 0}};
+        const QVariantList cells{QString("10"), QString("9"), QVariant(), QString(" 2.5"), QString("abc"),
+                                 qint64(3),     QString("-1"), QString(""), 9.0,          QString("100")};
+        for (const QVariant& v : cells)
+            rs->rows.push_back({v});
+        const auto shown = [&](bool descending) {
+            SortKey key = listOrderKey("its");
+            key.descending = descending;
+            QStringList out;
+            for (int r : sortedRows(*rs, {key}))
+                out << (cells[r].isNull() ? "null" : cells[r].toString());
+            return out;
+        };
+        QCOMPARE(shown(false), (QStringList{"null", "-1", " 2.5", "3", "9", "9", "10", "100", "", "abc"}));
+        QCOMPARE(shown(true), (QStringList{"abc", "", "100", "10", "9", "9", "3", " 2.5", "-1", "null"}));
+    }
+
     void unknownFieldIsAnError()
     {
         test::TestEnv env;

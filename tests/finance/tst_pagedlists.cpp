@@ -53,12 +53,14 @@ void fill(test::TestEnv& env)
         const auto text = [](Query& q, const char* name, const QString& v) {
             v.isEmpty() ? q.bindNull(name) : q.bind(name, v);
         };
-        hz.bind("zdlsh", serial).bind("fjbh", room).bind("fjmc", QStringLiteral("房") + room).bind("jzrq", day);
+        hz.bind("zdlsh", serial).bind("fjbh", room).bind("fjmc", QStringLiteral("房") + room);
+        hz.bind("jzrq", day, fieldtext::Stored::Exact);
         text(hz, "fkxm", tenant);
         text(hz, "ssqy", area);
         text(hz, "zmc", building);
         hz.bindInt("nf", 2024).bindInt("yf", 1 + rng.bounded(12)).bindFloat("ssje", amount).exec();
-        mx.bind("zdlsh", serial).bind("fjbh", room).bind("fjmc", QStringLiteral("房") + room).bind("sfrq", day);
+        mx.bind("zdlsh", serial).bind("fjbh", room).bind("fjmc", QStringLiteral("房") + room);
+        mx.bind("sfrq", day, fieldtext::Stored::Exact);
         text(mx, "fkxm", tenant);
         text(mx, "ssqy", area);
         text(mx, "zmc", building);

@@ -211,7 +211,7 @@ private slots:
         QTest::mouseClick(child<QPushButton>(&w, "spSkinButton12"), Qt::LeftButton);
         QCOMPARE(f.env.desktop.opened.size(), 2);
 
-        Query(f.env.db, "update dd_ckwjb set wjpath=:p").bind("p", outside).exec();
+        Query(f.env.db, "update dd_ckwjb set wjpath=:p").bind("p", outside, fieldtext::Stored::Exact).exec();
         f.env.prompter.answers = {false, true};
         QTest::mouseClick(child<QPushButton>(&w, "spSkinButton11"), Qt::LeftButton);
         QCOMPARE(w.grid()->rowCount(), 1);
@@ -256,6 +256,30 @@ private slots:
         QTest::mouseClick(child<QPushButton>(&w, "spSkinButton10"), Qt::LeftButton);
         QCOMPARE(f.env.prompter.last(), QStringLiteral("message:文件名不能含有换行或控制字符！"));
         QCOMPARE(f.env.count("dd_ckwjb"), 1);
+    }
+
+    // 文件说明 holds 250 characters, each counted once also outside the basic
+    // plane (two UTF-16 units): 250 of them are kept whole, a longer text
+    // is cut after the 250th, never inside one.
+    void descriptionsCountCharacters()
+    {
+        Fixture f;
+        const QString src = writeFile(f.env.path("lease.pdf"), "x");
+        const QString wide = QStringLiteral("𠀀");  // U+20000
+        TFormhtfjgl w(f.env.ctx, nullptr);
+        for (const int typed : {250, 251}) {
+            w.runChooser = [&](TFormxzddwj& c) {
+                f.env.files.results.push_back(src);
+                QTest::mouseClick(child<QPushButton>(&c, "BitBtn1"), Qt::LeftButton);
+                c.descriptionBox()->setPlainText(wide.repeated(typed));
+                return int(QDialog::Accepted);
+            };
+            QTest::mouseClick(child<QPushButton>(&w, "spSkinButton10"), Qt::LeftButton);
+            QCOMPARE(f.env.scalar("select bzsm from dd_ckwjb order by iid desc limit 1"), wide.repeated(250));
+        }
+        const qint64 iid = attachments::add(f.env.db, {"HT1", "101", "R", "a", wide.repeated(300), src}, "x",
+                                            f.env.clock.day);
+        QCOMPARE(f.env.scalar(QString("select length(bzsm) from dd_ckwjb where iid = %1").arg(iid)), QString("250"));
     }
 
     void chooserRefusalsAndCancel()

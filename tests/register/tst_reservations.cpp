@@ -241,6 +241,28 @@ private slots:
         QCOMPARE(f.row("select fjzt||fjydzt from zf_fjb where fjbh='101'"), QString("空闲空闲"));
     }
 
+    // A reservation from before serials were kept finds its deposit receipt
+    // by the phone, the day it was registered and the room; a tenant's
+    // receipt of that day stays.
+    void deleteOfAReservationWithoutSerial()
+    {
+        Fixture f;
+        QVERIFY(!save(f.env.db, f.input(), f.env.clock.day));
+        f.env.db.execRaw("update zf_ydb set zdlsh = null");
+        test::insertRow(f.env.db, "zf_fjsfmxb",
+                        {{"zdlsh", "SF24050100100009"},
+                         {"fjbh", "101"},
+                         {"fymc", QStringLiteral("押金")},
+                         {"jzrq", "2024-05-01"},
+                         {"sjhm", "13700000000"},
+                         {"fkiid", 5},
+                         {"ssje", 80.0}});
+        QCOMPARE(f.env.count("zf_fjsfmxb"), 2);
+        remove(f.env.db, f.row("select iid from zf_ydb").toLongLong());
+        QCOMPARE(f.row("select group_concat(zdlsh) from zf_fjsfmxb"), QString("SF24050100100009"));
+        QCOMPARE(f.env.count("zf_fjsfhzb"), 0);
+    }
+
     void deletingNeverFreesALetRoom()
     {
         Fixture f;

@@ -633,6 +633,29 @@ private slots:
         QCOMPARE(env.scalar("select mpfwyf from zf_fjb where fjbh = '502'"), QString("2.5"));
     }
 
+    // "A区 " typed with a trailing blank (or a full-width one before it) is the
+    // area "A区": one entry in the area list, its rooms listed under it, and
+    // found by the start of a name typed with blanks around it.
+    void anAreaTypedWithBlanksIsTheSameArea()
+    {
+        test::TestEnv env;
+        addRoom(env, room("101", QStringLiteral("一号"), QStringLiteral("A区")));
+        TFormxzfjxx dlg(env.ctx, nullptr);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        for (const auto& [no, area] : {std::pair{"102", QStringLiteral("A区 ")}, std::pair{"103", QStringLiteral("\u3000A区")}}) {
+            dlg.setInput(room(no, QStringLiteral("二号 "), area));
+            child<QPushButton>(&dlg, "spSkinButton1")->click();
+            QVERIFY2(env.prompter.log.isEmpty(), qPrintable(env.prompter.log.join("; ")));
+        }
+        QCOMPARE(lookupList(env.db, words::kKindArea), QStringList{QStringLiteral("A区")});
+        Query q(env.db);
+        buildRoomQuery(q, RoomFilter{QString(), QStringLiteral("A区")});
+        QCOMPARE(numbers(q.open().result()), (QStringList{"101", "102", "103"}));
+        buildRoomQuery(q, RoomFilter{QStringLiteral(" 二号 "), QStringLiteral("A区 ")});
+        QCOMPARE(numbers(q.open().result()), (QStringList{"102", "103"}));
+    }
+
     void badNumberInDialogShowsErrorBox()
     {
         test::TestEnv env;

@@ -292,8 +292,8 @@ private slots:
         QVERIFY(img.save(file));
         addTenant(env, QStringLiteral("甲"), "1", "");
         addTenant(env, QStringLiteral("乙"), "2", "");
-        Query(env.db, "update zf_fkxxb set picpath = :p where fkxm = '甲'").bind("p", file).exec();
-        Query(env.db, "update zf_fkxxb set picpath = :p where fkxm = '乙'").bind("p", env.path("gone.png")).exec();
+        Query(env.db, "update zf_fkxxb set picpath = :p where fkxm = '甲'").bind("p", file, fieldtext::Stored::Exact).exec();
+        Query(env.db, "update zf_fkxxb set picpath = :p where fkxm = '乙'").bind("p", env.path("gone.png"), fieldtext::Stored::Exact).exec();
         TFormfkcx w(env.ctx, nullptr);
         w.show();
         w.grid()->setCurrentRow(0);

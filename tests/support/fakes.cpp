@@ -3,6 +3,7 @@
 #include "base/paths.h"
 #include "common/ui/realservices.h"
 #include "db/query.h"
+#include "db/textcolumns.h"
 #include <QDir>
 #include <QFile>
 #include <QPageLayout>
@@ -145,8 +146,8 @@ qint64 insertRow(Tdbhouse& db, const QString& table, const QVariantMap& values)
             q.bindInt(it.key(), v.toLongLong());
         else if (t == QMetaType::QDate)
             q.bindDate(it.key(), v.toDate());
-        else
-            q.bind(it.key(), v.toString());
+        else  // as the program binds a text of that column
+            q.bind(it.key(), v.toString(), textcolumns::storedKind(table, it.key()));
     }
     q.exec();
     return q.lastInsertId();

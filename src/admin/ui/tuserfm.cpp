@@ -46,6 +46,8 @@ Tuserfm::Tuserfm(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx)
     m_userId->setObjectName(QStringLiteral("DBEdit3"));
     m_userId->setMaxLength(3);
     NumericKeyFilterEsc(m_userId);
+    CodeField(m_code);
+    CodeField(m_userId);
     for (QLineEdit* e : {m_code, m_name, m_userId})
         e->installEventFilter(this);
 

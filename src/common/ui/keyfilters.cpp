@@ -1,12 +1,156 @@
 #include "common/ui/keyfilters.h"
+#include "base/fieldtext.h"
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QDropEvent>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 
 namespace lk {
+
+namespace {
+
+constexpr char kCodeField[] = "lkCodeField";
+
+// The one-line field that takes a paste aimed at o: a line edit, or the
+// edit of an editable combo box (which hands it its keys); none for a code,
+// a password, a read-only field, one with rules of its own or a spin box's.
+QLineEdit* oneLineField(QObject* o)
+{
+    auto* edit = qobject_cast<QLineEdit*>(o);
+    if (!edit)
+        if (auto* combo = qobject_cast<QComboBox*>(o); combo && combo->isEditable())
+            edit = combo->lineEdit();
+    if (!edit || edit->isReadOnly() || edit->echoMode() != QLineEdit::Normal || edit->validator()
+        || !edit->inputMask().isEmpty() || edit->property(kCodeField).toBool()
+        || qobject_cast<QAbstractSpinBox*>(edit->parentWidget()))
+        return nullptr;
+    return edit;
+}
+
+// Pastes the clipboard's text as the field will store it; false when that
+// is the text as copied, which the field pastes itself.
+bool pasteAsStored(QLineEdit* edit, QClipboard::Mode mode)
+{
+    const QString copied = QGuiApplication::clipboard()->text(mode);
+    const QString line = fieldtext::cleaned(copied);
+    if (line == copied)
+        return false;
+    if (mode == QClipboard::Selection)  // as the field does: the pasted text replaces no selection
+        edit->deselect();
+    edit->insert(line);
+    return true;
+}
+
+class OneLinePaste : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent*>(e)->matches(QKeySequence::Paste))
+                if (QLineEdit* edit = oneLineField(o))
+                    return pasteAsStored(edit, QClipboard::Clipboard);
+            break;
+        case QEvent::ContextMenu:
+            // A combo box shows its edit's menu itself.
+            if (QLineEdit* edit = oneLineField(o);
+                edit && static_cast<QWidget*>(o)->contextMenuPolicy() == Qt::DefaultContextMenu)
+                return contextMenu(edit, static_cast<QContextMenuEvent*>(e));
+            break;
+        case QEvent::MouseButtonRelease:
+            // The selection's paste where the system has one (X11).
+            if (static_cast<QMouseEvent*>(e)->button() == Qt::MiddleButton
+                && QGuiApplication::clipboard()->supportsSelection())
+                if (QLineEdit* edit = qobject_cast<QLineEdit*>(o) ? oneLineField(o) : nullptr)
+                    return pasteAsStored(edit, QClipboard::Selection);
+            break;
+        case QEvent::Drop:
+            if (QLineEdit* edit = qobject_cast<QLineEdit*>(o) ? oneLineField(o) : nullptr)
+                return drop(edit, static_cast<QDropEvent*>(e));
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    // The field's own menu, its paste pasting as stored.
+    static bool contextMenu(QLineEdit* edit, QContextMenuEvent* e)
+    {
+        QMenu* menu = edit->createStandardContextMenu();
+        if (!menu)
+            return false;
+        // The paste is the action connected to the field's paste(), by name
+        // in some Qt versions.
+        for (QAction* a : menu->actions())
+            if (QObject::disconnect(a, &QAction::triggered, edit, &QLineEdit::paste)
+                || QObject::disconnect(a, SIGNAL(triggered()), edit, SLOT(paste())))
+                QObject::connect(a, &QAction::triggered, edit, [edit] {
+                    if (!pasteAsStored(edit, QClipboard::Clipboard))
+                        edit->paste();
+                });
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(e->globalPos());
+        e->accept();
+        return true;
+    }
+
+    // The same drop with the dropped text as stored.
+    static bool drop(QLineEdit* edit, QDropEvent* e)
+    {
+        if (!e->mimeData() || !e->mimeData()->hasText())
+            return false;
+        const QString dropped = e->mimeData()->text();
+        const QString line = fieldtext::cleaned(dropped);
+        if (line == dropped)
+            return false;
+        QMimeData data;
+        data.setText(line);
+        QDropEvent asStored(e->position(), e->possibleActions(), &data, e->buttons(), e->modifiers());
+        asStored.setDropAction(e->dropAction());
+        QCoreApplication::sendEvent(edit, &asStored);
+        e->setDropAction(asStored.dropAction());
+        e->setAccepted(asStored.isAccepted());
+        return true;
+    }
+};
+
+void installOneLinePaste()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    app->installEventFilter(new OneLinePaste(app));
+}
+
+}  // namespace
+
+// Every program that links the windows' library, the tests among them.
+Q_COREAPP_STARTUP_FUNCTION(installOneLinePaste)
+
+void CodeField(QLineEdit* edit)
+{
+    if (edit)
+        edit->setProperty(kCodeField, true);
+}
+
+void CodeField(QComboBox* combo)
+{
+    if (combo && combo->lineEdit())
+        CodeField(combo->lineEdit());
+}
 
 namespace {
 

@@ -98,7 +98,7 @@ void TFormdcfjxx::search()
     }
     Query q(*m_ctx.db);
     q.add("select * from zf_fjb where fjbh like :fjbh");
-    q.bind("fjbh", m_number->text() + QLatin1Char('%'));
+    q.bindStartsWith("fjbh", m_number->text());
     if (area != kAllAreas) {
         q.add("and ssqy = :ssqy");
         q.bind("ssqy", area);

@@ -28,6 +28,7 @@ RoomDialogBase::RoomDialogBase(AppContext& ctx, QWidget* parent, bool editing) :
     ComboBox10 = makeEditCombo(this, "ComboBox10");
     Edit1 = makeLineEdit(this, "Edit1");
     Edit1->setReadOnly(editing);
+    CodeField(Edit1);
     ComboBox7 = makeEditCombo(this, "ComboBox7");
     ComboBox1 = makeEditCombo(this, "ComboBox1");
     Edit3 = makeLineEdit(this, "Edit3");

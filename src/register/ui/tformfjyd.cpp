@@ -47,6 +47,7 @@ TFormfjyd::TFormfjyd(AppContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(
 
     auto* entry = new QGroupBox(QStringLiteral("预定信息"), this);
     m_roomNo = makeLineEdit(entry, "Edit1");
+    CodeField(m_roomNo);
     m_roomName = makeLineEdit(entry, "Edit2");
     m_roomName->setReadOnly(true);
     m_start = new DateField(ctx, entry);
@@ -152,7 +153,7 @@ void TFormfjyd::pickFrom(bool all)
     if (all)
         q.add("select * from zf_fjb  order by iid ");
     else
-        q.add("select * from zf_fjb where fjbh like :fjbh  order by iid ").bind("fjbh", m_searchNo->text() + "%");
+        q.add("select * from zf_fjb where fjbh like :fjbh  order by iid ").bindStartsWith("fjbh", m_searchNo->text());
     q.open();
     const auto chosen = pickRoom(m_ctx, this, q.result());
     if (q.isEmpty()) {
