@@ -6,6 +6,7 @@
 #include "app/tloginfm.h"
 #include "common/hooks.h"
 #include "base/paths.h"
+#include "support/screen.h"
 #include "support/fakes.h"
 #include "register/duealarms.h"
 #include "support/fakesmsmodem.h"
@@ -342,20 +343,7 @@ class TstMainWindow : public QObject {
     Q_OBJECT
 
 public:
-    // Offscreen, the program sees one 1024×768 screen, the smallest it is
-    // made for.
-    static void initMain()
-    {
-        if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
-            return;
-        static QTemporaryDir dir;
-        QFile f(dir.filePath("screen.json"));
-        if (!f.open(QIODevice::WriteOnly))
-            return;
-        f.write(R"({"screens":[{"name":"small","x":0,"y":0,"width":1024,"height":768,"logicalDpi":96}]})");
-        f.close();
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + f.fileName().toLocal8Bit());
-    }
+    static void initMain() { test::useSmallScreen(); }
 
 private:
     void addRoom(test::TestEnv& env, const QString& no, const QString& state, const QString& yjrq, const QString& dqrq)
