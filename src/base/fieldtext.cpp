@@ -3,12 +3,12 @@
 
 namespace lk::fieldtext {
 
-namespace {
-
 bool isControl(char16_t u)
 {
     return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029;
 }
+
+namespace {
 
 // A line break of a note; "\r\n" is one.
 bool isLineBreak(char16_t u)

@@ -74,5 +74,7 @@ bool needsCleaning(const QString& text, Stored kind = Stored::Line);
 QString cleanedKeepingEnds(const QString& text, Stored kind = Stored::Line);
 // A blank that a line drops at its ends: QChar::isSpace().
 bool isBlank(char16_t c);
+// A control character, line breaks among them (U+2028, U+2029 too).
+bool isControl(char16_t c);
 
 }  // namespace lk::fieldtext

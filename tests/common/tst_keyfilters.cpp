@@ -193,6 +193,14 @@ private slots:
         QCOMPARE(note->cursorPosition(), 3);
         QTest::keyClick(note, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(note->text(), QStringLiteral("续签"));
+        // A blank between the field's own words is the clerk's; one at the
+        // field's end is not.
+        note->setCursorPosition(0);
+        paste(note, Paste::CtrlV, QStringLiteral("老租户 \n"));
+        QCOMPARE(note->text(), QStringLiteral("老租户 续签"));
+        note->end(false);
+        paste(note, Paste::CtrlV, QStringLiteral(" 到期\t "));
+        QCOMPARE(note->text(), QStringLiteral("老租户 续签 到期"));
 
         QComboBox* nation = dlg.fields()->ComboBox1;  // 民族: free typing
         nation->setFocus();

@@ -37,16 +37,40 @@ QLineEdit* oneLineField(QObject* o)
     return edit;
 }
 
+// The copied text as it goes in at that place of the field's text: a line
+// break at either end of it (a copied cell's) dropped, one inside read as a
+// blank; blanks it brings to the field's own ends dropped, as the stored
+// text drops them, and kept where it goes between other characters.
+QString asStored(const QString& copied, const QString& field, qsizetype from, qsizetype to)
+{
+    qsizetype first = 0, last = copied.size();
+    while (first < last && fieldtext::isControl(copied.at(first).unicode()))
+        ++first;
+    while (last > first && fieldtext::isControl(copied.at(last - 1).unicode()))
+        --last;
+    QString line = fieldtext::cleanedKeepingEnds(copied.mid(first, last - first));
+    qsizetype begin = 0, end = line.size();
+    if (from == 0)
+        while (begin < end && fieldtext::isBlank(line.at(begin).unicode()))
+            ++begin;
+    if (to >= field.size())
+        while (end > begin && fieldtext::isBlank(line.at(end - 1).unicode()))
+            --end;
+    return line.mid(begin, end - begin);
+}
+
 // Pastes the clipboard's text as the field will store it; false when that
 // is the text as copied, which the field pastes itself.
 bool pasteAsStored(QLineEdit* edit, QClipboard::Mode mode)
 {
     const QString copied = QGuiApplication::clipboard()->text(mode);
-    const QString line = fieldtext::cleaned(copied);
-    if (line == copied)
-        return false;
     if (mode == QClipboard::Selection)  // as the field does: the pasted text replaces no selection
         edit->deselect();
+    const qsizetype from = edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
+    const qsizetype to = edit->hasSelectedText() ? edit->selectionEnd() : from;
+    const QString line = asStored(copied, edit->text(), from, to);
+    if (line == copied)
+        return false;
     edit->insert(line);
     return true;
 }
@@ -115,7 +139,8 @@ private:
         if (!e->mimeData() || !e->mimeData()->hasText())
             return false;
         const QString dropped = e->mimeData()->text();
-        const QString line = fieldtext::cleaned(dropped);
+        const qsizetype at = edit->cursorPositionAt(e->position().toPoint());
+        const QString line = asStored(dropped, edit->text(), at, at);
         if (line == dropped)
             return false;
         QMimeData data;
