@@ -7,6 +7,8 @@
 #include "base/tglobal.h"
 #include "base/words.h"
 #include "common/ui/gridview.h"
+#include "common/ui/filedialogs.h"
+#include "common/ui/printservice.h"
 #include "common/ui/realservices.h"
 #include "common/ui/tbrdateform.h"
 #include "leasing/roomboard.h"

@@ -14,6 +14,8 @@
 #include "base/instancelock.h"
 #include "base/services.h"
 #include "base/shippedfiles.h"
+#include "common/ui/filedialogs.h"
+#include "common/ui/printservice.h"
 #include "common/ui/realservices.h"
 #include "common/ui/tbrdateform.h"
 #include "platform/idcardreader.h"

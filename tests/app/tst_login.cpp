@@ -6,7 +6,7 @@
 #include "app/databaseopening.h"
 #include "app/tformmain.h"
 #include "base/paths.h"
-#include "common/ui/realservices.h"
+#include "common/ui/progressdialogs.h"
 #include "db/query.h"
 #include "platform/serialsmsmodem.h"
 #include "support/fakes.h"

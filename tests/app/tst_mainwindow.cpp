@@ -18,7 +18,7 @@
 #include "charging/ui/tformjsgl.h"
 #include "charging/ui/tformxzcb.h"
 #include "common/ui/pagepreview.h"
-#include "common/ui/realservices.h"
+#include "common/ui/printservice.h"
 #include "common/ui/tbrdateform.h"
 #include "finance/ui/tformdczyxx.h"
 #include "finance/ui/tformfjjetj.h"

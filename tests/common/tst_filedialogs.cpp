@@ -1,5 +1,5 @@
 #include "app/application.h"
-#include "common/ui/realservices.h"
+#include "common/ui/filedialogs.h"
 #include "support/modal.h"
 #include "support/screen.h"
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "common/ui/gridexport.h"
 #include "common/ui/gridview.h"
-#include "common/ui/realservices.h"
+#include "common/ui/progressdialogs.h"
 #include "db/pagedquery.h"
 #include "support/fakes.h"
 #include "support/filesystem.h"

@@ -1,5 +1,6 @@
 #include "common/ui/pagepreview.h"
-#include "common/ui/realservices.h"
+#include "common/ui/printservice.h"
+#include "common/ui/pdfoutput.h"
 #include "base/errors.h"
 #include "support/fakes.h"
 #include "support/filesystem.h"

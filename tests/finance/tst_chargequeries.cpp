@@ -7,7 +7,7 @@
 #include "financefixture.h"
 #include "base/words.h"
 #include "common/ui/pagepreview.h"
-#include "common/ui/realservices.h"
+#include "common/ui/printservice.h"
 #include "support/modal.h"
 #include <QFile>
 #include <QImage>

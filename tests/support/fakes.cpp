@@ -1,7 +1,7 @@
 #include "support/fakes.h"
 #include "app/application.h"
 #include "base/paths.h"
-#include "common/ui/realservices.h"
+#include "common/ui/pdfoutput.h"
 #include "db/query.h"
 #include "db/textcolumns.h"
 #include <QDir>

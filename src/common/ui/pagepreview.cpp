@@ -1,5 +1,5 @@
 #include "common/ui/pagepreview.h"
-#include "common/ui/realservices.h"
+#include "common/ui/printservice.h"
 #include "base/errors.h"
 #include <QAbstractScrollArea>
 #include <QHBoxLayout>
