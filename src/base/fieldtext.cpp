@@ -101,9 +101,65 @@ std::optional<Refused> firstRefusal(std::initializer_list<Field> fields)
     return std::nullopt;
 }
 
-bool isBlank(char16_t c)
+bool isBlank(char32_t c)
 {
     return QChar::isSpace(c);
+}
+
+const std::vector<char16_t>& blanks()
+{
+    static const std::vector<char16_t> all = [] {
+        std::vector<char16_t> out;
+        for (char32_t c = 0; c <= 0xFFFF; ++c)
+            if (isBlank(c))
+                out.push_back(char16_t(c));
+        return out;
+    }();
+    return all;
+}
+
+QString spelledOut(const QString& text)
+{
+    const char16_t* u = unitsOf(text);
+    const qsizetype n = text.size();
+    const auto shows = [&](qsizetype i) {
+        return i >= 0 && i < n && !isBlank(u[i]) && !isControl(u[i]) && !isInvisible(u[i]);
+    };
+    QString out;
+    out.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = u[i];
+        // a space between two characters reads as one; anywhere else it is
+        // the difference a clerk is looking for
+        if (c == u' ' && shows(i - 1) && shows(i + 1)) {
+            out += QChar(c);
+            continue;
+        }
+        if (!isBlank(c) && !isControl(c) && !isInvisible(c) && !(isSurrogate(c) && isLoneSurrogate(u, n, i))) {
+            out += QChar(c);
+            continue;
+        }
+        switch (c) {
+        case u' ':
+            out += QStringLiteral("〈空格〉");
+            break;
+        case 0x3000:
+            out += QStringLiteral("〈全角空格〉");
+            break;
+        case u'\t':
+            out += QStringLiteral("〈制表符〉");
+            break;
+        case u'\n':
+            out += QStringLiteral("〈换行〉");
+            break;
+        case u'\r':
+            out += QStringLiteral("〈回车〉");
+            break;
+        default:
+            out += QStringLiteral("〈U+%1〉").arg(QString::number(c, 16).toUpper().rightJustified(4, QLatin1Char('0')));
+        }
+    }
+    return out;
 }
 
 namespace {

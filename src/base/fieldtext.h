@@ -9,6 +9,7 @@
 #include <QString>
 #include <initializer_list>
 #include <optional>
+#include <vector>
 
 namespace lk::fieldtext {
 
@@ -69,12 +70,23 @@ std::optional<Refused> firstRefusal(std::initializer_list<Field> fields);
 // change. A pasted text enters a one-line field so too.
 QString cleaned(const QString& text, Stored kind = Stored::Line);
 bool needsCleaning(const QString& text, Stored kind = Stored::Line);
-// The same with a line's blank ends kept: how texts were stored before
-// their ends were trimmed (schema version 8).
+// The same with a line's blank ends kept, for a text that is only part of
+// what will be stored (a paste into a field that has text around it).
 QString cleanedKeepingEnds(const QString& text, Stored kind = Stored::Line);
-// A blank that a line drops at its ends: QChar::isSpace().
-bool isBlank(char16_t c);
+
+// A blank that a line drops at its ends: QChar::isSpace(), so the same as
+// QString::trimmed() drops. The one rule: the byte tests of the upgrades,
+// the room number's trigger and the room board's captions are made from it.
+bool isBlank(char32_t c);
+// Every character isBlank() says, in order (all lie in the basic plane).
+const std::vector<char16_t>& blanks();
 // A control character, line breaks among them (U+2028, U+2029 too).
 bool isControl(char16_t c);
+
+// The text for a message that names it beside another that differs only in
+// what cannot be seen: each blank other than a single space between two
+// characters, each control character and each character that shows nothing
+// written out ("A区〈空格〉", "阁〈U+200B〉楼", "admin〈全角空格〉").
+QString spelledOut(const QString& text);
 
 }  // namespace lk::fieldtext

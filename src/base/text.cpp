@@ -1,4 +1,5 @@
 #include "base/text.h"
+#include "base/fieldtext.h"
 #include "base/money.h"
 #include <QLocale>
 #include <QRegularExpression>
@@ -171,8 +172,7 @@ std::optional<qint64> parseInteger(const QString& text)
 namespace {
 bool isControl(QChar c)
 {
-    const char16_t u = c.unicode();
-    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029;
+    return fieldtext::isControl(c.unicode());
 }
 }  // namespace
 

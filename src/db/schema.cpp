@@ -211,29 +211,49 @@ const char* const kRoomNumberTables[] = {
     "zf_fjsfmxlsb2", "tb_khb", "zf_cwb",   "x_khqkmxb",   "zf_sdb",       "zf_spjhb",
 };
 
+// The index sees the stored text: a number with blanks around it would
+// slip past it, so none is stored.
+void createRoomNumberTriggers(Tdbhouse& db)
+{
+    for (const char* when : {"insert", "update of fjbh"})
+        db.execRaw(
+            QStringLiteral("create trigger if not exists tr_zf_fjb_fjbh_%1 before %2 on zf_fjb"
+                           " when new.fjbh <> trim(new.fjbh, %3)"
+                           " begin select raise(abort, '房间编号的首尾不能有空白'); end")
+                .arg(QString::fromLatin1(when).section(QLatin1Char(' '), 0, 0), QString::fromLatin1(when),
+                     blanksForTrim()));
+}
+
 // Version 3: room numbers stored trimmed, looked up through a unique index
 // on the column itself (its collation ignores case), so "fjbh = :fjbh" uses
 // it; an index on the rooms' contract numbers; and a flag on each operator
 // saying the password is the initial one, so the login hint needs no hash.
 void upgradeTo3(Tdbhouse& db, const QString& initialOperatorPassword, bool fresh)
 {
-    const QString blanks = QString::fromLatin1(kTrimmedBlanks);
+    const QString blanks = blanksForTrim();
     {
+        // the rooms of the first five numbers that are one once trimmed
         Query clash(db);
-        clash.add(QStringLiteral("select group_concat('“' || fjbh || '”', '、') as names from zf_fjb"
-                                 " group by trim(fjbh, %1) collate nocase having count(*) > 1"
-                                 " order by min(iid) limit 5")
+        clash.add(QStringLiteral("select min(iid) as g from zf_fjb group by trim(fjbh, %1) collate nocase"
+                                 " having count(*) > 1 order by min(iid) limit 5")
                       .arg(blanks));
-        clash.open();
-        if (!clash.isEmpty()) {
-            QStringList groups;
-            for (clash.first(); !clash.eof(); clash.next())
-                groups << clash.asString("names");
+        QStringList groups;
+        for (clash.open(); !clash.eof(); clash.next()) {
+            Query rooms(db);
+            rooms.add(QStringLiteral("select fjbh from zf_fjb where trim(fjbh, %1) ="
+                                     " (select trim(fjbh, %1) from zf_fjb where iid = :g) collate nocase order by iid")
+                          .arg(blanks));
+            QStringList names;
+            for (rooms.bindInt("g", clash.asInt("g")).open(); !rooms.eof(); rooms.next())
+                names << QStringLiteral("“%1”").arg(fieldtext::spelledOut(rooms.asString("fjbh")));
+            groups << names.join(QStringLiteral("、"));
+        }
+        if (!groups.isEmpty())
             throw UpgradeRefused(
-                QStringLiteral("数据库升级失败：以下房间编号去掉首尾空格后只差大小写或完全相同，系统不能区分：\n%1\n"
+                QStringLiteral("数据库升级失败：以下房间编号去掉首尾空格后只差大小写或完全相同，系统不能区分"
+                               "（空格等写作〈空格〉、〈全角空格〉）：\n%1\n"
                                "请用原来的程序把其中的房间编号改成不同的编号后再打开。房间数据没有改动。")
                     .arg(groups.join(QLatin1Char('\n'))));
-        }
     }
     Transaction t(db);
     for (const char* table : kRoomNumberTables)
@@ -248,14 +268,7 @@ void upgradeTo3(Tdbhouse& db, const QString& initialOperatorPassword, bool fresh
     // and walks every open line of that kind.
     db.execRaw(QStringLiteral("drop index if exists ix_zf_fjsfmxlsb_fjbh"));
     db.execRaw(QStringLiteral("create index ix_zf_fjsfmxlsb_fjbh on zf_fjsfmxlsb(fjbh, sfsf, sflx)"));
-    // The index sees the stored text: a number with blanks around it would
-    // slip past it, so none is stored.
-    for (const char* when : {"insert", "update of fjbh"})
-        db.execRaw(
-            QStringLiteral("create trigger if not exists tr_zf_fjb_fjbh_%1 before %2 on zf_fjb"
-                           " when new.fjbh <> trim(new.fjbh, %3)"
-                           " begin select raise(abort, '房间编号的首尾不能有空白'); end")
-                .arg(QString::fromLatin1(when).section(QLatin1Char(' '), 0, 0), QString::fromLatin1(when), blanks));
+    createRoomNumberTriggers(db);
     Query cols(db, "PRAGMA table_info(userk)");
     cols.open();
     bool hasFlag = false;
@@ -391,10 +404,20 @@ void runSteps(Tdbhouse& db, const QString& initialOperatorPassword, bool fresh)
         const char* const record[] = {pinyinorder::kRecordTable};
         upgradeBy(db, record, 7);
     }
-    if (v < 8)
-        textcleaning::cleanControlChars(db);
+    // Versions 8 and 9 cleaned the stored texts in two reads of every table;
+    // a file from before both needs one, which does what the two did.
     if (v < 9)
-        textcleaning::trimBlankEnds(db);
+        textcleaning::cleanStoredTexts(db);
+    // Version 10: the trigger as every blank of the rule, where version 3
+    // knew a few; each word of a list once.
+    if (v < 10) {
+        Transaction t(db);
+        db.execRaw(QStringLiteral("drop trigger if exists tr_zf_fjb_fjbh_insert"));
+        db.execRaw(QStringLiteral("drop trigger if exists tr_zf_fjb_fjbh_update"));
+        createRoomNumberTriggers(db);
+        textcleaning::mergeTwinWords(db);
+        t.commit();
+    }
 }
 
 // A program writing into a newer file would lose what the newer one keeps.
@@ -445,6 +468,14 @@ void upgrade(Tdbhouse& db, const QString& initialOperatorPassword)
         db.execRaw(QStringLiteral("alter table zf_ydb add column zdlsh text collate nocase"));
     runSteps(db, initialOperatorPassword, false);
     whole.commit();
+}
+
+QString blanksForTrim()
+{
+    QStringList codes;
+    for (const char16_t c : fieldtext::blanks())
+        codes << QString::number(c);
+    return QStringLiteral("char(%1)").arg(codes.join(QStringLiteral(", ")));
 }
 
 void ensurePropertyFeeItem(Tdbhouse& db)

@@ -10,10 +10,11 @@ namespace schema {
 // 2: indexes of the query windows; 3: room numbers; 4: receipts and paid
 // lines by tenant, area and building; 5: page indexes of the long lists;
 // 6: their indexes in the collation PINYIN (see schema.cpp); 7: the record
-// of the pinyin order those indexes were built in (db/pinyinorder.h); 8: texts
-// stored before the field rules cleaned as the rules store them; 9: blanks
-// at the ends of one-line texts dropped (db/textcleaning.h)
-constexpr int kVersion = 9;
+// of the pinyin order those indexes were built in (db/pinyinorder.h); 8 and
+// 9: texts stored before the field rules cleaned as the rules store them,
+// blanks at the ends of one-line texts dropped; 10: each word of a list once,
+// and the room number's trigger on every blank (db/textcleaning.h)
+constexpr int kVersion = 10;
 
 // A database this program does not bring up to date: an older one that needs
 // a decision of the office first (e.g. two rooms whose numbers differ only in
@@ -31,9 +32,9 @@ void create(Tdbhouse& db, const QString& initialOperatorPassword);
 // in one transaction. Throws UpgradeRefused (also for a newer database) or
 // pinyinorder::Missing or AppError, the database unchanged.
 void upgrade(Tdbhouse& db, const QString& initialOperatorPassword);
-// Characters trimmed from room numbers: those QString::trimmed() removes
-// that occur in typed text, as an SQL expression for trim(x, ...).
-inline constexpr const char* kTrimmedBlanks = "char(32, 9, 10, 11, 12, 13, 160, 12288)";
+// The blanks a stored line drops at its ends (fieldtext::blanks()) as an
+// SQL expression for trim(x, ...): "char(9, 10, ...)".
+QString blanksForTrim();
 // Makes sure the charge item "物业管理费" exists (price 8), as start-up and login do.
 void ensurePropertyFeeItem(Tdbhouse& db);
 

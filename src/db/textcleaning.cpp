@@ -9,8 +9,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
-#include <initializer_list>
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <span>
@@ -22,78 +22,46 @@ namespace lk::textcleaning {
 namespace {
 
 using fieldtext::Stored;
+using textcolumns::Key;
 
-// Keys that cleaning must keep apart, with the comparison of their column.
-struct KeyColumns {
-    const char* label;
-    const char* table;
-    std::initializer_list<const char*> columns;
-    bool nocase;         // the column's collation: ASCII letters without case
-    bool trimSpaces;     // the unique index is on trim(column)
-    bool merge = false;  // a list of words: rows made one become one row
-};
-
-const KeyColumns kControlKeys[] = {
-    {"房间编号", "zf_fjb", {"fjbh"}, true, false},               // unique index
-    {"用户代号", "userk", {"dm"}, true, true},                   // unique index
-    {"用户ID", "userk", {"userid"}, true, false},                // unique index
-    {"参数内容", "zf_fjfzszb", {"fzbz", "fznr"}, false, false},  // one row per kind and value
-    {"收费项目名称", "zf_sfxmb", {"sfmc"}, true, false},         // one row per name
-};
-
-const KeyColumns kBlankKeys[] = {
-    {"房间编号", "zf_fjb", {"fjbh"}, true, false},
-    {"用户代号", "userk", {"dm"}, true, true},
-    {"用户ID", "userk", {"userid"}, true, false},
-    {"收费项目名称", "zf_sfxmb", {"sfmc"}, true, false},
-    // the lists the room dialogs, the book and the debts offer
-    {"参数内容", "zf_fjfzszb", {"fzbz", "fznr"}, false, false, true},
-    {"收支说明", "zf_cwsmb", {"bz", "sm"}, false, false, true},
-    {"摘要", "x_zyb", {"zymc"}, false, false, true},
-};
-
-// How a version cleans: which stored texts it may change (a test of the
-// bytes, so that most texts are never decoded), and into what.
-struct Cleaning {
-    bool (*mayChange)(const unsigned char* s, int n);
-    QString (*clean)(const QString& text, Stored kind);
-};
-
-// Could the UTF-8 text hold a control character or one that shows nothing?
-// Every such character has a byte below 0x20, 0x7F, or a lead byte C2 (C1
-// controls), E2 (U+2000-U+2FFF), ED (surrogates) or EF (U+FEFF).
-bool mayHoldControls(const unsigned char* s, int n)
-{
-    for (int i = 0; i < n; ++i) {
-        const unsigned char b = s[i];
-        if (b < 0x20 || b == 0x7F || b == 0xC2 || b == 0xE2 || b == 0xED || b == 0xEF)
-            return true;
+// The lead bytes of the UTF-8 of the characters the stored-text rule
+// changes (db/fieldtext.h), so that most texts are never decoded: a control
+// character or one that shows nothing anywhere, a blank at an end.
+struct LeadBytes {
+    std::array<bool, 256> changed{}, blank{};
+    LeadBytes()
+    {
+        for (char32_t c = 0; c <= 0xFFFF; ++c) {
+            const auto lead = size_t(c < 0x80 ? c : c < 0x800 ? 0xC0 | (c >> 6) : 0xE0 | (c >> 12));
+            const bool surrogate = c >= 0xD800 && c <= 0xDFFF;
+            changed[lead] = changed[lead] || fieldtext::isControl(char16_t(c)) || fieldtext::isInvisible(c) || surrogate;
+            blank[lead] = blank[lead] || fieldtext::isBlank(c);
+        }
     }
-    return false;
+};
+const LeadBytes& leadBytes()
+{
+    static const LeadBytes bytes;
+    return bytes;
 }
 
-// Could it begin or end with a blank? Every blank QChar::isSpace() knows is
-// below 0x21 or has the lead byte C2, E1, E2 or E3.
-bool mayHaveBlankEnds(const unsigned char* s, int n)
+// Could the stored UTF-8 text change when cleaned?
+bool mayChange(const unsigned char* s, int n)
 {
-    const auto blankLead = [](unsigned char b) { return b <= 0x20 || b == 0xC2 || (b >= 0xE1 && b <= 0xE3); };
     if (n == 0)
         return false;
-    if (blankLead(s[0]))
-        return true;
+    const LeadBytes& lead = leadBytes();
     int last = n - 1;
     while (last > 0 && (s[last] & 0xC0) == 0x80)  // back to the last character's lead byte
         --last;
-    return blankLead(s[last]);
+    if (lead.blank[s[0]] || lead.blank[s[last]])
+        return true;
+    // a continuation byte is no lead byte of any of them
+    for (int i = 0; i < n; ++i)
+        if (lead.changed[s[i]])
+            return true;
+    return false;
 }
-
-bool mayHoldControlsOrBlankEnds(const unsigned char* s, int n)
-{
-    return mayHaveBlankEnds(s, n) || mayHoldControls(s, n);
-}
-
-const Cleaning kControls{mayHoldControls, fieldtext::cleanedKeepingEnds};
-const Cleaning kControlsAndEnds{mayHoldControlsOrBlankEnds, fieldtext::cleaned};
 
 QString quoted(const QString& identifier)
 {
@@ -110,48 +78,12 @@ QString storedText(const unsigned char* s, int n)
     return QString::fromUtf8(text, n);
 }
 
-// The text with each character that shows nothing, controls or is another
-// blank than the space written out, so that a message can name it:
-// "阁<U+200B>楼", "admin<U+3000>".
-QString shown(const QString& text)
-{
-    QString out;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        const bool plain = u == u' ' || (!fieldtext::isBlank(u) && fieldtext::cleanedKeepingEnds(QString(c)) == c);
-        if (!plain || c.isSurrogate())
-            out += QStringLiteral("<U+%1>").arg(QString::number(u, 16).toUpper().rightJustified(4, QLatin1Char('0')));
-        else
-            out += c;
-    }
-    return out;
-}
-
-QString asciiLower(const QString& text)
-{
-    QString out = text;
-    for (QChar& c : out)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + 32);
-    return out;
-}
-
-QString trimSpaces(const QString& text)
-{
-    qsizetype from = 0, to = text.size();
-    while (from < to && text.at(from) == QLatin1Char(' '))
-        ++from;
-    while (to > from && text.at(to - 1) == QLatin1Char(' '))
-        --to;
-    return text.mid(from, to - from);
-}
-
 bool sameName(const QString& a, const char* b)
 {
     return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
 
-// ---- step 1: every stored text, cleaned
+// ---- step 1: the stored texts, cleaned
 
 struct Change {
     QString table, column;
@@ -169,6 +101,22 @@ struct Scan {
     QHash<QString, std::map<qint64, KeyRow>> keyRows;  // by table, then row
 };
 
+// The tables a step reads: all of them, or those of the lists of words.
+QStringList tablesToRead(Tdbhouse& db, bool wordsOnly)
+{
+    QStringList out;
+    Query tables(db, "select name from sqlite_master where type = 'table' and name not like 'sqlite%' order by name");
+    for (tables.open(); !tables.eof(); tables.next()) {
+        const QString table = tables.asString("name");
+        bool words = false;
+        for (const Key& k : textcolumns::keys())
+            words = words || (k.words && sameName(table, k.table));
+        if (words || !wordsOnly)
+            out << table;
+    }
+    return out;
+}
+
 // How far an upgrade has come, where the open shows its steps: every row
 // read, then the changed ones written (half of the bar each). Only a large
 // file shows it: the scan reads some 300 MB a second (5 s for the 1.6 GB
@@ -176,15 +124,13 @@ struct Scan {
 // lines took a minute there, most of it their indexes.
 class Progress {
 public:
-    explicit Progress(Tdbhouse& db)
+    Progress(Tdbhouse& db, const QStringList& tables, bool shown)
     {
-        if (!db.openProgress || QFileInfo(db.path()).size() < kBytes)
+        if (!shown || !db.openProgress || QFileInfo(db.path()).size() < kBytes)
             return;
         // the tables' largest row ids: as many as their rows, or more
-        Query tables(db, "select name from sqlite_master where type = 'table' and name not like 'sqlite%'");
-        for (tables.open(); !tables.eof(); tables.next())
-            m_rows += Query(db, QStringLiteral("select coalesce(max(rowid), 0) as n from %1")
-                                    .arg(quoted(tables.asString("name"))))
+        for (const QString& table : tables)
+            m_rows += Query(db, QStringLiteral("select coalesce(max(rowid), 0) as n from %1").arg(quoted(table)))
                           .open()
                           .asInt("n");
         m_rows = std::max<qint64>(m_rows, 1);
@@ -213,14 +159,11 @@ private:
     qint64 m_rows = 0, m_read = 0;
 };
 
-Scan scan(Tdbhouse& db, const Cleaning& cleaning, std::span<const KeyColumns> keys, Progress& progress)
+Scan scan(Tdbhouse& db, const QStringList& tables, Progress& progress)
 {
     Scan out;
-    Query tables(db, "select name from sqlite_master where type = 'table' and name not like 'sqlite%' order by name");
-    tables.open();
     sqlite3* h = db.handle();
-    for (tables.first(); !tables.eof(); tables.next()) {
-        const QString table = tables.asString("name");
+    for (const QString& table : tables) {
         Query info(db, QStringLiteral("PRAGMA table_info(%1)").arg(quoted(table)));
         info.open();
         // Per column read: a key's (whose every text is kept for the clash
@@ -233,10 +176,10 @@ Scan scan(Tdbhouse& db, const Cleaning& cleaning, std::span<const KeyColumns> ke
             if (info.asString("type").contains(QLatin1String("blob"), Qt::CaseInsensitive))
                 continue;
             bool key = false;
-            for (const KeyColumns& k : keys)
+            for (const Key& k : textcolumns::keys())
                 if (sameName(table, k.table))
                     for (const char* c : k.columns)
-                        key = key || sameName(column, c);
+                        key = key || (c && sameName(column, c));
             const Stored kind = textcolumns::storedKind(table, column);
             if (kind == Stored::Exact && !key)
                 continue;
@@ -269,14 +212,11 @@ Scan scan(Tdbhouse& db, const Cleaning& cleaning, std::span<const KeyColumns> ke
                 const auto* bytes = sqlite3_column_text(st, i + 1);
                 const int size = sqlite3_column_bytes(st, i + 1);
                 const bool key = isKey[size_t(i)];
-                if (!key && !cleaning.mayChange(bytes, size))
+                if (!key && !mayChange(bytes, size))
                     continue;
                 const QString before = storedText(bytes, size);
                 const Stored kind = kinds[size_t(i)];
-                QString after = cleaning.clean(before, kind);
-                // Room numbers are kept without blanks around them.
-                if (after != before && sameName(columns[i], "fjbh"))
-                    after = after.trimmed();
+                const QString after = fieldtext::cleaned(before, kind);
                 // One copy of each new text: an area's name may change in
                 // a million charge lines.
                 if (after != before)
@@ -301,19 +241,16 @@ struct Clashes {
     QHash<QString, QSet<qint64>> merged;  // rows of a word list that give way to an earlier one
 };
 
-Clashes clashes(const Scan& s, std::span<const KeyColumns> keys)
+Clashes clashes(const Scan& s)
 {
     Clashes out;
-    for (const KeyColumns& k : keys) {
+    for (const Key& k : textcolumns::keys()) {
         const auto rows = s.keyRows.value(QString::fromLatin1(k.table));
         const auto keyOf = [&](const QHash<QString, QString>& texts) {
             QStringList parts;
-            for (const char* c : k.columns) {
-                QString v = texts.value(QString::fromLatin1(c));
-                if (k.trimSpaces)
-                    v = trimSpaces(v);
-                parts << (k.nocase ? asciiLower(v) : v);
-            }
+            for (const char* c : k.columns)
+                if (c)
+                    parts << textcolumns::compared(k, texts.value(QString::fromLatin1(c)));
             return parts.join(QChar(0));
         };
         // Cleaned key -> its rows, and the keys before and their texts as
@@ -334,18 +271,19 @@ Clashes clashes(const Scan& s, std::span<const KeyColumns> keys)
                 continue;
             QStringList stored;
             for (const char* c : k.columns)
-                stored << row.before.value(QString::fromLatin1(c));
+                if (c)
+                    stored << fieldtext::spelledOut(row.before.value(QString::fromLatin1(c)));
             g.keys << before;
-            g.names << QStringLiteral("“%1”").arg(shown(stored.join(QStringLiteral("："))));
+            g.names << QStringLiteral("“%1”").arg(stored.join(QStringLiteral("：")));
         }
         for (const QString& key : order) {
             const Group& g = groups[key];
-            if (g.keys.size() < 2)
-                continue;
-            if (k.merge) {
+            // A list shows each word once, also one stored twice before; a
+            // key stored twice alike (charge items) was so before and stays.
+            if (k.words) {
                 for (size_t i = 1; i < g.rows.size(); ++i)
                     out.merged[QString::fromLatin1(k.table)].insert(g.rows[i]);
-            } else if (out.refused.size() < 10) {
+            } else if (g.keys.size() > 1 && out.refused.size() < 10) {
                 out.refused << QString::fromUtf8(k.label) + QStringLiteral("：") + g.names.join(QStringLiteral("、"));
             }
         }
@@ -378,31 +316,32 @@ void apply(Tdbhouse& db, const Scan& s, const Clashes& c, int version, Progress&
     t.commit();
 }
 
-// The three steps; `removed` says in the message what the cleaning takes away.
-void upgrade(Tdbhouse& db, const Cleaning& cleaning, std::span<const KeyColumns> keys, const QString& removed,
-             int version)
+// The three steps over those tables.
+void upgrade(Tdbhouse& db, bool wordsOnly, int version)
 {
-    Progress progress(db);
-    const Scan s = scan(db, cleaning, keys, progress);
-    const Clashes c = clashes(s, keys);
+    const QStringList tables = tablesToRead(db, wordsOnly);
+    Progress progress(db, tables, !wordsOnly);
+    const Scan s = scan(db, tables, progress);
+    const Clashes c = clashes(s);
     if (!c.refused.isEmpty())
         throw schema::UpgradeRefused(
-            QStringLiteral("数据库升级失败：以下名称去掉%1后相同，系统不能区分：\n%2\n"
+            QStringLiteral("数据库升级失败：以下名称去掉换行、控制字符、看不见的字符和首尾的空格后相同，系统不能区分"
+                           "（空格等写作〈空格〉、〈全角空格〉，看不见的字符写作〈U+…〉）：\n%1\n"
                            "请用原来的程序把其中的名称改成不同的名称后再打开。数据没有改动。")
-                .arg(removed, c.refused.join(QLatin1Char('\n'))));
+                .arg(c.refused.join(QLatin1Char('\n'))));
     apply(db, s, c, version, progress);
 }
 
 }  // namespace
 
-void cleanControlChars(Tdbhouse& db)
+void cleanStoredTexts(Tdbhouse& db)
 {
-    upgrade(db, kControls, kControlKeys, QStringLiteral("换行、控制字符和看不见的字符（写作<U+…>）"), 8);
+    upgrade(db, false, 9);
 }
 
-void trimBlankEnds(Tdbhouse& db)
+void mergeTwinWords(Tdbhouse& db)
 {
-    upgrade(db, kControlsAndEnds, kBlankKeys, QStringLiteral("首尾的空格（全角空格等写作<U+…>）"), 9);
+    upgrade(db, true, 10);
 }
 
 }  // namespace lk::textcleaning

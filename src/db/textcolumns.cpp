@@ -255,6 +255,19 @@ constexpr Column kColumns[] = {
     {"zf_pxbb", "pxbb", Line, AsStored},
 };
 
+// Room numbers and operator ids under a unique index, operator codes under
+// one on trim(dm); charge items one row per name (the window updates every
+// row of a name); the lists the room dialogs, the book and the debts offer.
+constexpr Key kKeys[] = {
+    {"房间编号", "zf_fjb", {"fjbh"}, true, false, false},
+    {"用户代号", "userk", {"dm"}, true, true, false},
+    {"用户ID", "userk", {"userid"}, true, false, false},
+    {"收费项目名称", "zf_sfxmb", {"sfmc"}, true, false, false},
+    {"参数内容", "zf_fjfzszb", {"fzbz", "fznr"}, false, false, true},
+    {"收支说明", "zf_cwsmb", {"bz", "sm"}, false, false, true},
+    {"摘要", "x_zyb", {"zymc"}, false, false, true},
+};
+
 QString keyOf(QStringView table, QStringView column)
 {
     QString key;
@@ -304,6 +317,29 @@ fieldtext::Stored storedKind(QStringView table, QStringView column)
 Order orderOf(QStringView column)
 {
     return index().byName.value(column.trimmed().toString().toLower(), AsStored);
+}
+
+std::span<const Key> keys()
+{
+    return kKeys;
+}
+
+QString compared(const Key& key, const QString& text)
+{
+    qsizetype from = 0, to = text.size();
+    if (key.trimmed) {
+        // SQLite's trim(): spaces only
+        while (from < to && text.at(from) == QLatin1Char(' '))
+            ++from;
+        while (to > from && text.at(to - 1) == QLatin1Char(' '))
+            --to;
+    }
+    QString out = text.mid(from, to - from);
+    if (key.noCase)  // SQLite's NOCASE: A-Z only
+        for (QChar& c : out)
+            if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                c = QChar(c.unicode() + 32);
+    return out;
 }
 
 }  // namespace lk::textcolumns

@@ -4,7 +4,9 @@
 // by it, a grid's title click orders by it, and the tests check every bind
 // of a listed column against it (bindcheck.h).
 #include "base/fieldtext.h"
+#include <QString>
 #include <QStringView>
+#include <array>
 #include <span>
 
 namespace lk::textcolumns {
@@ -36,5 +38,24 @@ fieldtext::Stored storedKind(QStringView table, QStringView column);
 // (a name means one thing in every table that has it); as stored for a
 // field the table does not name (numbers, aliases of expressions).
 Order orderOf(QStringView column);
+
+// Texts a table keeps one row of: a key (room numbers, operator codes and
+// ids, charge item names), which an upgrade may not make one with another,
+// the office deciding; or a list of words the windows offer, whose rows made
+// one are merged into the first (the rows that use a word copy its text).
+// How each compares is said here alone: the schema's collations and unique
+// indexes are checked against it by the tests.
+struct Key {
+    const char* label;  // as a refusal names it
+    const char* table;
+    std::array<const char*, 2> columns;  // the second, when there is one
+    bool noCase;   // ASCII letters without case (the columns' collation NOCASE)
+    bool trimmed;  // spaces at the ends not compared (a unique index on trim())
+    bool words;    // a list of words, merged; a key otherwise
+};
+std::span<const Key> keys();
+// A column's text as its key compares it: " Admin " -> "admin" for the
+// operator code.
+QString compared(const Key& key, const QString& text);
 
 }  // namespace lk::textcolumns

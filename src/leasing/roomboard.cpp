@@ -1,4 +1,5 @@
 #include "leasing/roomboard.h"
+#include "base/fieldtext.h"
 #include "base/money.h"
 #include "base/text.h"
 #include "base/words.h"
@@ -36,7 +37,7 @@ namespace {
 
 QByteArrayView trimmedAscii(QByteArrayView b)
 {
-    auto blank = [](char ch) { return ch == ' ' || (ch >= '\t' && ch <= '\r'); };
+    auto blank = [](char ch) { return uchar(ch) < 0x80 && fieldtext::isBlank(uchar(ch)); };
     while (!b.isEmpty() && blank(b.front()))
         b = b.sliced(1);
     while (!b.isEmpty() && blank(b.back()))
@@ -50,7 +51,7 @@ QString captionOf(const ResultRows& rows, int r, int cNo, int cUse, const QStrin
 {
     const QByteArrayView no = trimmedAscii(rows.bytes(r, cNo));
     const QByteArrayView use = trimmedAscii(rows.bytes(r, cUse));
-    // Non-ASCII blanks (U+3000, U+00A0, ...) at either end: the general way trims them.
+    // Other blanks (U+3000, U+00A0, ...) at either end: the general way trims them.
     auto codeAt = [](QByteArrayView b, qsizetype i) {
         const uchar c = uchar(b[i]);
         uint cp = c >= 0xF0 ? c & 0x07u : c >= 0xE0 ? c & 0x0Fu : c >= 0xC0 ? c & 0x1Fu : c;
@@ -64,12 +65,7 @@ QString captionOf(const ResultRows& rows, int r, int cNo, int cUse, const QStrin
         qsizetype last = b.size() - 1;
         while (last > 0 && (uchar(b[last]) & 0xC0) == 0x80)
             --last;
-        // the blanks QChar::isSpace() knows beyond ASCII
-        auto blank = [](char32_t c) {
-            return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029
-                   || c == 0x202F || c == 0x205F || c == 0x3000;
-        };
-        return !blank(codeAt(b, 0)) && !blank(codeAt(b, last));
+        return !fieldtext::isBlank(codeAt(b, 0)) && !fieldtext::isBlank(codeAt(b, last));
     };
     char buf[256];
     const qsizetype n = no.size() + 1 + use.size();

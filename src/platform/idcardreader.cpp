@@ -1,4 +1,5 @@
 #include "platform/idcardreader.h"
+#include "base/fieldtext.h"
 #include <iconv.h>
 
 namespace lk {
@@ -39,10 +40,11 @@ QString field(const QByteArray& record, int offset, int width)
         raw.truncate(nul);
     QString text = fromGbk(raw);
     // Blanks and control characters at both ends.
+    const auto padding = [](QChar c) { return fieldtext::isBlank(c.unicode()) || fieldtext::isControl(c.unicode()); };
     int b = 0, e = int(text.size());
-    while (b < e && (text.at(b).isSpace() || text.at(b).category() == QChar::Other_Control))
+    while (b < e && padding(text.at(b)))
         ++b;
-    while (e > b && (text.at(e - 1).isSpace() || text.at(e - 1).category() == QChar::Other_Control))
+    while (e > b && padding(text.at(e - 1)))
         --e;
     return text.mid(b, e - b);
 }

@@ -882,7 +882,7 @@ private slots:
             << "dat a file" << QStringLiteral("/dat”不能写入：路径中有同名的文件")
             << QByteArray("cannot be written: Not a directory");
         QTest::newRow("operator codes made one by the upgrade")
-            << "clash" << QStringLiteral("用户代号：“op1”、“op1<U+0009>”") << QByteArray("was not upgraded");
+            << "clash" << QStringLiteral("用户代号：“op1”、“op1〈制表符〉”") << QByteArray("was not upgraded");
         QTest::newRow("a newer database") << "newer" << QStringLiteral("比本程序新") << QByteArray("was not upgraded");
     }
     void refusedStartEndsWithAFailure()

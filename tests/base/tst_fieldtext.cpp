@@ -159,6 +159,49 @@ private slots:
         QCOMPARE(cleaned(text, Stored::Exact), text);
     }
 
+    // The one rule for a blank at a text's end is what QString::trimmed(),
+    // which the windows use on typed text, drops: no character one of them
+    // drops and the other keeps.
+    void blanksAreWhatTrimmingDrops()
+    {
+        QList<char16_t> trimmed;
+        for (char32_t c = 0; c <= 0xFFFF; ++c)
+            if (!QChar::isSurrogate(c) && QString(QChar(char16_t(c))).trimmed().isEmpty())
+                trimmed << char16_t(c);
+        QCOMPARE(QList<char16_t>(blanks().begin(), blanks().end()), trimmed);
+        for (const char16_t c : blanks()) {
+            QVERIFY(isBlank(c));
+            QCOMPARE(cleaned(QStringLiteral("A区") + QChar(c)), QStringLiteral("A区"));
+        }
+        QVERIFY(blanks().size() > 20 && !isBlank(0x200B) && !isBlank(u'A'));
+    }
+
+    // A text named in a message beside its twin shows what cannot be seen.
+    void spelledOut_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a blank at the end") << QStringLiteral("A区 ") << QStringLiteral("A区〈空格〉");
+        QTest::newRow("a blank at the start") << QStringLiteral(" A区") << QStringLiteral("〈空格〉A区");
+        QTest::newRow("one blank between two words") << QStringLiteral("L 1") << QStringLiteral("L 1");
+        QTest::newRow("two blanks between") << QStringLiteral("L  1") << QStringLiteral("L〈空格〉〈空格〉1");
+        QTest::newRow("a full-width blank") << QStringLiteral("admin\u3000") << QStringLiteral("admin〈全角空格〉");
+        QTest::newRow("a tab inside") << QStringLiteral("l\t1") << QStringLiteral("l〈制表符〉1");
+        QTest::newRow("a line break") << QStringLiteral("一\r\n号") << QStringLiteral("一〈回车〉〈换行〉号");
+        QTest::newRow("a blank before one that shows nothing")
+            << QStringLiteral("A区 \u200B") << QStringLiteral("A区〈空格〉〈U+200B〉");
+        QTest::newRow("a byte order mark") << QStringLiteral("\uFEFF阁楼") << QStringLiteral("〈U+FEFF〉阁楼");
+        QTest::newRow("an em space") << QStringLiteral("A-1\u2003") << QStringLiteral("A-1〈U+2003〉");
+        QTest::newRow("half of a pair") << QStringLiteral("张") + QChar(0xD83D) << QStringLiteral("张〈U+D83D〉");
+        QTest::newRow("a pair") << QStringLiteral("张😀") << QStringLiteral("张😀");
+    }
+    void spelledOut()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        QCOMPARE(fieldtext::spelledOut(text), shown);
+    }
+
     // The net runs on every text every statement binds: a clean one is
     // handed back, not copied.
     void cleanTextsAreNotCopied()

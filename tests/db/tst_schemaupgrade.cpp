@@ -181,12 +181,20 @@ class TstSchemaUpgrade : public QObject {
 
     // Turns the environment's database into one as version 6 (or another)
     // left it, with these rows written past the query layer (SQL, texts
-    // built with char()).
+    // built with char()): the room number's trigger as version 3 made it.
     void makeVersion6(test::TestEnv& env, const QStringList& statements, int version = 6)
     {
         const QString file = env.db.path();
         env.db.close();
         Raw r(file, 4096);
+        for (const char* when : {"insert", "update of fjbh"}) {
+            const QString name = QString(when).section(' ', 0, 0);
+            r.run("drop trigger tr_zf_fjb_fjbh_" + name);
+            r.run(QStringLiteral("create trigger tr_zf_fjb_fjbh_%1 before %2 on zf_fjb"
+                                 " when new.fjbh <> trim(new.fjbh, char(32, 9, 10, 11, 12, 13, 160, 12288))"
+                                 " begin select raise(abort, '房间编号的首尾不能有空白'); end")
+                      .arg(name, when));
+        }
         for (const QString& sql : statements)
             r.run(sql);
         r.run(QStringLiteral("PRAGMA user_version=%1").arg(version));
@@ -282,8 +290,8 @@ private slots:
             env.db.open(file, "test-key");
             QFAIL("a clash must refuse the upgrade");
         } catch (const schema::UpgradeRefused& e) {
-            QVERIFY2(e.message().contains("“A-101”、“a-101" + QString(QChar(0x3000)) + "”"), qPrintable(e.message()));
-            QVERIFY2(e.message().contains("“B-202”、“B-202\t”"), qPrintable(e.message()));
+            QVERIFY2(e.message().contains("“A-101”、“a-101〈全角空格〉”"), qPrintable(e.message()));
+            QVERIFY2(e.message().contains("“B-202”、“B-202〈制表符〉”"), qPrintable(e.message()));
             QVERIFY(e.message().contains("房间数据没有改动"));
         }
         QVERIFY(!env.db.isOpen());
@@ -316,7 +324,7 @@ private slots:
                      "insert into userk (dm, loginuser, pd, userid) values ('zs', '张三', 'x' || char(9), '002')",
                      "insert into zf_fjfzszb (fzbz, fznr) values ('房间用途', '住' || char(8203) || '宅')",
                      "insert into zf_yzb (yzxm) values ('王' || char(127) || '五')",
-                     // twins stored before stay as they are: cleaning makes none
+                     // twins stored before: a list shows each word once
                      "insert into zf_fjfzszb (fzbz, fznr) values ('房间类型', '阁楼')",
                      "insert into zf_fjfzszb (fzbz, fznr) values ('房间类型', '阁楼')",
                  });
@@ -330,7 +338,7 @@ private slots:
         QCOMPARE(env.scalar("select wjmc || '|' || bzsm || '|' || hex(wj) from dd_ckwjb"),
                  QString("a b|一\n二 三\n|00090A"));
         QCOMPARE(env.scalar("select pd from userk where dm = 'zs'"), QString("x\t"));
-        QCOMPARE(env.scalar("select group_concat(fznr) from zf_fjfzszb"), QString("住宅,阁楼,阁楼"));
+        QCOMPARE(env.scalar("select group_concat(fznr) from zf_fjfzszb"), QString("住宅,阁楼"));
         QCOMPARE(env.scalar("select yzxm from zf_yzb"), QString("王 五"));  // DEL is a control character
 
         // The room and tenant as the room board and the picker read them.
@@ -369,25 +377,23 @@ private slots:
         QTest::addColumn<QString>("kept");  // counts the row cleaning would have changed
         QTest::newRow("room numbers") << QStringList{"insert into zf_fjb (fjbh) values ('L 1')",
                                                      "insert into zf_fjb (fjbh) values ('l' || char(9) || '1')"}
-                                      << 6 << "房间编号：“L 1”、“l<U+0009>1”"
+                                      << 6 << "房间编号：“L 1”、“l〈制表符〉1”"
                                       << "select count(*) from zf_fjb where fjbh = 'l' || char(9) || '1'";
         QTest::newRow("operator codes")
             << QStringList{"insert into userk (dm, loginuser, userid) values ('ad' || char(8203) || 'min', 'x', '002')"}
-            << 6 << "用户代号：“admin”、“ad<U+200B>min”"
+            << 6 << "用户代号：“admin”、“ad〈U+200B〉min”"
             << "select count(*) from userk where dm = 'ad' || char(8203) || 'min'";
         // a tab at the edge becomes a blank, which the codes' index trims
         QTest::newRow("operator codes, a control character at the edge")
             << QStringList{"insert into userk (dm, loginuser, userid) values ('admin' || char(9), 'x', '002')"}
-            << 6 << "用户代号：“admin”、“admin<U+0009>”"
+            << 6 << "用户代号：“admin”、“admin〈制表符〉”"
             << "select count(*) from userk where dm = 'admin' || char(9)";
-        QTest::newRow("lookup words")
-            << QStringList{"insert into zf_fjfzszb (fzbz, fznr) values ('房间类型', '阁楼')",
-                           "insert into zf_fjfzszb (fzbz, fznr) values ('房间类型', char(65279) || '阁楼')"}
-            << 6 << "参数内容：“房间类型：阁楼”、“房间类型：<U+FEFF>阁楼”"
-            << "select count(*) from zf_fjfzszb where fznr = char(65279) || '阁楼'";
+        QTest::newRow("user ids, a control character at the end")
+            << QStringList{"insert into userk (dm, loginuser, userid) values ('zs', 'x', '001' || char(9))"} << 6
+            << "用户ID：“001”、“001〈制表符〉”" << "select count(*) from userk where userid = '001' || char(9)";
         QTest::newRow("charge items")
             << QStringList{"insert into zf_sfxmb (sfmc, sflx, dj) values ('水' || char(8207) || '费', '水费', 0)"}
-            << 6 << "收费项目名称：“水费”、“水<U+200F>费”"
+            << 6 << "收费项目名称：“水费”、“水〈U+200F〉费”"
             << "select count(*) from zf_sfxmb where sfmc = '水' || char(8207) || '费'";
         // Version 9: keys made one by dropping the blanks at their ends (the
         // blanks other than the space written out); an area's blank that
@@ -398,16 +404,16 @@ private slots:
         };
         QTest::newRow("operator codes, a full-width blank")
             << trimmed("insert into userk (dm, loginuser, userid) values ('admin' || char(12288), 'x', '002')") << 8
-            << "用户代号：“admin”、“admin<U+3000>”" << "select count(*) from userk where dm = 'admin' || char(12288)";
+            << "用户代号：“admin”、“admin〈全角空格〉”" << "select count(*) from userk where dm = 'admin' || char(12288)";
         QTest::newRow("user ids, a blank")
             << trimmed("insert into userk (dm, loginuser, userid) values ('zs', 'x', '001 ')") << 8
-            << "用户ID：“001”、“001 ”" << "select count(*) from userk where userid = '001 '";
+            << "用户ID：“001”、“001〈空格〉”" << "select count(*) from userk where userid = '001 '";
         QTest::newRow("charge items, a blank")
             << trimmed("insert into zf_sfxmb (sfmc, sflx, dj) values ('水费 ', '水费', 0)") << 8
-            << "收费项目名称：“水费”、“水费 ”" << "select count(*) from zf_sfxmb where sfmc = '水费 '";
+            << "收费项目名称：“水费”、“水费〈空格〉”" << "select count(*) from zf_sfxmb where sfmc = '水费 '";
         QTest::newRow("room numbers, an em space")
             << trimmed("insert into zf_fjb (fjbh) values ('A-1' || char(8195))") << 8
-            << "房间编号：“A-1”、“A-1<U+2003>”" << "select count(*) from zf_fjb where fjbh = 'A-1' || char(8195)";
+            << "房间编号：“A-1”、“A-1〈U+2003〉”" << "select count(*) from zf_fjb where fjbh = 'A-1' || char(8195)";
     }
 
     void keysMadeOneByCleaningStopTheUpgrade()
@@ -469,7 +475,7 @@ private slots:
         QCOMPARE(env.scalar("select dqrq from zf_fjb where fjbh = 'A-3'"), QString("2024-05-31 "));  // a date as kept
         QCOMPARE(env.scalar("select ssqy || '/' || czy from zf_fjsfmxlsb"), QString("A区/admin"));
         QCOMPARE(env.scalar("select group_concat(iid || fzbz || fznr) from zf_fjfzszb"),
-                 QString("1所属区域A区,4房间类型阁楼,5房间类型阁楼"));
+                 QString("1所属区域A区,4房间类型阁楼"));
         QCOMPARE(env.scalar("select group_concat(bz || sm) from zf_cwsmb"), QString("收入房租,支出房租"));
         QCOMPARE(env.scalar("select group_concat(zymc) from x_zyb"), QString("还款"));
         QCOMPARE(env.scalar("select wjpath || '|' || bzsm from dd_ckwjb"), QString(" /p/a.pdf | 第一行\n"));
@@ -479,6 +485,106 @@ private slots:
         QCOMPARE(area.bind("ssqy", QStringLiteral("A区 ")).open().asInt("n"), 3);
 
         QVERIFY(reopeningChangesNothing(env, file));
+    }
+
+    // The words of a list (lookup words, book descriptions, debt phrases)
+    // that the cleaning makes one, or that are stored twice already, are one
+    // row after the upgrade, the first kept, whichever version the file had;
+    // the rooms, book entries, debts and repayments that name them name the
+    // word kept. Only keys refuse an upgrade.
+    void wordsMadeOneAreMerged_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QStringList>("areas");   // three twins of "A区"
+        QTest::addColumn<QStringList>("rents");   // two of "房租"
+        QTest::addColumn<QStringList>("repays");  // two of "还款"
+        QTest::newRow("characters that show nothing and control characters")
+            << 6 << QStringList{"'A区' || char(8203)", "'A区' || char(9)", "'A区 '"}
+            << QStringList{"'房' || char(8203) || '租'", "'房租' || char(10)"}
+            << QStringList{"'还' || char(65279) || '款'", "'还款'"};
+        QTest::newRow("blank ends, and twins version 8 made")
+            << 8 << QStringList{"'A区'", "'A区 '", "char(12288) || 'A区'"} << QStringList{"'房租'", "' 房租'"}
+            << QStringList{"'还款'", "'还款 '"};
+        QTest::newRow("twins version 9 left") << 9 << QStringList{"'A区'", "'A区'", "'A区'"}
+                                              << QStringList{"'房租'", "'房租'"} << QStringList{"'还款'", "'还款'"};
+    }
+    void wordsMadeOneAreMerged()
+    {
+        QFETCH(int, version);
+        QFETCH(QStringList, areas);
+        QFETCH(QStringList, rents);
+        QFETCH(QStringList, repays);
+        test::TestEnv env;
+        const QString word = "insert into zf_fjfzszb (fzbz, fznr) values ('%1', %2)";
+        const QString description = "insert into zf_cwsmb (bz, sm) values ('%1', %2)";
+        const QString phrase = "insert into x_zyb (zymc) values (%1)";
+        makeVersion6(env,
+                     {
+                         word.arg("所属区域", "'A区'"),
+                         word.arg("所属区域", areas[0]),
+                         word.arg("所属区域", areas[1]),
+                         word.arg("房间类型", "'阁楼'"),
+                         word.arg("房间类型", "'阁楼'"),
+                         word.arg("所属区域", areas[2]),
+                         description.arg("收入", "'房租'"),
+                         description.arg("收入", rents[0]),
+                         description.arg("支出", "'房租'"),
+                         description.arg("收入", rents[1]),
+                         phrase.arg("'还款'"),
+                         phrase.arg(repays[0]),
+                         phrase.arg(repays[1]),
+                         "insert into zf_fjb (fjbh, ssqy) values ('A-1', " + areas[0] + ")",
+                         "insert into zf_fjb (fjbh, ssqy) values ('A-2', " + areas[1] + ")",
+                         "insert into zf_fjb (fjbh, ssqy) values ('A-3', " + areas[2] + ")",
+                         "insert into zf_cwb (bz, sm, je) values ('收入', " + rents[0] + ", 10)",
+                         "insert into zf_cwb (bz, sm, je) values ('收入', " + rents[1] + ", 20)",
+                         "insert into x_khqkmxb (zddh, zy, qkje) values ('QK1', " + repays[0] + ", 30)",
+                         "insert into x_hkb (zddh, qkdh, zy, hkje) values ('HK1', 'QK1', " + repays[1] + ", 30)",
+                     },
+                     version);
+        const QString file = env.path("dat/qmtdemo.db");
+        env.db.open(file, "test-key");
+        QCOMPARE(env.scalar("PRAGMA user_version"), QString::number(schema::kVersion));
+        QCOMPARE(env.scalar("select group_concat(iid || fzbz || fznr) from zf_fjfzszb"),
+                 QString("1所属区域A区,4房间类型阁楼"));
+        QCOMPARE(env.scalar("select group_concat(iid || bz || sm) from zf_cwsmb"), QString("1收入房租,3支出房租"));
+        QCOMPARE(env.scalar("select group_concat(iid || zymc) from x_zyb"), QString("1还款"));
+        // what names a word names one that is there
+        QCOMPARE(env.scalar("select group_concat(distinct ssqy) from zf_fjb where fjbh like 'A-%'"), QString("A区"));
+        for (const char* orphans :
+             {"select count(*) from zf_fjb where fjbh like 'A-%' and ssqy not in"
+              " (select fznr from zf_fjfzszb where fzbz = '所属区域')",
+              "select count(*) from zf_cwb where sm not in (select sm from zf_cwsmb where bz = '收入')",
+              "select count(*) from x_khqkmxb where zy not in (select zymc from x_zyb)",
+              "select count(*) from x_hkb where zy not in (select zymc from x_zyb)"})
+            QCOMPARE(env.scalar(orphans), QString("0"));
+        QVERIFY(reopeningChangesNothing(env, file));
+    }
+
+    // Every blank of the rule leaves the ends of a stored line, in columns
+    // that are no key too: "A区" with U+3000, the last of its three bytes,
+    // is the area "A区". The room number's trigger, made anew, refuses each
+    // of them where the trigger version 3 made knew eight.
+    void everyBlankAtAnEndGoes()
+    {
+        test::TestEnv env;
+        QStringList rows;
+        for (const char16_t c : fieldtext::blanks())
+            rows << QStringLiteral("insert into zf_fjb (fjbh, ssqy, fjmc) values ('R%1', 'A区' || char(%1),"
+                                   " char(%1) || '一号')")
+                        .arg(int(c));
+        QCOMPARE(rows.size(), 25);
+        makeVersion6(env, rows, 8);
+        const QString file = env.path("dat/qmtdemo.db");
+        env.db.open(file, "test-key");
+        QCOMPARE(env.scalar("select group_concat(distinct ssqy || '/' || fjmc) from zf_fjb"), QString("A区/一号"));
+        for (const char16_t c : fieldtext::blanks()) {
+            for (const char* end : {"'T' || char(%1)", "char(%1) || 'T'"}) {
+                const QString sql = QStringLiteral("insert into zf_fjb (fjbh) values (%1)").arg(QString(end).arg(int(c)));
+                QVERIFY_THROWS_EXCEPTION(DbError, env.db.execRaw(sql));
+            }
+        }
+        env.db.execRaw("insert into zf_fjb (fjbh) values ('T' || char(8203))");  // no blank
     }
 
     // A large file's texts take seconds to read through, and a name changed
@@ -534,8 +640,8 @@ private slots:
             env.db.open(file, "test-key");
             QFAIL("a clash must refuse the upgrade");
         } catch (const schema::UpgradeRefused& e) {
-            QVERIFY2(e.message().contains("房间编号：“A1”、“A1<U+200B>”"), qPrintable(e.message()));
-            QVERIFY2(e.message().contains("用户代号：“op1”、“op1<U+0009>”"), qPrintable(e.message()));
+            QVERIFY2(e.message().contains("房间编号：“A1”、“A1〈U+200B〉”"), qPrintable(e.message()));
+            QVERIFY2(e.message().contains("用户代号：“op1”、“op1〈制表符〉”"), qPrintable(e.message()));
         }
         QCOMPARE(QCryptographicHash::hash(bytes(file), QCryptographicHash::Sha256).toHex(), before.toHex());
         QCOMPARE(QDir(env.path("dat")).entryList(QDir::Files), QStringList{"qmtdemo.db"});

@@ -74,6 +74,67 @@ private slots:
         QCOMPARE(textcolumns::storedKind(u"nosuch", u"bzsm"), Stored::Line);
     }
 
+    // How a key compares is the schema's: its columns' collation ignores
+    // case exactly when the key does, and each unique index of the tables
+    // with keys is on a key's columns, on trim() exactly when the key does
+    // not compare the spaces at its ends.
+    void keysCompareAsTheSchema()
+    {
+        test::TestEnv env;
+        sqlite3* h = env.db.handle();
+        const auto collation = [&](const char* table, const char* column) {
+            const char* name = nullptr;
+            sqlite3_table_column_metadata(h, nullptr, table, column, nullptr, &name, nullptr, nullptr, nullptr);
+            return QString::fromUtf8(name).toUpper();
+        };
+        QSet<QString> tables;
+        for (const auto& k : textcolumns::keys()) {
+            tables << k.table;
+            for (const char* c : k.columns)
+                if (c)
+                    QCOMPARE(collation(k.table, c), QString(k.noCase ? "NOCASE" : "BINARY"));
+        }
+        int unique = 0;
+        for (const QString& table : tables) {
+            Query list(env.db, QStringLiteral("PRAGMA index_list(%1)").arg(table));
+            for (list.open(); !list.eof(); list.next()) {
+                if (list.asInt("unique") == 0)
+                    continue;
+                ++unique;
+                const QString index = list.asString("name");
+                const QString sql = env.scalar("select sql from sqlite_master where name = '" + index + "'");
+                Query info(env.db, QStringLiteral("PRAGMA index_xinfo(%1)").arg(index));
+                QStringList columns, collations;
+                for (info.open(); !info.eof(); info.next())
+                    if (info.asInt("key") != 0) {
+                        // an expression names no column: trim(column)
+                        const auto m = QRegularExpression("\\(trim\\((\\w+)\\)").match(sql);
+                        columns << (info.asInt("cid") == -2 ? m.captured(1) : info.asString("name"));
+                        collations << info.asString("coll").toUpper();
+                    }
+                const textcolumns::Key* key = nullptr;
+                for (const auto& k : textcolumns::keys()) {
+                    QStringList kc;
+                    for (const char* c : k.columns)
+                        if (c)
+                            kc << c;
+                    if (table == k.table && kc == columns)
+                        key = &k;
+                }
+                QVERIFY2(key, qPrintable(sql));
+                QVERIFY2(!key->words, qPrintable(sql));
+                QCOMPARE(sql.contains("(trim(", Qt::CaseInsensitive), key->trimmed);
+                for (const QString& c : collations)
+                    QCOMPARE(c, QString(key->noCase ? "NOCASE" : "BINARY"));
+            }
+        }
+        QCOMPARE(unique, 3);  // room numbers, operator codes and ids
+        const auto& code = textcolumns::keys()[1];
+        QCOMPARE(QString(code.columns[0]), QString("dm"));
+        QCOMPARE(textcolumns::compared(code, " Admin "), QString("admin"));
+        QCOMPARE(textcolumns::compared(code, QStringLiteral("Ä\u3000")), QStringLiteral("Ä\u3000"));
+    }
+
     // A title click orders a field by its name: every table that has a
     // column of that name orders it alike, and the lists' key says so.
     void oneOrderPerName()

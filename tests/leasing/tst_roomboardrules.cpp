@@ -1,3 +1,4 @@
+#include "base/fieldtext.h"
 #include "leasing/boardactions.h"
 #include "leasing/leasingfixture.h"
 #include "leasing/roomboard.h"
@@ -79,6 +80,21 @@ private slots:
 
         QCOMPARE(buildingList(env.db), QStringList({"所有", "1幢", "2幢"}));
         QCOMPARE(roomNumbers(env.db).size(), 4);
+    }
+
+    // A caption shows no blank a stored line drops at its ends, whichever
+    // of them a row written past the field rules starts or ends with.
+    void captionsWithoutBlankEnds()
+    {
+        TestEnv env;
+        for (const char16_t c : fieldtext::blanks())
+            env.db.execRaw(QStringLiteral("insert into zf_fjb (fjbh, fjyt, fjzt) values ('R%1', char(%1) || '商铺' ||"
+                                          " char(%1), '空闲')")
+                               .arg(int(c)));
+        const auto cells = loadBoard(env.db, QDate(2024, 5, 1), {}, BoardOrder::Entry);
+        QCOMPARE(cells.size(), fieldtext::blanks().size());
+        for (const auto& cell : cells)
+            QCOMPARE(cell.caption, cell.fjbh + QStringLiteral(" 商铺"));
     }
 
     // By location the cells follow area, building and unit in pinyin order
