@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sqlite3.h>
+#include <algorithm>
+#include <cstring>
 
 using namespace lk;
 
@@ -236,6 +238,45 @@ private slots:
                                  "select group_concat(v, ',') from (select v from names order by v collate PINYIN);\n");
         QVERIFY2(with.startsWith("ok\n"), qPrintable(with));
         QVERIFY2(with.contains("安,白,王刚静,吴刚杰,张"), qPrintable(with));
+    }
+
+    // A record naming another ICU library with this order number (a library
+    // update that kept its collator) is brought to this library at the open,
+    // and the indexes are not built again: the order decides that.
+    void sameOrderUnderAnotherLibraryIsOnlyRecorded()
+    {
+        test::TestEnv env;
+        for (const char* name : {"张伟", "王刚"})  // the bytes put 张 first, pinyin 王
+            test::insertRow(env.db, "zf_fjsfhzb", {{"fjbh", "R1"}, {"fkxm", QString::fromUtf8(name)}});
+        const QString file = env.db.path();
+        env.db.close();
+        {
+            // The indexes in the bytes' order, so that a rebuild would show.
+            sqlite3* raw = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &raw), SQLITE_OK);
+            sqlite3_key(raw, "test-key", 8);
+            const auto bytes = [](void*, int na, const void* a, int nb, const void* b) {
+                const int c = std::memcmp(a, b, size_t(std::min(na, nb)));
+                return c != 0 ? c : na - nb;
+            };
+            sqlite3_create_collation_v2(raw, "PINYIN", SQLITE_UTF8, nullptr, bytes, nullptr);
+            const int rc = sqlite3_exec(raw,
+                                        "PRAGMA cipher_page_size = 4096; REINDEX PINYIN;"
+                                        " update zf_pxbb set kbb = 'ICU 71.1.0.0/1'",
+                                        nullptr, nullptr, nullptr);
+            sqlite3_close(raw);
+            QCOMPARE(rc, SQLITE_OK);
+        }
+        int rebuilds = 0;
+        env.db.openProgress = [&](const QString&, qint64) -> std::unique_ptr<ProgressTask> {
+            ++rebuilds;
+            return nullptr;
+        };
+        env.db.open(file, "test-key");
+        QCOMPARE(env.scalar("select kbb || ' ' || pxbb from zf_pxbb"),
+                 QString::fromStdString(pinyinLibraryVersion() + " " + pinyinOrderVersion()));
+        QCOMPARE(rebuilds, 0);
+        QVERIFY(env.scalar("PRAGMA integrity_check") != "ok");  // still in the bytes' order
     }
 
     // The extension on a file whose record names another order than its own
