@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QSet>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -416,6 +417,13 @@ private slots:
         env.insert("LK_CLOSE_BOX_PROBE", "1");
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("DISPLAY", ":" + QString::fromLatin1(display.trimmed()));
+        // Under the address sanitizer: the D-Bus library that Qt's X platform
+        // loads keeps a buffer to the end.
+        QTemporaryFile leaks;
+        QVERIFY(leaks.open());
+        leaks.write("leak:libdbus-1.so\n");
+        leaks.flush();
+        env.insert("LSAN_OPTIONS", "suppressions=" + leaks.fileName());
         probe.setProcessEnvironment(env);
         probe.setProcessChannelMode(QProcess::MergedChannels);
         probe.start(QCoreApplication::applicationFilePath(), {"probeCloseBoxDuringTestSend"});
@@ -437,6 +445,10 @@ private slots:
         QVERIFY(conf.open(QIODevice::WriteOnly));
         conf.write("1=" + pty.devicePath().toLocal8Bit() + "\n");
         conf.close();
+        QFile key(env.path("lodgekeel.key"));  // read by the exit backup
+        QVERIFY(key.open(QIODevice::WriteOnly));
+        key.write("test-key\n");
+        key.close();
         const std::unique_ptr<SmsModem> modem = programSmsModem(env.dir.path());
         env.ctx.sms = modem.get();
         MessageBoxPrompter boxes;  // the answer is told in a real box
