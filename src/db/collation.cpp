@@ -405,7 +405,7 @@ Write writeOf(int action, const char* a1, const char* a2, const char* db)
             return {"a change of the schema", Why::WritesNothing};
         return {(action == SQLITE_INSERT ? "INSERT into " : action == SQLITE_UPDATE ? "UPDATE of " : "DELETE from ")
                     + object,
-                Why::Misplaces};
+                sameName(db, "temp") ? Why::WritesNothing : Why::Misplaces};
     case SQLITE_DROP_INDEX:
     case SQLITE_DROP_TABLE:
     case SQLITE_DROP_TEMP_INDEX:
@@ -496,7 +496,7 @@ int refuseWrites(void* data, int action, const char* a1, const char* a2, const c
                          " and %s.",
                          recorded, mine,
                          w.why == Why::Misplaces ? "a row written here could go into them out of their order"
-                                                 : "nothing is written on such a file");
+                                                 : "nothing is written while that is so");
             break;
         }
         std::fprintf(stderr, " Open the file with the program first, which builds them again in its own order.\n");
