@@ -6,7 +6,9 @@
 #include <unicode/ustring.h>
 #include <unicode/uversion.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -153,6 +155,11 @@ public:
     // Set where the file's indexes in the collation were built in another
     // order (the shell's extension on another ICU): nothing is committed.
     bool otherOrder = false;
+    // The orders named in the refusals of writes on such a file, and the
+    // refused actions of the statement being prepared (see refuseWrites).
+    std::string recordedOrder, ownOrder;
+    std::string refusedKind;
+    std::vector<std::string> refusedObjects;
 
     static int openedCount() { return s_opened.load(); }
 
@@ -365,6 +372,141 @@ bool recordedOrder(sqlite3* db, std::string& order)
     return true;
 }
 
+bool sameName(const char* a, const char* b)
+{
+    if (!a || !b)
+        return false;
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
+// What a statement would write, for the refusal's message: the write and
+// why it is refused on a file in another order; no kind when the action
+// writes nothing. VACUUM runs statements of its own into the database
+// "vacuum_db", which is how it is seen here.
+enum class Why { Rebuilds, Misplaces, Copies, WritesNothing };
+struct Write {
+    std::string kind;
+    Why why = Why::WritesNothing;
+};
+Write writeOf(int action, const char* a1, const char* a2, const char* db)
+{
+    const std::string object = a1 ? a1 : "";
+    if (sameName(db, "vacuum_db"))
+        return {"VACUUM", Why::Rebuilds};
+    switch (action) {
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+        // CREATE statements start with their row in the schema table.
+        if (sameName(a1, "sqlite_master") || sameName(a1, "sqlite_temp_master"))
+            return {"a change of the schema", Why::WritesNothing};
+        return {(action == SQLITE_INSERT ? "INSERT into " : action == SQLITE_UPDATE ? "UPDATE of " : "DELETE from ")
+                    + object,
+                sameName(db, "temp") ? Why::WritesNothing : Why::Misplaces};
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_INDEX:
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_DROP_TEMP_TRIGGER:
+    case SQLITE_DROP_TEMP_VIEW:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_DROP_VTABLE:
+        return {"DROP of " + object, Why::WritesNothing};
+    case SQLITE_ALTER_TABLE:
+        return {"ALTER TABLE of " + std::string(a2 ? a2 : ""), Why::WritesNothing};
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_CREATE_TEMP_TRIGGER:
+    case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_CREATE_VTABLE:
+        return {"a change of the schema", Why::WritesNothing};
+    case SQLITE_REINDEX:
+        return {"REINDEX", Why::Rebuilds};
+    case SQLITE_ANALYZE:
+        return {"ANALYZE", Why::WritesNothing};
+    case SQLITE_FUNCTION:
+        if (sameName(a2, "sqlcipher_export"))
+            return {"sqlcipher_export()", Why::Copies};
+        return {};
+    case SQLITE_PRAGMA:
+        // Pragmas that write by themselves; the others read, or set how this
+        // connection reads and writes.
+        for (const char* p : {"rekey", "hexrekey", "cipher_migrate", "incremental_vacuum"})
+            if (sameName(a1, p))
+                return {"PRAGMA " + object, Why::WritesNothing};
+        if (a2)
+            for (const char* p : {"user_version", "application_id", "schema_version", "journal_mode", "auto_vacuum"})
+                if (sameName(a1, p))
+                    return {"PRAGMA " + object, Why::WritesNothing};
+        return {};
+    default:
+        return {};
+    }
+}
+
+// The authorizer of a connection whose file records another order: every
+// statement that would write is refused before it runs, saying why. The
+// commit hook refuses what is committed all the same, but VACUUM, a rekey
+// and an export write their pages without a commit it sees. SQLite's own
+// error says only "not authorized", so the cause goes to stderr, once for
+// each statement. SQLite stops a statement at its first refusal, except
+// REINDEX and ANALYZE, which it asks about index by index and table by
+// table: one of those seen again is the next statement.
+int refuseWrites(void* data, int action, const char* a1, const char* a2, const char* db, const char*)
+{
+    auto* coll = static_cast<lk::PinyinCollator*>(data);
+    const Write w = writeOf(action, a1, a2, db);
+    auto& seen = coll->refusedObjects;
+    if (w.kind.empty()) {
+        coll->refusedKind.clear();
+        seen.clear();
+        return SQLITE_OK;
+    }
+    const std::string object = a1 ? a1 : "";
+    const bool byObject = w.kind == "REINDEX" || w.kind == "ANALYZE";
+    if (coll->refusedKind != w.kind || !byObject || std::find(seen.begin(), seen.end(), object) != seen.end()) {
+        const char* recorded = coll->recordedOrder.c_str();
+        const char* mine = coll->ownOrder.c_str();
+        std::fprintf(stderr, "lkpinyin: %s refused: ", w.kind.c_str());
+        switch (w.why) {
+        case Why::Rebuilds:
+            std::fprintf(stderr,
+                         "it would build this file's PINYIN indexes again in this extension's order %s under a"
+                         " record that names %s (another ICU).",
+                         mine, recorded);
+            break;
+        case Why::Copies:
+            std::fprintf(stderr,
+                         "the copy's PINYIN indexes would be built in this extension's order %s under a record"
+                         " that names %s (another ICU).",
+                         mine, recorded);
+            break;
+        case Why::Misplaces:
+        case Why::WritesNothing:
+            std::fprintf(stderr,
+                         "this file's PINYIN indexes are in the order %s, not this extension's %s (another ICU),"
+                         " and %s.",
+                         recorded, mine,
+                         w.why == Why::Misplaces ? "a row written here could go into them out of their order"
+                                                 : "nothing is written while that is so");
+            break;
+        }
+        std::fprintf(stderr, " Open the file with the program first, which builds them again in its own order.\n");
+        coll->refusedKind = w.kind;
+        seen.clear();
+    }
+    seen.push_back(object);
+    return SQLITE_DENY;
+}
+
 }  // namespace
 
 // Entry point found by the file's name: ".load ./lkpinyin" in the sqlcipher shell.
@@ -387,11 +529,17 @@ extern "C" int sqlite3_lkpinyin_init(sqlite3* db, char** error, const sqlite3_ap
                                  sqlite3_errmsg(db));
         return SQLITE_ERROR;
     }
+    // A second load replaces the collator that an authorizer of the first
+    // would read.
+    sqlite3_set_authorizer(db, nullptr, nullptr);
     lk::PinyinCollator* coll = lk::defineOn(db);
     if (!coll)
         return SQLITE_ERROR;
     if (!recorded.empty() && recorded != mine) {
         coll->otherOrder = true;
+        coll->recordedOrder = recorded;
+        coll->ownOrder = mine;
+        sqlite3_set_authorizer(db, refuseWrites, coll);
         std::fprintf(stderr,
                      "lkpinyin: this file's indexes are in the order %s, this extension's is %s (another ICU):"
                      " nothing will be written\n",

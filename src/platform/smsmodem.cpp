@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QThread>
+#include <QWindow>
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -23,6 +25,69 @@ int attempt(const std::function<int()>& call)
         return 0;
     }
 }
+
+// The windows' events while an exchange is waited for. Keys, clicks, input
+// method text and drops go nowhere: the windows show the busy cursor, and
+// what they would start must not start under the exchange, nor reach the box
+// that tells its answer. A close box pressed is kept and honoured once the
+// answer has come: left to Qt it would come after the wait, to a window under
+// that box, which drops it.
+class WaitWatch : public QObject {
+public:
+    WaitWatch() { QCoreApplication::instance()->installEventFilter(this); }
+    ~WaitWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    WaitWatch(const WaitWatch&) = delete;
+    WaitWatch& operator=(const WaitWatch&) = delete;
+
+    // Closes the windows whose close box was pressed meanwhile; true when
+    // the program is ending by it.
+    bool honourCloses()
+    {
+        m_waiting = false;
+        for (const QPointer<QWindow>& w : m_closes)
+            if (w)
+                w->close();
+        return m_quitting;
+    }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::Quit:
+            m_quitting = true;
+            return false;
+        case QEvent::ShortcutOverride:
+            if (!m_waiting)
+                return false;
+            e->accept();  // taken by the focus: no shortcut runs
+            return true;
+        case QEvent::Shortcut:
+        case QEvent::InputMethod:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return m_waiting;
+        case QEvent::Close:
+            if (m_waiting && e->spontaneous()) {
+                if (auto* w = qobject_cast<QWindow*>(receiver)) {
+                    if (std::find(m_closes.begin(), m_closes.end(), w) == m_closes.end())
+                        m_closes.push_back(w);
+                    e->ignore();
+                    return true;
+                }
+            }
+            return false;
+        default:
+            return m_waiting && e->spontaneous() && e->isInputEvent();
+        }
+    }
+
+private:
+    std::vector<QPointer<QWindow>> m_closes;
+    bool m_waiting = true;
+    bool m_quitting = false;
+};
 
 }  // namespace
 
@@ -80,6 +145,10 @@ BackgroundSmsModem::~BackgroundSmsModem() = default;
 
 int BackgroundSmsModem::wait(std::function<int(SmsModem&)> job)
 {
+    // The program is ending by a close box pressed during an earlier wait:
+    // what its operation goes on to ask is not sent.
+    if (m_stopped)
+        return 0;
     struct Answer {
         std::mutex mutex;
         std::condition_variable ready;
@@ -107,6 +176,7 @@ int BackgroundSmsModem::wait(std::function<int(SmsModem&)> job)
         answer->ready.wait(lock, [&] { return answer->done; });
         return answer->result;
     }
+    WaitWatch watch;
     QGuiApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
     for (;;) {
         {
@@ -114,9 +184,11 @@ int BackgroundSmsModem::wait(std::function<int(SmsModem&)> job)
             if (answer->done)
                 break;
         }
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     QGuiApplication::restoreOverrideCursor();
+    if (watch.honourCloses())
+        m_stopped = true;
     return answer->result;
 }
 

@@ -29,8 +29,10 @@ public:
 // Runs another modem's exchange on a thread of its own, so that a missing or
 // silent modem spends its time-outs there and not on the windows' thread.
 // Sms_Connection and Sms_Send wait for their answer with the busy cursor
-// while paints and timers go on; keys and clicks meanwhile are held and
-// delivered afterwards. connectInBackground does not wait at all.
+// while paints and timers go on; keys, clicks, shortcuts and drops meanwhile
+// go nowhere, and a window's close box pressed meanwhile closes it once the
+// answer has come. When that ends the program, later calls send nothing and
+// return 0. connectInBackground does not wait at all.
 class BackgroundSmsModem : public SmsModem {
 public:
     explicit BackgroundSmsModem(std::unique_ptr<SmsModem> modem);
@@ -47,6 +49,7 @@ private:
     class Worker;
     int wait(std::function<int(SmsModem&)> job);
     std::unique_ptr<Worker> m_worker;
+    bool m_stopped = false;
 };
 
 }  // namespace lk

@@ -3,6 +3,8 @@
 #include "admin/parameters.h"
 #include "admin/ui/tformdysz.h"
 #include "admin/ui/tformqtcs.h"
+#include "app/tformmain.h"
+#include "common/ui/realservices.h"
 #include "support/fakes.h"
 #include "support/fakesmsmodem.h"
 #include "support/modal.h"
@@ -15,11 +17,17 @@
 #include <QLineEdit>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QPushButton>
 #include <QSet>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <xcb/xcb.h>
 
 using namespace lk;
 using lk::test::child;
@@ -30,6 +38,40 @@ void addRoom(test::TestEnv& env, const QString& fjbh, const QString& state, cons
 {
     test::insertRow(env.db, "zf_fjb",
                     {{"fjbh", fjbh}, {"fjmc", fjbh}, {"fjzt", state}, {"dqrq", dqrq}, {"yjrq", yjrq}, {"bjts", 3}});
+}
+
+// The close box of a window pressed as a window manager presses it: the
+// message WM_DELETE_WINDOW from the X server.
+bool pressCloseBox(WId window)
+{
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    const auto atom = [c](const char* name) {
+        xcb_intern_atom_reply_t* r =
+            xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(r);
+        return a;
+    };
+    xcb_client_message_event_t e{};
+    e.response_type = XCB_CLIENT_MESSAGE;
+    e.format = 32;
+    e.window = xcb_window_t(window);
+    e.type = atom("WM_PROTOCOLS");
+    e.data.data32[0] = atom("WM_DELETE_WINDOW");
+    e.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(c, 0, e.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&e));
+    const bool ok = xcb_flush(c) > 0;
+    xcb_disconnect(c);
+    return ok;
+}
+
+bool isCloseBoxProbe()
+{
+    return qEnvironmentVariableIsSet("LK_CLOSE_BOX_PROBE");
 }
 
 }  // namespace
@@ -346,6 +388,111 @@ private slots:
                  qPrintable(QString::number(paintedWhileAsking.size())));
         QVERIFY(busy);
         QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
+    // The main window's close box pressed while 测试发送 waits for a modem
+    // that does not answer, on an X server of the test's own: the program
+    // ends once the modem's answer (none) has come, where the close used to
+    // be lost under the box that tells it.
+    void closeBoxDuringTestSendEndsTheProgram()
+    {
+        if (isCloseBoxProbe())
+            QSKIP("probe run");
+        const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+        if (xvfb.isEmpty())
+            QSKIP("Xvfb is not installed");
+        QProcess server;
+        server.start(xvfb, {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        const auto stop = qScopeGuard([&] {
+            server.kill();
+            server.waitForFinished(10000);
+        });
+        QByteArray display;
+        while (!display.endsWith('\n') && server.waitForReadyRead(30000))
+            display += server.readAllStandardOutput();
+        QVERIFY2(display.endsWith('\n'), "Xvfb gave no display");
+
+        QProcess probe;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LK_CLOSE_BOX_PROBE", "1");
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("DISPLAY", ":" + QString::fromLatin1(display.trimmed()));
+        // Under the address sanitizer: the D-Bus library that Qt's X platform
+        // loads keeps a buffer to the end.
+        QTemporaryFile leaks;
+        QVERIFY(leaks.open());
+        leaks.write("leak:libdbus-1.so\n");
+        leaks.flush();
+        env.insert("LSAN_OPTIONS", "suppressions=" + leaks.fileName());
+        probe.setProcessEnvironment(env);
+        probe.setProcessChannelMode(QProcess::MergedChannels);
+        probe.start(QCoreApplication::applicationFilePath(), {"probeCloseBoxDuringTestSend"});
+        if (!probe.waitForFinished(120000))
+            probe.kill();
+        const QByteArray out = probe.readAll();
+        QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0, out.constData());
+        QVERIFY2(out.contains("PASS   : TstParameters::probeCloseBoxDuringTestSend()"), out.constData());
+    }
+    void probeCloseBoxDuringTestSend()
+    {
+        if (!isCloseBoxProbe())
+            QSKIP("run by closeBoxDuringTestSendEndsTheProgram");
+        test::PtyModem pty;
+        QVERIFY2(pty.start(), qPrintable(pty.errorString()));
+        pty.setSilent(true);
+        test::TestEnv env;
+        QFile conf(env.path("smsports.conf"));
+        QVERIFY(conf.open(QIODevice::WriteOnly));
+        conf.write("1=" + pty.devicePath().toLocal8Bit() + "\n");
+        conf.close();
+        QFile key(env.path("lodgekeel.key"));  // read by the exit backup
+        QVERIFY(key.open(QIODevice::WriteOnly));
+        key.write("test-key\n");
+        key.close();
+        const std::unique_ptr<SmsModem> modem = programSmsModem(env.dir.path());
+        env.ctx.sms = modem.get();
+        MessageBoxPrompter boxes;  // the answer is told in a real box
+        env.ctx.prompter = &boxes;
+        TFormmain w(env.ctx);
+        w.loginRunner = [&] { env.db.loginOk = true; };
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QWidget* params = w.openChild("TFormqtcs", true);
+        QVERIFY(params);
+        child<QLineEdit>(params, "Edit5")->setText("13800138000");
+        child<QLineEdit>(params, "Edit43")->setText("1");
+
+        // Pressed once the modem has been asked; the "AT" it had been sent
+        // when the window closed.
+        int asked = -1;
+        bool pressed = false;
+        QTimer presser;
+        QObject::connect(&presser, &QTimer::timeout, [&] {
+            if (!pressed && !pty.commands().isEmpty())
+                pressed = pressCloseBox(w.winId());
+        });
+        struct OnClose : QObject {
+            std::function<void()> f;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Close)
+                    f();
+                return false;
+            }
+        } onClose;
+        onClose.f = [&] {
+            if (asked < 0)
+                asked = int(pty.commands().size());
+        };
+        w.installEventFilter(&onClose);
+        presser.start(20);
+        QTimer::singleShot(0, [&] { child<QPushButton>(params, "BitBtn1")->click(); });  // 测试发送
+        QTimer::singleShot(30000, &QCoreApplication::quit);  // a lost close leaves the program open
+        QCoreApplication::exec();
+        QVERIFY(pressed);
+        QVERIFY2(!w.isVisible(), "the close box pressed during the wait was lost");
+        QCOMPARE(asked, 2);  // closed once the modem had let both its tries go unanswered
+        QCOMPARE(pty.commands(), (QStringList{"AT", "AT"}));
     }
 
     void printInformation()

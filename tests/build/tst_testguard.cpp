@@ -3,7 +3,9 @@
 // this program again as a child with one probe function.
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
 #include <QtTest>
 
 class TestGuard : public QObject {
@@ -11,26 +13,37 @@ class TestGuard : public QObject {
 
 private slots:
     void unansweredDialogFails();
+    void slowTestCodeIsNoSilence_data() { slowRuns(); }
     void slowTestCodeIsNoSilence();
 
     // Run only as the child of the cases above.
     void probeUnanswered();
+    void probeSlowThenAnswered_data() { slowRuns(); }
     void probeSlowThenAnswered();
 
 private:
+    // How long the loop first waits with nothing to do, then how long the
+    // test's code works between two turns of it (0: microseconds).
+    static void slowRuns()
+    {
+        QTest::addColumn<int>("idleMs");
+        QTest::addColumn<int>("stepMs");
+        QTest::newRow("busy at once") << 0 << 0;
+        QTest::newRow("idle, then busy in steps") << 200 << 20;
+    }
     static bool isProbe() { return qEnvironmentVariableIsSet("LK_GUARD_PROBE"); }
     struct Run {
         int exitCode;
         QByteArray output;
     };
-    static Run runProbe(const char* function)
+    static Run runProbe(const QByteArray& function)
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("LK_GUARD_PROBE"), QStringLiteral("1"));
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(function)});
+        p.start(QCoreApplication::applicationFilePath(), {QString::fromUtf8(function)});
         if (!p.waitForFinished(120000))
             p.kill();
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAll()};
@@ -52,8 +65,11 @@ void TestGuard::slowTestCodeIsNoSilence()
 {
     if (isProbe())
         QSKIP("probe run");
-    const Run r = runProbe("probeSlowThenAnswered");
+    const Run r = runProbe(QByteArray("probeSlowThenAnswered:") + QTest::currentDataTag());
     QVERIFY2(r.exitCode == 0, r.output.constData());
+    // the probe ran, not skipped
+    QVERIFY2(r.output.contains("PASS   : TestGuard::probeSlowThenAnswered(" + QByteArray(QTest::currentDataTag()) + ")"),
+             r.output.constData());
 }
 
 void TestGuard::probeUnanswered()
@@ -69,19 +85,33 @@ void TestGuard::probeUnanswered()
 // A modal dialog up while the test's own code works on, turning the event
 // loop without ever waiting (as a print's progress does), for longer than
 // the watch allows a silent dialog; then the test answers it. A machine
-// busy with other work looks the same to the old wall-clock watch.
+// busy with other work looks the same to a wall-clock watch. A wait with
+// nothing to do before the work counts, and only that wait: the work after
+// it is no silence either.
 void TestGuard::probeSlowThenAnswered()
 {
     if (!isProbe())
         QSKIP("run by slowTestCodeIsNoSilence");
+    QFETCH(int, idleMs);
+    QFETCH(int, stepMs);
     QDialog d;
     d.setObjectName(QStringLiteral("guardProbe"));
     d.setModal(true);
     d.show();
+    if (idleMs > 0) {
+        QEventLoop idle;
+        QTimer::singleShot(idleMs, &idle, &QEventLoop::quit);
+        idle.exec();
+    }
     QElapsedTimer busy;
     busy.start();
-    while (busy.elapsed() < 2500)
+    while (busy.elapsed() < 2500) {
+        QElapsedTimer step;
+        step.start();
+        while (step.elapsed() < stepMs) {
+        }
         QCoreApplication::processEvents();
+    }
     QVERIFY(d.isVisible());
     d.accept();
 }

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTabWidget>
 #include <QtTest>
 
@@ -63,6 +65,7 @@ private slots:
     void lineTextsFollowTheFieldRules();
     void tickColumnWritesAtOnce();
     void sortedListTicksTheShownLine();
+    void titleClickKeepsTheScroll();
     void fitsTheScreen();
     void selectAllAndTabReturn();
     void deleteAsks();
@@ -514,6 +517,49 @@ void TestChargeWindow::sortedListTicksTheShownLine()
     QCOMPARE(g->model()->record(0).asInt("iid"), small);
     QCOMPARE(g->currentRow(), 0);
     QCOMPARE(g->model()->index(0, 1).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+}
+
+// A title clicked far to the right sorts without scrolling the grid back to
+// its first column; the current line is followed down to its new row.
+void TestChargeWindow::titleClickKeepsTheScroll()
+{
+    ChargeFixture f;
+    qint64 first = 0;
+    for (int i = 0; i < 40; ++i) {
+        const qint64 iid = f.addLine("网络费", 100 + i, {{"sgdh", QString("S%1").arg(40 - i, 2, 10, QChar('0'))},
+                                                         {"bzsm", "按合同第三条约定收取本月网络费及其他费用"}});
+        if (i == 0)
+            first = iid;
+    }
+    Window win(f);
+    win.w.resize(1010, 700);
+    DataGrid* g = win.w.lineGrid();
+    QVERIFY(QTest::qWaitForWindowExposed(&win.w));
+    QCOMPARE(g->currentRecord().asInt("iid"), first);
+    QScrollBar* across = g->horizontalScrollBar();
+    QVERIFY(across->maximum() > 0);
+    across->setValue(across->maximum());
+    QHeaderView* h = g->horizontalHeader();
+    int slip = -1;
+    for (int c = 0; c < g->model()->columnCount(); ++c)
+        if (g->model()->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == "手工单号")
+            slip = c;
+    QVERIFY(h->sectionViewportPosition(slip) >= 0);
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(h->sectionViewportPosition(slip) + h->sectionSize(slip) / 2, h->height() / 2));
+    QCOMPARE(g->model()->record(0).asString("sgdh"), QString("S01"));
+    QCOMPARE(across->value(), across->maximum());
+    QVERIFY(h->sectionViewportPosition(slip) >= 0);
+    QCOMPARE(g->currentRecord().asInt("iid"), first);
+    QCOMPARE(g->currentRow(), 39);
+    QVERIFY(g->viewport()->rect().contains(g->visualRect(g->model()->index(39, slip))));
+    // A wheel notch moves the current line and keeps the columns in view too.
+    const QPointF at(g->viewport()->width() / 2.0, g->viewport()->height() / 2.0);
+    QWheelEvent up(at, g->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(g->viewport(), &up);
+    QCOMPARE(g->currentRow(), 38);
+    QCOMPARE(across->value(), across->maximum());
 }
 
 void TestChargeWindow::fitsTheScreen()

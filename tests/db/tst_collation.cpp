@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sqlite3.h>
+#include <algorithm>
+#include <cstring>
 
 using namespace lk;
 
@@ -238,31 +240,100 @@ private slots:
         QVERIFY2(with.contains("安,白,王刚静,吴刚杰,张"), qPrintable(with));
     }
 
+    // A record naming another ICU library with this order number (a library
+    // update that kept its collator) is brought to this library at the open,
+    // and the indexes are not built again: the order decides that.
+    void sameOrderUnderAnotherLibraryIsOnlyRecorded()
+    {
+        test::TestEnv env;
+        for (const char* name : {"张伟", "王刚"})  // the bytes put 张 first, pinyin 王
+            test::insertRow(env.db, "zf_fjsfhzb", {{"fjbh", "R1"}, {"fkxm", QString::fromUtf8(name)}});
+        const QString file = env.db.path();
+        env.db.close();
+        {
+            // The indexes in the bytes' order, so that a rebuild would show.
+            sqlite3* raw = nullptr;
+            QCOMPARE(sqlite3_open(QFile::encodeName(file).constData(), &raw), SQLITE_OK);
+            sqlite3_key(raw, "test-key", 8);
+            const auto bytes = [](void*, int na, const void* a, int nb, const void* b) {
+                const int c = std::memcmp(a, b, size_t(std::min(na, nb)));
+                return c != 0 ? c : na - nb;
+            };
+            sqlite3_create_collation_v2(raw, "PINYIN", SQLITE_UTF8, nullptr, bytes, nullptr);
+            const int rc = sqlite3_exec(raw,
+                                        "PRAGMA cipher_page_size = 4096; REINDEX PINYIN;"
+                                        " update zf_pxbb set kbb = 'ICU 71.1.0.0/1'",
+                                        nullptr, nullptr, nullptr);
+            sqlite3_close(raw);
+            QCOMPARE(rc, SQLITE_OK);
+        }
+        int rebuilds = 0;
+        env.db.openProgress = [&](const QString&, qint64) -> std::unique_ptr<ProgressTask> {
+            ++rebuilds;
+            return nullptr;
+        };
+        env.db.open(file, "test-key");
+        QCOMPARE(env.scalar("select kbb || ' ' || pxbb from zf_pxbb"),
+                 QString::fromStdString(pinyinLibraryVersion() + " " + pinyinOrderVersion()));
+        QCOMPARE(rebuilds, 0);
+        QVERIFY(env.scalar("PRAGMA integrity_check") != "ok");  // still in the bytes' order
+    }
+
     // The extension on a file whose record names another order than its own
     // (the shell on another ICU than the program's) reads it but writes
-    // nothing: a repair there would leave indexes in its order under a record
-    // the program trusts. On a file of its own order it writes.
+    // nothing, and each refusal says why: a repair there would leave indexes
+    // in its order under a record the program trusts. VACUUM, a rekey and an
+    // export write their pages past the commit, so they are refused before
+    // they run. On a file of its own order it writes.
     void shellWritesOnlyInItsOwnOrder()
     {
         if (QStandardPaths::findExecutable("sqlcipher").isEmpty())
             QSKIP("the sqlcipher shell is not installed");
         test::TestEnv env;
         const QString file = env.db.path();
+        const QString copy = env.path("copy.db");
         env.db.execRaw("update zf_pxbb set pxbb = '141.0.0.0/1'");
         env.db.close();
         const QByteArray before = test::fileBytes(file);
-        const QByteArray write = ".load " + extension("lkpinyin") + "\n"
-                                 "insert into zf_fjsfhzb (fjbh, ssqy, fkxm) values ('R1', 'A区', '张三');\n"
-                                 "select count(*) from zf_fjsfhzb;\n";
-        const QString refused = inShell(file, write);
-        QVERIFY2(refused.contains("nothing will be written") && refused.contains("141.0.0.0/1"), qPrintable(refused));
-        QVERIFY2(refused.endsWith("\n0\n"), qPrintable(refused));  // the shell's own rows come last
-        QVERIFY(test::fileBytes(file) == before);
+        const QByteArray load = ".load " + extension("lkpinyin") + "\n";
+        const QByteArray insert = "insert into zf_fjsfhzb (fjbh, ssqy, fkxm) values ('R1', 'A区', '张三');\n";
+        const QString own = QString::fromStdString(pinyinOrderVersion());
+
+        struct Refused {
+            QByteArray sql;
+            QString what;
+        };
+        const Refused cases[] = {
+            {insert, "INSERT into zf_fjsfhzb"},
+            {"update zf_fkxxb set fkxm = '李四';", "UPDATE of zf_fkxxb"},
+            {"create index ix_try on zf_fkxxb (dhhm collate PINYIN);", "a change of the schema"},
+            {"VACUUM;", "VACUUM"},
+            {"REINDEX PINYIN;", "REINDEX"},  // asked index by index, said once
+            {"REINDEX;", "REINDEX"},
+            {"PRAGMA rekey = 'other-key';", "PRAGMA rekey"},
+            {"PRAGMA cipher_migrate;", "PRAGMA cipher_migrate"},
+            {"PRAGMA journal_mode = WAL;", "PRAGMA journal_mode"},
+            {"ATTACH '" + QFile::encodeName(copy) + "' AS copy KEY 'test-key';\nselect sqlcipher_export('copy');",
+             "sqlcipher_export()"},
+        };
+        for (const Refused& c : cases) {
+            const QString out = inShell(file, load + c.sql + "\nselect count(*) from zf_fjsfhzb;\n");
+            const QString context = QString::fromUtf8(c.sql) + "\n" + out;
+            QVERIFY2(out.contains("nothing will be written"), qPrintable(context));
+            QCOMPARE(out.count(" refused: "), 1);
+            const QString line = out.section("lkpinyin: " + c.what + " refused: ", 1).section('\n', 0, 0);
+            QVERIFY2(line.contains("141.0.0.0/1") && line.contains(own) && line.contains("another ICU"),
+                     qPrintable(context));
+            QVERIFY2(out.endsWith("not authorized\n0\n") || out.endsWith("sqlcipher_export\n0\n"), qPrintable(context));
+            QVERIFY2(test::fileBytes(file) == before, qPrintable(context));
+        }
+        QCOMPARE(QFileInfo(copy).size(), 0);  // made by ATTACH, nothing exported into it
 
         env.db.open(file, "test-key");  // the program builds its order again and records it
-        QCOMPARE(env.scalar("select pxbb from zf_pxbb"), QString::fromStdString(pinyinOrderVersion()));
+        QCOMPARE(env.scalar("select pxbb from zf_pxbb"), own);
         env.db.close();
-        QCOMPARE(inShell(file, write), QString("1\n"));
+        QCOMPARE(inShell(file, load + insert + "VACUUM;\nselect count(*) from zf_fjsfhzb;\nPRAGMA integrity_check;\n"),
+                 QString("1\nok\n"));
     }
 
     // The cache of keys under the standard library's checks (the extension

@@ -4,10 +4,18 @@
 #include "support/fakesmsmodem.h"
 #include "support/ptymodem.h"
 
+#include <QAction>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <QWindow>
 #include <QtTest>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 using lk::SerialSmsModem;
 using lk::test::PtyModem;
@@ -67,6 +75,53 @@ SerialSmsModem::Timeouts fastTimeouts()
     return t;
 }
 
+// A modem that answers each call only when the test lets it.
+class GatedModem : public lk::SmsModem {
+public:
+    int Sms_Connection(int, int, QString*) override
+    {
+        gate();
+        return 1;
+    }
+    int Sms_Send(const QString&, const QString&) override
+    {
+        gate();
+        return 1;
+    }
+    void answerOne()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_allowed;
+        m_changed.notify_all();
+    }
+    std::atomic<int> asked{0};
+
+private:
+    void gate()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const int mine = asked++;
+        m_changed.wait(lock, [&] { return mine < m_allowed; });
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_allowed = 0;
+};
+
+// A main window as the program's: closing it ends the program.
+class MainWindow : public QWidget {
+public:
+    int closes = 0;
+
+protected:
+    void closeEvent(QCloseEvent* e) override
+    {
+        ++closes;
+        e->accept();
+        QCoreApplication::quit();
+    }
+};
+
 }  // namespace
 
 class TestSmsModem : public QObject {
@@ -95,6 +150,7 @@ private slots:
 
     void fakeModemScripts();
     void backgroundConnection();
+    void waitTakesNoInputAndHonoursTheCloseBox();
 
 private:
     // Starts a pty modem and connects a SerialSmsModem to it.
@@ -586,6 +642,77 @@ void TestSmsModem::backgroundConnection()
     QString untouched = "kept";
     QCOMPARE(modem.Sms_Connection(1, 115200, &untouched), 0);
     QCOMPARE(untouched, QString("kept"));
+}
+
+// While a call waits for the modem the windows keep painting but take no
+// click, key or shortcut: what they would start must wait for no answer. The
+// close box pressed meanwhile is honoured once the answer has come; the
+// program then ends, and what its operation goes on to send is not sent.
+void TestSmsModem::waitTakesNoInputAndHonoursTheCloseBox()
+{
+    auto owned = std::make_unique<GatedModem>();
+    GatedModem& gated = *owned;
+    lk::BackgroundSmsModem modem(std::move(owned));
+    MainWindow w;
+    auto* edit = new QLineEdit(&w);
+    auto* button = new QPushButton(QStringLiteral("确定"), &w);
+    auto* layout = new QVBoxLayout(&w);
+    layout->addWidget(edit);
+    layout->addWidget(button);
+    auto* help = new QAction(&w);
+    help->setShortcut(Qt::Key_F1);
+    w.addAction(help);
+    int clicks = 0, helps = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+    QObject::connect(help, &QAction::triggered, [&] { ++helps; });
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QApplication::setActiveWindow(&w);
+    edit->setFocus();
+
+    // Runs in the wait's loop: the clerk's input, then the modem's answer.
+    int closesBeforeTheAnswer = -1;
+    const auto whileWaiting = [&](bool pressCloseBox) {
+        QTimer::singleShot(0, [&, pressCloseBox] {
+            QTest::mouseClick(button, Qt::LeftButton);
+            QTest::keyClicks(edit, "abc");
+            QTest::keyClick(&w, Qt::Key_F1);
+            if (pressCloseBox)
+                w.windowHandle()->close();  // as the window system delivers the close box
+            closesBeforeTheAnswer = w.closes;
+            gated.answerOne();
+            if (pressCloseBox)
+                gated.answerOne();  // for a send after the close, which must not ask
+        });
+    };
+
+    whileWaiting(false);
+    QCOMPARE(modem.Sms_Connection(1, 115200, nullptr), 1);
+    QCOMPARE(closesBeforeTheAnswer, 0);
+    QCOMPARE(clicks, 0);
+    QCOMPARE(edit->text(), QString());
+    QCOMPARE(helps, 0);
+    // Once it has answered, the window takes input again.
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClick(&w, Qt::Key_F1);
+    QCOMPARE(clicks, 1);
+    QCOMPARE(helps, 1);
+
+    int sent = -1, sentAfter = -1;
+    QTimer::singleShot(0, [&] {
+        whileWaiting(true);
+        sent = modem.Sms_Send("13800138000", "x");
+        sentAfter = modem.Sms_Send("13800138000", "y");
+    });
+    QTimer::singleShot(20000, &QCoreApplication::quit);  // a close box lost leaves the program open
+    QCoreApplication::exec();
+    QCOMPARE(closesBeforeTheAnswer, 0);
+    QCOMPARE(w.closes, 1);
+    QVERIFY(!w.isVisible());
+    QCOMPARE(sent, 1);  // the answer that came is told
+    QCOMPARE(sentAfter, 0);
+    QCOMPARE(gated.asked.load(), 2);
+    QCOMPARE(clicks, 1);
 }
 
 QTEST_MAIN(TestSmsModem)

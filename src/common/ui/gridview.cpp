@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
 #include <array>
@@ -251,7 +252,7 @@ DataGrid::DataGrid(QWidget* parent)
             return;
         m_lastRow = row;
         if (row >= 0)
-            scrollTo(currentIndex());
+            scrollToRow(currentIndex());
         emit currentRowChanged(row);
     });
     connect(this, &QTableView::doubleClicked, this, [this](const QModelIndex& idx) {
@@ -443,8 +444,20 @@ void DataGrid::setCurrentRow(int row)
     }
     const int col = qMax(0, currentIndex().column());
     const QModelIndex idx = m_view->index(row, col);
+    // Qt scrolls to a new current cell itself, also across.
+    const int across = horizontalScrollBar()->value();
     selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    horizontalScrollBar()->setValue(across);
+    scrollToRow(idx);
+}
+
+void DataGrid::scrollToRow(const QModelIndex& idx)
+{
+    // Up or down only: the columns in view stay, such as a title just
+    // clicked far to the right, whatever the current cell's column.
+    const int across = horizontalScrollBar()->value();
     scrollTo(idx);
+    horizontalScrollBar()->setValue(across);
 }
 
 void DataGrid::keyboardSearch(const QString& search)

@@ -97,7 +97,7 @@ public:
 
     Record currentRecord() const;  // invalid Record when there is no current row
     int currentRow() const;        // -1 when none
-    void setCurrentRow(int row);   // out of range: no current row
+    void setCurrentRow(int row);   // out of range: no current row, else scrolled into view
 
 signals:
     void currentRowChanged(int row);
@@ -115,6 +115,7 @@ protected:
     void keyboardSearch(const QString& search) override;
 
 private:
+    void scrollToRow(const QModelIndex& idx);
     void showRows(std::shared_ptr<const ResultSet> rs, bool keepCurrentRow);
     void applyWidths(bool fitUnsized);
     // What sizeHintForColumn() gives over the same rows, with only the few
