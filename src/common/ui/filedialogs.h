@@ -15,8 +15,7 @@ public:
 };
 
 // While it lives, a file chooser that Qt opens of its own (the print
-// dialog's 打印到文件 "…", the preview's export to PDF) is made as wide and
-// Chinese as the program's own.
+// dialog's 打印到文件 "…") is made as wide and Chinese as the program's own.
 class PrintFileChooserFit : public QObject {
 public:
     PrintFileChooserFit();
