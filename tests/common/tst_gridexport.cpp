@@ -1,6 +1,11 @@
 #include "common/ui/gridexport.h"
 #include "common/ui/gridview.h"
 #include "common/ui/progressdialogs.h"
+#include "common/ui/xlsxworkbook.h"
+#include "common/ui/zipparts.h"
+#include "base/errors.h"
+#include <optional>
+#include <unistd.h>
 #include "db/pagedquery.h"
 #include "support/fakes.h"
 #include "support/filesystem.h"
@@ -93,33 +98,52 @@ std::shared_ptr<ResultSet> manyRows(int n)
     return rs;
 }
 
-// The system's temporary folder (where the export keeps its rows) on a
-// small disk of its own while this lives.
-class SmallTempFolder {
+// TMPDIR naming `folder` while this lives.
+class TmpDirNaming {
 public:
-    SmallTempFolder(const QString& folder, qint64 bytes)
-        : m_saved(qgetenv("TMPDIR")), m_had(qEnvironmentVariableIsSet("TMPDIR")),
-          m_made(QDir().mkpath(folder)), disk(folder, bytes)
+    explicit TmpDirNaming(const QString& folder)
+        : m_saved(qgetenv("TMPDIR")), m_had(qEnvironmentVariableIsSet("TMPDIR"))
     {
         qputenv("TMPDIR", QFile::encodeName(folder));
     }
-    ~SmallTempFolder()
+    ~TmpDirNaming()
     {
         if (m_had)
             qputenv("TMPDIR", m_saved);
         else
             qunsetenv("TMPDIR");
     }
-    bool ok() const { return m_made && disk.ok(); }
 
 private:
     QByteArray m_saved;
     bool m_had;
+};
+
+// The system's temporary folder (where the export keeps its rows) on a
+// small disk of its own while this lives.
+class SmallTempFolder {
+public:
+    SmallTempFolder(const QString& folder, qint64 bytes)
+        : m_made(QDir().mkpath(folder)), disk(folder, bytes), m_tmpDir(folder)
+    {
+    }
+    bool ok() const { return m_made && disk.ok(); }
+
+private:
     bool m_made;
 
 public:
     test::SmallDisk disk;
+
+private:
+    TmpDirNaming m_tmpDir;
 };
+
+// What a folder made read-only in place says to a file made in it.
+QString readOnlyCause()
+{
+    return ::geteuid() == 0 ? QStringLiteral("文件系统是只读的") : QStringLiteral("没有权限");
+}
 
 QByteArray fileBytes(const QString& path)
 {
@@ -579,17 +603,22 @@ private slots:
     // told once, with the folder and its cause, the earlier file stays and
     // nothing is left behind. Whether the rows, their copy for the packing
     // or a disk filled while packing meet it.
+    // The rows stop soon after the folder fills (some 3,500 rows here), not
+    // at the end of the list.
     void fullTemporaryFolder_data()
     {
         QTest::addColumn<qint64>("diskBytes");
         QTest::addColumn<int>("rows");
         QTest::addColumn<qint64>("leaveWhilePacking");  // -1: nothing filled meanwhile
         QTest::addColumn<QString>("said");
-        QTest::newRow("the rows") << qint64(1) * 1024 * 1024 << 30000 << qint64(-1) << "无法写入临时文件夹“%1”：磁盘已满";
+        QTest::addColumn<int>("rowsReached");  // at most, before the export stops
+        QTest::newRow("the rows") << qint64(1) * 1024 * 1024 << 30000 << qint64(-1)
+                                  << "无法写入临时文件夹“%1”：磁盘已满" << 10000;
         QTest::newRow("their copy for the packing") << qint64(4) * 1024 * 1024 << 8000 << qint64(-1)
-                                                    << "临时文件夹“%1”没有保存Excel文件所需的空间：磁盘已满";
+                                                    << "临时文件夹“%1”没有保存Excel文件所需的空间：磁盘已满" << 8000;
         QTest::newRow("filled while packing") << qint64(8) * 1024 * 1024 << 8000 << qint64(512) * 1024
-                                              << "Excel文件没有写完整，临时文件夹“%1”中的文件写入失败：磁盘可能已满";
+                                              << "Excel文件没有写完整，临时文件夹“%1”中的文件写入失败：磁盘可能已满"
+                                              << 8000;
     }
     void fullTemporaryFolder()
     {
@@ -597,6 +626,7 @@ private slots:
         QFETCH(int, rows);
         QFETCH(qint64, leaveWhilePacking);
         QFETCH(QString, said);
+        QFETCH(int, rowsReached);
         test::TestEnv env;
         const QString tmp = env.path("tmp");
         SmallTempFolder folder(tmp, diskBytes);
@@ -616,6 +646,123 @@ private slots:
         QCOMPARE(env.prompter.log[1], "error:导出Excel失败：" + said.arg(tmp));
         earlierFileKept(env, file);
         QCOMPARE(QDir(tmp).entryList(QDir::Files | QDir::Hidden), leaveWhilePacking >= 0 ? QStringList{"filler"} : QStringList{});
+        const qint64 reached = env.progress.lastTask().last;
+        QVERIFY2(reached <= rowsReached, qPrintable(QString("rows written: %1").arg(reached)));
+    }
+
+    // TMPDIR naming a folder that takes no file: the export keeps its rows,
+    // the twin and the room it checks in /tmp, as the library would, and
+    // saves the whole list.
+    void temporaryFolderThatTakesNoFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("read-only") << "read-only";
+        QTest::newRow("a file") << "file";
+    }
+    void temporaryFolderThatTakesNoFile()
+    {
+        QFETCH(QString, kind);
+        test::TestEnv env;
+        const QString tmp = env.path("tmp");
+        std::optional<test::ReadOnlyPath> readOnly;
+        if (kind == "read-only") {
+            QVERIFY(QDir().mkpath(tmp));
+            readOnly.emplace(tmp);
+            if (!readOnly->ok())
+                QSKIP("no read-only folder can be made here");
+        } else if (kind == "file") {
+            writeFile(tmp, "a file");
+        }
+        TmpDirNaming naming(tmp);
+        auto grid = makeGrid(manyRows(3000));
+        const QString file = env.path("out.xlsx");
+        env.files.results.push_back(file);
+        QVERIFY(ExportGridToExcel(env.ctx, nullptr, grid.get()));
+        QCOMPARE(env.prompter.log, QStringList{"info:提示:文件已保存到“" + file + "”。"});
+        const Sheet s = readXlsx(file);
+        QCOMPARE(s.rows, 3001);
+        QCOMPARE(s.at(3000, 0).toString(), QString("R2999"));
+        QCOMPARE(QDir(env.dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 kind == "file" ? QStringList({"out.xlsx", "tmp"}) : QStringList{"out.xlsx"});
+    }
+
+    // No folder takes files: each is named with its cause.
+    void noTemporaryFolderTakesFiles()
+    {
+        test::TestEnv env;
+        const QString readOnly = env.path("ro"), gone = env.path("gone"), usable = env.path("ok");
+        QVERIFY(QDir().mkpath(readOnly) && QDir().mkpath(usable));
+        test::ReadOnlyPath ro(readOnly);
+        if (!ro.ok())
+            QSKIP("no read-only folder can be made here");
+        TmpDirNaming naming(readOnly);
+        QString said;
+        try {
+            detail::workbookTempFolder({gone});
+        } catch (const AppError& e) {
+            said = e.message();
+        }
+        QCOMPARE(said, "没有可以写入文件的临时文件夹（“" + readOnly + "”：" + readOnlyCause() + "；“" + gone
+                           + "”：文件夹不存在）");
+        // A workbook's rows nowhere else than in the folder it was given,
+        // where the library would quietly take another.
+        QString refused;
+        try {
+            detail::Workbook book(env.path("out.xlsx"), 1, readOnly);
+        } catch (const AppError& e) {
+            refused = e.message();
+        }
+        QCOMPARE(refused, "无法在临时文件夹“" + readOnly + "”中创建文件：" + readOnlyCause());
+        QCOMPARE(detail::workbookTempFolder({gone, usable}), usable);
+        TmpDirNaming unset{QString()};
+        QCOMPARE(detail::workbookTempFolder({usable}), usable);
+    }
+
+    // Under a file-size limit (ulimit -f) the export says so, whether the
+    // rows or the packing's copy of the sheet (a little longer) meet it;
+    // the earlier file stays and nothing is left behind.
+    void fileSizeLimit_data()
+    {
+        QTest::addColumn<bool>("rowsMeetIt");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("the rows") << true << "无法写入临时文件夹“%1”：文件超过了允许的大小";
+        QTest::newRow("the copy of the sheet")
+            << false << "Excel文件没有写完整，临时文件夹“%1”中的文件写入失败：文件超过了允许的大小";
+    }
+    void fileSizeLimit()
+    {
+        QFETCH(bool, rowsMeetIt);
+        QFETCH(QString, said);
+        test::TestEnv env;
+        const QString tmp = env.path("tmp");
+        QVERIFY(QDir().mkpath(tmp));
+        TmpDirNaming naming(tmp);
+        auto grid = makeGrid(manyRows(5000));
+        qint64 limit = 256 * 1024;
+        if (!rowsMeetIt) {
+            // The sheet as the packing writes it: all but its last byte fit.
+            env.files.results.push_back(env.path("whole.xlsx"));
+            QVERIFY(ExportGridToExcel(env.ctx, nullptr, grid.get()));
+            const auto parts = zipPartSizes(env.path("whole.xlsx"));
+            QVERIFY(parts.count("xl/worksheets/sheet1.xml"));
+            limit = qint64(parts.at("xl/worksheets/sheet1.xml")) - 1;
+            QVERIFY(QFile::remove(env.path("whole.xlsx")));
+            env.prompter.clear();
+            env.desktop.opened.clear();
+        }
+        QVERIFY(QDir(env.dir.path()).mkpath("exports"));
+        const QString file = env.path("exports/out.xlsx");
+        writeFile(file, "earlier");
+        env.files.results.push_back(file);
+        {
+            test::FileSizeLimit limited(limit);
+            QVERIFY(!ExportGridToExcel(env.ctx, nullptr, grid.get()));
+        }
+        QCOMPARE(env.prompter.log,
+                 (QStringList{"ask:该文件已经存在，要覆盖吗？", "error:导出Excel失败：" + said.arg(tmp)}));
+        earlierFileKept(env, file);
+        QCOMPARE(QDir(tmp).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
     }
 
     // A long list whose rest fails to be read half way through the export:

@@ -14,9 +14,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinterInfo>
 #include <QRandomGenerator>
-#include <csignal>
 #include <optional>
-#include <sys/resource.h>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -126,27 +124,6 @@ void printToExistingFile(QDialog* d, const QString& file)
         test::ModalShows::Maybe);
     QMetaObject::invokeMethod(d, "accept");
 }
-
-// Writes go no further than `bytes` into any file while this lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_saved);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        const struct rlimit limit {bytes, m_saved.rlim_max};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_saved);
-        std::signal(SIGXFSZ, m_handler);
-    }
-
-private:
-    struct rlimit m_saved {};
-    void (*m_handler)(int) = nullptr;
-};
 
 }  // namespace
 
@@ -336,7 +313,7 @@ private slots:
         QString said;
         bool done = true;
         try {
-            std::optional<FileSizeLimit> limit;
+            std::optional<test::FileSizeLimit> limit;
             if (!fullDisk)
                 limit.emplace(64 * 1024);
             if (pageByPage) {

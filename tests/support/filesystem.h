@@ -79,6 +79,21 @@ private:
 // the disk goes.
 std::unique_ptr<SmallDisk> databaseOnSmallDisk(Tdbhouse& db, const QByteArray& key, qint64 spare = 256 * 1024);
 
+// Writes go no further than `bytes` into any file of this process while this
+// lives (ulimit -f); a write past it fails with EFBIG rather than ending the
+// process, as in the program.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    unsigned long long m_saved = 0;
+    void (*m_handler)(int) = nullptr;
+};
+
 // Everything written to stderr (fd 2) while it lives, in lines.
 class StderrCapture {
 public:

@@ -369,7 +369,8 @@ void closeWorkbook(Workbook& book, const SheetShape& shape, qint64 rowBytes, con
             if (const auto& hook = packingHook())
                 hook();
             const lxw_error e = book.close();
-            failure = e != LXW_NO_ERROR ? QStringLiteral("保存Excel文件失败：") + xlsxError(e, QFileInfo(path).absolutePath())
+            failure = e != LXW_NO_ERROR ? QStringLiteral("保存Excel文件失败：")
+                                              + xlsxError(e, QFileInfo(path).absolutePath(), tmpDir, QFileInfo(path).size())
                                         : packedWhole(path, shape, rowBytes, tmpDir);
         } catch (const std::exception& e) {
             failure = QString::fromLocal8Bit(e.what());
@@ -460,9 +461,12 @@ bool exportGrid(AppContext& ctx, QWidget* parent, QTableView* grid, bool fromFir
         const bool turnsLoop = (paged && !paged->hasAllRows()) || qint64(rows) * columns.size() > kShowAtOnceCells;
         if (turnsLoop)
             progress->showNow();
+        // One folder for the rows, the packing's copies, the room they need
+        // and the twin, named in whatever goes wrong there.
+        const QString tmpDir = workbookTempFolder();
         StagedFile staged(target);
         {
-            Workbook book(staged.path(), qint64(rows) * columns.size());
+            Workbook book(staged.path(), qint64(rows) * columns.size(), tmpDir);
             const SheetShape shape{columnWidths(grid, columns), rows};
             const auto [cutCells, rowBytes] = writeRows(book, grid, columns, shape, *progress, staged, turnsLoop);
             cut = cutCells;

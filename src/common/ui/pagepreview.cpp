@@ -1,4 +1,5 @@
 #include "common/ui/pagepreview.h"
+#include "common/ui/filedialogs.h"
 #include "common/ui/printservice.h"
 #include "base/errors.h"
 #include <QAbstractScrollArea>
@@ -269,6 +270,7 @@ void PagePreviewDialog::printAll()
     printer.setPageLayout(m_layout);
     printer.setDocName(m_title);
     QPrintDialog dlg(&printer, this);
+    const PrintFileChooserFit fit;
     if (dlg.exec() != QDialog::Accepted)
         return;
     // A cancel is the clerk's own and says nothing; a failure says its cause.

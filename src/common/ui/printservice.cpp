@@ -1,4 +1,5 @@
 #include "common/ui/printservice.h"
+#include "common/ui/filedialogs.h"
 #include "common/ui/pagepreview.h"
 #include "common/ui/pdfoutput.h"
 #include "base/errors.h"
@@ -112,6 +113,7 @@ void QtPrintService::preview(QWidget* parent, const QPageLayout& layout, const Q
                 dlg.printFailed = true;
         });
         dlg.resize(1000, 680);  // with its title bar within a 1024×768 screen
+        const PrintFileChooserFit fit;
         dlg.exec();
     }
     releaseFreedMemory();
@@ -124,6 +126,7 @@ bool QtPrintService::printWithDialog(QWidget* parent, const QPageLayout& layout,
     printer.setPageLayout(layout);
     printer.setDocName(title);
     QPrintDialog dlg(&printer, parent);
+    const PrintFileChooserFit fit;
     if (dlg.exec() != QDialog::Accepted)
         return false;
     return guarded(&prompter(), [&] { renderOnPrinter(printer, render); });
