@@ -5,6 +5,7 @@
 #include "app/application.h"
 #include "app/databaseopening.h"
 #include "app/tformmain.h"
+#include "app/tloginfm.h"
 #include "base/paths.h"
 #include "common/ui/progressdialogs.h"
 #include "db/query.h"
@@ -12,6 +13,7 @@
 #include "support/fakes.h"
 #include "support/modal.h"
 #include "support/ptymodem.h"
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
@@ -126,6 +128,56 @@ private slots:
         QCOMPARE(passwordField, first.password);
         QVERIFY(env.db.loginOk);
         QCOMPARE(quits, 0);
+    }
+
+    // A click into 口令 before the focus reset half a second in keeps the
+    // focus there, as a key typed there does.
+    void aClickBeforeTheFocusResetKeepsTheFocus()
+    {
+        test::TestEnv env;
+        Tloginfm dlg(env.ctx);
+        auto* reset = child<QTimer>(&dlg, "Timer1");
+        reset->stop();  // held until the click is in, however slow the start
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QVERIFY(dlg.Edit1->hasFocus());
+        QTest::mouseClick(dlg.Edit2, Qt::LeftButton);
+        QVERIFY(dlg.Edit2->hasFocus());
+        reset->start(0);
+        QTRY_VERIFY(!reset->isActive());
+        QVERIFY(dlg.Edit2->hasFocus());
+    }
+
+    // A password keeps what was copied: one with a copied cell's line break
+    // is no whole number, said so and not counted. A code pasted so is taken
+    // as an operator code is, its ends dropped.
+    void pastedPasswordAndCode()
+    {
+        test::TestEnv env;
+        Tloginfm dlg(env.ctx);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        const auto paste = [](QLineEdit* field, const QString& copied) {
+            QApplication::clipboard()->setText(copied);
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(field->text(), copied);
+        };
+        paste(dlg.Edit1, "admin");
+        paste(dlg.Edit2, "888888\n");
+        QTest::keyClick(dlg.Edit2, Qt::Key_Return);
+        QCOMPARE(env.prompter.log, QStringList{"info:提示:密码必须为数字值！"});
+        QCOMPARE(dlg.loginFailures, 0);
+        QVERIFY(!env.db.loginOk && dlg.isVisible());
+
+        paste(dlg.Edit1, "admin\r\n");
+        paste(dlg.Edit2, "888888");
+        QTest::keyClick(dlg.Edit2, Qt::Key_Return);
+        QCOMPARE(env.prompter.log.size(), 1);
+        QVERIFY(env.db.loginOk);
+        QCOMPARE(env.db.currentOperatorCode, QString("admin"));
+        QCOMPARE(env.settings->strjczy, QString("admin"));
     }
 
     // A file whose pinyin indexes are built again at the open shows the

@@ -1,4 +1,6 @@
 #include "common/ui/keyfilters.h"
+#include "admin/ui/passworddialogs.h"
+#include "app/tloginfm.h"
 #include "register/rooms.h"
 #include "register/ui/roomdialogs.h"
 #include "register/ui/tenantdialogs.h"
@@ -254,6 +256,27 @@ private slots:
         QCOMPARE(nation->currentText(), QStringLiteral("汉族 (汉)"));
         QTest::keyClick(nation, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(nation->currentText(), QStringLiteral("汉族"));
+    }
+
+    // A password field takes a pasted text exactly as copied: the login and
+    // the password rules refuse what is no password, where a cleaned text
+    // would pass as another.
+    void passwordFieldsTakeTheTextAsCopied()
+    {
+        test::TestEnv env;
+        Tloginfm login(env.ctx);
+        TDialogfm password(env.ctx, nullptr);
+        Tmmlr1_fm change(env.ctx, nullptr);
+        for (QLineEdit* field : {login.Edit2, password.Edit1, change.Edit1, change.Edit2, change.Edit3}) {
+            field->window()->show();
+            QVERIFY(QTest::qWaitForWindowExposed(field->window()));
+            for (const QString& copied : {QStringLiteral("888888\n"), QStringLiteral(" 12\t")}) {
+                field->clear();
+                paste(field, Paste::CtrlV, copied);
+                QCOMPARE(field->text(), copied);
+            }
+            field->window()->hide();
+        }
     }
 
     // A code keeps what was copied, and the rule refuses it: a room number
