@@ -325,8 +325,10 @@ private slots:
             QByteArray out;
             const bool shown = outputShows(p, out, "lodgekeel: login dialog shown");
             if (shown) {
-                QProcess keys;
-                keys.setProcessEnvironment(env);
+                QProcess keys;  // without the program's preloaded shim
+                QProcessEnvironment keysEnv = QProcessEnvironment::systemEnvironment();
+                keysEnv.insert("DISPLAY", x.display);
+                keys.setProcessEnvironment(keysEnv);
                 keys.start("xdotool", {"key", "--delay", "12", "a", "d", "m", "i", "n", "Tab", "8", "8", "8", "8",
                                        "8", "8", "Return"});
                 QVERIFY(keys.waitForFinished(60000) && keys.exitCode() == 0);
