@@ -97,9 +97,9 @@ public:
     virtual ~ProgressService() = default;
     virtual std::unique_ptr<ProgressTask> start(QWidget* parent, const QString& title, const QString& label,
                                                 qint64 total, bool cancellable) = 0;
-    // Work the clerk need not wait for, shown beside a window that stays in
-    // use (the login while the database opens): the box neither blocks that
-    // window nor takes its keyboard, and it cannot be cancelled.
+    // Steps of work shown beside a window that stays in use meanwhile (the
+    // login while the database opens): the box neither blocks that window
+    // nor takes its keyboard, and it cannot be cancelled.
     virtual std::unique_ptr<ProgressTask> startBeside(QWidget* parent, const QString& title, const QString& label,
                                                       qint64 total)
     {
