@@ -6,7 +6,7 @@ set -euo pipefail
 pkgs=(cmake g++ make pkg-config
       qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libgl-dev
       libsqlcipher-dev libsodium-dev libxlsxwriter-dev libicu-dev
-      fonts-noto-cjk qt6-translations-l10n poppler-utils xvfb xauth sqlcipher libxcb1-dev)
+      fonts-noto-cjk qt6-translations-l10n poppler-utils xvfb xauth sqlcipher libxcb1-dev xdotool)
 missing=()
 for p in "${pkgs[@]}"; do
   # Real package names only: a virtual name is never "installed".

@@ -6,7 +6,6 @@
 #include "base/errors.h"
 #include "base/fieldtext.h"
 #include "base/text.h"
-#include <QRegularExpression>
 
 namespace lk::operators {
 
@@ -15,13 +14,23 @@ const QString kIdTaken = QStringLiteral("用户ID不能重复！");
 
 bool isValidPassword(const QString& text)
 {
-    static const QRegularExpression re(QStringLiteral("^[0-9]{1,7}$"));
-    return re.match(text).hasMatch();
+    return isDigits(text) && text.size() <= 7;
 }
 
-std::optional<Refusal> validate(Tdbhouse& db, const OperatorInput& in, bool isNew)
+namespace {
+
+// The code and the id as the clerk meant them, as a room number is taken.
+OperatorInput asMeant(const OperatorInput& typed)
 {
-    if (in.code.trimmed().isEmpty())
+    return {codeAsMeant(typed.code), typed.name, codeAsMeant(typed.userId)};
+}
+
+}  // namespace
+
+std::optional<Refusal> validate(Tdbhouse& db, const OperatorInput& typed, bool isNew)
+{
+    const OperatorInput in = asMeant(typed);
+    if (in.code.isEmpty())
         return Refusal{QStringLiteral("请输入用户代号!"), Field::Code};
     // A code with a line break could never be typed at the login.
     if (hasControlChars(in.code))
@@ -29,7 +38,7 @@ std::optional<Refusal> validate(Tdbhouse& db, const OperatorInput& in, bool isNe
     // "admin" with a zero-width space would be another operator reading "admin".
     if (fieldtext::hasInvisibleChars(in.code))
         return Refusal{QStringLiteral("用户代号不能含有不可见的字符！"), Field::Code};
-    if (fieldtext::charCount(in.code.trimmed()) > kCodeMaxLength)
+    if (fieldtext::charCount(in.code) > kCodeMaxLength)
         return Refusal{QStringLiteral("用户代号最长为%1个字符！").arg(kCodeMaxLength), Field::Code};
     if (in.name.trimmed().isEmpty())
         return Refusal{QStringLiteral("请输入用户姓名!"), Field::Name};
@@ -61,7 +70,7 @@ const Refusal kDuplicate{QStringLiteral("用户重复，请重新输入!"), Fiel
 bool codeTaken(Tdbhouse& db, const QString& code, qint64 exceptIid)
 {
     Query q(db, "select iid from userk where trim(dm)=:dm collate nocase and iid<>:iid");
-    q.bind("dm", code.trimmed()).bindInt("iid", exceptIid).open();
+    q.bind("dm", code).bindInt("iid", exceptIid).open();
     return !q.isEmpty();
 }
 
@@ -74,11 +83,12 @@ bool idTaken(Tdbhouse& db, const QString& userId, qint64 exceptIid)
 
 }  // namespace
 
-std::optional<Refusal> addOperator(Tdbhouse& db, const OperatorInput& in, const QString& password,
+std::optional<Refusal> addOperator(Tdbhouse& db, const OperatorInput& typed, const QString& password,
                                    const QString& initialPassword)
 {
-    if (auto r = validate(db, in, true))
+    if (auto r = validate(db, typed, true))
         return r;
+    const OperatorInput in = asMeant(typed);
     const QString plain = password.isEmpty() ? initialPassword : password;
     if (!isValidPassword(plain))
         return Refusal{kPasswordRule, Field::Password};
@@ -86,7 +96,7 @@ std::optional<Refusal> addOperator(Tdbhouse& db, const OperatorInput& in, const 
         return kDuplicate;
     // cskl: the login dialog's hint reads it instead of hashing
     Query q(db, "insert into userk (dm, loginuser, pd, userid, cskl) values (:dm, :loginuser, :pd, :userid, :cskl)");
-    q.bind("dm", in.code.trimmed())
+    q.bind("dm", in.code)
         .bind("loginuser", in.name)
         .bind("pd", hashPassword(plain), fieldtext::Stored::Exact)
         .bind("userid", in.userId);
@@ -99,8 +109,9 @@ std::optional<Refusal> addOperator(Tdbhouse& db, const OperatorInput& in, const 
     return std::nullopt;
 }
 
-std::optional<Refusal> updateOperator(Tdbhouse& db, qint64 iid, const OperatorInput& in)
+std::optional<Refusal> updateOperator(Tdbhouse& db, qint64 iid, const OperatorInput& typed)
 {
+    const OperatorInput in = asMeant(typed);
     Query cur(db, "select dm from userk where iid=:iid");
     cur.bindInt("iid", iid).open();
     if (cur.isEmpty())
@@ -117,11 +128,11 @@ std::optional<Refusal> updateOperator(Tdbhouse& db, qint64 iid, const OperatorIn
     Transaction t(db);
     // The rights rows follow a renamed code.
     Query(db, "update yhqxb set loginuser=:new where loginuser=:old")
-        .bind("new", in.code.trimmed())
+        .bind("new", in.code)
         .bind("old", cur.asString("dm").trimmed())
         .exec();
     Query(db, "update userk set dm=:dm, loginuser=:loginuser, userid=:userid where iid=:iid")
-        .bind("dm", in.code.trimmed())
+        .bind("dm", in.code)
         .bind("loginuser", in.name)
         .bind("userid", in.userId)
         .bindInt("iid", iid)

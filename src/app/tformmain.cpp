@@ -302,10 +302,11 @@ void TFormmain::setDatabaseOpening(DatabaseOpening* opening)
     m_opening->setParent(this);
     connect(m_opening, &DatabaseOpening::finished, this, [this] { startUp(); });
     // A long open (the indexes built again in a new pinyin order) shows its
-    // steps over the login dialog, from the worker too.
+    // steps over the login dialog, from the worker too, in a box that leaves
+    // the login the keys typed meanwhile.
     const DatabaseOpening::ShowProgress show = [this](const QString& label, qint64 total) {
-        return startProgress(m_ctx, m_login ? static_cast<QWidget*>(m_login) : this, QStringLiteral("数据库升级"),
-                             label, total, false);
+        return startProgressBeside(m_ctx, m_login ? static_cast<QWidget*>(m_login) : this,
+                                   QStringLiteral("数据库升级"), label, total);
     };
     m_opening->setShowProgress(show);
     m_ctx.db->openProgress = openProgressFor(show, m_opening);
@@ -471,6 +472,7 @@ void TFormmain::loginTrigger()
 
 void TFormmain::afterLogin()
 {
+    traceStart("logged in");
     QApplication::restoreOverrideCursor();
     m_timer1->start();
     m_panels[1]->setText(m_ctx.db->currentOperatorCode);

@@ -6,6 +6,7 @@
 #include "db/query.h"
 #include "base/tglobal.h"
 #include "base/text.h"
+#include "common/ui/keyfilters.h"
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -14,24 +15,12 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
-#include <QValidator>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace lk {
-
-namespace {
-// Refuses what hasControlChars() finds, without loading a regular
-// expression engine before the dialog first shows.
-class OneLineValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override { return hasControlChars(input) ? Invalid : Acceptable; }
-};
-}  // namespace
 
 Tloginfm::Tloginfm(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ctx)
 {
@@ -55,8 +44,9 @@ Tloginfm::Tloginfm(AppContext& ctx, QWidget* parent) : QDialog(parent), m_ctx(ct
     l3->setVisible(false);
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName(QStringLiteral("Edit1"));
-    // A pasted line break would end up in the settings file: refused here.
-    Edit1->setValidator(new OneLineValidator(Edit1));
+    // Taken as an operator code is: a pasted one keeps what was copied, its
+    // ends are dropped and a line break inside is refused at the login.
+    CodeField(Edit1);
     Edit2 = new QLineEdit(this);
     Edit2->setObjectName(QStringLiteral("Edit2"));
     Edit2->setEchoMode(QLineEdit::Password);
@@ -199,12 +189,14 @@ void Tloginfm::login()
         Edit3->setFocus();
         return;
     }
-    if (hasControlChars(Edit1->text())) {
+    const QString code = codeAsMeant(Edit1->text());
+    // Nor would it reach the settings file.
+    if (hasControlChars(code)) {
         p.message(QStringLiteral("用户代码不能含有换行或控制字符！"));
         Edit1->setFocus();
         return;
     }
-    if (Edit2->text().isEmpty() || Edit1->text().isEmpty()) {
+    if (Edit2->text().isEmpty() || code.isEmpty()) {
         p.message(QStringLiteral("请输和用户名和密码"));
         Edit1->setFocus();
         return;
@@ -213,8 +205,9 @@ void Tloginfm::login()
         return;
     schema::ensurePropertyFeeItem(db);
 
-    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-    if (!digits.match(Edit2->text()).hasMatch()) {
+    // A pasted password keeps what was copied: with a line break it is no
+    // number, and no attempt.
+    if (!isDigits(Edit2->text())) {
         p.information(QStringLiteral("密码必须为数字值！"), QStringLiteral("提示"));
         Edit2->setFocus();
         return;
@@ -222,10 +215,10 @@ void Tloginfm::login()
     db.loginOk = false;
 
     bool ok = false;
-    QString code, userId;
+    QString operatorCode, userId;
     {
         Query q(db);
-        q.add("select * from userk where dm=:tj1 ").bind("tj1", Edit1->text()).open();
+        q.add("select * from userk where dm=:tj1 ").bind("tj1", code).open();
         if (q.isEmpty()) {
             p.message(QStringLiteral("用户或密码输入不对！"));
         } else {
@@ -234,14 +227,14 @@ void Tloginfm::login()
                 p.message(QStringLiteral("口令错误!,请核对后重新输入！"));
             } else {
                 ok = true;
-                code = q.asString("dm");
+                operatorCode = q.asString("dm");
                 userId = q.asString("userid");
                 passwordAccepted(db, q.asInt("iid"), q.asString("pd"), Edit2->text(),
                                  m_ctx.settings->initialOperatorPassword);
             }
         }
     }
-    m_ctx.settings->strjczy = Edit1->text();
+    m_ctx.settings->strjczy = code;
     m_ctx.settings->SaveSettings();
 
     if (!ok) {
@@ -251,7 +244,7 @@ void Tloginfm::login()
             reject();
         return;
     }
-    db.currentOperatorCode = code;
+    db.currentOperatorCode = operatorCode;
     db.currentOperatorId = userId;
     if (onSuccess)
         onSuccess();

@@ -97,6 +97,14 @@ public:
     virtual ~ProgressService() = default;
     virtual std::unique_ptr<ProgressTask> start(QWidget* parent, const QString& title, const QString& label,
                                                 qint64 total, bool cancellable) = 0;
+    // Steps of work shown beside a window that stays in use meanwhile (the
+    // login while the database opens): the box neither blocks that window
+    // nor takes its keyboard, and it cannot be cancelled.
+    virtual std::unique_ptr<ProgressTask> startBeside(QWidget* parent, const QString& title, const QString& label,
+                                                      qint64 total)
+    {
+        return start(parent, title, label, total, false);
+    }
 };
 
 // A printout that draws one page at a time, so that a long one is never held
@@ -204,19 +212,32 @@ struct AppContext {
     DialogHooks hooks;
 };
 
-// A task through the context's progress service; one that shows nothing when
-// the context has none.
-inline std::unique_ptr<ProgressTask> startProgress(AppContext& ctx, QWidget* parent, const QString& title,
-                                                   const QString& label, qint64 total, bool cancellable)
+// A task that shows nothing, for a context without a progress service.
+inline std::unique_ptr<ProgressTask> quietProgress()
 {
     struct Quiet : ProgressTask {
         void setLabel(const QString&) override {}
         bool advance(qint64) override { return true; }
         bool cancelled() const override { return false; }
     };
+    return std::make_unique<Quiet>();
+}
+
+// A task through the context's progress service; one that shows nothing when
+// the context has none.
+inline std::unique_ptr<ProgressTask> startProgress(AppContext& ctx, QWidget* parent, const QString& title,
+                                                   const QString& label, qint64 total, bool cancellable)
+{
     if (!ctx.progress)
-        return std::make_unique<Quiet>();
+        return quietProgress();
     return ctx.progress->start(parent, title, label, total, cancellable);
+}
+inline std::unique_ptr<ProgressTask> startProgressBeside(AppContext& ctx, QWidget* parent, const QString& title,
+                                                         const QString& label, qint64 total)
+{
+    if (!ctx.progress)
+        return quietProgress();
+    return ctx.progress->startBeside(parent, title, label, total);
 }
 
 }  // namespace lk

@@ -192,4 +192,20 @@ bool isSuperOperator(const QString& operatorCode)
     return operatorCode.trimmed().toUpper() == QLatin1String("ADMIN");
 }
 
+QString codeAsMeant(const QString& typed)
+{
+    qsizetype from = 0, to = typed.size();
+    while (from < to && fieldtext::isBlank(typed.at(from).unicode()))
+        ++from;
+    while (to > from && fieldtext::isBlank(typed.at(to - 1).unicode()))
+        --to;
+    return typed.mid(from, to - from);
+}
+
+bool isDigits(const QString& text)
+{
+    return !text.isEmpty()
+           && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
 }  // namespace lk

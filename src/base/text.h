@@ -32,4 +32,12 @@ QString withoutControlChars(QString text);
 // The super operator test: trimmed code, upper case, equal to "ADMIN".
 bool isSuperOperator(const QString& operatorCode);
 
+// A code (room number, operator code or id) as the clerk meant it: the
+// blanks at its ends dropped, a copied cell's line break among them; what
+// lies inside is left to the code's rules.
+QString codeAsMeant(const QString& typed);
+
+// At least one digit 0-9 and nothing else, not even a line break at the end.
+bool isDigits(const QString& text);
+
 }  // namespace lk

@@ -29,7 +29,7 @@ std::optional<double> depositOf(const QString& text)
 
 std::optional<Refusal> check(Tdbhouse& db, const Input& in)
 {
-    if (in.fjbh.trimmed().isEmpty())
+    if (codeAsMeant(in.fjbh).isEmpty())
         return refuse(QStringLiteral("房间编号不能为空！"), Field::RoomNo);
     if (in.ksrq.trimmed().isEmpty())
         return refuse(QStringLiteral("租期开始日期不能为空！"), Field::StartDate);
@@ -52,17 +52,17 @@ std::optional<Refusal> check(Tdbhouse& db, const Input& in)
     if (*yj < 0)
         return refuse(QStringLiteral("押金不能为负数！"), Field::Deposit);
     using namespace fieldtext;
-    const QString fjbh = in.fjbh.trimmed(), tell = in.tell.trimmed();
+    const QString fjbh = codeAsMeant(in.fjbh), tell = in.tell.trimmed();
     if (const auto r = firstRefusal(
             {{u"房屋编号", fjbh, kRoomNo, std::nullopt, true}, {u"联系电话", tell, kName}, {u"备注", in.bz, kNote}, {u"所属区域", in.ssqy, kName}}))
         return refuse(r->message, std::array{Field::RoomNo, Field::Phone, Field::Note, Field::Area}[r->index]);
 
     Query q(db);
-    q.add("select count(*) as expr1001  from zf_ydb where  fjbh= :fjbh ").bind("fjbh", in.fjbh.trimmed()).open();
+    q.add("select count(*) as expr1001  from zf_ydb where  fjbh= :fjbh ").bind("fjbh", fjbh).open();
     if (q.asInt("expr1001") != 0)
         return refuse(QStringLiteral("此房间存在预定记录,不能保存！"));
     Query room(db);
-    room.add("select fjzt from zf_fjb where fjbh= :fjbh ").bind("fjbh", in.fjbh.trimmed()).open();
+    room.add("select fjzt from zf_fjb where fjbh= :fjbh ").bind("fjbh", fjbh).open();
     if (room.isEmpty())  // a typing mistake would reserve and take a deposit for nothing
         return refuse(QStringLiteral("此房间编号不存在,不能预定！"), Field::RoomNo);
     if (room.asString("fjzt") == words::kLet)
@@ -74,7 +74,7 @@ std::optional<Refusal> save(Tdbhouse& db, const Input& in, const QDate& today)
 {
     if (auto r = check(db, in))
         return r;
-    const QString fjbh = in.fjbh.trimmed();
+    const QString fjbh = codeAsMeant(in.fjbh);
     const QString tell = in.tell.trimmed();
     const double yj = roundCents(*depositOf(in.yj));
     // A number typed rather than picked comes without the room's name.

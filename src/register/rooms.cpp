@@ -41,7 +41,7 @@ RoomNumbers normalise(RoomInput& in, const QString& leadDaysLabel)
 {
     for (QString* s : {&in.mpfwyf, &in.fjmj, &in.nzjg, &in.bjts, &in.rzjg, &in.yzjg, &in.dbds, &in.sbds})
         zeroIfEmpty(*s);
-    in.fjbh = in.fjbh.trimmed();
+    in.fjbh = codeAsMeant(in.fjbh);
     in.fjmc = in.fjmc.trimmed();
 
     RoomNumbers n;
@@ -92,7 +92,7 @@ std::optional<Refusal> badText(const RoomInput& in, bool withNumber, const Recor
 // Required fields shared by both dialogs, in the order they are checked.
 std::optional<Refusal> missingCommon(const RoomInput& in)
 {
-    if (in.fjbh.trimmed().isEmpty())
+    if (codeAsMeant(in.fjbh).isEmpty())
         return Refusal{QStringLiteral("房间编号不能为空！"), RoomField::Number};
     if (in.fjmc.trimmed().isEmpty())
         return Refusal{QStringLiteral("房间名称不能为空！"), RoomField::Name};
@@ -187,7 +187,7 @@ void buildRoomQuery(Query& q, const std::optional<RoomFilter>& filter)
 bool roomNumberExists(Tdbhouse& db, const QString& fjbh)
 {
     Query q(db);
-    q.add("select count(*) as expr1000 from zf_fjb where fjbh = :fjbh").bind("fjbh", fjbh.trimmed()).open();
+    q.add("select count(*) as expr1000 from zf_fjb where fjbh = :fjbh").bind("fjbh", codeAsMeant(fjbh)).open();
     return q.asInt("expr1000") > 0;
 }
 

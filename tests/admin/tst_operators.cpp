@@ -10,6 +10,8 @@
 #include "support/modal.h"
 #include "db/query.h"
 #include "db/resultrows.h"
+#include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -96,6 +98,9 @@ private slots:
         QTest::newRow("fine") << "zs"
                               << "张"
                               << "002" << true << "";
+        QTest::newRow("a copied cell's ends") << "zs\r\n"
+                                              << "张"
+                                              << "\u3000002\t" << true << "";
         QTest::newRow("zero-width space in id") << "zs"
                                                 << "张" << QStringLiteral("00\u200B") << true
                                                 << "用户ID号不能含有不可见的字符！";
@@ -136,6 +141,9 @@ private slots:
                  operators::kPasswordRule);
         QCOMPARE(operators::addOperator(env.db, {"ww", "王", "004"}, "12a", "888888")->message,
                  operators::kPasswordRule);
+        // pasted with a line break: it could never be typed at the login
+        QCOMPARE(operators::addOperator(env.db, {"ww", "王", "004"}, "1234\n", "888888")->message,
+                 operators::kPasswordRule);
         QCOMPARE(operators::addOperator(env.db, {" ZS ", "王", "004"}, "1", "888888")->message,
                  QString("用户重复，请重新输入!"));
         QCOMPARE(env.count("userk"), before);
@@ -145,6 +153,7 @@ private slots:
         QCOMPARE(operators::changePassword(env.db, "zs", "9999", "55"), ChangeResult::WrongOldPassword);
         QCOMPARE(operators::changePassword(env.db, "nobody", "1234", "55"), ChangeResult::WrongOldPassword);
         QCOMPARE(operators::changePassword(env.db, "zs", "1234", "5-5"), ChangeResult::InvalidNewPassword);
+        QCOMPARE(operators::changePassword(env.db, "zs", "1234", "55\n"), ChangeResult::InvalidNewPassword);
         QCOMPARE(operators::changePassword(env.db, "zs", "1234", "55"), ChangeResult::Changed);
         QVERIFY(logsIn(env, "zs", "55"));
         QVERIFY(!logsIn(env, "zs", "1234"));
@@ -203,7 +212,7 @@ private slots:
         QTest::addColumn<QString>("refusal");  // "" when saved
         QTest::newRow("line break in code") << "zs\nx" << "张三" << "用户代号不能含有换行或控制字符！";
         QTest::newRow("tab in code") << "z\ts" << "张三" << "用户代号不能含有换行或控制字符！";
-        QTest::newRow("line separator in code") << "zs\u2028" << "张三" << "用户代号不能含有换行或控制字符！";
+        QTest::newRow("line separator in code") << "z\u2028s" << "张三" << "用户代号不能含有换行或控制字符！";
         QTest::newRow("code of 10000") << QString(10000, 'a') << "张三" << "用户代号最长为7个字符！";
         QTest::newRow("code of 8") << "abcdefgh" << "张三" << "用户代号最长为7个字符！";
         QTest::newRow("return in name") << "zs" << "张\r三" << "用户姓名不能含有换行或控制字符！";
@@ -266,6 +275,51 @@ private slots:
         click(&w, "spSkinButton5");
         QCOMPARE(env.prompter.texts(), QStringList{refusal});
         QCOMPARE(env.count("userk", "dm='ls' and loginuser='ls名'"), 1);
+    }
+
+    // A code pasted with a copied cell's line break, or blanks, at its ends
+    // is taken as the clerk meant it, as a room number is: the ends dropped,
+    // for a new operator and an edited one; the code then logs in.
+    void pastedCodesLoseTheirEnds()
+    {
+        test::TestEnv env;
+        Tuserfm w(env.ctx, nullptr);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto* code = child<QLineEdit>(&w, "DBEdit1");
+        auto* id = child<QLineEdit>(&w, "DBEdit3");
+        const auto paste = [](QLineEdit* field, const QString& copied) {
+            QApplication::clipboard()->setText(copied);
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(field->text(), copied);  // a code keeps what was copied
+        };
+        click(&w, "spSkinButton1");  // 新增
+        paste(code, QStringLiteral("op2\r\n"));
+        QTest::keyClicks(child<QLineEdit>(&w, "DBEdit2"), "wang");
+        QTest::keyClicks(id, "002");
+        QString label;
+        onModal([&](QDialog* d) {
+            auto* dlg = qobject_cast<TDialogfm*>(d);
+            label = dlg->Label2->text();
+            dlg->Edit1->setText("1234");
+            dlg->accept();
+        });
+        click(&w, "spSkinButton5");  // 保存
+        QVERIFY2(env.prompter.log.isEmpty(), qPrintable(env.prompter.log.join("; ")));
+        QCOMPARE(label, QStringLiteral("用户代码：op2"));
+        QCOMPARE(env.scalar("select dm || '|' || userid from userk where loginuser = 'wang'"), QString("op2|002"));
+        QVERIFY(logsIn(env, "op2", "1234"));
+
+        clickRow(&w, "op2");
+        click(&w, "spSkinButton2");  // 修改
+        paste(code, QStringLiteral("\u3000op3 \n"));
+        click(&w, "spSkinButton5");
+        QVERIFY2(env.prompter.log.isEmpty(), qPrintable(env.prompter.log.join("; ")));
+        QCOMPARE(env.scalar("select dm from userk where loginuser = 'wang'"), QString("op3"));
+        QVERIFY(logsIn(env, "op3", "1234"));
     }
 
     // 修改, 取消 and 删除 through clicks on the grid and the buttons.

@@ -5,13 +5,20 @@
 #include "app/application.h"
 #include "app/databaseopening.h"
 #include "app/tformmain.h"
+#include "app/tloginfm.h"
 #include "base/paths.h"
 #include "common/ui/progressdialogs.h"
 #include "db/query.h"
 #include "platform/serialsmsmodem.h"
 #include "support/fakes.h"
+#include "support/filesystem.h"
 #include "support/modal.h"
 #include "support/ptymodem.h"
+#include <QClipboard>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
@@ -59,6 +66,44 @@ struct FirstPaint : QObject {
             password = onScreen(child<QLineEdit>(d, "Edit2"));
         }
         return false;
+    }
+};
+
+// Reads the merged output of p into out until it holds `what`; false when
+// the program ended first or a minute passed (a fault: a sound run never
+// waits that long).
+bool outputShows(QProcess& p, QByteArray& out, const QByteArray& what)
+{
+    const QDeadlineTimer deadline(60000);
+    for (;;) {
+        out += p.readAll();
+        if (out.contains(what))
+            return true;
+        if (p.state() == QProcess::NotRunning || deadline.hasExpired())
+            return false;
+        p.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+    }
+}
+
+// A real X server of its own, without a window manager.
+struct XServer {
+    QProcess process;
+    QString display;  // ":N"
+    bool start()
+    {
+        // -displayfd: the server picks a free display and names it when ready.
+        process.start(QStandardPaths::findExecutable("Xvfb"),
+                      {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+        QByteArray out;
+        if (!outputShows(process, out, "\n"))
+            return false;
+        display = ":" + QString::fromLatin1(out.trimmed());
+        return true;
+    }
+    ~XServer()
+    {
+        process.terminate();
+        process.waitForFinished();
     }
 };
 
@@ -128,6 +173,56 @@ private slots:
         QCOMPARE(quits, 0);
     }
 
+    // A click into 口令 before the focus reset half a second in keeps the
+    // focus there, as a key typed there does.
+    void aClickBeforeTheFocusResetKeepsTheFocus()
+    {
+        test::TestEnv env;
+        Tloginfm dlg(env.ctx);
+        auto* reset = child<QTimer>(&dlg, "Timer1");
+        reset->stop();  // held until the click is in, however slow the start
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        QVERIFY(dlg.Edit1->hasFocus());
+        QTest::mouseClick(dlg.Edit2, Qt::LeftButton);
+        QVERIFY(dlg.Edit2->hasFocus());
+        reset->start(0);
+        QTRY_VERIFY(!reset->isActive());
+        QVERIFY(dlg.Edit2->hasFocus());
+    }
+
+    // A password keeps what was copied: one with a copied cell's line break
+    // is no whole number, said so and not counted. A code pasted so is taken
+    // as an operator code is, its ends dropped.
+    void pastedPasswordAndCode()
+    {
+        test::TestEnv env;
+        Tloginfm dlg(env.ctx);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        const auto paste = [](QLineEdit* field, const QString& copied) {
+            QApplication::clipboard()->setText(copied);
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(field->text(), copied);
+        };
+        paste(dlg.Edit1, "admin");
+        paste(dlg.Edit2, "888888\n");
+        QTest::keyClick(dlg.Edit2, Qt::Key_Return);
+        QCOMPARE(env.prompter.log, QStringList{"info:提示:密码必须为数字值！"});
+        QCOMPARE(dlg.loginFailures, 0);
+        QVERIFY(!env.db.loginOk && dlg.isVisible());
+
+        paste(dlg.Edit1, "admin\r\n");
+        paste(dlg.Edit2, "888888");
+        QTest::keyClick(dlg.Edit2, Qt::Key_Return);
+        QCOMPARE(env.prompter.log.size(), 1);
+        QVERIFY(env.db.loginOk);
+        QCOMPARE(env.db.currentOperatorCode, QString("admin"));
+        QCOMPARE(env.settings->strjczy, QString("admin"));
+    }
+
     // A file whose pinyin indexes are built again at the open shows the
     // steps in a box of its own over the login dialog: it sits clear of the
     // fields, on the screen.
@@ -176,6 +271,78 @@ private slots:
                                       .arg(box.height());
             QVERIFY2(!box.intersects(code) && !box.intersects(password), qPrintable(where));
             QVERIFY2(screen.contains(box), qPrintable(where));
+        }
+    }
+
+    // The real program on a real X server without a window manager, on an
+    // office whose open upgrades it and builds its pinyin indexes again,
+    // showing the steps in a box over the login: the keys of a login typed
+    // as the login dialog first paints land in its fields, ten times out of
+    // ten.
+    void keysTypedAsTheLoginShowsWhileTheOfficeUpgrades()
+    {
+        if (QStandardPaths::findExecutable("Xvfb").isEmpty() || QStandardPaths::findExecutable("xdotool").isEmpty())
+            QFAIL("Xvfb and xdotool are needed: scripts/install-deps.sh installs them");
+        const QString binaries = qEnvironmentVariable("LK_BINARY_DIR", QCoreApplication::applicationDirPath() + "/..");
+        const QString program = binaries + "/lodgekeel";
+        QVERIFY2(QFileInfo(program).isExecutable(), qPrintable("the program is not built: " + program));
+
+        // A version 6 office, without the record of its pinyin order; the
+        // code field empty, for the clerk to type.
+        QTemporaryDir office;
+        {
+            test::TestEnv env;
+            env.db.execRaw("drop table zf_pxbb");
+            env.db.execRaw("PRAGMA user_version=6");
+            env.db.close();
+            env.settings->strjczy.clear();
+            env.settings->SaveSettings();
+            writeKey();
+            QVERIFY(QDir(office.path()).mkpath("dat"));
+            for (const char* file : {"dat/qmtdemo.db", "lodgekeel.key", "lodgekeel.ini"})
+                QVERIFY(QFile::copy(env.path(file), office.filePath(file)));
+        }
+
+        XServer x;
+        QVERIFY2(x.start(), "Xvfb did not start");
+        for (int run = 1; run <= 10; ++run) {
+            QTemporaryDir home;
+            QVERIFY(QDir(home.path()).mkpath("dat"));
+            for (const char* file : {"dat/qmtdemo.db", "lodgekeel.key", "lodgekeel.ini"})
+                QVERIFY(QFile::copy(office.filePath(file), home.filePath(file)));
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("DISPLAY", x.display);
+            env.insert("QT_QPA_PLATFORM", "xcb");
+            env.insert("LK_TRACE_START", "1");
+            // Message boxes answered at once, their texts recorded.
+            env.insert("LD_PRELOAD", binaries + "/tests/lkstartshim.so");
+            env.insert("ASAN_OPTIONS", "verify_asan_link_order=0:" + env.value("ASAN_OPTIONS"));
+            env.insert("LKSHIM_LOG", home.filePath("shim.log"));
+            QProcess p;
+            p.setProcessEnvironment(env);
+            p.setProcessChannelMode(QProcess::MergedChannels);
+            p.start(program, {"--home", home.path()});
+            QByteArray out;
+            const bool shown = outputShows(p, out, "lodgekeel: login dialog shown");
+            if (shown) {
+                QProcess keys;  // without the program's preloaded shim
+                QProcessEnvironment keysEnv = QProcessEnvironment::systemEnvironment();
+                keysEnv.insert("DISPLAY", x.display);
+                keys.setProcessEnvironment(keysEnv);
+                keys.start("xdotool", {"key", "--delay", "12", "a", "d", "m", "i", "n", "Tab", "8", "8", "8", "8",
+                                       "8", "8", "Return"});
+                QVERIFY(keys.waitForFinished(60000) && keys.exitCode() == 0);
+            }
+            const bool loggedIn = shown && outputShows(p, out, "lodgekeel: logged in");
+            p.kill();
+            p.waitForFinished();
+            QStringList boxes;
+            for (const QString& line : QString::fromUtf8(test::fileBytes(home.filePath("shim.log"))).split('\n'))
+                if (line.startsWith("message ") || line.startsWith("error "))
+                    boxes << line;
+            QVERIFY2(loggedIn, qPrintable(QString("run %1 of 10 did not log in; the program said:\n%2\nits boxes: %3")
+                                              .arg(run)
+                                              .arg(QString::fromUtf8(out + p.readAll()), boxes.join("; "))));
         }
     }
 

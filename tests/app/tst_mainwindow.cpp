@@ -1268,11 +1268,10 @@ private slots:
         Tloginfm dlg(env.ctx);
         dlg.show();
         dlg.Edit1->clear();
-        QApplication::clipboard()->setText("admin\nInitialOperatorPassword=1");
+        // A code keeps what was copied, and the login refuses a line break inside.
+        QApplication::clipboard()->setText("admin\r\nInitialOperatorPassword=1");
         dlg.Edit1->paste();
-        QVERIFY(!dlg.Edit1->text().contains('\n'));
-        // Text set around the field's own check is refused at login.
-        dlg.Edit1->setText("admin\r\nInitialOperatorPassword=1");
+        QCOMPARE(dlg.Edit1->text(), QString("admin\r\nInitialOperatorPassword=1"));
         dlg.Edit2->setText("888888");
         dlg.login();
         QCOMPARE(env.prompter.last(), QString("message:用户代码不能含有换行或控制字符！"));

@@ -1,4 +1,6 @@
 #include "common/ui/keyfilters.h"
+#include "admin/ui/passworddialogs.h"
+#include "app/tloginfm.h"
 #include "register/rooms.h"
 #include "register/ui/roomdialogs.h"
 #include "register/ui/tenantdialogs.h"
@@ -177,7 +179,59 @@ private slots:
         QCOMPARE(env.scalar("select bzsm from zf_fkxxb where fkxm = '赵六'"), shown);
     }
 
-    // Pasted into the middle of a text, into a combo box's edit, and undone.
+    // A line break or tab the copied text brings reads as a blank, as the
+    // stored text reads it: dropped where it lands at an end of the field's
+    // text, kept where it lands between words. The paste is one undo step:
+    // one Ctrl+Z takes it back and leaves what was typed before it.
+    void pastedBreaksReadAsBlanks_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("atStart");  // pasted before the typed text, else after it
+        QTest::addColumn<QString>("copied");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a number after a name") << QStringLiteral("张三") << false << QStringLiteral("\r\n13800000000")
+                                               << QStringLiteral("张三 13800000000");
+        QTest::newRow("a tab before a word") << "abc" << false << "\tdef"
+                                             << "abc def";
+        QTest::newRow("a cell before the text") << QStringLiteral("续签") << true << QStringLiteral("老租户\r\n")
+                                                << QStringLiteral("老租户 续签");
+        QTest::newRow("a cell after the text") << QStringLiteral("老租户") << false << QStringLiteral("续签\r\n")
+                                               << QStringLiteral("老租户续签");
+        QTest::newRow("blanks and breaks at both ends") << "" << false << QStringLiteral("\u3000\t老租户 续签\n ")
+                                                        << QStringLiteral("老租户 续签");
+        QTest::newRow("a blank and a break between words")
+            << QStringLiteral("续签") << true << QStringLiteral("老租户 \n") << QStringLiteral("老租户  续签");
+        QTest::newRow("as copied, pasted by the field itself") << "abc" << false << " def"
+                                                               << "abc def";
+    }
+    void pastedBreaksReadAsBlanks()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, atStart);
+        QFETCH(QString, copied);
+        QFETCH(QString, shown);
+        QWidget w;
+        auto* field = new QLineEdit(&w);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        field->setFocus();
+        typeText(field, typed);
+        if (atStart)
+            QTest::keyClick(field, Qt::Key_Home);
+        paste(field, Paste::CtrlV, copied);
+        QCOMPARE(field->text(), shown);
+        QCOMPARE(field->cursorPosition(), atStart ? shown.size() - typed.size() : shown.size());
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(field->text(), typed);
+        // Typing after the paste is a step of its own too.
+        paste(field, Paste::CtrlV, copied);
+        typeText(field, "x");
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(field->text(), shown);
+    }
+
+    // The same in the tenant form's fields, by the field's menu and in a
+    // combo box's edit.
     void pasteKeepsTheRestOfTheField()
     {
         test::TestEnv env;
@@ -188,15 +242,7 @@ private slots:
         note->setFocus();
         typeText(note, QStringLiteral("续签"));
         note->setCursorPosition(0);
-        paste(note, Paste::CtrlV, QStringLiteral("老租户\r\n"));
-        QCOMPARE(note->text(), QStringLiteral("老租户续签"));
-        QCOMPARE(note->cursorPosition(), 3);
-        QTest::keyClick(note, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(note->text(), QStringLiteral("续签"));
-        // A blank between the field's own words is the clerk's; one at the
-        // field's end is not.
-        note->setCursorPosition(0);
-        paste(note, Paste::CtrlV, QStringLiteral("老租户 \n"));
+        paste(note, Paste::ContextMenu, QStringLiteral("老租户\r\n"));
         QCOMPARE(note->text(), QStringLiteral("老租户 续签"));
         note->end(false);
         paste(note, Paste::CtrlV, QStringLiteral(" 到期\t "));
@@ -206,8 +252,31 @@ private slots:
         nation->setFocus();
         paste(nation, Paste::CtrlV, QStringLiteral("汉族\n"));
         QCOMPARE(nation->currentText(), QStringLiteral("汉族"));
-        paste(nation, Paste::ContextMenu, QStringLiteral("\n族"));
-        QCOMPARE(nation->currentText(), QStringLiteral("汉族族"));
+        paste(nation, Paste::ContextMenu, QStringLiteral("\n(汉)"));
+        QCOMPARE(nation->currentText(), QStringLiteral("汉族 (汉)"));
+        QTest::keyClick(nation, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(nation->currentText(), QStringLiteral("汉族"));
+    }
+
+    // A password field takes a pasted text exactly as copied: the login and
+    // the password rules refuse what is no password, where a cleaned text
+    // would pass as another.
+    void passwordFieldsTakeTheTextAsCopied()
+    {
+        test::TestEnv env;
+        Tloginfm login(env.ctx);
+        TDialogfm password(env.ctx, nullptr);
+        Tmmlr1_fm change(env.ctx, nullptr);
+        for (QLineEdit* field : {login.Edit2, password.Edit1, change.Edit1, change.Edit2, change.Edit3}) {
+            field->window()->show();
+            QVERIFY(QTest::qWaitForWindowExposed(field->window()));
+            for (const QString& copied : {QStringLiteral("888888\n"), QStringLiteral(" 12\t")}) {
+                field->clear();
+                paste(field, Paste::CtrlV, copied);
+                QCOMPARE(field->text(), copied);
+            }
+            field->window()->hide();
+        }
     }
 
     // A code keeps what was copied, and the rule refuses it: a room number

@@ -245,7 +245,7 @@ void Tuserfm::save()
     std::optional<operators::Refusal> r;
     if (m_isNew) {
         TDialogfm dlg(m_ctx, this);
-        dlg.Label2->setText(QStringLiteral("用户代码：") + in.code);
+        dlg.Label2->setText(QStringLiteral("用户代码：") + codeAsMeant(in.code));
         dlg.exec();
         r = operators::addOperator(*m_ctx.db, in, dlg.password(), m_ctx.settings->initialOperatorPassword);
     } else {

@@ -38,17 +38,12 @@ QLineEdit* oneLineField(QObject* o)
 }
 
 // The copied text as it goes in at that place of the field's text: a line
-// break at either end of it (a copied cell's) dropped, one inside read as a
-// blank; blanks it brings to the field's own ends dropped, as the stored
-// text drops them, and kept where it goes between other characters.
+// break or another control character read as a blank, as the stored text
+// reads it; blanks that land at the field's own ends dropped, as the stored
+// text drops them, and kept where they go between other characters.
 QString asStored(const QString& copied, const QString& field, qsizetype from, qsizetype to)
 {
-    qsizetype first = 0, last = copied.size();
-    while (first < last && fieldtext::isControl(copied.at(first).unicode()))
-        ++first;
-    while (last > first && fieldtext::isControl(copied.at(last - 1).unicode()))
-        --last;
-    QString line = fieldtext::cleanedKeepingEnds(copied.mid(first, last - first));
+    const QString line = fieldtext::cleanedKeepingEnds(copied);
     qsizetype begin = 0, end = line.size();
     if (from == 0)
         while (begin < end && fieldtext::isBlank(line.at(begin).unicode()))
@@ -57,6 +52,27 @@ QString asStored(const QString& copied, const QString& field, qsizetype from, qs
         while (end > begin && fieldtext::isBlank(line.at(end - 1).unicode()))
             --end;
     return line.mid(begin, end - begin);
+}
+
+// Ends the field's current undo step, as the field's own paste does before
+// and after the text it inserts: a move of the cursor is what ends one.
+void endUndoStep(QLineEdit* edit)
+{
+    const int at = edit->cursorPosition();
+    if (edit->text().isEmpty())
+        return;  // no step before to run into
+    edit->setCursorPosition(at > 0 ? at - 1 : at + 1);
+    edit->setCursorPosition(at);
+}
+
+// Puts text in place of [from, to) of the field as one undo step: Ctrl+Z
+// takes back the paste and nothing typed before it.
+void insertAsOneStep(QLineEdit* edit, const QString& text, qsizetype from, qsizetype to)
+{
+    endUndoStep(edit);
+    edit->setSelection(int(from), int(to - from));
+    edit->insert(text);
+    endUndoStep(edit);
 }
 
 // Pastes the clipboard's text as the field will store it; false when that
@@ -71,7 +87,8 @@ bool pasteAsStored(QLineEdit* edit, QClipboard::Mode mode)
     const QString line = asStored(copied, edit->text(), from, to);
     if (line == copied)
         return false;
-    edit->insert(line);
+    if (!line.isEmpty() || to > from)
+        insertAsOneStep(edit, line, from, to);
     return true;
 }
 

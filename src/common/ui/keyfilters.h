@@ -5,21 +5,24 @@
 //
 // A text pasted into a one-line field (Ctrl+V or Shift+Insert, the context
 // menu's paste, the middle button, a drop) goes in as the field will store it
-// (fieldtext::cleaned): a copied spreadsheet cell's trailing line break is
-// dropped, a line break inside is read as a blank, and so are blanks at its
-// ends. Every line edit and editable combo box of the program takes pastes
-// so, through a filter the application gets when it is made (no window sets
-// it up); except a code (CodeField), a password, a field with a validator or
-// an input mask of its own, and the edit of a spin box, which take the text
-// as it was copied.
+// (fieldtext::cleaned): a line break or tab it brings reads as a blank, and
+// the blanks that land at the ends of the field's whole text are dropped (a
+// copied spreadsheet cell's trailing line break among them) while those that
+// land between words are kept. A paste is one step of the field's undo.
+// Every line edit and editable combo box of the program takes pastes so,
+// through a filter the application gets when it is made (no window sets it
+// up); except a code (CodeField), a password, a field with a validator or an
+// input mask of its own, and the edit of a spin box, which take the text as
+// it was copied.
 class QComboBox;
 class QLineEdit;
 class QWidget;
 
 namespace lk {
 
-// A code (room number, operator code): a pasted text goes in as copied, and
-// the field rules refuse what a code may not hold.
+// A code (room number, operator code): a pasted text goes in as copied; its
+// ends are dropped when it is taken (codeAsMeant) and the field rules refuse
+// what a code may not hold inside.
 void CodeField(QLineEdit* edit);
 void CodeField(QComboBox* combo);
 

@@ -10,17 +10,30 @@ namespace lk {
 
 namespace {
 
+enum class Kind { Modal, Cancellable, Beside };
+
 class QtProgressTask : public ProgressTask {
 public:
-    QtProgressTask(QWidget* parent, const QString& title, const QString& label, qint64 total, bool cancellable,
+    QtProgressTask(QWidget* parent, const QString& title, const QString& label, qint64 total, Kind kind,
                    int showAfterMs)
-        : m_total(total), m_cancellable(cancellable), m_showAfterMs(showAfterMs)
+        : m_total(total), m_cancellable(kind == Kind::Cancellable), m_busy(kind != Kind::Beside),
+          m_showAfterMs(showAfterMs)
     {
+        const bool cancellable = m_cancellable;
         m_dialog = new QProgressDialog(label, cancellable ? QStringLiteral("取消") : QString(), 0,
                                        total > 0 ? kSteps : 0, parent);
         m_dialog->setObjectName(QStringLiteral("progressDialog"));
         m_dialog->setWindowTitle(title);
-        m_dialog->setWindowModality(Qt::ApplicationModal);
+        if (kind == Kind::Beside) {
+            // Keys typed meanwhile stay where they were going: without a
+            // window manager a box that took the focus would hand it to the
+            // screen's root when it goes.
+            m_dialog->setWindowModality(Qt::NonModal);
+            m_dialog->setWindowFlag(Qt::WindowDoesNotAcceptFocus);
+            m_dialog->setAttribute(Qt::WA_ShowWithoutActivating);
+        } else {
+            m_dialog->setWindowModality(Qt::ApplicationModal);
+        }
         m_dialog->setAutoClose(false);
         m_dialog->setAutoReset(false);
         m_dialog->setMinimumDuration(std::numeric_limits<int>::max());  // shown by advance(), not by a timer
@@ -28,7 +41,9 @@ public:
         if (!cancellable)
             m_dialog->setCancelButton(nullptr);
         QObject::connect(m_dialog, &QProgressDialog::canceled, m_dialog, [this] { m_cancelled = true; });
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        // Beside a window in use the pointer does not say "wait".
+        if (m_busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
         m_clock.start();
         if (!cancellable) {
             // The whole of the work happens without the event loop: show the
@@ -41,7 +56,8 @@ public:
     }
     ~QtProgressTask() override
     {
-        QApplication::restoreOverrideCursor();
+        if (m_busy)
+            QApplication::restoreOverrideCursor();
         delete m_dialog.data();
     }
 
@@ -110,6 +126,7 @@ private:
     qint64 m_total;
     qint64 m_done = 0;
     bool m_cancellable;
+    bool m_busy;
     bool m_cancelled = false;
     bool m_shown = false;
     int m_showAfterMs;
@@ -121,7 +138,14 @@ private:
 std::unique_ptr<ProgressTask> QtProgressService::start(QWidget* parent, const QString& title, const QString& label,
                                                        qint64 total, bool cancellable)
 {
-    return std::make_unique<QtProgressTask>(parent, title, label, total, cancellable, m_showAfterMs);
+    return std::make_unique<QtProgressTask>(parent, title, label, total,
+                                            cancellable ? Kind::Cancellable : Kind::Modal, m_showAfterMs);
+}
+
+std::unique_ptr<ProgressTask> QtProgressService::startBeside(QWidget* parent, const QString& title,
+                                                             const QString& label, qint64 total)
+{
+    return std::make_unique<QtProgressTask>(parent, title, label, total, Kind::Beside, m_showAfterMs);
 }
 
 }  // namespace lk

@@ -14,6 +14,10 @@ public:
     explicit QtProgressService(int showAfterMs = 1000) : m_showAfterMs(showAfterMs) {}
     std::unique_ptr<ProgressTask> start(QWidget* parent, const QString& title, const QString& label, qint64 total,
                                         bool cancellable) override;
+    // Shown at once and only repainted, as a task that cannot be cancelled,
+    // but neither modal nor ever the window the keys go to.
+    std::unique_ptr<ProgressTask> startBeside(QWidget* parent, const QString& title, const QString& label,
+                                              qint64 total) override;
 
 private:
     int m_showAfterMs;
