@@ -51,10 +51,12 @@
 #include "db/pinyinorder.h"
 #include "db/query.h"
 #include "db/schema.h"
+#include "db/sqlfunctions.h"
 #include "db/resultrows.h"
 #include "db/tdbhouse.h"
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QStandardPaths>
 #include <sqlite3.h>
 #include <QThread>
 #include <atomic>
@@ -203,13 +205,27 @@ struct ShimmedRun {
     QStringList shown;        // the texts of its message boxes, in order
 };
 
-ShimmedRun runShimmed(const QString& home, const QMap<QString, QString>& extra = {})
+// With a file-size limit, the program runs under it as an office's
+// `prlimit --fsize` (or `ulimit -f`) has it: prlimit sets the limit and runs
+// env, which preloads the shim for the program alone.
+ShimmedRun runShimmed(const QString& home, const QMap<QString, QString>& extra = {}, qint64 fileSizeLimit = 0)
 {
     QTemporaryDir logs;
     const QString log = logs.filePath("shim.log");
     QProcess p;
-    p.setProcessEnvironment(shimmed(log, extra));
-    p.start(program(), {"--home", home});
+    QProcessEnvironment env = shimmed(log, extra);
+    if (fileSizeLimit > 0) {
+        QStringList args{QStringLiteral("--fsize=%1").arg(fileSizeLimit), "env"};
+        for (const char* name : {"LD_PRELOAD", "ASAN_OPTIONS"}) {
+            args << QString::fromLatin1(name) + "=" + env.value(QString::fromLatin1(name));
+            env.remove(QString::fromLatin1(name));
+        }
+        p.setProcessEnvironment(env);
+        p.start(QStandardPaths::findExecutable("prlimit"), args + QStringList{program(), "--home", home});
+    } else {
+        p.setProcessEnvironment(env);
+        p.start(program(), {"--home", home});
+    }
     ShimmedRun run;
     run.ended = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit;
     if (p.state() != QProcess::NotRunning) {
@@ -933,6 +949,67 @@ private slots:
         QVERIFY(after == before);
     }
 
+    // Under a file-size limit below what its open must write (an upgrade
+    // of an office of version 8; a file of old 1 KB pages, converted in a
+    // copy) the program is not killed: it says the cause in one message and
+    // one stderr line, ends with a failure and leaves the database byte for
+    // byte, with no journal a later open would play back into it.
+    void fileSizeLimitAtTheOpen_data()
+    {
+        QTest::addColumn<bool>("oldPages");
+        QTest::newRow("an upgrade") << false;
+        QTest::newRow("old pages converted") << true;
+    }
+    void fileSizeLimitAtTheOpen()
+    {
+        QFETCH(bool, oldPages);
+        if (QStandardPaths::findExecutable("prlimit").isEmpty())
+            QSKIP("no prlimit here");
+        test::TestEnv env;
+        const QString home = env.dir.path(), file = env.db.path();
+        // Notes ending in a blank, which the upgrade from version 8 drops
+        // from every one of them: some 150 pages to write.
+        env.db.execRaw("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000)"
+                       " insert into zf_fjb (fjbh, bzsm) select 'R' || i, printf('%.200c', 'x') || ' ' from n");
+        env.db.execRaw("PRAGMA user_version=8");
+        env.db.close();
+        if (oldPages) {
+            sqlite3* raw = nullptr;
+            sqlite3_open(QFile::encodeName(file).constData(), &raw);
+            sqlite3_key(raw, "test-key", 8);
+            defineSqlFunctions(raw);
+            const QByteArray copy = QFile::encodeName(file + ".old");
+            const QByteArray sql = "PRAGMA cipher_page_size=4096; ATTACH DATABASE '" + copy
+                                   + "' AS old KEY 'test-key'; PRAGMA old.cipher_page_size=1024;"
+                                     " SELECT sqlcipher_export('old'); PRAGMA old.user_version=8;"
+                                     " DETACH DATABASE old;";
+            QCOMPARE(sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(raw);
+            QVERIFY(QFile::remove(file) && QFile::rename(file + ".old", file));
+        }
+        writeKey("test-key\n");
+        const QByteArray data = test::fileBytes(file);
+        QVERIFY(data.size() > 600 * 1024);
+        const QStringList files = QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+
+        const ShimmedRun run = runShimmed(home, {}, 128 * 1024);
+        QVERIFY2(run.ended, "killed, or still running");
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.shown.size(), 1);
+        QVERIFY2(run.shown[0].contains(QStringLiteral("（文件超过了允许的大小）")) && !run.shown[0].contains("刚才"),
+                 qPrintable(run.shown[0]));
+        QCOMPARE(run.lines.size(), 1);
+        QVERIFY2(run.lines[0].contains("(File too large)"), run.lines[0].constData());
+        QVERIFY(test::fileBytes(file) == data);
+        // no journal, nor the conversion's copy
+        QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden), files);
+
+        // Without the limit the same office opens (converted) and is brought up to date.
+        env.db.open(file, "test-key");
+        QCOMPARE(env.scalar("PRAGMA user_version").toInt(), schema::kVersion);
+        QCOMPARE(env.count("zf_fjb", "bzsm like '% '"), qint64(0));
+    }
+
     // A first start makes its database under another name, flushes it to
     // the disk, renames it into place and flushes the folder, in that order;
     // the templates, pictures and manual are there once the database opened.
@@ -1069,7 +1146,8 @@ private slots:
 
     // A refused start (the key missing or wrong, a data folder it cannot
     // write or make, an upgrade it may not do or that fails, a file another
-    // program holds) says why once, on stderr once with its real cause,
+    // program holds) says why (and not that the clerk's operation was not
+    // done: there was none) once, on stderr once with its real cause,
     // shows no empty main window and leaves the settings file, the key and
     // the database as they were.
     void refusedStartWritesNothing_data()
@@ -1183,6 +1261,8 @@ private slots:
         const QList<QByteArray> lines = err.lines();
         QCOMPARE(prompter.log.size(), 1);
         QVERIFY2(prompter.log[0].contains(said), qPrintable(prompter.log[0]));
+        // The clerk has done nothing yet: no operation is said as undone.
+        QVERIFY2(!prompter.log[0].contains(QStringLiteral("刚才的操作")), qPrintable(prompter.log[0]));
         QCOMPARE(prompter.mainShown, QList<bool>{false});
         QVERIFY2(lines.size() == 1, lines.join('\n').constData());
         QVERIFY2(lines[0].startsWith("lodgekeel: ") && lines[0].contains(logged), lines[0].constData());
