@@ -242,7 +242,7 @@ ShimmedRun runShimmed(const QString& home, const QMap<QString, QString>& extra =
     return run;
 }
 
-// Every file and folder below `dir`, with its bytes' hash.
+// Every file and folder below `dir`, with its mode and its bytes' hash.
 QMap<QString, QByteArray> snapshot(const QString& dir)
 {
     QMap<QString, QByteArray> out;
@@ -250,9 +250,11 @@ QMap<QString, QByteArray> snapshot(const QString& dir)
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        out.insert(path.mid(dir.size() + 1), it.fileInfo().isDir() ? QByteArray("folder")
-                                                                   : QCryptographicHash::hash(test::fileBytes(path),
-                                                                                              QCryptographicHash::Sha256));
+        const QByteArray mode = QByteArray::number(int(it.fileInfo().permissions()), 16) + ' ';
+        out.insert(path.mid(dir.size() + 1),
+                   mode + (it.fileInfo().isDir()
+                               ? QByteArray("folder")
+                               : QCryptographicHash::hash(test::fileBytes(path), QCryptographicHash::Sha256)));
     }
     return out;
 }
@@ -878,8 +880,9 @@ private slots:
     // A start that is refused (another copy on the folder, a lock, key,
     // data folder or database it cannot use, an upgrade it may not do) says
     // why in one message and one stderr line, makes, changes and removes
-    // nothing in the folder (no shipped folders made, no leftover of a
-    // killed save swept) and ends with a failure.
+    // nothing in the folder but its lock file (no shipped folders made, no
+    // leftover of a killed save or copy swept, no mode changed: a key file
+    // others may read, a folder where the key goes) and ends with a failure.
     void refusedStartEndsWithAFailure_data()
     {
         QTest::addColumn<QString>("fault");
@@ -894,6 +897,9 @@ private slots:
                                    << QByteArray("does not open with the key");
         QTest::newRow("key missing beside the database")
             << "no key" << QStringLiteral("lodgekeel.key”不存在") << QByteArray("is missing");
+        QTest::newRow("a folder where the key goes")
+            << "key folder" << QStringLiteral("lodgekeel.key”无法读取：同名的是一个文件夹")
+            << QByteArray("cannot be read: Is a directory");
         QTest::newRow("a file where the data folder goes")
             << "dat a file" << QStringLiteral("/dat”不能写入：路径中有同名的文件")
             << QByteArray("cannot be written: Not a directory");
@@ -917,8 +923,14 @@ private slots:
             env.db.execRaw(QStringLiteral("PRAGMA user_version=%1").arg(schema::kVersion + 1));
         }
         env.db.close();
-        if (fault != "no key")
+        if (fault == "key folder") {
+            QVERIFY(QDir(home).mkdir("lodgekeel.key"));
+        } else if (fault != "no key") {
             writeKey(fault == "wrong key" ? "another-key\n" : "test-key\n");
+            // as an office may have left it: readable by others
+            QVERIFY(QFile::setPermissions(databaseKeyFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                  | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        }
         if (fault == "dat a file") {
             QVERIFY(QDir(home + "/dat").removeRecursively());
             QFile dat(home + "/dat");
@@ -930,8 +942,10 @@ private slots:
         QMap<QString, QString> extra;
         if (fault == "ENOLCK" || fault == "EINVAL")
             extra.insert("LKSHIM_FLOCK_ERRNO", QString::number(fault == "ENOLCK" ? ENOLCK : EINVAL));
-        {
-            QFile left(home + "/lodgekeel.ini.AbCdEf");  // what a save cut off by a kill left
+        // What a save and a backup cut off by a kill left.
+        QVERIFY(QDir(home).mkpath("backup"));
+        for (const char* name : {".lodgekeel.AbCdEf.tmp", "backup/2024050117qmtdemo.db.part"}) {
+            QFile left(home + "/" + QString::fromUtf8(name));
             QVERIFY(left.open(QIODevice::WriteOnly));
         }
         auto before = snapshot(home);
@@ -1040,29 +1054,34 @@ private slots:
         QCOMPARE(events[at + 1], QString("fsync ~/dat"));
     }
 
-    // What a copy killed while it saved its settings left beside them
-    // (Qt's temporary file, named where the file system has no unnamed ones)
-    // is removed by the next start that opens the database, and nothing
-    // else of that name; a copy refused at the lock removes nothing.
+    // What a copy killed while it saved its settings left beside them (the
+    // save's hidden temporary file) is removed by the next start that opens
+    // the database, and nothing else: the copies the office keeps beside the
+    // settings stay, whatever their suffix; a copy refused at the lock
+    // removes nothing.
     void killedSaveIsSweptAtTheNextStart()
     {
         test::TestEnv env;
         const QString home = env.dir.path();
         env.db.close();
         writeKey("test-key\n");
-        for (const char* name : {"lodgekeel.ini.bak", "lodgekeel.ini.AB12C", "other.ini.AbCdEf"}) {
-            QFile f(home + "/" + QString::fromUtf8(name));
-            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("kept") == 4);
+        const QStringList kept{".other.AbCdEf.tmp", "lodgekeel.ini.202612", "lodgekeel.ini.AbCdEf",
+                               "lodgekeel.ini.backup", "lodgekeel.ini.bak"};
+        for (const QString& name : kept) {
+            QFile f(home + "/" + name);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("[Judge]\n") == 8);
         }
         const auto left = [&] {
-            return QDir(home).entryList({"lodgekeel.ini.*", "other.ini.*"}, QDir::Files | QDir::Hidden, QDir::Name);
+            QStringList names = QDir(home).entryList({"lodgekeel.ini.*", ".lodgekeel.*", ".other.*"},
+                                                     QDir::Files | QDir::Hidden);
+            names.sort();
+            return names;
         };
         {
             QTemporaryDir logs;
             const QString log = logs.filePath("shim.log");
             QProcess p;
-            p.setProcessEnvironment(
-                shimmed(log, {{"LKSHIM_NO_TMPFILE", "1"}, {"LKSHIM_STALL_RENAME", "lodgekeel.ini."}}));
+            p.setProcessEnvironment(shimmed(log, {{"LKSHIM_STALL_RENAME", ".lodgekeel."}}));
             p.start(program(), {"--home", home});
             const bool stalled = QTest::qWaitFor([&] { return test::fileBytes(log).contains("stalled "); }, 20000);
             ::kill(pid_t(p.processId()), SIGKILL);
@@ -1070,9 +1089,10 @@ private slots:
             QVERIFY(stalled);
         }
         const QStringList killed = left();
-        QCOMPARE(killed.size(), 4);
-        const QStringList saves = killed.filter(QRegularExpression("^lodgekeel\\.ini\\.[A-Za-z0-9]{6}$"));
+        QCOMPARE(killed.size(), kept.size() + 1);
+        const QStringList saves = killed.filter(QRegularExpression("^\\.lodgekeel\\.[A-Za-z0-9]{6}\\.tmp$"));
         QCOMPARE(saves.size(), 1);
+        QVERIFY(test::fileBytes(home + "/" + saves[0]).startsWith("[Judge]\n"));
         {
             InstanceLock held(home);
             QCOMPARE(runShimmed(home).exitCode, 1);
@@ -1089,7 +1109,10 @@ private slots:
         next.kill();
         next.waitForFinished();
         QVERIFY2(opened, err.constData());
-        QCOMPARE(left(), (QStringList{"lodgekeel.ini.AB12C", "lodgekeel.ini.bak", "other.ini.AbCdEf"}));
+        // (killed in its turn, maybe while it saved its own settings)
+        QVERIFY(!QFile::exists(home + "/" + saves[0]));
+        for (const QString& name : kept)
+            QVERIFY2(QFile::exists(home + "/" + name), qPrintable(name));
     }
 
     // A first start killed while its login dialog is up (the key and the
