@@ -644,6 +644,35 @@ private slots:
         QVERIFY(w.panel(4)->text().isEmpty());  // SMS off
     }
 
+    // A disk full at start-up keeps the fee item out: said as what did not
+    // happen, with the cause (the clerk has done nothing that could be
+    // undone); the start goes on and the backup folder is still saved.
+    void feeItemNotAddedOnAFullDisk()
+    {
+        test::TestEnv env;
+        Query(env.db, "delete from zf_sfxmb").exec();
+        const QString file = env.db.path();
+        env.db.close();
+        const auto disk = test::SmallDisk::holding(file, 64 * 1024);
+        if (!disk->ok())
+            QSKIP("no tmpfs mount here");
+        const auto closeFirst = qScopeGuard([&] { env.db.close(); });
+        disk->fill("filler");
+        writeKey("test-key\n");
+        TFormmain w(env.ctx);
+        bool quit = false;
+        w.quitProgram = [&] { quit = true; };
+        test::StderrCapture err;
+        QVERIFY(w.startUp());
+        QVERIFY(!quit);
+        QCOMPARE(env.prompter.log.size(), 1);
+        QVERIFY2(env.prompter.log[0].startsWith(QStringLiteral("error:收费项目“物业管理费”没有添加：磁盘已满。"))
+                     && !env.prompter.log[0].contains(QStringLiteral("刚才的操作")),
+                 qPrintable(env.prompter.log[0]));
+        QCOMPARE(env.count("zf_sfxmb"), qint64(0));
+        QCOMPARE(TGlobal(settingsFile()).strautopath, programFolder() + "/backup");
+    }
+
     void smsModemAtStartUp_data()
     {
         QTest::addColumn<QString>("icom");
