@@ -5,6 +5,7 @@
 #include "db/tdbhouse.h"
 #include "db/query.h"
 #include "db/values.h"
+#include "base/errors.h"
 #include "base/paths.h"
 #include "base/services.h"
 #include "base/text.h"
@@ -160,7 +161,15 @@ BackupResult backupDatabase(Tdbhouse& db, const QString& folder)
 
     db.close();
     const bool ok = copyFileSafely(live, target);
-    db.reopen();
+    try {
+        db.reopen();
+    } catch (const std::exception& e) {
+        // The copy is made (or not) whatever the connection does now.
+        throw AppError(failureText(e,
+                                   ok ? QStringLiteral("数据备份完毕，但数据库没有重新打开：")
+                                      : QStringLiteral("数据备份出错，数据库也没有重新打开："),
+                                   QStringLiteral("请退出程序后重新启动。")));
+    }
     if (!ok)
         return {BackupOutcome::CopyFailed, {}};
     return {BackupOutcome::Done, target};

@@ -88,11 +88,6 @@ QByteArray databaseKey()
             made.remove();
             unusableKey(path, true, err);
         }
-    } else if (f.permissions() & ~(kOwnerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)) {
-        // A key others can read opens the database for them.
-        if (f.setPermissions(kOwnerOnly))
-            std::fprintf(stderr, "lodgekeel: key file %s was open to others; its mode is now 0600\n",
-                         QFile::encodeName(path).constData());
     }
     errno = 0;
     if (!f.open(QIODevice::ReadOnly)) {
@@ -100,6 +95,20 @@ QByteArray databaseKey()
         unusableKey(path, false, QFileInfo(path).isDir() ? EISDIR : err);
     }
     return f.readAll().trimmed();
+}
+
+void tightenKeyFile()
+{
+    const QString path = databaseKeyFile();
+    const QFileInfo fi(path);
+    // A plain file only: a link leads to a file the office placed elsewhere.
+    if (!fi.isFile() || fi.isSymLink())
+        return;
+    // A key others can read opens the database for them.
+    if (fi.permissions() & ~(kOwnerOnly | QFileDevice::ReadUser | QFileDevice::WriteUser)
+        && QFile::setPermissions(path, kOwnerOnly))
+        std::fprintf(stderr, "lodgekeel: key file %s was open to others; its mode is now 0600\n",
+                     QFile::encodeName(path).constData());
 }
 
 std::unique_ptr<InstanceLock> holdProgramFolder(Prompter& prompter)
@@ -126,8 +135,6 @@ std::unique_ptr<InstanceLock> holdProgramFolder(Prompter& prompter)
 
 std::function<void()> databaseOpener(Tdbhouse& db, const TGlobal& settings)
 {
-    // What a cut-off copy or restore left goes before the file is opened.
-    backup::removeLeftovers(databaseFile(), {backup::defaultBackupFolder(), settings.strautopath});
     QByteArray key;
     std::exception_ptr keyError;
     try {
@@ -135,10 +142,16 @@ std::function<void()> databaseOpener(Tdbhouse& db, const TGlobal& settings)
     } catch (...) {
         keyError = std::current_exception();  // said when the open is collected
     }
-    return [&db, file = databaseFile(), key, keyError, initial = settings.initialOperatorPassword] {
+    return [&db, file = databaseFile(), key, keyError, initial = settings.initialOperatorPassword,
+            backups = QStringList{backup::defaultBackupFolder(), settings.strautopath}] {
         if (keyError)
             std::rethrow_exception(keyError);
         db.open(file, key, initial);
+        // Only once the start goes on: a refused one changes nothing.
+        // What a cut-off copy or restore left (the open needs none of it),
+        // and the key's mode.
+        backup::removeLeftovers(file, backups);
+        tightenKeyFile();
     };
 }
 

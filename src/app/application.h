@@ -27,8 +27,13 @@ public:
 // with the default value when missing and no database exists yet; beside an
 // existing database a missing key writes nothing and throws KeyFileMissing.
 // A key file that cannot be made or read throws ReportedError naming it and
-// the cause. Each says so on one stderr line. Never logged or shown.
+// the cause. Each says so on one stderr line. Never logged or shown. An
+// existing file is only read here (see tightenKeyFile()).
 QByteArray databaseKey();
+// Makes a key file others may read or write the owner's alone (0600), with
+// a line on stderr; only a plain file, never a folder or a link. Called once
+// the database has opened with it, so that a refused start changes nothing.
+void tightenKeyFile();
 // Holds the program folder for this copy until the lock is dropped; when
 // another running copy holds it, says "程序已经在运行，不能同时打开两次！"
 // (and one line on stderr) and returns nothing; a lock file that cannot be

@@ -378,6 +378,9 @@ bool TFormmain::openedOrEnded(const std::function<void()>& open)
     } catch (const StatementError& e) {
         // Its line (the statement and SQLite's own words) is written.
         return openFailed(QStringLiteral("data error\n") + e.message());
+    } catch (const StorageError& e) {
+        // Its line is written. The clerk has done nothing yet: the cause alone.
+        return openFailed(e.cause());
     } catch (const ReportedError& e) {
         return openFailed(e.message());  // its line is written where it was found
     } catch (const AppError& e) {
@@ -407,8 +410,10 @@ bool TFormmain::openFailed(const QString& message)
 
 void TFormmain::afterOpen()
 {
+    // Nothing the clerk did is undone here: only what did not happen is said.
+    guarded(m_ctx.prompter, QStringLiteral("收费项目“物业管理费”没有添加："),
+            [this] { schema::ensurePropertyFeeItem(*m_ctx.db); });
     guarded(m_ctx.prompter, [this] {
-        schema::ensurePropertyFeeItem(*m_ctx.db);
         if (m_ctx.settings->strautopath.isEmpty())
             m_ctx.settings->strautopath = programFolder() + QStringLiteral("/backup");
         m_ctx.settings->SaveSettings();

@@ -55,25 +55,32 @@ QString systemCause(int errnum)
     }
 }
 
+QString failureText(const std::exception& e, const QString& lead, const QString& tail)
+{
+    QString text;
+    if (const auto* app = dynamic_cast<const AppError*>(&e))
+        text = lead.isEmpty() ? app->message() : app->cause();
+    else
+        text = QString::fromUtf8(e.what());
+    return lead + text + tail;
+}
+
 bool guarded(Prompter* prompter, const std::function<void()>& body)
 {
     return guarded(prompter, QString(), body);
 }
 
-bool guarded(Prompter* prompter, const QString& lead, const std::function<void()>& body)
+bool guarded(Prompter* prompter, const QString& lead, const std::function<void()>& body, const QString& tail)
 {
     QString text;
     try {
         body();
         return true;
-    } catch (const AppError& e) {
-        text = e.message();
     } catch (const std::exception& e) {
-        text = QString::fromUtf8(e.what());
+        text = failureText(e, lead, tail);
     } catch (...) {
-        text = QStringLiteral("未知错误");
+        text = lead + QStringLiteral("未知错误") + tail;
     }
-    text.prepend(lead);
     if (prompter)
         prompter->error(text);
     else

@@ -155,6 +155,10 @@ struct ChargeHandover {
     qint64 fkiid = 0;     // tenant id
     double fjmj = 0;      // floor area
     QString listCaption;  // caption of the line list; empty keeps the window's own
+    // What a lease dialog saved just before ("续租已经保存。"): a window that
+    // cannot open then says that it stands and that its lines wait for the
+    // board's charging.
+    QString savedBefore;
 };
 
 class SmsFailurePanel;  // common/ui/smsfailurepanel.h

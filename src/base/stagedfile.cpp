@@ -110,9 +110,7 @@ void StagedFile::commit()
     // The temporary file is private; the target gets the usual rights, or
     // keeps its own.
     const QFileInfo ti(m_target);
-    QFile::setPermissions(m_path, ti.exists() ? ti.permissions()
-                                              : QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                    | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    QFile::setPermissions(m_path, ti.exists() ? ti.permissions() : m_newTargetPermissions);
     // On the disk before its name is: a power cut after the rename never
     // leaves the target empty.
     if (::fsync(m_fd) != 0 || !renameSafely(m_path, m_target))
@@ -120,6 +118,17 @@ void StagedFile::commit()
     m_committed = true;
     ::close(m_fd);
     m_fd = -1;
+}
+
+bool StagedFile::isTemporaryNameOf(const QString& target, const QString& fileName)
+{
+    const QFileInfo ti(QFileInfo(target).absoluteFilePath());
+    const QString form = stagedName(ti, longestName(ti.absolutePath()));
+    const qsizetype x = form.lastIndexOf(QStringLiteral("XXXXXX"));
+    const QRegularExpression own(QLatin1Char('^') + QRegularExpression::escape(form.left(x))
+                                 + QStringLiteral("[A-Za-z0-9]{6}") + QRegularExpression::escape(form.mid(x + 6))
+                                 + QLatin1Char('$'));
+    return own.match(fileName).hasMatch();
 }
 
 int StagedFile::sweep(const QString& folder)

@@ -4,6 +4,7 @@
 // earlier file of that name as it was. While it is written the temporary
 // file is locked and touched now and then: a sweep by this or another copy of
 // the program never takes a file that is still being written.
+#include <QFileDevice>
 #include <QString>
 #include <functional>
 
@@ -38,6 +39,11 @@ public:
     // Syncs the written file, moves it onto the target (which keeps its
     // permissions when it existed) and syncs the folder. Throws AppError.
     void commit();
+    // What a target made by commit() gets (rw-r--r-- unless set).
+    void setNewTargetPermissions(QFileDevice::Permissions permissions) { m_newTargetPermissions = permissions; }
+    // True when `fileName` has the form of target's temporary files, as
+    // made beside it: a name no copy the user keeps has.
+    static bool isTemporaryNameOf(const QString& target, const QString& fileName);
 
     // Removes from folder the temporary files of writes cut short (a killed
     // program): only names of this pattern, holding nothing or what these
@@ -52,6 +58,8 @@ private:
     bool m_committed = false;
     Clock m_clock;
     qint64 m_touchedAt = 0;
+    QFileDevice::Permissions m_newTargetPermissions =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
 };
 
 }  // namespace lk

@@ -1,6 +1,7 @@
 #include "base/tglobal.h"
 #include "base/errors.h"
 #include "base/paths.h"
+#include "base/stagedfile.h"
 #include "base/text.h"
 #include "base/words.h"
 #include <QStringDecoder>
@@ -9,13 +10,25 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QHash>
-#include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lk {
 
 namespace {
 const QString kDeploySection = QStringLiteral("deploy");
+
+// The file a save replaces: the settings, or the file a link of that name
+// leads to (the link stays).
+QString settingsTarget(const QString& iniFileName)
+{
+    const QFileInfo fi(iniFileName);
+    return fi.isSymLink() && fi.exists() ? fi.canonicalFilePath() : fi.absoluteFilePath();
+}
 const QString kInitPwdKey = QStringLiteral("InitialOperatorPassword");
 
 // UTF-8, or GBK as older installations wrote the file (read as GB18030,
@@ -49,20 +62,32 @@ std::optional<int> parseLeadDays(const QString& text)
 
 QStringList TGlobal::removeSaveLeftovers(const QString& iniFileName)
 {
-    // A save writes the whole file beside it under this name, then renames
-    // it over the settings (QSaveFile, where the file system has no unnamed
-    // files).
-    const QFileInfo ini(iniFileName);
-    const QRegularExpression own(QLatin1Char('^') + QRegularExpression::escape(ini.fileName())
-                                 + QStringLiteral("\\.[A-Za-z0-9]{6}$"));
+    // A save writes the whole file beside it under the hidden name of a
+    // staged file and moves it over the settings; a save cut off by a kill
+    // leaves that file behind. Nothing but that form goes, and only what a
+    // save writes (nothing yet, or the settings from their first line), not
+    // a save that still runs (it holds its lock).
+    static const QByteArray kFirstLine = "[Judge]\n";
+    const QString target = settingsTarget(iniFileName);
     QStringList removed;
-    const QDir folder = ini.absoluteDir();
-    for (const QFileInfo& f : folder.entryInfoList({ini.fileName() + QStringLiteral(".*")},
-                                                   QDir::Files | QDir::Hidden | QDir::System)) {
-        if (f.isSymLink() || !own.match(f.fileName()).hasMatch())
+    const QFileInfoList entries = QFileInfo(target).absoluteDir().entryInfoList(
+        {QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QFileInfo& f : entries) {
+        if (!StagedFile::isTemporaryNameOf(target, f.fileName()))
             continue;
-        if (QFile::remove(f.absoluteFilePath()))
+        const QByteArray path = QFile::encodeName(f.absoluteFilePath());
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        QByteArray head(kFirstLine.size(), '\0');
+        const bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+                          && (st.st_size == 0
+                              || (::pread(fd, head.data(), size_t(head.size()), 0) == head.size() && head == kFirstLine));
+        const bool free = ours && (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK);
+        if (free && ::unlink(path.constData()) == 0)
             removed << f.fileName();
+        ::close(fd);
     }
     return removed;
 }
@@ -191,15 +216,30 @@ void TGlobal::SaveSettings()
         out += QLatin1Char('\n') + m_otherLines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 
     // A file the office marked read-only stays untouched, even for root.
-    if (QFile::exists(iniFileName) && !(QFile::permissions(iniFileName) & QFileDevice::WriteOwner))
+    const QString target = settingsTarget(iniFileName);
+    if (QFile::exists(target) && !(QFile::permissions(target) & QFileDevice::WriteOwner))
         throw AppError(QStringLiteral("无法保存设置文件“%1”：文件是只读的").arg(iniFileName));
-    // A new file is the owner's alone: it holds the initial operator password.
-    // An existing one keeps the mode the office gave it.
-    const bool isNew = !QFile::exists(iniFileName);
-    QSaveFile f(iniFileName);
-    if (!f.open(QIODevice::WriteOnly) || (isNew && !f.setPermissions(kOwnerOnly)) || f.write(out.toUtf8()) < 0
-        || !f.commit())
-        throw AppError(QStringLiteral("无法保存设置文件“%1”：%2").arg(iniFileName, f.errorString()));
+    try {
+        // Whole beside it under a hidden name, then moved over it: a save
+        // cut off leaves the settings as they were, and a file of a name no
+        // copy the office keeps has (see removeSaveLeftovers()).
+        StagedFile f(target);
+        // A new file is the owner's alone: it holds the initial operator
+        // password. An existing one keeps the mode the office gave it.
+        f.setNewTargetPermissions(kOwnerOnly);
+        const QByteArray bytes = out.toUtf8();
+        for (qsizetype done = 0; done < bytes.size();) {
+            const ssize_t n = ::write(f.handle(), bytes.constData() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw AppError(QStringLiteral("无法保存文件“%1”：%2").arg(target, systemCause(n < 0 ? errno : ENOSPC)));
+            done += n;
+        }
+        f.commit();
+    } catch (const AppError& e) {
+        throw AppError(QStringLiteral("设置没有保存。") + e.message());
+    }
 }
 
 }  // namespace lk

@@ -19,7 +19,9 @@ public:
     ~TGlobal();  // saves once more, when saveWhenFreed; errors are swallowed here
 
     void LoadSettings();
-    void SaveSettings();  // throws AppError when the file cannot be written
+    // Writes the whole file under a temporary name beside it and moves that
+    // over it; throws AppError when the file cannot be written.
+    void SaveSettings();
 
     QString iniFileName;
     // Cleared by a start that was refused: the file stays as it was found.
@@ -35,9 +37,10 @@ public:
     // The twenty keys in the order they are written.
     static const QStringList& keyOrder();
     // Removes what a save cut off by a kill left beside the file: the
-    // temporary files of its saves ("lodgekeel.ini.XXXXXX", six letters or
-    // digits), and nothing else. Only while no save of another copy can be
-    // under way (the program folder's lock held). Returns the files removed.
+    // temporary files of its saves (".lodgekeel.XXXXXX.tmp", six letters or
+    // digits, empty or holding settings), and nothing else: not a copy the
+    // office keeps ("lodgekeel.ini.bak", "lodgekeel.ini.202612"), nor a save
+    // still under way. Returns the files removed.
     static QStringList removeSaveLeftovers(const QString& iniFileName);
 
 private:

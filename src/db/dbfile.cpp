@@ -28,13 +28,22 @@ void runOn(sqlite3* db, const QByteArray& sql, const QByteArray& key = {}, const
         sqlite3_bind_blob(st, 2, key.constData(), int(key.size()), SQLITE_TRANSIENT);
     while (rc == SQLITE_OK || rc == SQLITE_ROW)
         rc = sqlite3_step(st);
-    const QString err = QString::fromUtf8(sqlite3_errmsg(db));
-    const bool noCollator = sqlite3_extended_errcode(db) == SQLITE_CONSTRAINT_COMMITHOOK;
+    // The connection keeps the failed step's error past the finalize.
     sqlite3_finalize(st);
-    if (noCollator)
-        throw pinyinorder::Missing();  // the copy would hold indexes in another order
-    if (rc != SQLITE_DONE)
-        throw DbError(QStringLiteral("数据库错误：%1").arg(err));
+    if (rc == SQLITE_DONE)
+        return;
+    // The copy's cause (a full disk, a file-size limit) in the clerk's words,
+    // the statement on stderr; without the collator, the copy would hold
+    // indexes in another order. sqlcipher_export() passes a failed write of
+    // the copy on in words alone.
+    int code = sqlite3_extended_errcode(db);
+    if (code == SQLITE_ERROR) {
+        const QByteArray said = sqlite3_errmsg(db);
+        for (const int kind : {SQLITE_FULL, SQLITE_IOERR})
+            if (said == sqlite3_errstr(kind))
+                code = kind;
+    }
+    throwDbError(db, QString::fromUtf8(sql), code);
 }
 
 bool quickCheckOk(sqlite3* db)

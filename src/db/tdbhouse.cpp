@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <sqlite3.h>
 
 namespace lk {
@@ -35,36 +36,57 @@ void throwStatementError(const QString& message, const QString& sql)
     throw StatementError(message);
 }
 
-void throwDbError(sqlite3* db, const QString& sql)
+StorageError StorageError::rolledBack(const QString& cause, const QString& advice)
 {
+    return StorageError(cause + QStringLiteral("，刚才的操作没有完成。") + advice,
+                        cause + QStringLiteral("。") + advice);
+}
+
+void throwDbError(sqlite3* db, const QString& sql, int code)
+{
+    if (code == 0)
+        code = sqlite3_extended_errcode(db);
     // Refused because the collator of the pinyin order could not be opened.
-    if (sqlite3_extended_errcode(db) == SQLITE_CONSTRAINT_COMMITHOOK)
+    if (code == SQLITE_CONSTRAINT_COMMITHOOK)
         throw pinyinorder::Missing();
-    const int code = sqlite3_extended_errcode(db);
     const QString err = QString::fromUtf8(sqlite3_errmsg(db));
-    logStatement(QStringLiteral("database error %1: %2").arg(code).arg(err), sql);
+    // The system's own error of a failed read or write (EFBIG past a
+    // file-size limit, EIO), where SQLite kept one.
+    const int sysErr = (code & 0xff) == SQLITE_IOERR || (code & 0xff) == SQLITE_CANTOPEN ? sqlite3_system_errno(db) : 0;
+    logStatement(sysErr ? QStringLiteral("database error %1: %2 (%3)")
+                              .arg(code)
+                              .arg(err, QString::fromLocal8Bit(std::strerror(sysErr)))
+                        : QStringLiteral("database error %1: %2").arg(code).arg(err),
+                 sql);
     const char* file = sqlite3_db_filename(db, "main");
     const QString path = file && *file ? QDir::toNativeSeparators(QString::fromUtf8(file)) : QString();
     const QString folder = path.isEmpty() ? QStringLiteral("dat") : QFileInfo(path).absolutePath();
-    // Extended codes (SQLITE_IOERR_WRITE, SQLITE_READONLY_DBMOVED, ...) by
+    // Moved or deleted while open: SQLite refuses to write what no longer
+    // has its name, and nothing written now could be found again.
+    if (code == SQLITE_READONLY_DBMOVED)
+        throw StorageError::rolledBack(
+            QStringLiteral("数据文件“%1”在程序运行时被移走或删除了").arg(path.isEmpty() ? folder : path),
+            QStringLiteral("请把它放回原处，然后重新启动程序。"));
+    // Extended codes (SQLITE_IOERR_WRITE, SQLITE_READONLY_ROLLBACK, ...) by
     // their family.
     switch (code & 0xff) {
     case SQLITE_FULL:
-        throw StorageError(
-            QStringLiteral("磁盘已满，刚才的操作没有完成。请在数据文件夹“%1”所在的磁盘上腾出空间后再试。").arg(folder));
+        throw StorageError::rolledBack(
+            QStringLiteral("磁盘已满"),
+            QStringLiteral("请在数据文件夹“%1”所在的磁盘上腾出空间后再试。").arg(folder));
     case SQLITE_READONLY:
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
-        throw StorageError(
-            QStringLiteral("数据文件夹“%1”不能写入，刚才的操作没有完成。请检查这个文件夹的权限和所在的磁盘。")
-                .arg(folder));
+        throw StorageError::rolledBack(QStringLiteral("数据文件夹“%1”不能写入").arg(folder),
+                                       QStringLiteral("请检查这个文件夹的权限和所在的磁盘。"));
     case SQLITE_IOERR:
-        throw StorageError(
-            QStringLiteral("读写数据文件夹“%1”里的数据文件时出错（%2），刚才的操作没有完成。").arg(folder, err));
+        throw StorageError::rolledBack(QStringLiteral("读写数据文件夹“%1”里的数据文件时出错（%2）")
+                                           .arg(folder, sysErr ? systemCause(sysErr) : err),
+                                       QString());
     case SQLITE_BUSY:
-        throw StorageError(QStringLiteral("数据文件“%1”正被另一个程序使用，现在不能读写，刚才的操作没有完成。"
-                                          "请关闭使用它的程序后再试。")
-                               .arg(path.isEmpty() ? folder : path));
+        throw StorageError::rolledBack(
+            QStringLiteral("数据文件“%1”正被另一个程序使用，现在不能读写").arg(path.isEmpty() ? folder : path),
+            QStringLiteral("请关闭使用它的程序后再试。"));
     default:
         throw StatementError(QStringLiteral("数据库错误：%1").arg(err));
     }

@@ -29,12 +29,18 @@ public:
 };
 
 // The database cannot be written or read: its folder takes no files (no
-// rights, a read-only file system), the file is read-only or was moved, the
-// disk is full or fails, or another program holds the file. The message
-// names the folder or file and the cause.
+// rights, a read-only file system), the file is read-only or was moved or
+// deleted, the disk is full or fails, or another program holds the file.
+// The message names the folder or file and the cause. That of a statement
+// that failed also says that what was being done was not done (its
+// transaction is rolled back); cause() leaves that out, for a step that
+// failed after an earlier one was saved, or at the open.
 class StorageError : public ReportedError {
 public:
     using ReportedError::ReportedError;
+    // `cause` names the folder or file and what is wrong; `advice` says
+    // what to do (may be empty).
+    static StorageError rolledBack(const QString& cause, const QString& advice);
 };
 
 // A statement SQLite refused, in words for the clerk.
@@ -54,7 +60,9 @@ public:
 // for a full disk, a folder that cannot be written, an I/O error or a file
 // another program holds, StatementError otherwise); the statement it came
 // from goes to stderr only, on one line with SQLite's own message.
-[[noreturn]] void throwDbError(sqlite3* db, const QString& sql);
+// `code` stands for the connection's own where that lost its kind (0: the
+// connection's).
+[[noreturn]] void throwDbError(sqlite3* db, const QString& sql, int code = 0);
 // Throws `message` as a StatementError, with the statement on one stderr line.
 [[noreturn]] void throwStatementError(const QString& message, const QString& sql);
 

@@ -7,6 +7,7 @@
 #include "db/busytick.h"
 #include "db/exitbackup.h"
 #include "support/fakes.h"
+#include "support/filesystem.h"
 #include "support/modal.h"
 #include "db/query.h"
 #include "db/tdbhouse.h"
@@ -124,6 +125,35 @@ private slots:
         // The data as it was before the restore is kept aside.
         QVERIFY(QFileInfo(backup::safetyCopyFile(env.db)).isFile());
         QVERIFY(!QFileInfo::exists(env.db.path() + ".restore"));
+    }
+
+    // A data folder that went read-only lets the copy be made but not the
+    // database be opened again: the message says the backup is done, that
+    // the database is not open and why, not the opening's words alone (which
+    // would read as a backup not made).
+    void backupMadeButNotOpenedAgain()
+    {
+        test::TestEnv env;
+        test::insertRow(env.db, "zf_fjb", {{"fjbh", "A1"}, {"fjmc", QStringLiteral("原名")}});
+        env.db.currentOperatorCode = "admin";
+        auto readOnly = std::make_unique<test::ReadOnlyPath>(env.path("dat"));
+        if (!readOnly->ok())
+            QSKIP("no read-only bind mount here");
+        TFormxtbf w(env.ctx, nullptr);
+        w.show();
+        test::StderrCapture err;
+        child<QPushButton>(&w, "spb1")->click();
+        QCOMPARE(env.prompter.log.size(), 1);
+        const QString said = env.prompter.log[0];
+        QVERIFY2(said.startsWith(QStringLiteral("error:数据备份完毕，但数据库没有重新打开：数据文件夹“%1”不能写入：")
+                                     .arg(QDir::toNativeSeparators(env.path("dat"))))
+                     && said.endsWith(QStringLiteral("请退出程序后重新启动。")),
+                 qPrintable(said));
+        QVERIFY(!env.db.isOpen());
+        QVERIFY(test::fileBytes(env.path("backup/qmtdemo.db")) == test::fileBytes(env.path("dat/qmtdemo.db")));
+        readOnly.reset();
+        env.db.reopen();
+        QCOMPARE(roomName(env), QStringLiteral("原名"));
     }
 
     // The check of the copy reads it whole: on a long office the bar must

@@ -13,6 +13,7 @@
 #include "support/fakes.h"
 #include "support/filesystem.h"
 #include "db/dbfile.h"
+#include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
 #include <QtTest>
@@ -20,7 +21,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <cstdio>
 
 using namespace lk;
@@ -313,22 +317,29 @@ private slots:
         env.db.close();  // before the small disk goes
     }
 
-    // SQLite's extended result codes keep the storage message of their
-    // family: a write after the file was moved away (a read-only database,
-    // SQLITE_READONLY_DBMOVED) and one past the file-size limit (an I/O
-    // error, SQLITE_IOERR_WRITE). Once the fault is gone the write goes through.
-    void extendedCodesKeepTheStorageMessage_data()
+    // A write after the file was moved away or deleted while open
+    // (SQLITE_READONLY_DBMOVED) is said as that, not as the folder's rights;
+    // one past the file-size limit (SQLITE_IOERR_WRITE) names the system's
+    // cause, in the message and on its one stderr line. Nothing is written,
+    // and once the file is back in its place or the limit lifted the write
+    // goes through.
+    void extendedCodesSayTheirCause_data()
     {
-        QTest::addColumn<bool>("moved");
+        QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("said");
-        QTest::newRow("the file moved away") << true << QStringLiteral("数据文件夹“%1”不能写入，刚才的操作没有完成。");
+        QTest::addColumn<QByteArray>("logged");
+        const QString gone = QStringLiteral("数据文件“%1”在程序运行时被移走或删除了，刚才的操作没有完成。请把它放回原处");
+        QTest::newRow("the file moved away") << "moved" << gone << QByteArray("lodgekeel: database error 1032:");
+        QTest::newRow("the file deleted") << "deleted" << gone << QByteArray("lodgekeel: database error 1032:");
         QTest::newRow("past the file-size limit")
-            << false << QStringLiteral("读写数据文件夹“%1”里的数据文件时出错（disk I/O error），刚才的操作没有完成。");
+            << "limit" << QStringLiteral("读写数据文件夹“%2”里的数据文件时出错（文件超过了允许的大小），刚才的操作没有完成。")
+            << QByteArray("lodgekeel: database error 778: disk I/O error (File too large); statement: insert");
     }
-    void extendedCodesKeepTheStorageMessage()
+    void extendedCodesSayTheirCause()
     {
-        QFETCH(bool, moved);
+        QFETCH(QString, fault);
         QFETCH(QString, said);
+        QFETCH(QByteArray, logged);
         test::TestEnv env;
         const QString file = env.db.path(), dat = QFileInfo(file).absolutePath();
         const qint64 before = env.count("zf_fjb");
@@ -342,8 +353,13 @@ private slots:
             ::setrlimit(RLIMIT_FSIZE, &limit);
             std::signal(SIGXFSZ, oldSignal);
         });
-        if (moved) {
-            QVERIFY(QFile::rename(file, file + ".moved"));
+        // The file's own inode goes back in place afterwards.
+        const QString kept = file + ".kept";
+        if (fault == "moved") {
+            QVERIFY(QFile::rename(file, kept));
+        } else if (fault == "deleted") {
+            QVERIFY(::link(QFile::encodeName(file).constData(), QFile::encodeName(kept).constData()) == 0);
+            QVERIFY(QFile::remove(file));
         } else {
             struct rlimit small = limit;
             small.rlim_cur = rlim_t(QFileInfo(file).size());
@@ -357,17 +373,54 @@ private slots:
             shown = e.message();
         }
         const QList<QByteArray> lines = err.lines();
-        if (moved)
-            QVERIFY(QFile::rename(file + ".moved", file));
-        else
+        if (fault == "limit")
             ::setrlimit(RLIMIT_FSIZE, &limit);
-        QVERIFY2(shown.startsWith(said.arg(dat)), qPrintable(shown));
+        else
+            QVERIFY(QFile::rename(kept, file));
+        said.replace("%1", QDir::toNativeSeparators(file)).replace("%2", QDir::toNativeSeparators(dat));
+        QVERIFY2(shown.startsWith(said), qPrintable(shown));
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines[0].startsWith(moved ? "lodgekeel: database error 1032:" : "lodgekeel: database error 778:"),
-                 lines[0].constData());
+        QVERIFY2(lines[0].startsWith(logged), lines[0].constData());
         QCOMPARE(env.count("zf_fjb"), before);
         write();
         QCOMPARE(env.count("zf_fjb"), before + 1);
+    }
+
+    // A file another program holds for a moment (a second, well inside the
+    // wait) is waited for, and the open goes on once it is let go.
+    void openWaitsForAFileHeldAMoment()
+    {
+        test::TestEnv env;
+        const QString file = env.db.path();
+        env.db.close();
+        sqlite3* holder = nullptr;
+        sqlite3_open(QFile::encodeName(file).constData(), &holder);
+        sqlite3_key(holder, "test-key", 8);
+        QCOMPARE(sqlite3_exec(holder, "PRAGMA cipher_page_size=4096; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        std::atomic<bool> opening{false};
+        // Let go a second after the open began, however long that took to come.
+        std::thread letGo([&] {
+            while (!opening)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+        });
+        QElapsedTimer took;
+        took.start();
+        opening = true;
+        QString failed;
+        try {
+            env.db.open(file, "test-key");
+        } catch (const AppError& e) {
+            failed = e.message();
+        }
+        letGo.join();
+        sqlite3_close(holder);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+        QVERIFY(env.db.isOpen());
+        QVERIFY(took.elapsed() >= 1000);  // it met the file held
+        QVERIFY(env.count("userk") >= 1);
     }
 
     void schemaConstraintsAndSeeds()

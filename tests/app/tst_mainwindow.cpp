@@ -51,10 +51,12 @@
 #include "db/pinyinorder.h"
 #include "db/query.h"
 #include "db/schema.h"
+#include "db/sqlfunctions.h"
 #include "db/resultrows.h"
 #include "db/tdbhouse.h"
 #include <QScopeGuard>
 #include <QSemaphore>
+#include <QStandardPaths>
 #include <sqlite3.h>
 #include <QThread>
 #include <atomic>
@@ -203,13 +205,27 @@ struct ShimmedRun {
     QStringList shown;        // the texts of its message boxes, in order
 };
 
-ShimmedRun runShimmed(const QString& home, const QMap<QString, QString>& extra = {})
+// With a file-size limit, the program runs under it as an office's
+// `prlimit --fsize` (or `ulimit -f`) has it: prlimit sets the limit and runs
+// env, which preloads the shim for the program alone.
+ShimmedRun runShimmed(const QString& home, const QMap<QString, QString>& extra = {}, qint64 fileSizeLimit = 0)
 {
     QTemporaryDir logs;
     const QString log = logs.filePath("shim.log");
     QProcess p;
-    p.setProcessEnvironment(shimmed(log, extra));
-    p.start(program(), {"--home", home});
+    QProcessEnvironment env = shimmed(log, extra);
+    if (fileSizeLimit > 0) {
+        QStringList args{QStringLiteral("--fsize=%1").arg(fileSizeLimit), "env"};
+        for (const char* name : {"LD_PRELOAD", "ASAN_OPTIONS"}) {
+            args << QString::fromLatin1(name) + "=" + env.value(QString::fromLatin1(name));
+            env.remove(QString::fromLatin1(name));
+        }
+        p.setProcessEnvironment(env);
+        p.start(QStandardPaths::findExecutable("prlimit"), args + QStringList{program(), "--home", home});
+    } else {
+        p.setProcessEnvironment(env);
+        p.start(program(), {"--home", home});
+    }
     ShimmedRun run;
     run.ended = p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit;
     if (p.state() != QProcess::NotRunning) {
@@ -226,7 +242,7 @@ ShimmedRun runShimmed(const QString& home, const QMap<QString, QString>& extra =
     return run;
 }
 
-// Every file and folder below `dir`, with its bytes' hash.
+// Every file and folder below `dir`, with its mode and its bytes' hash.
 QMap<QString, QByteArray> snapshot(const QString& dir)
 {
     QMap<QString, QByteArray> out;
@@ -234,9 +250,11 @@ QMap<QString, QByteArray> snapshot(const QString& dir)
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        out.insert(path.mid(dir.size() + 1), it.fileInfo().isDir() ? QByteArray("folder")
-                                                                   : QCryptographicHash::hash(test::fileBytes(path),
-                                                                                              QCryptographicHash::Sha256));
+        const QByteArray mode = QByteArray::number(int(it.fileInfo().permissions()), 16) + ' ';
+        out.insert(path.mid(dir.size() + 1),
+                   mode + (it.fileInfo().isDir()
+                               ? QByteArray("folder")
+                               : QCryptographicHash::hash(test::fileBytes(path), QCryptographicHash::Sha256)));
     }
     return out;
 }
@@ -626,6 +644,35 @@ private slots:
         QVERIFY(w.panel(4)->text().isEmpty());  // SMS off
     }
 
+    // A disk full at start-up keeps the fee item out: said as what did not
+    // happen, with the cause (the clerk has done nothing that could be
+    // undone); the start goes on and the backup folder is still saved.
+    void feeItemNotAddedOnAFullDisk()
+    {
+        test::TestEnv env;
+        Query(env.db, "delete from zf_sfxmb").exec();
+        const QString file = env.db.path();
+        env.db.close();
+        const auto disk = test::SmallDisk::holding(file, 64 * 1024);
+        if (!disk->ok())
+            QSKIP("no tmpfs mount here");
+        const auto closeFirst = qScopeGuard([&] { env.db.close(); });
+        disk->fill("filler");
+        writeKey("test-key\n");
+        TFormmain w(env.ctx);
+        bool quit = false;
+        w.quitProgram = [&] { quit = true; };
+        test::StderrCapture err;
+        QVERIFY(w.startUp());
+        QVERIFY(!quit);
+        QCOMPARE(env.prompter.log.size(), 1);
+        QVERIFY2(env.prompter.log[0].startsWith(QStringLiteral("error:收费项目“物业管理费”没有添加：磁盘已满。"))
+                     && !env.prompter.log[0].contains(QStringLiteral("刚才的操作")),
+                 qPrintable(env.prompter.log[0]));
+        QCOMPARE(env.count("zf_sfxmb"), qint64(0));
+        QCOMPARE(TGlobal(settingsFile()).strautopath, programFolder() + "/backup");
+    }
+
     void smsModemAtStartUp_data()
     {
         QTest::addColumn<QString>("icom");
@@ -862,8 +909,9 @@ private slots:
     // A start that is refused (another copy on the folder, a lock, key,
     // data folder or database it cannot use, an upgrade it may not do) says
     // why in one message and one stderr line, makes, changes and removes
-    // nothing in the folder (no shipped folders made, no leftover of a
-    // killed save swept) and ends with a failure.
+    // nothing in the folder but its lock file (no shipped folders made, no
+    // leftover of a killed save or copy swept, no mode changed: a key file
+    // others may read, a folder where the key goes) and ends with a failure.
     void refusedStartEndsWithAFailure_data()
     {
         QTest::addColumn<QString>("fault");
@@ -878,6 +926,9 @@ private slots:
                                    << QByteArray("does not open with the key");
         QTest::newRow("key missing beside the database")
             << "no key" << QStringLiteral("lodgekeel.key”不存在") << QByteArray("is missing");
+        QTest::newRow("a folder where the key goes")
+            << "key folder" << QStringLiteral("lodgekeel.key”无法读取：同名的是一个文件夹")
+            << QByteArray("cannot be read: Is a directory");
         QTest::newRow("a file where the data folder goes")
             << "dat a file" << QStringLiteral("/dat”不能写入：路径中有同名的文件")
             << QByteArray("cannot be written: Not a directory");
@@ -901,8 +952,14 @@ private slots:
             env.db.execRaw(QStringLiteral("PRAGMA user_version=%1").arg(schema::kVersion + 1));
         }
         env.db.close();
-        if (fault != "no key")
+        if (fault == "key folder") {
+            QVERIFY(QDir(home).mkdir("lodgekeel.key"));
+        } else if (fault != "no key") {
             writeKey(fault == "wrong key" ? "another-key\n" : "test-key\n");
+            // as an office may have left it: readable by others
+            QVERIFY(QFile::setPermissions(databaseKeyFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                  | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+        }
         if (fault == "dat a file") {
             QVERIFY(QDir(home + "/dat").removeRecursively());
             QFile dat(home + "/dat");
@@ -914,8 +971,10 @@ private slots:
         QMap<QString, QString> extra;
         if (fault == "ENOLCK" || fault == "EINVAL")
             extra.insert("LKSHIM_FLOCK_ERRNO", QString::number(fault == "ENOLCK" ? ENOLCK : EINVAL));
-        {
-            QFile left(home + "/lodgekeel.ini.AbCdEf");  // what a save cut off by a kill left
+        // What a save and a backup cut off by a kill left.
+        QVERIFY(QDir(home).mkpath("backup"));
+        for (const char* name : {".lodgekeel.AbCdEf.tmp", "backup/2024050117qmtdemo.db.part"}) {
+            QFile left(home + "/" + QString::fromUtf8(name));
             QVERIFY(left.open(QIODevice::WriteOnly));
         }
         auto before = snapshot(home);
@@ -931,6 +990,67 @@ private slots:
         after.remove("lodgekeel.lock");
         QCOMPARE(after.keys(), before.keys());
         QVERIFY(after == before);
+    }
+
+    // Under a file-size limit below what its open must write (an upgrade
+    // of an office of version 8; a file of old 1 KB pages, converted in a
+    // copy) the program is not killed: it says the cause in one message and
+    // one stderr line, ends with a failure and leaves the database byte for
+    // byte, with no journal a later open would play back into it.
+    void fileSizeLimitAtTheOpen_data()
+    {
+        QTest::addColumn<bool>("oldPages");
+        QTest::newRow("an upgrade") << false;
+        QTest::newRow("old pages converted") << true;
+    }
+    void fileSizeLimitAtTheOpen()
+    {
+        QFETCH(bool, oldPages);
+        if (QStandardPaths::findExecutable("prlimit").isEmpty())
+            QSKIP("no prlimit here");
+        test::TestEnv env;
+        const QString home = env.dir.path(), file = env.db.path();
+        // Notes ending in a blank, which the upgrade from version 8 drops
+        // from every one of them: some 150 pages to write.
+        env.db.execRaw("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000)"
+                       " insert into zf_fjb (fjbh, bzsm) select 'R' || i, printf('%.200c', 'x') || ' ' from n");
+        env.db.execRaw("PRAGMA user_version=8");
+        env.db.close();
+        if (oldPages) {
+            sqlite3* raw = nullptr;
+            sqlite3_open(QFile::encodeName(file).constData(), &raw);
+            sqlite3_key(raw, "test-key", 8);
+            defineSqlFunctions(raw);
+            const QByteArray copy = QFile::encodeName(file + ".old");
+            const QByteArray sql = "PRAGMA cipher_page_size=4096; ATTACH DATABASE '" + copy
+                                   + "' AS old KEY 'test-key'; PRAGMA old.cipher_page_size=1024;"
+                                     " SELECT sqlcipher_export('old'); PRAGMA old.user_version=8;"
+                                     " DETACH DATABASE old;";
+            QCOMPARE(sqlite3_exec(raw, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(raw);
+            QVERIFY(QFile::remove(file) && QFile::rename(file + ".old", file));
+        }
+        writeKey("test-key\n");
+        const QByteArray data = test::fileBytes(file);
+        QVERIFY(data.size() > 600 * 1024);
+        const QStringList files = QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden);
+
+        const ShimmedRun run = runShimmed(home, {}, 128 * 1024);
+        QVERIFY2(run.ended, "killed, or still running");
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.shown.size(), 1);
+        QVERIFY2(run.shown[0].contains(QStringLiteral("（文件超过了允许的大小）")) && !run.shown[0].contains("刚才"),
+                 qPrintable(run.shown[0]));
+        QCOMPARE(run.lines.size(), 1);
+        QVERIFY2(run.lines[0].contains("(File too large)"), run.lines[0].constData());
+        QVERIFY(test::fileBytes(file) == data);
+        // no journal, nor the conversion's copy
+        QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden), files);
+
+        // Without the limit the same office opens (converted) and is brought up to date.
+        env.db.open(file, "test-key");
+        QCOMPARE(env.scalar("PRAGMA user_version").toInt(), schema::kVersion);
+        QCOMPARE(env.count("zf_fjb", "bzsm like '% '"), qint64(0));
     }
 
     // A first start makes its database under another name, flushes it to
@@ -963,29 +1083,34 @@ private slots:
         QCOMPARE(events[at + 1], QString("fsync ~/dat"));
     }
 
-    // What a copy killed while it saved its settings left beside them
-    // (Qt's temporary file, named where the file system has no unnamed ones)
-    // is removed by the next start that opens the database, and nothing
-    // else of that name; a copy refused at the lock removes nothing.
+    // What a copy killed while it saved its settings left beside them (the
+    // save's hidden temporary file) is removed by the next start that opens
+    // the database, and nothing else: the copies the office keeps beside the
+    // settings stay, whatever their suffix; a copy refused at the lock
+    // removes nothing.
     void killedSaveIsSweptAtTheNextStart()
     {
         test::TestEnv env;
         const QString home = env.dir.path();
         env.db.close();
         writeKey("test-key\n");
-        for (const char* name : {"lodgekeel.ini.bak", "lodgekeel.ini.AB12C", "other.ini.AbCdEf"}) {
-            QFile f(home + "/" + QString::fromUtf8(name));
-            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("kept") == 4);
+        const QStringList kept{".other.AbCdEf.tmp", "lodgekeel.ini.202612", "lodgekeel.ini.AbCdEf",
+                               "lodgekeel.ini.backup", "lodgekeel.ini.bak"};
+        for (const QString& name : kept) {
+            QFile f(home + "/" + name);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("[Judge]\n") == 8);
         }
         const auto left = [&] {
-            return QDir(home).entryList({"lodgekeel.ini.*", "other.ini.*"}, QDir::Files | QDir::Hidden, QDir::Name);
+            QStringList names = QDir(home).entryList({"lodgekeel.ini.*", ".lodgekeel.*", ".other.*"},
+                                                     QDir::Files | QDir::Hidden);
+            names.sort();
+            return names;
         };
         {
             QTemporaryDir logs;
             const QString log = logs.filePath("shim.log");
             QProcess p;
-            p.setProcessEnvironment(
-                shimmed(log, {{"LKSHIM_NO_TMPFILE", "1"}, {"LKSHIM_STALL_RENAME", "lodgekeel.ini."}}));
+            p.setProcessEnvironment(shimmed(log, {{"LKSHIM_STALL_RENAME", ".lodgekeel."}}));
             p.start(program(), {"--home", home});
             const bool stalled = QTest::qWaitFor([&] { return test::fileBytes(log).contains("stalled "); }, 20000);
             ::kill(pid_t(p.processId()), SIGKILL);
@@ -993,9 +1118,10 @@ private slots:
             QVERIFY(stalled);
         }
         const QStringList killed = left();
-        QCOMPARE(killed.size(), 4);
-        const QStringList saves = killed.filter(QRegularExpression("^lodgekeel\\.ini\\.[A-Za-z0-9]{6}$"));
+        QCOMPARE(killed.size(), kept.size() + 1);
+        const QStringList saves = killed.filter(QRegularExpression("^\\.lodgekeel\\.[A-Za-z0-9]{6}\\.tmp$"));
         QCOMPARE(saves.size(), 1);
+        QVERIFY(test::fileBytes(home + "/" + saves[0]).startsWith("[Judge]\n"));
         {
             InstanceLock held(home);
             QCOMPARE(runShimmed(home).exitCode, 1);
@@ -1012,7 +1138,10 @@ private slots:
         next.kill();
         next.waitForFinished();
         QVERIFY2(opened, err.constData());
-        QCOMPARE(left(), (QStringList{"lodgekeel.ini.AB12C", "lodgekeel.ini.bak", "other.ini.AbCdEf"}));
+        // (killed in its turn, maybe while it saved its own settings)
+        QVERIFY(!QFile::exists(home + "/" + saves[0]));
+        for (const QString& name : kept)
+            QVERIFY2(QFile::exists(home + "/" + name), qPrintable(name));
     }
 
     // A first start killed while its login dialog is up (the key and the
@@ -1069,7 +1198,8 @@ private slots:
 
     // A refused start (the key missing or wrong, a data folder it cannot
     // write or make, an upgrade it may not do or that fails, a file another
-    // program holds) says why once, on stderr once with its real cause,
+    // program holds) says why (and not that the clerk's operation was not
+    // done: there was none) once, on stderr once with its real cause,
     // shows no empty main window and leaves the settings file, the key and
     // the database as they were.
     void refusedStartWritesNothing_data()
@@ -1183,6 +1313,8 @@ private slots:
         const QList<QByteArray> lines = err.lines();
         QCOMPARE(prompter.log.size(), 1);
         QVERIFY2(prompter.log[0].contains(said), qPrintable(prompter.log[0]));
+        // The clerk has done nothing yet: no operation is said as undone.
+        QVERIFY2(!prompter.log[0].contains(QStringLiteral("刚才的操作")), qPrintable(prompter.log[0]));
         QCOMPARE(prompter.mainShown, QList<bool>{false});
         QVERIFY2(lines.size() == 1, lines.join('\n').constData());
         QVERIFY2(lines[0].startsWith("lodgekeel: ") && lines[0].contains(logged), lines[0].constData());

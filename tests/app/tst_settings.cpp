@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/file.h>
 #include <QStringEncoder>
 
 using namespace Qt::StringLiterals;
@@ -249,28 +250,74 @@ private slots:
         QCOMPARE(again.strjczy, QString("a"));
     }
 
-    // Only a save's own temporary files go: the settings' name and six
-    // letters or digits, plain files; not the settings, nor a copy the
-    // office keeps, nor another program's file, a folder or a link.
+    // Only a save's own temporary files go: hidden, the settings' base name,
+    // six letters or digits and ".tmp", empty or holding settings, plain
+    // files not locked by a save under way. Copies the office keeps beside
+    // the settings stay, whatever their suffix (the form of older versions'
+    // temporary files included), and so do another program's files, a
+    // folder and a link.
     void saveLeftoversAreSwept()
     {
         QTemporaryDir d;
         const QString p = write(d, "[Judge]\nstrjczy=a\n");
-        const QStringList gone{"lodgekeel.ini.AbCdEf", "lodgekeel.ini.x1Y2z3"};
-        const QStringList kept{"lodgekeel.ini.bak", "lodgekeel.ini.AbCdE", "lodgekeel.ini.AbCdEfG",
-                               "lodgekeel.ini.Ab-dEf", "other.ini.AbCdEf", "lodgekeel.ini.new"};
-        for (const QString& name : gone + kept) {
-            QFile f(d.filePath(name));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-        }
-        QVERIFY(QDir(d.path()).mkdir("lodgekeel.ini.FOLDER"));
-        QVERIFY(QFile::link(d.filePath("other.ini.AbCdEf"), d.filePath("lodgekeel.ini.LINK01")));
-        QCOMPARE(TGlobal::removeSaveLeftovers(p), gone);
-        QStringList left = QDir(d.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name);
-        QStringList want = kept + QStringList{"lodgekeel.ini", "lodgekeel.ini.FOLDER", "lodgekeel.ini.LINK01"};
+        const QMap<QString, QByteArray> gone{{".lodgekeel.AbCdEf.tmp", ""},
+                                             {".lodgekeel.x1Y2z3.tmp", "[Judge]\nstrfd=01\nstr"}};
+        const QMap<QString, QByteArray> kept{
+            {"lodgekeel.ini.backup", "[Judge]\n"}, {"lodgekeel.ini.202612", "[Judge]\n"},
+            {"lodgekeel.ini.bak", ""},              {"lodgekeel.ini.AbCdEf", ""},
+            {".lodgekeel.AbCdE.tmp", ""},           {".lodgekeel.AbCdEfG.tmp", ""},
+            {".lodgekeel.Ab-dEf.tmp", ""},          {"lodgekeel.AbCdEf.tmp", ""},
+            {".other.AbCdEf.tmp", ""},              {".lodgekeel.Notes1.tmp", "my notes"},
+            {".lodgekeel.Locked.tmp", ""}};
+        for (const auto* files : {&gone, &kept})
+            for (auto it = files->begin(); it != files->end(); ++it) {
+                QFile f(d.filePath(it.key()));
+                QVERIFY(f.open(QIODevice::WriteOnly) && f.write(it.value()) == it.value().size());
+            }
+        QVERIFY(QDir(d.path()).mkdir(".lodgekeel.FOLDER.tmp"));
+        QVERIFY(QFile::link(d.filePath(".other.AbCdEf.tmp"), d.filePath(".lodgekeel.LINK01.tmp")));
+        // a save under way holds its file's lock
+        QFile locked(d.filePath(".lodgekeel.Locked.tmp"));
+        QVERIFY(locked.open(QIODevice::ReadOnly) && ::flock(locked.handle(), LOCK_EX) == 0);
+
+        QCOMPARE(TGlobal::removeSaveLeftovers(p), QStringList(gone.keys()));
+        QStringList left = QDir(d.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                                    QDir::Name);
+        QStringList want = kept.keys() + QStringList{"lodgekeel.ini", ".lodgekeel.FOLDER.tmp", ".lodgekeel.LINK01.tmp"};
         want.sort();
         QCOMPARE(left, want);
         QCOMPARE(TGlobal(p).strjczy, QString("a"));
+    }
+
+    // A save goes through a temporary file of that form, which the move
+    // leaves no trace of; a new file is the owner's alone, and one reached
+    // by a link is saved where the link leads, the link kept.
+    void saveGoesThroughAHiddenTemporaryFile()
+    {
+        QTemporaryDir d;
+        const QString p = d.filePath("lodgekeel.ini");
+        {
+            TGlobal g(p);
+            g.strjczy = "zs";
+            g.SaveSettings();
+        }
+        QCOMPARE(QDir(d.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{"lodgekeel.ini"});
+        const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(QFile::permissions(p) & others, QFileDevice::Permissions());
+        QCOMPARE(TGlobal(p).strjczy, QString("zs"));
+
+        QVERIFY(QDir(d.path()).mkdir("real"));
+        QVERIFY(QFile::rename(p, d.filePath("real/lodgekeel.ini")));
+        QVERIFY(QFile::link(d.filePath("real/lodgekeel.ini"), p));
+        {
+            TGlobal g(p);
+            g.strjczy = "ls";
+            g.SaveSettings();
+        }
+        QVERIFY(QFileInfo(p).isSymLink());
+        QCOMPARE(TGlobal(d.filePath("real/lodgekeel.ini")).strjczy, QString("ls"));
     }
 };
 

@@ -166,7 +166,9 @@ void TestChargeWindow::fullDiskKeepsTheWindowShut()
     QCOMPARE(shows.shown, 0);
     QCOMPARE(f.env.prompter.log.size(), 2);
     for (const QString& said : std::as_const(f.env.prompter.log))
-        QVERIFY2(said.startsWith(QString("error:“出租收费管理”没有打开。磁盘已满，")), qPrintable(said));
+        QVERIFY2(said.startsWith(QString("error:“出租收费管理”没有打开：磁盘已满。请在数据文件夹“%1”").arg(dat))
+                     && !said.contains("刚才的操作"),
+                 qPrintable(said));
     QCOMPARE(f.str(QString("select sfxz from zf_fjsfmxlsb where iid=%1").arg(a)), QString("1"));
 
     QVERIFY(QFile::remove(dat + "/filler"));

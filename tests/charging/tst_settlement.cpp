@@ -9,7 +9,9 @@
 #include "base/text.h"
 #include "base/errors.h"
 #include "db/query.h"
+#include "support/filesystem.h"
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QtTest>
 
@@ -47,6 +49,7 @@ private slots:
     void dialogAmounts();
     void windowSettlesWithDiscount();
     void windowCancelKeepsLines();
+    void printFailureAfterCommitKeepsReceipt_data();
     void printFailureAfterCommitKeepsReceipt();
 };
 
@@ -473,21 +476,56 @@ void TestSettlement::windowCancelKeepsLines()
     QCOMPARE(w.lineGrid()->rowCount(), 2);
 }
 
+// The receipt cannot be printed after it was stored: no template, or the
+// disk full when its page keys are written. The message says the charge
+// stands (not that it was not done), and the lines are paid.
+void TestSettlement::printFailureAfterCommitKeepsReceipt_data()
+{
+    QTest::addColumn<bool>("fullDisk");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("no template") << false << QString();
+    QTest::newRow("disk full as it prints") << true << QString("磁盘已满。请在数据文件夹“");
+}
+
 void TestSettlement::printFailureAfterCommitKeepsReceipt()
 {
+    QFETCH(bool, fullDisk);
+    QFETCH(QString, cause);
     ChargeFixture f;
     f.env.settings->strdysd = "1";  // template layout, but no template installed
+    std::unique_ptr<SmallDisk> disk;
+    if (fullDisk) {
+        disk = databaseOnSmallDisk(f.env.db, "test-key");
+        if (!disk)
+            QSKIP("no tmpfs mount here");
+    }
+    const auto closeFirst = qScopeGuard([&] { f.env.db.close(); });
+    struct FillOnAsk : FakePrompter {
+        std::function<void()> then;
+        bool ask(const QString& text) override
+        {
+            if (then)
+                then();
+            return FakePrompter::ask(text);
+        }
+    } prompter;
+    if (disk)
+        prompter.then = [&] { disk->fill("filler"); };
+    f.env.ctx.prompter = &prompter;
     f.tick(f.addLine("网络费", 50));
     TFormfjsf w(f.env.ctx, f.ho);
     w.show();
     w.toggleTick(0);
-    f.env.prompter.answers = {true};  // print
+    prompter.answers = {true};  // print
     onModal([](QDialog* d) { d->findChild<QPushButton*>("BitBtn1")->click(); });
+    StderrCapture err;
     w.settle();
-    QCOMPARE(f.env.prompter.log.size(), 3);
-    QCOMPARE(f.env.prompter.log[0], QString("ask:您确定要打印单据吗？"));
-    QVERIFY(f.env.prompter.log[1].startsWith("error:收费已保存，但单据没有打印出来："));
-    QCOMPARE(f.env.prompter.log[2], QString("message:收费成功！"));
+    QCOMPARE(prompter.log.size(), 3);
+    QCOMPARE(prompter.log[0], QString("ask:您确定要打印单据吗？"));
+    QVERIFY2(prompter.log[1].startsWith("error:收费已保存，但单据没有打印出来：" + cause)
+                 && !prompter.log[1].contains("刚才的操作"),
+             qPrintable(prompter.log[1]));
+    QCOMPARE(prompter.log[2], QString("message:收费成功！"));
     QVERIFY(f.env.printer->files.isEmpty());
     // Stored and paid: it cannot be charged a second time.
     QCOMPARE(f.env.count("zf_fjsfhzb"), 1);

@@ -14,7 +14,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
+#include <QScopeGuard>
 #include <QtTest>
+#include <utility>
 
 using namespace lk;
 using namespace lk::test;
@@ -203,7 +205,7 @@ private slots:
     // The disk fills between the save and the charge window: the window does
     // not open, and the dialog does not stay open emptied as after charging;
     // it closes, the check-out saved and its lines pending for the board's
-    // charging.
+    // charging, as the message says (not that nothing was done).
     void chargeWindowThatCannotOpen()
     {
         CheckOutFixture f(1000);
@@ -219,13 +221,63 @@ private slots:
         StderrCapture err;
         f.click("spSkinButton8");
         QCOMPARE(f.env.prompter.log.size(), 1);
-        QVERIFY2(f.env.prompter.log[0].startsWith(QString("error:“出租收费管理”没有打开。磁盘已满，")),
-                 qPrintable(f.env.prompter.log[0]));
+        const QString said = f.env.prompter.log[0];
+        QVERIFY2(said.startsWith(QString("error:退租已经保存。“出租收费管理”没有打开：磁盘已满。"))
+                     && said.endsWith(QString("收费记录仍待结算，可在“房间收费”中结算。")) && !said.contains("刚才的操作"),
+                 qPrintable(said));
         QVERIFY(!f.dlg->isVisible());
         QCOMPARE(f.dlg->result(), int(QDialog::Accepted));
         QCOMPARE(f.text("Edit1"), QString("101"));
         QCOMPARE(f.env.count("zf_fjsfmxlsb", "fjbh='101' and sfsf='否' and tzbz='1'"), qint64(2));
         QCOMPARE(f.room("fjzt"), QString("已租"));
+    }
+
+    // Nothing owed, and the disk fills while the question is up: the room
+    // cannot be freed. The message says the check-out stands and how to
+    // finish it (not that nothing was done); the dialog closes, the room
+    // still let, and a check-out opened again then frees it.
+    void roomNotFreedSaysTheCheckOutStands()
+    {
+        CheckOutFixture f(0);
+        const auto disk = databaseOnSmallDisk(f.env.db, "test-key");
+        if (!disk)
+            QSKIP("no tmpfs mount here");
+        const auto closeFirst = qScopeGuard([&] { f.env.db.close(); });
+        struct FillOnAsk : FakePrompter {
+            std::function<void()> then;
+            bool ask(const QString& text) override
+            {
+                if (then)
+                    std::exchange(then, nullptr)();
+                return FakePrompter::ask(text);
+            }
+        } prompter;
+        prompter.then = [&] { disk->fill("filler"); };
+        f.env.ctx.prompter = &prompter;
+        f.click("spSkinButton5");
+        StderrCapture err;
+        f.click("spSkinButton8");
+        QCOMPARE(prompter.log.size(), 2);
+        QCOMPARE(prompter.log[0], QString("ask:应收金额为0，您确定还要退租吗？"));
+        const QString said = prompter.log[1];
+        QVERIFY2(said.startsWith(QString("error:退租已经保存。房间没有改为空闲：磁盘已满。"))
+                     && said.endsWith(QString("可以再点“退租管理”完成退租。")) && !said.contains("刚才的操作"),
+                 qPrintable(said));
+        QVERIFY(!f.dlg->isVisible());
+        QCOMPARE(f.room("fjzt"), QString("已租"));
+
+        QVERIFY(QFile::remove(QFileInfo(f.env.db.path()).absolutePath() + "/filler"));
+        f.env.ctx.prompter = &f.env.prompter;
+        f.env.prompter.answers = {true};
+        // what the board's "退租管理" opens
+        onModal([](QDialog* d) {
+            QTRY_VERIFY(!static_cast<LeaseDialogBase*>(d)->modeTimer()->isActive());
+            QTest::mouseClick(child<QPushButton>(d, "spSkinButton5"), Qt::LeftButton);
+            QTest::mouseClick(child<QPushButton>(d, "spSkinButton8"), Qt::LeftButton);
+        });
+        openCheckOut(f.env.ctx, nullptr, "101");
+        QCOMPARE(f.env.prompter.last(), QString("message:退租成功"));
+        QCOMPARE(f.room("fjzt"), QString("空闲"));
     }
 
     void nothingOwedAsksThenFreesTheRoom()

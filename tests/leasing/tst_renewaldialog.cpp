@@ -6,7 +6,9 @@
 #include "leasing/leasingfixture.h"
 #include "leasing/ui/tformftgl.h"
 #include "leasing/ui/tformxzgl.h"
+#include "support/filesystem.h"
 #include "support/modal.h"
+#include "charging/ui/tformfjsf.h"
 #include "db/query.h"
 #include <QComboBox>
 #include <QLabel>
@@ -16,6 +18,7 @@
 #include <QScopeGuard>
 #include <QToolButton>
 #include <QtTest>
+#include <sqlite3.h>
 
 using namespace lk;
 using namespace lk::test;
@@ -186,6 +189,72 @@ private slots:
         // "返回" closes it.
         QTest::mouseClick(f.button("spSkinButton1"), Qt::LeftButton);
         QVERIFY(!f.dlg->isVisible());
+    }
+
+    // The charge window cannot open after the renewal was saved: the disk
+    // fills as it opens, or another program holds the file on the way to
+    // it. The message says the renewal stands and the lines wait for the
+    // board's charging (not that nothing was done, which would bring a
+    // second renewal); the dialog closes, the lease extended once.
+    void chargeWindowThatCannotOpen_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("disk full as it opens") << "full" << QStringLiteral("磁盘已满。请在数据文件夹“");
+        QTest::newRow("file held on the way")
+            << "held" << QStringLiteral("”正被另一个程序使用，现在不能读写。请关闭使用它的程序后再试。");
+    }
+    void chargeWindowThatCannotOpen()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, cause);
+        RenewalFixture f;
+        const QString file = f.env.db.path();
+        const auto disk = databaseOnSmallDisk(f.env.db, "test-key");
+        if (!disk && fault == "full")
+            QSKIP("no tmpfs mount here");
+        const auto closeFirst = qScopeGuard([&] { f.env.db.close(); });
+        f.env.ctx.hooks.chargeWindow = [&](AppContext& ctx, QWidget* parent, const ChargeHandover& h) {
+            if (fault == "full")
+                disk->fill("filler");
+            return openChargeWindow(ctx, parent, h);
+        };
+        sqlite3* holder = nullptr;
+        const auto release = qScopeGuard([&] { sqlite3_close(holder); });
+        struct HoldOnAsk : FakePrompter {
+            std::function<void()> then;
+            bool ask(const QString& text) override
+            {
+                const bool yes = FakePrompter::ask(text);
+                if (then)
+                    then();
+                return yes;
+            }
+        } prompter;
+        prompter.answers = {true};
+        if (fault == "held")
+            prompter.then = [&] {
+                sqlite3_open(QFile::encodeName(file).constData(), &holder);
+                sqlite3_key(holder, "test-key", 8);
+                sqlite3_exec(holder, "PRAGMA cipher_page_size=4096; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+            };
+        f.env.ctx.prompter = &prompter;
+        QTRY_COMPARE(f.text("Edit7"), QString("2024-07-31"));
+        StderrCapture err;
+        QTest::mouseClick(f.button("spSkinButton8"), Qt::LeftButton);
+        sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+        QCOMPARE(prompter.log.size(), 2);
+        const QString said = prompter.log[1];
+        QVERIFY2(said.startsWith(QString("error:续租已经保存。“出租收费管理”没有打开：")) && said.contains(cause)
+                     && said.endsWith(QString("收费记录仍待结算，可在“房间收费”中结算。")) && !said.contains("刚才的操作"),
+                 qPrintable(said));
+        QVERIFY(!f.dlg->isVisible());
+        QCOMPARE(f.dlg->result(), int(QDialog::Accepted));
+        if (fault == "full")
+            QVERIFY(QFile::remove(QFileInfo(file).absolutePath() + "/filler"));
+        QCOMPARE(f.env.scalar("select dqrq from zf_fjb where fjbh='101'"), QString("2024-07-31"));
+        QCOMPARE(f.env.count("zf_fjczbakb"), qint64(1));
+        QCOMPARE(f.env.count("zf_fjsfmxlsb", "fjbh='101' and sfsf='否'"), qint64(1));
     }
 
     void answeringNoCloses()

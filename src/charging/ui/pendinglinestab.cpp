@@ -200,9 +200,12 @@ void PendingLinesTab::settle()
         reload();
         return;
     }
-    showTotal(true);
-    uncheckSelectAll();
-    reload();
+    // The receipt stands whatever the list's reading does now.
+    guarded(m_ctx.prompter, QStringLiteral("收费已保存，但收费明细没有刷新："), [this] {
+        showTotal(true);
+        uncheckSelectAll();
+        reload();
+    });
     m_ctx.prompter->message(QStringLiteral("收费成功！"));
 }
 

@@ -99,9 +99,27 @@ void TFormfjsf::setListCaption(const QString& caption)
     m_listBox->setTitle(caption);
 }
 
+namespace {
+
+const QString kWindowNotOpened = QStringLiteral("“出租收费管理”没有打开：");
+const QString kLinesWait = QStringLiteral("收费记录仍待结算，可在“房间收费”中结算。");
+
+}  // namespace
+
+QString chargeWindowNotOpened(const QString& savedBefore, const std::exception& e)
+{
+    return failureText(e, savedBefore + kWindowNotOpened, savedBefore.isEmpty() ? QString() : kLinesWait);
+}
+
 bool TFormfjsf::load()
 {
-    m_loaded = guarded(m_ctx.prompter, QStringLiteral("“%1”没有打开。").arg(windowTitle()), [this] { formShow(); });
+    try {
+        formShow();
+        m_loaded = true;
+    } catch (const std::exception& e) {
+        m_ctx.prompter->error(chargeWindowNotOpened(m_ho.savedBefore, e));
+        m_loaded = false;
+    }
     return m_loaded;
 }
 

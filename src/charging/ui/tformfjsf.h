@@ -89,4 +89,9 @@ private:
 // hand over. False when it did not open (its loading failed, and it said so).
 bool openChargeWindow(AppContext& ctx, QWidget* parent, const ChargeHandover& ho);
 
+// What is said when the charge window does not open for `e`: after a lease
+// dialog's save (`savedBefore`), that the save stands and the lines wait
+// for the board's "房间收费"; the cause in any case.
+QString chargeWindowNotOpened(const QString& savedBefore, const std::exception& e);
+
 }  // namespace lk

@@ -173,14 +173,8 @@ bool TFormjsgl::confirm()
         job.room = room;
         const PrintMode mode = receiptStyle(*m_ctx.settings).afterSettlement;
         // The receipt is stored whatever the printer does; it can be reprinted.
-        const QString failed = QStringLiteral("收费已保存，但单据没有打印出来：");
-        try {
-            printReceipt(m_ctx, this, job, mode);
-        } catch (const AppError& e) {
-            m_ctx.prompter->error(failed + e.message());
-        } catch (const std::exception& e) {
-            m_ctx.prompter->error(failed + QString::fromUtf8(e.what()));
-        }
+        guarded(m_ctx.prompter, QStringLiteral("收费已保存，但单据没有打印出来："),
+                [&] { printReceipt(m_ctx, this, job, mode); });
     }
     accept();
     return true;

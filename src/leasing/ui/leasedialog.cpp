@@ -4,6 +4,7 @@
 #include "base/text.h"
 #include "common/ui/widgethelpers.h"
 #include "charging/chargelines.h"
+#include "charging/ui/tformfjsf.h"
 #include "leasing/boardactions.h"
 #include <QComboBox>
 #include <QGridLayout>
@@ -509,21 +510,39 @@ bool LeaseDialogBase::refusedAfterChecks(const RentOutInput& in, const std::opti
 
 void LeaseDialogBase::settleStep()
 {
-    if (charging::pendingCount(*m_ctx.db, m_roomNo->text()) == 0) {
+    qint64 pending = 0;
+    if (!beforeChargeWindow([&] { pending = charging::pendingCount(*m_ctx.db, m_roomNo->text()); }))
+        return;
+    if (pending == 0) {
         m_ctx.prompter->message(QStringLiteral("没有收费记录要结算！"));
         return;
     }
     chargeRoom();
 }
 
+bool LeaseDialogBase::beforeChargeWindow(const std::function<void()>& step)
+{
+    try {
+        step();
+        return true;
+    } catch (const std::exception& e) {
+        m_ctx.prompter->error(chargeWindowNotOpened(m_savedNote, e));
+    }
+    accept();
+    return false;
+}
+
 void LeaseDialogBase::chargeRoom()
 {
     if (auto& open = m_ctx.hooks.chargeWindow) {
-        ChargeHandover h = chargeHandoverFor(*m_ctx.db, m_roomNo->text());
+        ChargeHandover h;
+        if (!beforeChargeWindow([&] { h = chargeHandoverFor(*m_ctx.db, m_roomNo->text()); }))
+            return;
         h.fjbh = m_roomNo->text();
         h.fjmc = m_roomName->text();
         h.fjlx = m_roomType->text();
         h.fkiid = parseInteger(m_tenantId->text()).value_or(0);
+        h.savedBefore = m_savedNote;
         if (!open(m_ctx, this, h)) {
             // The save stands but nothing was charged: the dialog closes, and
             // the board shows the room as it now is, its lines still pending.

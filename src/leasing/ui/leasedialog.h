@@ -8,6 +8,7 @@
 #include "base/services.h"
 #include "leasing/periods.h"
 #include "leasing/rentout.h"
+#include <functional>
 #include <QDialog>
 #include <QHash>
 
@@ -115,6 +116,11 @@ protected:
     // room, tenant and slip fields are emptied; a charge window that did not
     // open closes this dialog instead.
     void chargeRoom();
+    // Runs a step on the way from the save to the charge window. A failure
+    // says that the save stands and the window did not open, with the
+    // cause, and closes the dialog (the board then shows the room as it
+    // is, its lines pending). False then.
+    bool beforeChargeWindow(const std::function<void()>& step);
 
     AppContext& m_ctx;
     const LeasePolicy m_policy;
@@ -153,6 +159,8 @@ protected:
     QGridLayout* m_grid;         // subclasses place their own controls in it
     QHBoxLayout* m_tenantBox;    // the tenant name and, in the rent-out, its "选择"
     QHBoxLayout* m_buttons;      // the buttons row under the fields
+    // Said before any failure after the save: "出租已经保存。", ...
+    QString m_savedNote;
 
 private:
     QLabel* addLabel(const QString& text, QWidget* field);

@@ -32,6 +32,7 @@ TFormczxzgl::TFormczxzgl(AppContext& ctx, QWidget* parent)
 {
     setObjectName(QStringLiteral("TFormczxzgl"));
     setWindowTitle(QStringLiteral("房间出租管理"));
+    m_savedNote = QStringLiteral("出租已经保存。");
 
     m_tenantName->setReadOnly(true);
     m_chooseTenant = new QToolButton(this);
@@ -134,7 +135,7 @@ void TFormczxzgl::save()
     m_ctx.db->rentOutSaved = true;
 
     if (m_ctx.prompter->ask(QStringLiteral("数据录入成功,,您确定要结算和打印单据吗？")))
-        guarded(m_ctx.prompter, [this] { settleStep(); });
+        guarded(m_ctx.prompter, m_savedNote, [this] { settleStep(); });
     accept();
 }
 

@@ -25,6 +25,7 @@ TFormtzgl::TFormtzgl(AppContext& ctx, QWidget* parent)
 {
     setObjectName(QStringLiteral("TFormtzgl"));
     setWindowTitle(QStringLiteral("房间退租管理"));
+    m_savedNote = QStringLiteral("退租已经保存。");
     m_contractEnd->setNames(QStringLiteral("Edit20"), QStringLiteral("BitBtn7"));
     labelOf(m_deposit)->setText(QStringLiteral("应退还押金"));
     labelOf(m_total)->setText(QStringLiteral("合计实收金额"));
@@ -186,16 +187,36 @@ void TFormtzgl::save()
             reject();
         return;
     }
-    settleStep();
+    guarded(m_ctx.prompter, m_savedNote, [this] { settleStep(); });
 }
 
 void TFormtzgl::settleStep()
 {
     const QString fjbh = m_roomNo->text();
-    if (charging::pendingCount(*m_ctx.db, fjbh) == 0) {
+    // A failure on the way leaves the room let with what the save wrote; the
+    // board's "退租管理" takes it up again (the question when nothing is
+    // owed, else the charge window, whose settlement frees the room).
+    const auto notFreed = [&](const std::exception& e) {
+        m_ctx.prompter->error(failureText(e, m_savedNote + QStringLiteral("房间没有改为空闲："),
+                                          QStringLiteral("可以再点“退租管理”完成退租。")));
+        accept();
+    };
+    qint64 pending = 0;
+    try {
+        pending = charging::pendingCount(*m_ctx.db, fjbh);
+    } catch (const std::exception& e) {
+        notFreed(e);
+        return;
+    }
+    if (pending == 0) {
         if (!m_ctx.prompter->ask(QStringLiteral("应收金额为0，您确定还要退租吗？")))
             return;
-        finishCheckOut(*m_ctx.db, fjbh);
+        try {
+            finishCheckOut(*m_ctx.db, fjbh);
+        } catch (const std::exception& e) {
+            notFreed(e);
+            return;
+        }
         m_ctx.prompter->message(QStringLiteral("退租成功"));
         accept();
         return;

@@ -22,6 +22,7 @@ TFormxzgl::TFormxzgl(AppContext& ctx, QWidget* parent)
 {
     setObjectName(QStringLiteral("TFormxzgl"));
     setWindowTitle(QStringLiteral("续租管理(续费管理)"));
+    m_savedNote = QStringLiteral("续租已经保存。");
     labelOf(m_powerReading)->setText(QStringLiteral("当前电表度数"));
     labelOf(m_waterReading)->setText(QStringLiteral("当前水表度数"));
     for (QLineEdit* e : {m_rentDue, m_discount, m_received})
@@ -67,7 +68,7 @@ void TFormxzgl::save()
         return;
     }
     // The dialog stays open, emptied of its room and tenant.
-    settleStep();
+    guarded(m_ctx.prompter, m_savedNote, [this] { settleStep(); });
 }
 
 void openRenewal(AppContext& ctx, QWidget* parent, const QString& fjbh)
