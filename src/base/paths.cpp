@@ -2,8 +2,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lk {
@@ -116,6 +118,30 @@ bool copyFileSafely(const QString& from, const QString& to, const std::function<
     if (!ok)
         QFile::remove(part);
     return ok;
+}
+
+int folderWriteError(const QString& folder)
+{
+    const QByteArray dir = QFile::encodeName(folder);
+    struct stat st {};
+    if (::stat(dir.constData(), &st) != 0)
+        return errno;
+    if (!S_ISDIR(st.st_mode))
+        return ENOTDIR;
+    int fd = ::open(dir.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return 0;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return errno;
+    QByteArray probe = dir + "/.lodgekeel-probe-XXXXXX";
+    fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    ::unlink(probe.constData());
+    return 0;
 }
 
 }  // namespace lk

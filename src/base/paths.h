@@ -22,6 +22,11 @@ QString plainFileName(const QString& name);
 // The database, its copies and the key file are readable by their owner only.
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
+// errno of making a file in `folder` (ENOTDIR when it is no folder), 0 when
+// it takes one. Leaves nothing behind: an unnamed file, or on a file system
+// without them a hidden one of a unique name, removed at once.
+int folderWriteError(const QString& folder);
+
 // Flush a folder's entries to the disk.
 bool syncFolder(const QString& folder);
 

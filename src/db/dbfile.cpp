@@ -85,33 +85,6 @@ bool putInPlace(const QString& newFile, const QString& path)
     return true;
 }
 
-namespace {
-
-// errno of making a file in `folder`, 0 when it can be done.
-int folderWriteError(const QString& folder)
-{
-    const QByteArray dir = QFile::encodeName(folder);
-    // An unnamed file leaves nothing behind, whatever happens next.
-    int fd = ::open(dir.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::close(fd);
-        return 0;
-    }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-        return errno;
-    // A file system without unnamed files.
-    const QByteArray probe = dir + "/.lodgekeel-write-test";
-    ::unlink(probe.constData());
-    fd = ::open(probe.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return errno;
-    ::close(fd);
-    ::unlink(probe.constData());
-    return 0;
-}
-
-}  // namespace
-
 void requireWritableFolder(const QString& folder)
 {
     // A folder that could not be made is told by the nearest one that exists.

@@ -1,5 +1,4 @@
 #include "common/ui/pagepreview.h"
-#include "common/ui/filedialogs.h"
 #include "common/ui/printservice.h"
 #include "base/errors.h"
 #include <QAbstractScrollArea>
@@ -8,7 +7,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -269,9 +267,7 @@ void PagePreviewDialog::printAll()
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(m_layout);
     printer.setDocName(m_title);
-    QPrintDialog dlg(&printer, this);
-    const PrintFileChooserFit fit;
-    if (dlg.exec() != QDialog::Accepted)
+    if (!askPrintDialog(printer, this))
         return;
     // A cancel is the clerk's own and says nothing; a failure says its cause.
     guarded(m_prompter, [&] { printPagesOn(printer, m_pages, m_progress, this, m_title); });

@@ -59,6 +59,13 @@ bool printPagesOn(QPrinter& printer, const PageSource& pages, ProgressService& p
     return done;
 }
 
+bool askPrintDialog(QPrinter& printer, QWidget* parent)
+{
+    QPrintDialog dlg(&printer, parent);
+    const PrintFileChooserFit fit;
+    return dlg.exec() == QDialog::Accepted;
+}
+
 QtPrintService::QtPrintService(ProgressService* progress, Prompter* prompter)
     : m_progress(progress), m_prompter(prompter)
 {
@@ -125,9 +132,7 @@ bool QtPrintService::printWithDialog(QWidget* parent, const QPageLayout& layout,
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageLayout(layout);
     printer.setDocName(title);
-    QPrintDialog dlg(&printer, parent);
-    const PrintFileChooserFit fit;
-    if (dlg.exec() != QDialog::Accepted)
+    if (!askPrintDialog(printer, parent))
         return false;
     return guarded(&prompter(), [&] { renderOnPrinter(printer, render); });
 }

@@ -14,6 +14,10 @@ namespace lk {
 bool printPagesOn(QPrinter& printer, const PageSource& pages, ProgressService& progress, QWidget* parent,
                   const QString& title);
 
+// The print dialog on `printer` (its own file chooser of "打印到文件" made
+// as the program's choosers are); false when the clerk cancelled.
+bool askPrintDialog(QPrinter& printer, QWidget* parent);
+
 // Every failure of a print is said through the prompter (a message box of
 // its own when none is given), never thrown at the caller: the preview's
 // print runs inside Qt's event handling.

@@ -1,4 +1,5 @@
 #include "common/ui/xlsxworkbook.h"
+#include "base/paths.h"
 #include <QDir>
 #include <QFile>
 #include <cerrno>
@@ -38,37 +39,6 @@ int writeCause(const QString& folder, qint64 fileBytes)
     return left >= 0 && left < kPackingRoom ? ENOSPC : EIO;
 }
 
-namespace {
-
-// errno of making a file in `folder`, 0 when it takes one. An unnamed file
-// leaves nothing behind; a file system without them gets a named one,
-// removed at once.
-int takesNoFile(const QString& folder)
-{
-    const QByteArray dir = QFile::encodeName(folder);
-    struct stat st {};
-    if (::stat(dir.constData(), &st) != 0)
-        return errno;
-    if (!S_ISDIR(st.st_mode))
-        return ENOTDIR;
-    int fd = ::open(dir.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::close(fd);
-        return 0;
-    }
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-        return errno;
-    QByteArray probe = dir + "/.lkprobe-XXXXXX";
-    fd = ::mkostemp(probe.data(), O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    ::close(fd);
-    ::unlink(probe.constData());
-    return 0;
-}
-
-}  // namespace
-
 QString workbookTempFolder(const QStringList& fallbacks)
 {
     QStringList tried;
@@ -81,7 +51,7 @@ QString workbookTempFolder(const QStringList& fallbacks)
         // The folder as the clerk would find it; a missing one as it was named.
         const QString canonical = QFileInfo(folder).canonicalFilePath();
         const QString shown = canonical.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) : canonical;
-        const int err = takesNoFile(shown);
+        const int err = folderWriteError(shown);
         if (err == 0)
             return shown;
         tried << QStringLiteral("“%1”：%2").arg(shown, systemCause(err));
@@ -128,7 +98,7 @@ Workbook::Workbook(const QString& path, qint64 cells, const QString& tmpDir) : m
     const bool elsewhere = sheet && sheet->optimize_tmpfile && !inTmpDir(sheet->optimize_tmpfile);
     if (!m_wb || !sheet || !text || !sheet->optimize_tmpfile || elsewhere) {
         // The library's own errno may be that of a folder it tried later.
-        const int probed = elsewhere ? takesNoFile(m_tmpDir) : 0;
+        const int probed = elsewhere ? folderWriteError(m_tmpDir) : 0;
         const int cause = probed != 0 ? probed : errno != 0 ? errno : writeCause(m_tmpDir);
         drop();
         throw AppError(QStringLiteral("无法在临时文件夹“%1”中创建文件：%2").arg(m_tmpDir, systemCause(cause)));
