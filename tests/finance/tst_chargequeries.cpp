@@ -404,8 +404,13 @@ private slots:
         const qint64 after = residentKb();
         qInfo("preview of %lld rows: resident %lld KB before, %lld KB shown, %lld KB after closing", qint64(rs->size()),
               before, shown, after);
+#if defined(__SANITIZE_ADDRESS__)
+        // The sanitizer keeps freed blocks in quarantine, so resident size says nothing here.
+        Q_UNUSED(shown);
+#else
         QVERIFY2(shown - before < 64 * 1024, "the preview holds more than a few pages");
         QVERIFY2(after - before < 32 * 1024, "the memory stays taken after the preview");
+#endif
     }
 
     void longTextsShrinkInsideTheirColumn()
