@@ -55,14 +55,39 @@ QString systemCause(int errnum)
     }
 }
 
-QString failureText(const std::exception& e, const QString& lead, const QString& tail)
+namespace {
+
+// One thread (the GUI's) saves and shows; the count only grows.
+unsigned long long savesSoFar = 0;
+
+QString failureText(const std::exception& e, const QString& lead, const QString& tail, bool savedMeanwhile)
 {
     QString text;
-    if (const auto* app = dynamic_cast<const AppError*>(&e))
+    if (const auto* app = dynamic_cast<const AppError*>(&e)) {
+        // A message that says the step was not done, after an earlier step
+        // of the same handler was saved. Which of the two was the clerk's
+        // own save is not known here: neither "not done" (entered twice)
+        // nor "saved" (a payment lost) would be true, so have it looked at.
+        if (lead.isEmpty() && savedMeanwhile && app->cause() != app->message())
+            return QStringLiteral("刚才的操作只完成了一部分，已经保存的仍然有效，请先查看再决定是否重做。没有完成的原因：")
+                + app->cause() + tail;
         text = lead.isEmpty() ? app->message() : app->cause();
-    else
+    } else {
         text = QString::fromUtf8(e.what());
+    }
     return lead + text + tail;
+}
+
+}  // namespace
+
+void noteSaved()
+{
+    ++savesSoFar;
+}
+
+QString failureText(const std::exception& e, const QString& lead, const QString& tail)
+{
+    return failureText(e, lead, tail, false);
 }
 
 bool guarded(Prompter* prompter, const std::function<void()>& body)
@@ -73,11 +98,12 @@ bool guarded(Prompter* prompter, const std::function<void()>& body)
 bool guarded(Prompter* prompter, const QString& lead, const std::function<void()>& body, const QString& tail)
 {
     QString text;
+    const unsigned long long savesBefore = savesSoFar;
     try {
         body();
         return true;
     } catch (const std::exception& e) {
-        text = failureText(e, lead, tail);
+        text = failureText(e, lead, tail, savesSoFar != savesBefore);
     } catch (...) {
         text = lead + QStringLiteral("未知错误") + tail;
     }

@@ -41,4 +41,10 @@ bool guarded(Prompter* prompter, const QString& lead, const std::function<void()
 // after a lead), then `tail`.
 QString failureText(const std::exception& e, const QString& lead = QString(), const QString& tail = QString());
 
+// Called by the data layer for every change that stood: a transaction
+// committed, or a statement written outside one, with rows changed. A
+// handler that fails after one has been saved says that it was done in
+// part, never that it was not done (which would have it entered twice).
+void noteSaved();
+
 }  // namespace lk

@@ -332,6 +332,9 @@ void Query::run(bool keepRows)
 
     auto rs = std::make_shared<ResultSet>();
     int cols = 0;
+    // A write outside any transaction stands once its step is done.
+    const bool alone = sqlite3_get_autocommit(db) != 0;
+    const int changesBefore = alone ? sqlite3_total_changes(db) : 0;
     for (bool first = true;; first = false) {
         const int rc = sqlite3_step(p.st);
         if (first) {
@@ -361,6 +364,8 @@ void Query::run(bool keepRows)
         p.lastBytes = rs->rows.byteCount();
         rs->rows.squeeze();
     }
+    if (alone && sqlite3_get_autocommit(db) != 0 && sqlite3_total_changes(db) != changesBefore)
+        noteSaved();
     m_lastInsertId = sqlite3_last_insert_rowid(db);
     m_rs = std::move(rs);
     m_pos = 0;

@@ -1,5 +1,6 @@
 #include "db/transaction.h"
 #include "db/tdbhouse.h"
+#include "base/errors.h"
 #include <QString>
 #include <algorithm>
 #include <sqlite3.h>
@@ -22,6 +23,8 @@ Transaction::Transaction(Tdbhouse& db)
     : m_db(db), m_depth(db.m_savepointDepth + 1), m_began(sqlite3_get_autocommit(db.handle()) != 0)
 {
     m_db.finishOpenReads();
+    if (m_began)
+        m_changesAtBegin = sqlite3_total_changes(db.handle());
     m_db.runKept(m_db.savepointTexts(m_depth).begin);
     ++m_db.m_savepointDepth;
 }
@@ -56,6 +59,8 @@ void Transaction::commit()
     m_db.runKept(m_db.savepointTexts(m_depth).release);
     m_done = true;
     m_db.m_savepointDepth = std::max(0, m_db.m_savepointDepth - 1);
+    if (m_began && sqlite3_total_changes(m_db.handle()) != m_changesAtBegin)
+        noteSaved();
 }
 
 }  // namespace lk

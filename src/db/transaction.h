@@ -22,6 +22,7 @@ private:
     int m_depth;  // of this guard's savepoint, from 1
     bool m_began;  // its savepoint began the transaction
     bool m_done = false;
+    int m_changesAtBegin = 0;  // the connection's count, when this guard began the transaction
 };
 
 }  // namespace lk

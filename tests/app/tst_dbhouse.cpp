@@ -317,6 +317,58 @@ private slots:
         env.db.close();  // before the small disk goes
     }
 
+    // A handler that fails after one of its own steps was saved does not
+    // say that nothing was done: the clerk is told it was done in part and
+    // to look before doing it again. A save in an earlier handler, or a
+    // transaction that changed nothing, leaves the plain "not done".
+    void failureAfterASaveSaysItWasDoneInPart_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<bool>("inPart");
+        QTest::newRow("the failing write alone") << "" << false;
+        QTest::newRow("after a transaction saved") << "transaction" << true;
+        QTest::newRow("after a single statement saved") << "statement" << true;
+        QTest::newRow("after a transaction that changed nothing") << "unchanged" << false;
+        QTest::newRow("after a save in an earlier handler") << "earlier" << false;
+    }
+    void failureAfterASaveSaysItWasDoneInPart()
+    {
+        QFETCH(QString, before);
+        QFETCH(bool, inPart);
+        test::TestEnv env;
+        const auto disk = test::databaseOnSmallDisk(env.db, "test-key");
+        if (!disk)
+            QSKIP("no tmpfs mount here");
+        test::FakePrompter prompter;
+        const auto saveOne = [&] {
+            Transaction t(env.db);
+            Query(env.db, "insert into zf_fjb (fjbh) values ('S1')").exec();
+            t.commit();
+        };
+        if (before == "earlier")
+            QVERIFY(guarded(&prompter, saveOne));
+        const bool done = guarded(&prompter, [&] {
+            if (before == "transaction") {
+                saveOne();
+            } else if (before == "statement") {
+                Query(env.db, "insert into zf_fjb (fjbh) values ('S1')").exec();
+            } else if (before == "unchanged") {
+                Transaction t(env.db);
+                Query(env.db, "update zf_fjb set bzsm = 'x' where fjbh = 'nowhere'").exec();
+                t.commit();
+            }
+            disk->fill("filler");
+            Query(env.db, "insert into zf_fjb (fjbh, bzsm) values ('S2', :b)").bind("b", QString(200000, 'x')).exec();
+        });
+        QVERIFY(!done);
+        const QString shown = prompter.log.last();
+        QVERIFY2(shown.contains(QStringLiteral("磁盘已满")), qPrintable(shown));
+        QCOMPARE(shown.contains(QStringLiteral("刚才的操作只完成了一部分，已经保存的仍然有效")), inPart);
+        QCOMPARE(shown.contains(QStringLiteral("刚才的操作没有完成")), !inPart);
+        QCOMPARE(env.count("zf_fjb", "fjbh = 'S1'"), before.isEmpty() || before == "unchanged" ? 0 : 1);
+        env.db.close();  // before the small disk goes
+    }
+
     // A write after the file was moved away or deleted while open
     // (SQLITE_READONLY_DBMOVED) is said as that, not as the folder's rights;
     // one past the file-size limit (SQLITE_IOERR_WRITE) names the system's

@@ -71,8 +71,10 @@ TFormfjsf::TFormfjsf(AppContext& ctx, const ChargeHandover& handover, QWidget* p
     resize(1000, 680);
 
     connect(m_entry, &ChargeEntryPanel::lineSaved, this, [this] {
-        m_lines->reload();
-        m_lines->showTotal(false);
+        guarded(m_ctx.prompter, QStringLiteral("收费记录已经保存，但收费明细没有刷新："), [this] {
+            m_lines->reload();
+            m_lines->showTotal(false);
+        });
     });
     connect(m_entry, &ChargeEntryPanel::backRequested, this, &QDialog::reject);
     connectGuarded(m_pages, &QTabWidget::currentChanged, this, m_ctx.prompter,

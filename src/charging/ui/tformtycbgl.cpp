@@ -165,10 +165,15 @@ void TFormtycbgl::kindChosen()
     runQuery();
 }
 
+void TFormtycbgl::reloadAfterSave()
+{
+    guarded(m_ctx.prompter, QStringLiteral("抄表记录已经保存，但列表没有刷新："), [this] { runQuery(); });
+}
+
 void TFormtycbgl::newReading()
 {
     TFormxzcb dlg(m_ctx, this);
-    connect(&dlg, &TFormxzcb::readingSaved, this, [this] { guarded(m_ctx.prompter, [this] { runQuery(); }); });
+    connect(&dlg, &TFormxzcb::readingSaved, this, [this] { reloadAfterSave(); });
     dlg.exec();
 }
 
@@ -179,7 +184,7 @@ void TFormtycbgl::editReading()
         return;
     TFormxzcb dlg(m_ctx, this);
     dlg.fillFrom(r);
-    connect(&dlg, &TFormxzcb::readingSaved, this, [this] { guarded(m_ctx.prompter, [this] { runQuery(); }); });
+    connect(&dlg, &TFormxzcb::readingSaved, this, [this] { reloadAfterSave(); });
     dlg.exec();
 }
 

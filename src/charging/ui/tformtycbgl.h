@@ -20,6 +20,7 @@ public:
     TFormtycbgl(AppContext& ctx, QWidget* parent);
 
     void runQuery();     // "查询"
+    void reloadAfterSave();
     void kindChosen();   // "电费" / "水费"
     void newReading();   // "新增抄表"
     void editReading();  // "修改抄表"

@@ -170,8 +170,10 @@ void TFormfjxx::newRoom()
 {
     TFormxzfjxx dlg(m_ctx, this);
     connect(&dlg, &TFormxzfjxx::roomSaved, this, [this] {
-        reload();
-        m_grid->setCurrentRow(m_grid->rowCount() - 1);
+        guarded(m_ctx.prompter, QStringLiteral("房屋信息已经保存，但列表没有刷新："), [this] {
+            reload();
+            m_grid->setCurrentRow(m_grid->rowCount() - 1);
+        });
     });
     dlg.exec();
 }

@@ -187,7 +187,7 @@ void TFormfkcx::newTenant()
         TFormfkxx dlg(m_ctx, this);
         connect(&dlg, &TFormfkxx::tenantSaved, this, [this] {
             m_statement = Statement{};
-            reload();
+            guarded(m_ctx.prompter, QStringLiteral("房客信息已经保存，但列表没有刷新："), [this] { reload(); });
         });
         dlg.exec();
     }
