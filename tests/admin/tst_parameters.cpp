@@ -24,7 +24,9 @@
 #include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
+#include <utility>
 #include <cstdlib>
 #include <cstring>
 #include <xcb/xcb.h>
@@ -427,7 +429,7 @@ private slots:
         probe.setProcessEnvironment(env);
         probe.setProcessChannelMode(QProcess::MergedChannels);
         probe.start(QCoreApplication::applicationFilePath(), {"probeCloseBoxDuringTestSend"});
-        if (!probe.waitForFinished(120000))
+        if (!probe.waitForFinished(300000))
             probe.kill();
         const QByteArray out = probe.readAll();
         QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0, out.constData());
@@ -449,7 +451,14 @@ private slots:
         QVERIFY(key.open(QIODevice::WriteOnly));
         key.write("test-key\n");
         key.close();
-        const std::unique_ptr<SmsModem> modem = programSmsModem(env.dir.path());
+        // The modem stays silent, and the program keeps waiting for it,
+        // until the close has reached the program: then it answers ERROR and
+        // the wait ends. However slow the machine, the close lands inside.
+        auto serial = std::make_unique<SerialSmsModem>(env.dir.path());
+        SerialSmsModem::Timeouts timeouts;
+        timeouts.commandMs = 600000;
+        serial->setTimeouts(timeouts);
+        const auto modem = std::make_unique<BackgroundSmsModem>(std::move(serial));
         env.ctx.sms = modem.get();
         MessageBoxPrompter boxes;  // the answer is told in a real box
         env.ctx.prompter = &boxes;
@@ -462,14 +471,38 @@ private slots:
         child<QLineEdit>(params, "Edit5")->setText("13800138000");
         child<QLineEdit>(params, "Edit43")->setText("1");
 
-        // Pressed once the modem has been asked; the "AT" it had been sent
-        // when the window closed.
+        // Sees the close box's event before the program does, once the wait
+        // is under way (the filter installed last is asked first).
+        struct CloseArrives : QObject {
+            std::function<void()> f;
+            bool eventFilter(QObject* receiver, QEvent* e) override
+            {
+                if (e->type() == QEvent::Close && e->spontaneous() && qobject_cast<QWindow*>(receiver) && f)
+                    std::exchange(f, nullptr)();
+                return false;
+            }
+        } closeArrives;
+        bool answered = false, closedAfterTheAnswer = false;
+        closeArrives.f = [&] {
+            QTimer::singleShot(0, [&] {
+                answered = true;
+                pty.answer("\r\nERROR\r\n");
+            });
+        };
+        // Pressed again until it has come: on an idle X server without a
+        // window manager, Qt now and then leaves a lone client message
+        // unread until some other event comes.
         int asked = -1;
         bool pressed = false;
+        QElapsedTimer sincePress;
         QTimer presser;
         QObject::connect(&presser, &QTimer::timeout, [&] {
-            if (!pressed && !pty.commands().isEmpty())
-                pressed = pressCloseBox(w.winId());
+            if (pty.commands().isEmpty() || !closeArrives.f || (pressed && sincePress.elapsed() < 200))
+                return;
+            if (!pressed)
+                qApp->installEventFilter(&closeArrives);
+            pressed = pressCloseBox(w.winId()) || pressed;
+            sincePress.start();
         });
         struct OnClose : QObject {
             std::function<void()> f;
@@ -481,18 +514,23 @@ private slots:
             }
         } onClose;
         onClose.f = [&] {
-            if (asked < 0)
+            if (asked < 0) {
                 asked = int(pty.commands().size());
+                closedAfterTheAnswer = answered;
+            }
         };
         w.installEventFilter(&onClose);
         presser.start(20);
         QTimer::singleShot(0, [&] { child<QPushButton>(params, "BitBtn1")->click(); });  // 测试发送
-        QTimer::singleShot(30000, &QCoreApplication::quit);  // a lost close leaves the program open
+        QTimer::singleShot(120000, &QCoreApplication::quit);  // a lost close leaves the program open
         QCoreApplication::exec();
+        qApp->removeEventFilter(&closeArrives);
         QVERIFY(pressed);
+        QVERIFY2(!closeArrives.f, "the close box never reached the program");
         QVERIFY2(!w.isVisible(), "the close box pressed during the wait was lost");
-        QCOMPARE(asked, 2);  // closed once the modem had let both its tries go unanswered
-        QCOMPARE(pty.commands(), (QStringList{"AT", "AT"}));
+        QVERIFY2(closedAfterTheAnswer, "the window closed before the modem's answer");
+        QCOMPARE(asked, 1);
+        QCOMPARE(pty.commands(), QStringList{"AT"});
     }
 
     void printInformation()

@@ -181,6 +181,12 @@ void PtyModem::reply(const QByteArray& text)
     }
 }
 
+void PtyModem::answer(const QByteArray& text)
+{
+    std::lock_guard lock(mutex_);
+    reply(text);
+}
+
 void PtyModem::setChipName(const QByteArray& name)
 {
     std::lock_guard lock(mutex_);

@@ -44,6 +44,8 @@ public:
     void setDefaultCmgs(Cmgs mode);
     // Closes both sides of the pty, as when the modem is pulled out.
     void hangUp();
+    // Writes `text` to the line now, as a late answer of a silent modem.
+    void answer(const QByteArray& text);
 
     QByteArray received() const;   // every byte, in order
     QStringList commands() const;  // command lines, without the CR
