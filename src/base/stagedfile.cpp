@@ -20,15 +20,18 @@ namespace lk {
 namespace {
 
 // What a cut-short write leaves: nothing yet, or the start of a workbook
-// (a zip file) or of a PDF.
+// (a zip file), of a PDF or of the settings.
 bool holdsWhatWeWrite(int fd, off_t size)
 {
     if (size == 0)
         return true;
-    char head[5] = {};
-    if (::pread(fd, head, sizeof head, 0) < 4)
-        return false;
-    return std::memcmp(head, "PK\x03\x04", 4) == 0 || (size >= 5 && std::memcmp(head, "%PDF-", 5) == 0);
+    char head[8] = {};
+    const ssize_t n = ::pread(fd, head, sizeof head, 0);
+    const auto startsWith = [&](const char* what) {
+        const size_t len = std::strlen(what);
+        return n >= ssize_t(len) && std::memcmp(head, what, len) == 0;
+    };
+    return startsWith("PK\x03\x04") || startsWith("%PDF-") || startsWith("[Judge]\n");
 }
 
 qint64 steadyMs()
@@ -131,30 +134,33 @@ bool StagedFile::isTemporaryNameOf(const QString& target, const QString& fileNam
     return own.match(fileName).hasMatch();
 }
 
+bool StagedFile::removeLeftover(const QString& path, bool anyAge)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+                      && (anyAge || QDateTime::currentSecsSinceEpoch() - qint64(st.st_mtime) >= kStaleAfterSecs)
+                      && holdsWhatWeWrite(fd, st.st_size);
+    // A running write holds the lock; where locks are not kept (some
+    // shares) it is told by its touches.
+    const bool free = ours && (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK);
+    const bool removed = free && ::unlink(name.constData()) == 0;
+    ::close(fd);
+    return removed;
+}
+
 int StagedFile::sweep(const QString& folder)
 {
     static const QRegularExpression ours(QStringLiteral("^\\..+\\.[A-Za-z0-9]{6}\\.tmp$"));
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
     int removed = 0;
     const QFileInfoList entries =
         QDir(folder).entryInfoList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QFileInfo& fi : entries) {
-        if (!ours.match(fi.fileName()).hasMatch())
-            continue;
-        const QByteArray path = QFile::encodeName(fi.absoluteFilePath());
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0)
-            continue;
-        struct stat st {};
-        const bool stale = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
-                           && now - qint64(st.st_mtime) >= kStaleAfterSecs && holdsWhatWeWrite(fd, st.st_size);
-        // A running write holds the lock; where locks are not kept (some
-        // shares) it is told by its touches.
-        const bool free = stale && (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK);
-        if (free && ::unlink(path.constData()) == 0)
+    for (const QFileInfo& fi : entries)
+        if (ours.match(fi.fileName()).hasMatch() && removeLeftover(fi.absoluteFilePath(), false))
             ++removed;
-        ::close(fd);
-    }
     return removed;
 }
 

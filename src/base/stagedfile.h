@@ -46,10 +46,15 @@ public:
     static bool isTemporaryNameOf(const QString& target, const QString& fileName);
 
     // Removes from folder the temporary files of writes cut short (a killed
-    // program): only names of this pattern, holding nothing or what these
-    // writes hold (a workbook, a PDF), not locked and not touched for
-    // kStaleAfterSecs. Returns how many went.
+    // program): only names of this pattern that removeLeftover() takes.
+    // Returns how many went.
     static int sweep(const QString& folder);
+    // Removes the file at `path` when it can only be a temporary file of a
+    // write cut short: a plain file of this user's, holding nothing or what
+    // these writes hold (a workbook, a PDF, the settings), not locked, and
+    // not touched for kStaleAfterSecs unless `anyAge` (no other copy of the
+    // program can be writing). The caller checks the name.
+    static bool removeLeftover(const QString& path, bool anyAge);
 
 private:
     QString m_target;

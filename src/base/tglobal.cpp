@@ -12,9 +12,6 @@
 #include <QHash>
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace lk {
@@ -64,31 +61,16 @@ QStringList TGlobal::removeSaveLeftovers(const QString& iniFileName)
 {
     // A save writes the whole file beside it under the hidden name of a
     // staged file and moves it over the settings; a save cut off by a kill
-    // leaves that file behind. Nothing but that form goes, and only what a
-    // save writes (nothing yet, or the settings from their first line), not
-    // a save that still runs (it holds its lock).
-    static const QByteArray kFirstLine = "[Judge]\n";
+    // leaves that file behind. Nothing but that form goes, and not a save
+    // that still runs (it holds its lock); the program folder is held, so
+    // no other copy's save can be under way.
     const QString target = settingsTarget(iniFileName);
     QStringList removed;
     const QFileInfoList entries = QFileInfo(target).absoluteDir().entryInfoList(
         {QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
-    for (const QFileInfo& f : entries) {
-        if (!StagedFile::isTemporaryNameOf(target, f.fileName()))
-            continue;
-        const QByteArray path = QFile::encodeName(f.absoluteFilePath());
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0)
-            continue;
-        struct stat st {};
-        QByteArray head(kFirstLine.size(), '\0');
-        const bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
-                          && (st.st_size == 0
-                              || (::pread(fd, head.data(), size_t(head.size()), 0) == head.size() && head == kFirstLine));
-        const bool free = ours && (::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK);
-        if (free && ::unlink(path.constData()) == 0)
+    for (const QFileInfo& f : entries)
+        if (StagedFile::isTemporaryNameOf(target, f.fileName()) && StagedFile::removeLeftover(f.absoluteFilePath(), true))
             removed << f.fileName();
-        ::close(fd);
-    }
     return removed;
 }
 

@@ -42,6 +42,17 @@ void addRoom(test::TestEnv& env, const QString& fjbh, const QString& state, cons
                     {{"fjbh", fjbh}, {"fjmc", fjbh}, {"fjzt", state}, {"dqrq", dqrq}, {"yjrq", yjrq}, {"bjts", 3}});
 }
 
+// Writes the program folder's smsports.conf with the pty as port 1; false
+// when the file cannot be made.
+bool namePtyAsPortOne(const test::TestEnv& env, const test::PtyModem& pty)
+{
+    QFile conf(env.path("smsports.conf"));
+    if (!conf.open(QIODevice::WriteOnly))
+        return false;
+    conf.write("1=" + pty.devicePath().toLocal8Bit() + "\n");
+    return true;
+}
+
 // The close box of a window pressed as a window manager presses it: the
 // message WM_DELETE_WINDOW from the X server.
 bool pressCloseBox(WId window)
@@ -338,10 +349,7 @@ private slots:
             QSKIP(qPrintable(pty.errorString()));
         pty.setSilent(true);
         test::TestEnv env;
-        QFile conf(env.path("smsports.conf"));
-        QVERIFY(conf.open(QIODevice::WriteOnly));
-        conf.write("1=" + pty.devicePath().toLocal8Bit() + "\n");
-        conf.close();
+        QVERIFY(namePtyAsPortOne(env, pty));
         const std::unique_ptr<SmsModem> modem = programSmsModem(env.dir.path());
         env.ctx.sms = modem.get();
         TFormqtcs w(env.ctx, nullptr);
@@ -443,10 +451,7 @@ private slots:
         QVERIFY2(pty.start(), qPrintable(pty.errorString()));
         pty.setSilent(true);
         test::TestEnv env;
-        QFile conf(env.path("smsports.conf"));
-        QVERIFY(conf.open(QIODevice::WriteOnly));
-        conf.write("1=" + pty.devicePath().toLocal8Bit() + "\n");
-        conf.close();
+        QVERIFY(namePtyAsPortOne(env, pty));
         QFile key(env.path("lodgekeel.key"));  // read by the exit backup
         QVERIFY(key.open(QIODevice::WriteOnly));
         key.write("test-key\n");

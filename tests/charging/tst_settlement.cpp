@@ -500,15 +500,7 @@ void TestSettlement::printFailureAfterCommitKeepsReceipt()
             QSKIP("no tmpfs mount here");
     }
     const auto closeFirst = qScopeGuard([&] { f.env.db.close(); });
-    struct FillOnAsk : FakePrompter {
-        std::function<void()> then;
-        bool ask(const QString& text) override
-        {
-            if (then)
-                then();
-            return FakePrompter::ask(text);
-        }
-    } prompter;
+    OnFirstAskPrompter prompter;
     if (disk)
         prompter.then = [&] { disk->fill("filler"); };
     f.env.ctx.prompter = &prompter;

@@ -218,10 +218,7 @@ private slots:
         } else {
             test::onModal([&](QDialog* preview) {
                 QVERIFY(qobject_cast<QPrintPreviewDialog*>(preview));
-                QAction* print = nullptr;
-                for (QAction* a : preview->findChildren<QAction*>())
-                    if (a->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print"))
-                        print = a;
+                QAction* print = test::previewPrintAction(preview);
                 QVERIFY(print);
                 test::onModal([&](QDialog* d) { browseForTheFile(d, pdf, seen); });
                 print->trigger();

@@ -259,10 +259,7 @@ private slots:
         bool stayedOpen = false;
         test::onModal([&](QDialog* preview) {
             QVERIFY(qobject_cast<QPrintPreviewDialog*>(preview));
-            QAction* print = nullptr;
-            for (QAction* a : preview->findChildren<QAction*>())
-                if (a->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print"))
-                    print = a;
+            QAction* print = test::previewPrintAction(preview);
             QVERIFY(print);
             test::onModal([&](QDialog* d) { printToExistingFile(d, pdf); });
             print->trigger();

@@ -107,6 +107,14 @@ QByteArray bytes(const QString& file)
     return f.readAll();
 }
 
+// Opens the file as the program does, which upgrades one an earlier version
+// left: the version it has then.
+QString versionAfterOpening(test::TestEnv& env, const QString& file)
+{
+    env.db.open(file, "test-key");
+    return env.scalar("PRAGMA user_version");
+}
+
 // Closes the environment's database, opens it again and closes it: true
 // when the second open wrote nothing.
 bool reopeningChangesNothing(test::TestEnv& env, const QString& file)
@@ -329,8 +337,7 @@ private slots:
                      "insert into zf_fjfzszb (fzbz, fznr) values ('房间类型', '阁楼')",
                  });
         const QString file = env.path("dat/qmtdemo.db");
-        env.db.open(file, "test-key");
-        QCOMPARE(env.scalar("PRAGMA user_version"), QString::number(schema::kVersion));
+        QCOMPARE(versionAfterOpening(env, file), QString::number(schema::kVersion));
         QCOMPARE(env.scalar("select group_concat(fjbh || '/' || coalesce(fjmc, ''), '|') from zf_fjb"),
                  QString("L 1/一 号|M1/"));
         QCOMPARE(env.scalar("select fjbh from zf_fjsfmxlsb"), QString("M1"));
@@ -468,8 +475,7 @@ private slots:
                      },
                      8);
         const QString file = env.path("dat/qmtdemo.db");
-        env.db.open(file, "test-key");
-        QCOMPARE(env.scalar("PRAGMA user_version"), QString::number(schema::kVersion));
+        QCOMPARE(versionAfterOpening(env, file), QString::number(schema::kVersion));
         QCOMPARE(env.scalar("select group_concat(fjbh || '/' || ssqy || '/' || coalesce(fjmc, ''), '|') from zf_fjb"),
                  QString("A-1/A区/|A-2/A区/二号|A-3/A区/"));
         QCOMPARE(env.scalar("select dqrq from zf_fjb where fjbh = 'A-3'"), QString("2024-05-31 "));  // a date as kept
@@ -543,8 +549,7 @@ private slots:
                      },
                      version);
         const QString file = env.path("dat/qmtdemo.db");
-        env.db.open(file, "test-key");
-        QCOMPARE(env.scalar("PRAGMA user_version"), QString::number(schema::kVersion));
+        QCOMPARE(versionAfterOpening(env, file), QString::number(schema::kVersion));
         QCOMPARE(env.scalar("select group_concat(iid || fzbz || fznr) from zf_fjfzszb"),
                  QString("1所属区域A区,4房间类型阁楼"));
         QCOMPARE(env.scalar("select group_concat(iid || bz || sm) from zf_cwsmb"), QString("1收入房租,3支出房租"));
@@ -652,8 +657,7 @@ private slots:
                                            "update userk set dm = 'op2' where dm = 'op1' || char(9);\n"
                                            "select count(*) from zf_fjb where fjbh in ('A1', 'A2');\n");
         QCOMPARE(said, QString("2\n"));
-        env.db.open(file, "test-key");
-        QCOMPARE(env.scalar("PRAGMA user_version"), QString::number(schema::kVersion));
+        QCOMPARE(versionAfterOpening(env, file), QString::number(schema::kVersion));
         QCOMPARE(env.scalar("select group_concat(fjbh) from (select fjbh from zf_fjb order by iid)"), QString("A1,A2"));
         QCOMPARE(env.scalar("select group_concat(dm) from (select dm from userk where iid > 1 order by iid)"),
                  QString("op1,op2"));
@@ -896,8 +900,7 @@ private slots:
             r.run("insert into zf_fjsfhzb (fjbh, fkxm, jzrq, ssje) values ('A-101', '王伟', '2024-01-05', 30)");
             r.run("PRAGMA user_version=3");
         }
-        env.db.open(file, "test-key");
-        QCOMPARE(env.scalar("PRAGMA user_version"), QString::number(schema::kVersion));
+        QCOMPARE(versionAfterOpening(env, file), QString::number(schema::kVersion));
         QCOMPARE(env.scalar("select group_concat(name) from (select name from sqlite_master where type = 'index'"
                             " and name in ('" + indexes.join("','") + "') order by name)"),
                  indexes.join(','));
@@ -959,8 +962,7 @@ private slots:
                   " case (x / 7) % 3 when 0 then '一栋' when 1 then '三栋' else '二栋' end, '2024-01-05', x from n");
             r.run(QStringLiteral("PRAGMA user_version=%1").arg(version));
         }
-        env.db.open(file, "test-key");
-        QCOMPARE(env.scalar("PRAGMA user_version"), QString::number(schema::kVersion));
+        QCOMPARE(versionAfterOpening(env, file), QString::number(schema::kVersion));
         for (const char* table : {"zf_fjsfhzb", "zf_fjsfmxb"})
             for (const QString& ix : pinyinIndexes)
                 QCOMPARE(env.count("sqlite_master", QStringLiteral("type = 'index' and name = 'ix_%1_%2'"

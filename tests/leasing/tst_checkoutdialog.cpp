@@ -16,7 +16,6 @@
 #include <QToolButton>
 #include <QScopeGuard>
 #include <QtTest>
-#include <utility>
 
 using namespace lk;
 using namespace lk::test;
@@ -243,15 +242,7 @@ private slots:
         if (!disk)
             QSKIP("no tmpfs mount here");
         const auto closeFirst = qScopeGuard([&] { f.env.db.close(); });
-        struct FillOnAsk : FakePrompter {
-            std::function<void()> then;
-            bool ask(const QString& text) override
-            {
-                if (then)
-                    std::exchange(then, nullptr)();
-                return FakePrompter::ask(text);
-            }
-        } prompter;
+        OnFirstAskPrompter prompter;
         prompter.then = [&] { disk->fill("filler"); };
         f.env.ctx.prompter = &prompter;
         f.click("spSkinButton5");

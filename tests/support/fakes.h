@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace lk::test {
 
@@ -72,6 +73,19 @@ private:
         const bool a = answers.front();
         answers.pop_front();
         return a;
+    }
+};
+
+// A FakePrompter that runs `then` as its first question comes up: a fault
+// that strikes while the user reads the question.
+class OnFirstAskPrompter : public FakePrompter {
+public:
+    std::function<void()> then;
+    bool ask(const QString& text) override
+    {
+        if (then)
+            std::exchange(then, nullptr)();
+        return FakePrompter::ask(text);
     }
 };
 

@@ -14,8 +14,10 @@
 // waits for it, or its callback left it open) fails the test at once, named,
 // and is closed, so that the opener returns: see testmain.h.
 #include "modalwaits.h"
+#include <QAction>
 #include <QApplication>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QScopeGuard>
 #include <QDialog>
 #include <QTimer>
@@ -81,6 +83,17 @@ template <class T> T* child(QWidget* w, const char* name)
     if (!c)
         qFatal("no child %s", name);
     return c;
+}
+
+// The Print action of Qt's print preview dialog, a tool-bar action found by
+// its text; null when there is none.
+inline QAction* previewPrintAction(QDialog* preview)
+{
+    QAction* print = nullptr;
+    for (QAction* a : preview->findChildren<QAction*>())
+        if (a->text() == QCoreApplication::translate("QPrintPreviewDialog", "Print"))
+            print = a;
+    return print;
 }
 
 }  // namespace lk::test
