@@ -120,6 +120,20 @@ bool copyFileSafely(const QString& from, const QString& to, const std::function<
     return ok;
 }
 
+int writeFully(int fd, const char* data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : ENOSPC;
+        data += n;
+        size -= n;
+    }
+    return 0;
+}
+
 int folderWriteError(const QString& folder)
 {
     const QByteArray dir = QFile::encodeName(folder);

@@ -27,6 +27,10 @@ constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDe
 // without them a hidden one of a unique name, removed at once.
 int folderWriteError(const QString& folder);
 
+// Writes all `size` bytes to `fd`, again after an interrupt or a short
+// write; 0, or errno of the write that failed (ENOSPC when one wrote nothing).
+int writeFully(int fd, const char* data, qsizetype size);
+
 // Flush a folder's entries to the disk.
 bool syncFolder(const QString& folder);
 

@@ -11,8 +11,6 @@
 #include <QRegularExpression>
 #include <QHash>
 #include <algorithm>
-#include <cerrno>
-#include <unistd.h>
 
 namespace lk {
 
@@ -210,14 +208,8 @@ void TGlobal::SaveSettings()
         // password. An existing one keeps the mode the office gave it.
         f.setNewTargetPermissions(kOwnerOnly);
         const QByteArray bytes = out.toUtf8();
-        for (qsizetype done = 0; done < bytes.size();) {
-            const ssize_t n = ::write(f.handle(), bytes.constData() + done, size_t(bytes.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                throw AppError(QStringLiteral("无法保存文件“%1”：%2").arg(target, systemCause(n < 0 ? errno : ENOSPC)));
-            done += n;
-        }
+        if (const int err = writeFully(f.handle(), bytes.constData(), bytes.size()))
+            throw AppError(QStringLiteral("无法保存文件“%1”：%2").arg(target, systemCause(err)));
         f.commit();
     } catch (const AppError& e) {
         throw AppError(QStringLiteral("设置没有保存。") + e.message());

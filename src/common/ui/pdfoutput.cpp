@@ -1,5 +1,6 @@
 #include "common/ui/pdfoutput.h"
 #include "base/errors.h"
+#include "base/paths.h"
 #include "base/pdftext.h"
 #include "base/stagedfile.h"
 #include <QIODevice>
@@ -45,19 +46,8 @@ private:
 
     void flushBuffer()
     {
-        const char* p = m_buffer.constData();
-        qsizetype left = m_buffer.size();
-        while (left > 0 && m_errno == 0) {
-            const ssize_t n = ::write(m_fd, p, size_t(left));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                m_errno = n < 0 ? errno : EIO;
-                break;
-            }
-            p += n;
-            left -= n;
-        }
+        if (m_errno == 0)
+            m_errno = writeFully(m_fd, m_buffer.constData(), m_buffer.size());
         m_buffer.clear();
     }
 
