@@ -1,6 +1,7 @@
 #include "base/errors.h"
 #include "base/services.h"
 #include <QDebug>
+#include <atomic>
 #include <cerrno>
 
 namespace lk {
@@ -57,8 +58,8 @@ QString systemCause(int errnum)
 
 namespace {
 
-// One thread (the GUI's) saves and shows; the count only grows.
-unsigned long long savesSoFar = 0;
+// The open's upgrade commits on a worker; the count only grows.
+std::atomic<unsigned long long> savesSoFar{0};
 
 QString failureText(const std::exception& e, const QString& lead, const QString& tail, bool savedMeanwhile)
 {

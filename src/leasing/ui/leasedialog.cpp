@@ -520,16 +520,22 @@ void LeaseDialogBase::settleStep()
     chargeRoom();
 }
 
-bool LeaseDialogBase::beforeChargeWindow(const std::function<void()>& step)
+bool LeaseDialogBase::stepAfterSave(const std::function<void()>& step,
+                                    const std::function<QString(const std::exception&)>& said)
 {
     try {
         step();
         return true;
     } catch (const std::exception& e) {
-        m_ctx.prompter->error(chargeWindowNotOpened(m_savedNote, e));
+        m_ctx.prompter->error(said(e));
     }
     accept();
     return false;
+}
+
+bool LeaseDialogBase::beforeChargeWindow(const std::function<void()>& step)
+{
+    return stepAfterSave(step, [this](const std::exception& e) { return chargeWindowNotOpened(m_savedNote, e); });
 }
 
 void LeaseDialogBase::chargeRoom()

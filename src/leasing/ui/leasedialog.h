@@ -116,10 +116,13 @@ protected:
     // room, tenant and slip fields are emptied; a charge window that did not
     // open closes this dialog instead.
     void chargeRoom();
-    // Runs a step on the way from the save to the charge window. A failure
-    // says that the save stands and the window did not open, with the
-    // cause, and closes the dialog (the board then shows the room as it
-    // is, its lines pending). False then.
+    // Runs a step after the save. A failure is said in the words `said`
+    // gives it (that the save stands, what did not happen, the cause), and
+    // closes the dialog: the board then shows the room as it is. False then.
+    bool stepAfterSave(const std::function<void()>& step,
+                       const std::function<QString(const std::exception&)>& said);
+    // The same on the way from the save to the charge window: the save
+    // stands, the window did not open, its lines wait.
     bool beforeChargeWindow(const std::function<void()>& step);
 
     AppContext& m_ctx;

@@ -196,27 +196,18 @@ void TFormtzgl::settleStep()
     // A failure on the way leaves the room let with what the save wrote; the
     // board's "退租管理" takes it up again (the question when nothing is
     // owed, else the charge window, whose settlement frees the room).
-    const auto notFreed = [&](const std::exception& e) {
-        m_ctx.prompter->error(failureText(e, m_savedNote + QStringLiteral("房间没有改为空闲："),
-                                          QStringLiteral("可以再点“退租管理”完成退租。")));
-        accept();
+    const auto notFreed = [this](const std::exception& e) {
+        return failureText(e, m_savedNote + QStringLiteral("房间没有改为空闲："),
+                           QStringLiteral("可以再点“退租管理”完成退租。"));
     };
     qint64 pending = 0;
-    try {
-        pending = charging::pendingCount(*m_ctx.db, fjbh);
-    } catch (const std::exception& e) {
-        notFreed(e);
+    if (!stepAfterSave([&] { pending = charging::pendingCount(*m_ctx.db, fjbh); }, notFreed))
         return;
-    }
     if (pending == 0) {
         if (!m_ctx.prompter->ask(QStringLiteral("应收金额为0，您确定还要退租吗？")))
             return;
-        try {
-            finishCheckOut(*m_ctx.db, fjbh);
-        } catch (const std::exception& e) {
-            notFreed(e);
+        if (!stepAfterSave([&] { finishCheckOut(*m_ctx.db, fjbh); }, notFreed))
             return;
-        }
         m_ctx.prompter->message(QStringLiteral("退租成功"));
         accept();
         return;
